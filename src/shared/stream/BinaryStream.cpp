@@ -1,0 +1,79 @@
+#include "shared/stream/BinaryStream.h"
+
+#include <bit>
+#include <limits>
+
+namespace yuf {
+
+void BinaryWriter::f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
+void BinaryWriter::f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
+
+void BinaryWriter::bytes(const void* data, std::size_t n)
+{
+    if (n == 0)
+        return;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    buf_.insert(buf_.end(), p, p + n);
+}
+
+void BinaryWriter::patchU32(std::size_t at, std::uint32_t v)
+{
+    if (at + 4 > buf_.size())
+        throw EStreamError("patch beyond the end of the written data");
+    for (int i = 0; i < 4; ++i)
+        buf_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+float BinaryReader::f32() { return std::bit_cast<float>(u32()); }
+double BinaryReader::f64() { return std::bit_cast<double>(u64()); }
+
+void BinaryReader::need(std::size_t n, const char* what) const
+{
+    if (n > size_ - pos_)
+        throw EStreamError("Stream read error: " + std::string(what) + " needs " + std::to_string(n) +
+                           " bytes at offset " + std::to_string(pos_) + ", " +
+                           std::to_string(size_ - pos_) + " left");
+}
+
+void BinaryReader::bytes(void* dst, std::size_t n)
+{
+    need(n, "data block");
+    if (n)
+        std::memcpy(dst, data_ + pos_, n);
+    pos_ += n;
+}
+
+std::span<const std::uint8_t> BinaryReader::take(std::size_t n)
+{
+    need(n, "data block");
+    std::span<const std::uint8_t> s(data_ + pos_, n);
+    pos_ += n;
+    return s;
+}
+
+void BinaryReader::skip(std::size_t n)
+{
+    need(n, "skipped block");
+    pos_ += n;
+}
+
+std::size_t BinaryReader::checkCount(std::uint64_t count, std::size_t elementSize, const char* what) const
+{
+    const std::uint64_t left = size_ - pos_;
+    if (elementSize == 0)
+        elementSize = 1;
+    if (count > left / elementSize)
+        throw EStreamError("Stream read error: " + std::string(what) + " count " + std::to_string(count) +
+                           " exceeds the " + std::to_string(left) + " bytes left at offset " +
+                           std::to_string(pos_));
+    return static_cast<std::size_t>(count);
+}
+
+void BinaryReader::seek(std::size_t p)
+{
+    if (p > size_)
+        throw EStreamError("Stream seek beyond the end: " + std::to_string(p) + " of " + std::to_string(size_));
+    pos_ = p;
+}
+
+} // namespace yuf

@@ -1,0 +1,111 @@
+#pragma once
+// Little-endian binary streams used by every codec of the system.
+//
+// Values are written and read field by field at their natural widths, never by copying a struct.
+// Every read is checked against the bytes left: a short stream raises EStreamError with a clear
+// text, and a count is checked against the bytes left before anything is allocated for it.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace yuf {
+
+using ByteBuffer = std::vector<std::uint8_t>;
+
+class EStreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class BinaryWriter {
+public:
+    BinaryWriter() = default;
+    explicit BinaryWriter(ByteBuffer initial) : buf_(std::move(initial)) {}
+
+    void u8(std::uint8_t v) { buf_.push_back(v); }
+    void i8(std::int8_t v) { u8(static_cast<std::uint8_t>(v)); }
+    void boolean(bool v) { u8(v ? 1 : 0); }
+    void u16(std::uint16_t v) { putLE(v, 2); }
+    void i16(std::int16_t v) { putLE(static_cast<std::uint16_t>(v), 2); }
+    void u32(std::uint32_t v) { putLE(v, 4); }
+    void i32(std::int32_t v) { putLE(static_cast<std::uint32_t>(v), 4); }
+    void u64(std::uint64_t v) { putLE(v, 8); }
+    void i64(std::int64_t v) { putLE(static_cast<std::uint64_t>(v), 8); }
+    void f32(float v);
+    void f64(double v);
+    void bytes(const void* data, std::size_t n);
+    void bytes(std::span<const std::uint8_t> data) { bytes(data.data(), data.size()); }
+    void zeros(std::size_t n) { buf_.insert(buf_.end(), n, 0); }
+
+    // Overwrites 4 bytes at an earlier offset (for sizes known only after the payload).
+    void patchU32(std::size_t at, std::uint32_t v);
+
+    std::size_t size() const { return buf_.size(); }
+    const ByteBuffer& buffer() const { return buf_; }
+    ByteBuffer take() { return std::move(buf_); }
+
+private:
+    void putLE(std::uint64_t v, int width)
+    {
+        for (int i = 0; i < width; ++i)
+            buf_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    ByteBuffer buf_;
+};
+
+class BinaryReader {
+public:
+    BinaryReader(const void* data, std::size_t size)
+        : data_(static_cast<const std::uint8_t*>(data)), size_(size) {}
+    explicit BinaryReader(std::span<const std::uint8_t> s) : BinaryReader(s.data(), s.size()) {}
+    explicit BinaryReader(const ByteBuffer& b) : BinaryReader(b.data(), b.size()) {}
+
+    std::uint8_t u8() { need(1, "byte"); return data_[pos_++]; }
+    std::int8_t i8() { return static_cast<std::int8_t>(u8()); }
+    bool boolean() { return u8() != 0; }
+    std::uint16_t u16() { return static_cast<std::uint16_t>(getLE(2, "16-bit value")); }
+    std::int16_t i16() { return static_cast<std::int16_t>(u16()); }
+    std::uint32_t u32() { return static_cast<std::uint32_t>(getLE(4, "32-bit value")); }
+    std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
+    std::uint64_t u64() { return getLE(8, "64-bit value"); }
+    std::int64_t i64() { return static_cast<std::int64_t>(u64()); }
+    float f32();
+    double f64();
+    void bytes(void* dst, std::size_t n);
+    // A view of the next n bytes (valid while the underlying data lives).
+    std::span<const std::uint8_t> take(std::size_t n);
+    void skip(std::size_t n);
+
+    // Checks that `count` elements of `elementSize` bytes can still be read; returns count.
+    // Call before allocating anything sized by a count read from the stream.
+    std::size_t checkCount(std::uint64_t count, std::size_t elementSize, const char* what) const;
+    // Raises EStreamError unless n more bytes are available.
+    void need(std::size_t n, const char* what) const;
+
+    std::size_t pos() const { return pos_; }
+    std::size_t size() const { return size_; }
+    std::size_t remaining() const { return size_ - pos_; }
+    bool atEnd() const { return pos_ >= size_; }
+    void seek(std::size_t p);
+
+private:
+    std::uint64_t getLE(int width, const char* what)
+    {
+        need(static_cast<std::size_t>(width), what);
+        std::uint64_t v = 0;
+        for (int i = 0; i < width; ++i)
+            v |= static_cast<std::uint64_t>(data_[pos_ + static_cast<std::size_t>(i)]) << (8 * i);
+        pos_ += static_cast<std::size_t>(width);
+        return v;
+    }
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+} // namespace yuf

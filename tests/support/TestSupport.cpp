@@ -1,0 +1,108 @@
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace yuf::test {
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+void spin(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::usleep(200);
+    }
+}
+
+TempDir::TempDir()
+{
+    QTemporaryDir d(QDir::tempPath() + "/yuftest-XXXXXX");
+    d.setAutoRemove(false);
+    if (!d.isValid())
+        throw std::runtime_error("cannot create a temporary folder");
+    path_ = d.path().toStdString();
+}
+
+TempDir::~TempDir() { QDir(QString::fromStdString(path_)).removeRecursively(); }
+
+std::string hex(const std::vector<std::uint8_t>& bytes)
+{
+    std::string s;
+    char b[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(b, sizeof b, i ? " %02x" : "%02x", bytes[i]);
+        s += b;
+    }
+    return s;
+}
+
+std::vector<std::uint8_t> unhex(const std::string& text)
+{
+    std::vector<std::uint8_t> out;
+    int nib = -1;
+    for (char c : text) {
+        int v;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        else continue;
+        if (nib < 0) nib = v;
+        else { out.push_back(static_cast<std::uint8_t>(nib * 16 + v)); nib = -1; }
+    }
+    return out;
+}
+
+int runProgram(const QString& program, const QStringList& args, QByteArray* out, const QByteArray& input,
+               int timeoutMs)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(timeoutMs))
+        return -1;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs))
+        return -2;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;
+}
+
+PgSettings postgres()
+{
+    auto env = [](const char* n) { const char* v = std::getenv(n); return std::string(v ? v : ""); };
+    return PgSettings{env("YUF_TEST_PGHOST"), env("YUF_TEST_PGPORT"), env("YUF_TEST_PGUSER"),
+                      env("YUF_TEST_PGDATABASE")};
+}
+
+std::string sourceDir()
+{
+    const char* v = std::getenv("YUF_SOURCE_DIR");
+    return v ? v : ".";
+}
+
+} // namespace yuf::test

@@ -1,0 +1,52 @@
+#pragma once
+// Helpers shared by the tests.
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace yuf::test {
+
+// Spins the event loop until `done` answers true or `timeoutMs` passed; returns done().
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Spins the event loop for about `ms` milliseconds.
+void spin(int ms);
+
+// A fresh empty folder under the system's temporary folder, removed by the destructor.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    QString qpath() const { return QString::fromStdString(path_); }
+
+private:
+    std::string path_;
+};
+
+// Hex text of bytes ("01 ff 20"), for readable golden-byte comparisons.
+std::string hex(const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> unhex(const std::string& text);
+
+// Runs a program with arguments (no shell); returns its exit code and fills stdout.
+int runProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,
+               const QByteArray& input = {}, int timeoutMs = 60000);
+
+// Settings of the PostgreSQL server started by scripts/test; empty host when none runs.
+struct PgSettings {
+    std::string host, port, user, database;
+    bool available() const { return !host.empty(); }
+};
+PgSettings postgres();
+
+// Source folder of the project (for fixtures).
+std::string sourceDir();
+
+} // namespace yuf::test
