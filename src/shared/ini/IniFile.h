@@ -1,0 +1,146 @@
+#pragma once
+// Ini files with the semantics of the Windows profile functions.
+//
+// - Section and key names compare without regard to letter case; the first matching section and
+//   the first matching key in it win.
+// - A value is the raw text behind the first "=" up to the end of the line, with the blanks
+//   around it removed: ";", "=", "#" and quotes inside a value are part of it (connection strings
+//   hold all of them). Nothing is escaped or unescaped.
+// - Every other line (comments, blank lines, lines without "=") and the order of all lines are
+//   kept; a changed key keeps its position and the spelling of its name.
+// - Writing a key of a missing section appends the section; writing a missing key appends it
+//   behind the last key line of its section. Saving a document whose file does not exist yet
+//   creates the file.
+// - A missing file reads as an empty document. Files are read as UTF-8 (a byte-order mark is
+//   skipped), UTF-16 with a byte-order mark, or, when the bytes are not valid UTF-8, as the
+//   Windows single-byte code page 1252 that older installations wrote. They are written as UTF-8
+//   with the line ending the file had (CR LF for a file that used it, LF otherwise).
+// - Numbers are written and read with "." as decimal separator whatever the locale.
+//
+// The document lives in memory; save() replaces the file atomically (temporary file in the same
+// folder, flushed, renamed over the old one). Files that hold secrets (connection strings) are
+// saved readable by their owner only.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+#include <vector>
+
+namespace yuf {
+
+// Raised when an ini file cannot be read or written.
+class EIniError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class IniFile {
+public:
+    // How save() sets the file's access rights.
+    enum class Access {
+        Keep,      // an existing file keeps its rights; a new file gets 0644 (less the umask)
+        OwnerOnly, // 0600: the file holds connection strings or other secrets
+    };
+
+    // An empty document that belongs to no file (load() or setFileName() give it one).
+    IniFile() = default;
+    // The document of `fileName`: loaded when the file exists, empty otherwise. Raises EIniError
+    // when the file exists but cannot be read.
+    explicit IniFile(const QString& fileName, Access access = Access::Keep);
+
+    // Replaces the document by the content of `fileName` (empty when the file does not exist) and
+    // makes it the file that save() writes. Raises EIniError when the file cannot be read.
+    void load(const QString& fileName);
+    // Replaces the document by the given text (for tests and for text from other sources).
+    void setText(const QByteArray& text);
+    // The document as it would be saved.
+    QByteArray text() const;
+
+    const QString& fileName() const { return fileName_; }
+    void setFileName(const QString& fileName) { fileName_ = fileName; }
+    Access access() const { return access_; }
+    void setAccess(Access access) { access_ = access; }
+    // Whether the file existed when the document was loaded (or saved since).
+    bool fileExists() const { return fileExisted_; }
+    // Whether the document changed since it was loaded or saved.
+    bool isModified() const { return modified_; }
+
+    // Reads. A missing section or key gives the default; an empty value is a value (""), as the
+    // profile functions return it, except for the typed readers, which give the default for a
+    // text that is not a number.
+    QString readString(const QString& section, const QString& key, const QString& def = {}) const;
+    // Decimal integer with optional sign, or hexadecimal with "0x" or "$".
+    int readInteger(const QString& section, const QString& key, int def) const;
+    // An integer other than 0 is true.
+    bool readBool(const QString& section, const QString& key, bool def) const;
+    // A decimal number with "." as separator, plain or scientific.
+    double readFloat(const QString& section, const QString& key, double def) const;
+
+    bool sectionExists(const QString& section) const;
+    bool valueExists(const QString& section, const QString& key) const;
+    // Names of all sections in file order (as spelled in the file; repeated sections once).
+    QStringList sections() const;
+    // Names of the keys of a section in file order (each name once, first spelling).
+    QStringList readSection(const QString& section) const;
+    // The key lines of a section in file order, as name and value (repeated names included).
+    QList<QPair<QString, QString>> readSectionValues(const QString& section) const;
+
+    // Writes. The value is written as it is; line breaks in it are replaced by blanks, since a
+    // value ends at the line's end.
+    void writeString(const QString& section, const QString& key, const QString& value);
+    void writeInteger(const QString& section, const QString& key, int value);
+    void writeBool(const QString& section, const QString& key, bool value);
+    void writeFloat(const QString& section, const QString& key, double value);
+    // Removes the first matching key line of the section.
+    void deleteKey(const QString& section, const QString& key);
+    // Removes every section of that name with all its lines.
+    void eraseSection(const QString& section);
+
+    // Writes the document to fileName() atomically. Raises EIniError on failure; the old file is
+    // then unchanged.
+    void save();
+    // Saves only when the document changed or its file does not exist yet.
+    void saveIfModified();
+
+private:
+    struct Line {
+        enum Kind { Other, Section, Key };
+        Kind kind = Other;
+        QString raw;   // the line as read (Other lines are written back unchanged)
+        QString name;  // section or key name, trimmed
+        QString value; // key value, trimmed
+    };
+
+    static Line parseLine(const QString& raw);
+    // Index of the header line of the first section of that name, or -1.
+    int findSection(const QString& section) const;
+    // Index just past the last line of the section whose header is at `header`.
+    int sectionEnd(int header) const;
+    int findKey(int header, const QString& key) const;
+
+    std::vector<Line> lines_;
+    QString fileName_;
+    Access access_ = Access::Keep;
+    bool crlf_ = false;
+    bool fileExisted_ = false;
+    bool modified_ = false;
+};
+
+// Writes `data` to `fileName` atomically: a temporary file in the same folder is written and
+// flushed to disk, given the access rights, and renamed over the old file. Raises EIniError.
+void writeFileAtomically(const QString& fileName, const QByteArray& data, IniFile::Access access);
+
+// Text of a double with "." as decimal separator, as short as the value allows to read back
+// exactly ("1.5", "0.1", "1e-07").
+QString floatToIniText(double value);
+// Parses a decimal number with "." as separator (plain or scientific, surrounding blanks allowed);
+// false when the text is no number.
+bool iniTextToFloat(const QString& text, double& value);
+// Parses a decimal integer (optional sign) or hexadecimal with "0x"/"$"; false when no integer.
+bool iniTextToInt(const QString& text, int& value);
+
+} // namespace yuf
