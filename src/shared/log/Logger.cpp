@@ -1,0 +1,261 @@
+#include "shared/log/Logger.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+namespace yuf {
+
+namespace {
+
+QString categoryTag(TjepLogCategory category)
+{
+    switch (category) {
+    case lcSys: return QStringLiteral("(SYS) ");
+    case lcLog: return QStringLiteral("(LOG) ");
+    case lcErr: return QStringLiteral("(ERR) ");
+    case lcBug: return QStringLiteral("(BUG) ");
+    case lcFat: break;
+    }
+    return {};
+}
+
+} // namespace
+
+TjepLogger::TjepLogger(IClock* clock, QObject* parent)
+    : QObject(parent), clock_(clock ? clock : &systemClock()), timer_(new QTimer(this))
+{
+    timer_->setInterval(cDefaultFlushInterval);
+    connect(timer_, &QTimer::timeout, this, &TjepLogger::flush);
+}
+
+TjepLogger::~TjepLogger()
+{
+    timer_->stop();
+    flush();
+}
+
+QString TjepLogger::formatLine(const QDateTime& time, TjepLogCategory category, const QString& message)
+{
+    QString line = time.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz")) + QStringLiteral(": ")
+                   + categoryTag(category) + message;
+    while (line.endsWith(QStringLiteral("\r\n")))
+        line.chop(2);
+    return line;
+}
+
+QString TjepLogger::hourlyFileName(const QString& baseName, const QDateTime& time)
+{
+    const qsizetype slash = std::max(baseName.lastIndexOf(QLatin1Char('/')),
+                                     baseName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = baseName.lastIndexOf(QLatin1Char('.'));
+    QString stem = baseName, ext;
+    if (dot > slash) {
+        stem = baseName.left(dot);
+        ext = baseName.mid(dot);
+    }
+    const QString hour = time.toString(QStringLiteral("hh"));
+    return stem + QLatin1Char('_') + time.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('_')
+           + hour + QStringLiteral("00-") + hour + QStringLiteral("59") + ext;
+}
+
+void TjepLogger::log(TjepLogCategory category, TjepLogLevel level, const QString& message)
+{
+    try {
+        TjepLogEvent handler;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (level_ < level)
+                return;
+            handler = onLog_;
+        }
+        const QString line = formatLine(clock_->now(), category, message);
+        if (handler)
+            handler(level, category, line);
+        std::lock_guard<std::mutex> guard(lock_);
+        chars_ += static_cast<std::size_t>(line.size()) + 2;
+        lines_.push_back(line);
+        trimBufferLocked();
+    } catch (...) {
+        // The logger never raises to its callers; the line is lost.
+    }
+}
+
+void TjepLogger::trimBufferLocked()
+{
+    while (!lines_.empty() && (lines_.size() > cMaxBufferedLines || chars_ > cMaxBufferedChars)) {
+        chars_ -= static_cast<std::size_t>(lines_.front().size()) + 2;
+        lines_.pop_front();
+    }
+}
+
+void TjepLogger::LogMessage(const QString& text)
+{
+    log(lcSys, llNormal, text);
+}
+
+void TjepLogger::error(const QString& message)
+{
+    log(lcErr, llMinimal, message);
+}
+
+void TjepLogger::bug(const QString& message)
+{
+    log(lcBug, llMinimal, message);
+}
+
+void TjepLogger::fatal(const QString& message)
+{
+    log(lcFat, llMinimal, message);
+    flush();
+    std::function<void()> handler;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        handler = onFatal_;
+    }
+    if (handler) {
+        handler();
+    } else if (auto* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    }
+}
+
+void TjepLogger::start(const QString& fileName)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        fileName_ = fileName;
+    }
+    if (QThread::currentThread() == thread())
+        timer_->start();
+    else
+        QMetaObject::invokeMethod(timer_, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+}
+
+void TjepLogger::stop()
+{
+    flush();
+    if (QThread::currentThread() == thread())
+        timer_->stop();
+    else
+        QMetaObject::invokeMethod(timer_, &QTimer::stop, Qt::QueuedConnection);
+    std::lock_guard<std::mutex> guard(lock_);
+    fileName_.clear();
+}
+
+void TjepLogger::flush()
+{
+    try {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (fileName_.isEmpty() || lines_.empty())
+            return;
+        QFile file(hourlyFileName(fileName_, clock_->now()));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return; // kept for the next flush
+        QByteArray bytes;
+        bytes.reserve(static_cast<qsizetype>(chars_));
+        for (const QString& line : lines_) {
+            bytes += line.toUtf8();
+            bytes += "\r\n";
+        }
+        if (file.write(bytes) != bytes.size()) {
+            // A partial write: nothing is dropped, the next flush writes the lines again.
+            return;
+        }
+        if (!file.flush())
+            return;
+        lines_.clear();
+        chars_ = 0;
+    } catch (...) {
+    }
+}
+
+TjepLogLevel TjepLogger::Level() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return level_;
+}
+
+void TjepLogger::SetLevel(TjepLogLevel level)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    level_ = level;
+}
+
+void TjepLogger::SetOnLog(TjepLogEvent handler)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    onLog_ = std::move(handler);
+}
+
+int TjepLogger::FlushInterval() const
+{
+    return timer_->interval();
+}
+
+void TjepLogger::SetFlushInterval(int ms)
+{
+    timer_->setInterval(ms);
+}
+
+QString TjepLogger::FileName() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return fileName_;
+}
+
+void TjepLogger::SetOnFatal(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    onFatal_ = std::move(handler);
+}
+
+QString TjepLogger::bufferedText() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    QString text;
+    text.reserve(static_cast<qsizetype>(chars_));
+    for (const QString& line : lines_)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+std::size_t TjepLogger::bufferedLines() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return lines_.size();
+}
+
+namespace {
+
+std::mutex gLoggerLock;
+TjepLogger* gLogger = nullptr;
+
+void destroyGlobalLogger()
+{
+    std::lock_guard<std::mutex> guard(gLoggerLock);
+    if (gLogger) {
+        gLogger->stop();
+        delete gLogger;
+        gLogger = nullptr;
+    }
+}
+
+} // namespace
+
+TjepLogger& Logger()
+{
+    std::lock_guard<std::mutex> guard(gLoggerLock);
+    if (!gLogger) {
+        gLogger = new TjepLogger();
+        if (auto* app = QCoreApplication::instance()) {
+            if (QThread::currentThread() != app->thread())
+                gLogger->moveToThread(app->thread());
+            qAddPostRoutine(destroyGlobalLogger);
+        }
+    }
+    return *gLogger;
+}
+
+} // namespace yuf
