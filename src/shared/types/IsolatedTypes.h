@@ -2,6 +2,7 @@
 // Small values that depend on no other part of the system: game-speed periods, colour constants
 // (0x00BBGGRR), and enumerations of zones, sports, camera movements and ball possession.
 
+#include "shared/stream/BinaryStream.h"
 #include "shared/types/EnumSupport.h"
 
 #include <QString>
@@ -92,6 +93,20 @@ YUF_ENUM_RANGE(TyufSports, sportGeneric, sportBlastFurnaces);
 struct RyufBinZoneSample {
     std::int32_t CumDistanceInMM = 0;
     std::int32_t CumTimeInMS = 0;
+
+    static constexpr std::size_t cSize = 8;
+    void writeTo(BinaryWriter& w) const
+    {
+        w.i32(CumDistanceInMM);
+        w.i32(CumTimeInMS);
+    }
+    void readFrom(BinaryReader& r)
+    {
+        r.need(cSize, "zone-bin sample");
+        CumDistanceInMM = r.i32();
+        CumTimeInMS = r.i32();
+    }
+    bool operator==(const RyufBinZoneSample&) const = default;
 };
 using TyufArrayBinZoneSamples = std::vector<RyufBinZoneSample>;
 
