@@ -1,0 +1,23 @@
+#pragma once
+// Date-times as the system stores them: a double counting days since 30 December 1899, the
+// fraction being the time of day (the form of stored files, frames and database columns).
+
+#include <cstdint>
+#include <optional>
+
+namespace yuf {
+
+struct DateTimeParts {
+    int year = 0, month = 0, day = 0;
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    bool operator==(const DateTimeParts&) const = default;
+};
+
+// The date-time of the parts; none when a part is out of its range (year 1..9999, a real day of
+// the month, hour 0..23, minute and second 0..59, milliseconds 0..999).
+std::optional<double> TryEncodeDateTime(const DateTimeParts& p);
+// The parts of a date-time (the time rounded to whole milliseconds; before 30 December 1899 the
+// fraction still counts forward from midnight).
+DateTimeParts DecodeDateTime(double dateTime);
+
+} // namespace yuf

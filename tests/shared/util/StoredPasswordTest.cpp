@@ -1,0 +1,191 @@
+#include "shared/util/Cp1252.h"
+#include "shared/util/StoredPassword.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace yuf;
+
+namespace {
+
+const QByteArray kKey("0123456789abcdefghijklmnopqrstuv");
+const QByteArray kOtherKey("vutsrqponmlkjihgfedcba9876543210");
+
+// What the openssl command line makes of the same bytes: the first block through
+// "openssl enc -aes-256-ecb -nopad -K <hex key>", the rest as it is, all of it as Base64.
+QString opensslStoredForm(const QString& text, const QByteArray& key)
+{
+    QByteArray plain = cp1252::fromUnicode(text);
+    const qsizetype padded = plain.isEmpty() ? 16 : (plain.size() + 15) / 16 * 16;
+    plain.append(padded - plain.size(), '\0');
+    QByteArray cipher;
+    const int rc = test::runProgram(QStringLiteral("openssl"),
+                                    {QStringLiteral("enc"), QStringLiteral("-aes-256-ecb"), QStringLiteral("-nopad"),
+                                     QStringLiteral("-K"), QString::fromLatin1(key.toHex())},
+                                    &cipher, plain.left(16));
+    if (rc != 0 || cipher.size() != 16)
+        return QStringLiteral("<openssl failed>");
+    return QString::fromLatin1((cipher + plain.mid(16)).toBase64());
+}
+
+mode_t fileMode(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 0777;
+}
+
+} // namespace
+
+TEST(StoredPassword, MatchesTheOpensslCommandLine)
+{
+    const QString texts[] = {QString(), QStringLiteral("secret"), QStringLiteral("exactly16chars!!"),
+                             QStringLiteral("a twenty char pass!!"), QStringLiteral("M\u00FCnchen\u20AC 2024 key with tail")};
+    for (const QString& text : texts)
+        EXPECT_EQ(EncriptPassword(text, kKey), opensslStoredForm(text, kKey)) << text.toStdString();
+}
+
+TEST(StoredPassword, KeepsTheStoredLayout)
+{
+    const QString empty = EncriptPassword(QString(), kKey);
+    EXPECT_EQ(empty.size(), 24);
+    EXPECT_TRUE(empty.endsWith(QStringLiteral("==")));
+    EXPECT_EQ(DecriptPassword(empty, kKey), QString());
+
+    // 20 characters: 32 bytes, only the first 16 enciphered.
+    const QString pw = QStringLiteral("abcdefghijklmnopqrst");
+    const QString stored = EncriptPassword(pw, kKey);
+    EXPECT_EQ(stored.size(), 44);
+    const QByteArray raw = QByteArray::fromBase64(stored.toLatin1());
+    ASSERT_EQ(raw.size(), 32);
+    EXPECT_NE(raw.left(16), QByteArray("abcdefghijklmnop"));
+    EXPECT_EQ(raw.mid(16), QByteArray("qrst") + QByteArray(12, '\0'));
+    EXPECT_EQ(DecriptPassword(stored, kKey), pw);
+}
+
+TEST(StoredPassword, RoundTripsWesternTextAndTrimsBlanks)
+{
+    const QString cases[][2] = {
+        {QStringLiteral("p\u00E4ss\u20AC"), QStringLiteral("p\u00E4ss\u20AC")},
+        {QStringLiteral("  padded  "), QStringLiteral("padded")},
+        {QStringLiteral("{\"auth\": {\r\n  \"x\": 1\r\n} }\r\n"), QStringLiteral("{\"auth\": {\r\n  \"x\": 1\r\n} }")},
+        {QStringLiteral("\u4E2D"), QStringLiteral("?")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecriptPassword(EncriptPassword(c[0], kKey), kKey), c[1]);
+}
+
+TEST(StoredPassword, BadDataOrAWrongKeyGiveTheEmptyText)
+{
+    const QString bad[] = {QString(), QStringLiteral("   "), QStringLiteral("not base64 at all!"),
+                           QStringLiteral("QUJD"), /* 3 bytes: no whole block */
+                           QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="), QStringLiteral("\u00E9\u00E9\u00E9\u00E9")};
+    for (const QString& s : bad)
+        EXPECT_EQ(DecriptPassword(s, kKey), QString()) << s.toStdString();
+
+    // A wrong key gives random bytes in the first block; they are taken for text only about once
+    // in a thousand times (the shape check), so nearly every wrong key gives the empty text.
+    const QString passwords[] = {QString(), QStringLiteral("a"), QStringLiteral("secret"),
+                                 QStringLiteral("exactly16chars!!"), QStringLiteral("a twenty char pass!!")};
+    int accepted = 0;
+    int tries = 0;
+    for (const QString& pw : passwords) {
+        const QString stored = EncriptPassword(pw, kKey);
+        EXPECT_EQ(DecriptPassword(stored, kOtherKey), QString()) << pw.toStdString();
+        for (int i = 0; i < 400; ++i) {
+            QByteArray key = kKey;
+            key[i % 32] = static_cast<char>(key[i % 32] ^ (1 + i / 32));
+            key[(i * 7 + 3) % 32] = static_cast<char>(key[(i * 7 + 3) % 32] + 1);
+            ++tries;
+            if (!DecriptPassword(stored, key).isEmpty())
+                ++accepted;
+        }
+    }
+    EXPECT_LE(accepted, tries / 200) << accepted << " of " << tries << " wrong keys gave a text";
+    EXPECT_THROW(EncriptPassword(QStringLiteral("x"), QByteArray("short")), std::invalid_argument);
+}
+
+TEST(StoredPassword, RefusesPasswordsTheReaderCouldNotTellFromAWrongKey)
+{
+    EXPECT_THROW(EncriptPassword(QStringLiteral("\u0001abc"), kKey), EyufPasswordText);
+    EXPECT_THROW(EncriptPassword(QStringLiteral("\u00C4\u00D6\u00DC\u00E4\u00F6x"), kKey), EyufPasswordText);
+    const QString four = QStringLiteral("\u00DCbergr\u00F6\u00DFentr\u00E4ger"); // four beyond ASCII
+    EXPECT_EQ(DecriptPassword(EncriptPassword(four, kKey), kKey), four);
+    // Beyond the first block any Western character is kept.
+    const QString tail = QStringLiteral("sixteen chars ok\u00E4\u00F6\u00FC\u00C4\u00D6\u00DC");
+    EXPECT_EQ(DecriptPassword(EncriptPassword(tail, kKey), kKey), tail);
+}
+
+TEST(PasswordKeyFile, IsCreatedOnceWithOwnerOnlyAccess)
+{
+    test::TempDir dir;
+    const QString folder = dir.qpath() + QStringLiteral("/conf");
+    const QByteArray key = LoadOrCreatePasswordKey(folder);
+    ASSERT_EQ(key.size(), KeySize);
+    for (char c : key)
+        EXPECT_TRUE(c > 0x20 && c < 0x7F);
+    const QString path = folder + QStringLiteral("/yufPasswords.key");
+    EXPECT_EQ(fileMode(path), 0600u);
+    EXPECT_EQ(LoadOrCreatePasswordKey(folder), key);
+    EXPECT_EQ(LoadPasswordKey(folder), key);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary file left
+
+    test::TempDir other;
+    EXPECT_NE(LoadOrCreatePasswordKey(other.qpath()), key);
+}
+
+TEST(PasswordKeyFile, TakesAnInstallationKeyAndNeverReplacesABadFile)
+{
+    test::TempDir dir;
+    const QString path = dir.qpath() + QStringLiteral("/yufPasswords.key");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kKey + "\r\n");
+    }
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    EXPECT_EQ(LoadOrCreatePasswordKey(dir.qpath()), kKey);
+    EXPECT_EQ(fileMode(path), 0600u); // restricted to the owner on reading
+
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("tooShortSecretValue");
+    }
+    try {
+        LoadOrCreatePasswordKey(dir.qpath());
+        ADD_FAILURE() << "a short key was accepted";
+    } catch (const EyufPasswordKey& e) {
+        EXPECT_EQ(std::string(e.what()).find("tooShort"), std::string::npos); // the key is never shown
+    }
+    EXPECT_TRUE(LoadPasswordKey(dir.qpath()).isEmpty());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("tooShortSecretValue"));
+}
+
+TEST(PasswordKeyFile, ServesTheProgramWideCipher)
+{
+    test::TempDir dir;
+    SetPasswordKeyFolder(dir.qpath());
+    // Reading creates nothing: without a key file nothing can have been stored.
+    EXPECT_EQ(DecriptPassword(QStringLiteral("AAAAAAAAAAAAAAAAAAAAAA==")), QString());
+    EXPECT_FALSE(QFile::exists(dir.qpath() + QStringLiteral("/yufPasswords.key")));
+
+    const QString stored = EncriptPassword(QStringLiteral("db password"));
+    EXPECT_TRUE(QFile::exists(dir.qpath() + QStringLiteral("/yufPasswords.key")));
+    EXPECT_EQ(DecriptPassword(stored), QStringLiteral("db password"));
+    EXPECT_EQ(DecriptPassword(stored, LoadPasswordKey(dir.qpath())), QStringLiteral("db password"));
+
+    test::TempDir other;
+    SetPasswordKeyFolder(other.qpath()); // another installation: another key
+    EXPECT_EQ(DecriptPassword(stored), QString());
+    SetPasswordKeyFolder(QString());
+    EXPECT_EQ(PasswordKeyFolder(), DefaultConfigFolder());
+}
