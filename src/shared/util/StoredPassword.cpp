@@ -1,6 +1,6 @@
 #include "shared/util/StoredPassword.h"
 
-#include "shared/util/Cp1252.h"
+#include "shared/stream/StreamStrings.h"
 #include "shared/util/StrUtils.h"
 
 #include <QDir>
@@ -180,6 +180,12 @@ bool aesFirstBlock(QByteArray& buffer, const QByteArray& key, bool encrypt)
     return ok;
 }
 
+// Whether a byte is a character of the single-byte code page (not one of its five empty slots).
+bool definedInCP1252(unsigned char c)
+{
+    return c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D;
+}
+
 // Whether deciphered bytes have the shape the writer makes: text, then zero padding of less than
 // a block (or one block of zeros for the empty text); no control characters but tab and line
 // ends; at most cMaxNonAsciiInFirstBlock characters beyond ASCII in the first block. A wrong key
@@ -199,7 +205,7 @@ bool looksLikeStoredText(const QByteArray& b)
     int nonAscii = 0;
     for (qsizetype i = 0; i < textEnd; ++i) {
         const auto c = static_cast<unsigned char>(b[i]);
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F || !cp1252::isDefined(c))
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F || !definedInCP1252(c))
             return false;
         if (c >= 0x80 && i < BlockSize && ++nonAscii > cMaxNonAsciiInFirstBlock)
             return false;
@@ -259,7 +265,7 @@ QString EncriptPassword(const QString& text, const QByteArray& key)
 {
     if (key.size() != KeySize)
         throw std::invalid_argument("EncriptPassword: the key must have 32 bytes");
-    QByteArray buffer = PadWithZeros(cp1252::fromUnicode(text), BlockSize);
+    QByteArray buffer = PadWithZeros(toCP1252(text), BlockSize);
     if (!looksLikeStoredText(buffer)) {
         OPENSSL_cleanse(buffer.data(), static_cast<std::size_t>(buffer.size()));
         throw EyufPasswordText(QStringLiteral("The password cannot be stored: it holds a control character or "
@@ -291,7 +297,7 @@ QString DecriptPassword(const QString& stored, const QByteArray& key)
         return {};
     QString text;
     if (looksLikeStoredText(buffer))
-        text = TrimBlanks(cp1252::toUnicode(buffer));
+        text = TrimBlanks(fromCP1252(buffer));
     OPENSSL_cleanse(buffer.data(), static_cast<std::size_t>(buffer.size()));
     return text;
 }

@@ -1,4 +1,4 @@
-#include "shared/util/Cp1252.h"
+#include "shared/stream/StreamStrings.h"
 #include "shared/util/StoredPassword.h"
 #include "support/TestSupport.h"
 
@@ -21,7 +21,7 @@ const QByteArray kOtherKey("vutsrqponmlkjihgfedcba9876543210");
 // "openssl enc -aes-256-ecb -nopad -K <hex key>", the rest as it is, all of it as Base64.
 QString opensslStoredForm(const QString& text, const QByteArray& key)
 {
-    QByteArray plain = cp1252::fromUnicode(text);
+    QByteArray plain = toCP1252(text);
     const qsizetype padded = plain.isEmpty() ? 16 : (plain.size() + 15) / 16 * 16;
     plain.append(padded - plain.size(), '\0');
     QByteArray cipher;

@@ -1,4 +1,3 @@
-#include "shared/util/Cp1252.h"
 #include "shared/util/StrUtils.h"
 
 #include <gtest/gtest.h>
@@ -110,14 +109,4 @@ TEST(EncodePassword, IsItsOwnInverseForSevenBitText)
     EXPECT_EQ(EncodePassword(encoded, 0x5A), text);
     // Characters beyond 7 bits lose their high bits.
     EXPECT_EQ(EncodePassword(EncodePassword(QStringLiteral("\u00E9"), 0x11), 0x11), QStringLiteral("i"));
-}
-
-TEST(Cp1252, MapsTheWesternCodePage)
-{
-    const QString text = QStringLiteral("a\u00E9\u20AC\u0160\u4E2D");
-    const QByteArray bytes = cp1252::fromUnicode(text);
-    EXPECT_EQ(bytes, QByteArray("a\xE9\x80\x8A?"));
-    EXPECT_EQ(cp1252::toUnicode(QByteArray("a\xE9\x80\x8A")), QStringLiteral("a\u00E9\u20AC\u0160"));
-    EXPECT_FALSE(cp1252::isDefined(0x81));
-    EXPECT_TRUE(cp1252::isDefined(0x80));
 }
