@@ -1,0 +1,35 @@
+-- Schema of a PostgreSQL server database. Same tables, columns and sizes as sqlite.sql; every
+-- statement can run again on an existing database (IF NOT EXISTS, CREATE OR REPLACE).
+--
+-- Types: INTEGER, BIGINT, SMALLINT (Booleans as 0/1), VARCHAR(n), TEXT (no size), DOUBLE PRECISION,
+-- NUMERIC(19,4) (currency), TIMESTAMP, BYTEA.
+
+CREATE TABLE IF NOT EXISTS SETTINGS (
+    SET_TYPE     INTEGER NOT NULL,
+    ANL_ID       INTEGER NOT NULL,
+    SET_GROUP    VARCHAR(50) NOT NULL DEFAULT '',
+    SET_SECTION  VARCHAR(50) NOT NULL,
+    SET_IDENT    VARCHAR(50) NOT NULL,
+    SET_VALUE    VARCHAR(250),
+    PRIMARY KEY (SET_TYPE, SET_GROUP, ANL_ID, SET_SECTION, SET_IDENT)
+);
+
+CREATE TABLE IF NOT EXISTS SEQUENCES (
+    SQ_TABLE     VARCHAR(255) NOT NULL,
+    SQ_VALUE     INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (SQ_TABLE)
+);
+
+-- Next key of a sequence: one atomic upsert, so concurrent callers never share a value.
+CREATE OR REPLACE FUNCTION sp_NextValue(aSequence VARCHAR) RETURNS INTEGER AS $$
+    INSERT INTO SEQUENCES (SQ_TABLE, SQ_VALUE) VALUES (aSequence, 1)
+    ON CONFLICT (SQ_TABLE) DO UPDATE SET SQ_VALUE = SEQUENCES.SQ_VALUE + 1
+    RETURNING SQ_VALUE;
+$$ LANGUAGE sql VOLATILE;
+
+-- First key of a reserved range of aCount keys (at least one); SQ_VALUE then holds the last one.
+CREATE OR REPLACE FUNCTION sp_NEXTRANGE(aSequence VARCHAR, aCount INTEGER) RETURNS INTEGER AS $$
+    INSERT INTO SEQUENCES (SQ_TABLE, SQ_VALUE) VALUES (aSequence, GREATEST(aCount, 1))
+    ON CONFLICT (SQ_TABLE) DO UPDATE SET SQ_VALUE = SEQUENCES.SQ_VALUE + GREATEST(aCount, 1)
+    RETURNING SQ_VALUE - GREATEST(aCount, 1) + 1;
+$$ LANGUAGE sql VOLATILE;

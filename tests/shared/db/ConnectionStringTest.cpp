@@ -1,0 +1,166 @@
+// Connection strings: building, parsing, quoting, masking, the driver each one leads to, and the
+// connection's parts. No database needed.
+#include "shared/db/ConnectionString.h"
+#include "shared/db/DatabaseConnection.h"
+
+#include <gtest/gtest.h>
+
+using namespace yuf;
+
+TEST(ConnectionString, BuildsEntriesInThePartsOrder)
+{
+    struct Case {
+        QString provider, server, catalog, user, password;
+        bool trusted;
+        QString expected;
+    } cases[] = {
+        {csAccessProvider, "C:\\data\\k.accdb", "", "", "", false,
+         "Provider=Microsoft.ACE.OLEDB.12.0;Persist Security Info=False;Data Source=C:\\data\\k.accdb"},
+        {"MSOLEDBSQL19", "srv", "db", "", "", true,
+         "Provider=MSOLEDBSQL19;Use Encryption for Data=Optional;Integrated Security=SSPI;"
+         "Persist Security Info=False;Initial Catalog=db;Data Source=srv"},
+        {"SQLOLEDB", "srv\\inst", "db", "sa", "", false,
+         "Provider=SQLOLEDB;Persist Security Info=False;User ID=sa;Initial Catalog=db;Data Source=srv\\inst"},
+        {"SQLOLEDB", "srv", "db", "sa", "pw", false,
+         "Provider=SQLOLEDB;Password=\"pw\";Persist Security Info=True;User ID=sa;Initial Catalog=db;Data Source=srv"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CreateConectionString(c.provider, c.server, c.catalog, c.user, c.password, c.trusted), c.expected);
+}
+
+TEST(ConnectionString, ValuesThatNeedItAreQuotedSoNoEntryCanBeSmuggledIn)
+{
+    // A server name typed with ";Provider=..." stays one value.
+    const QString cs = CreateConectionString("SQLOLEDB", "srv;Provider=Evil", "d;b", "u'ser", "p\"w;x", false);
+    QString p, s, c, u, pw;
+    bool t = true;
+    ASSERT_TRUE(ExtractConnectionString(cs, p, s, c, u, pw, t));
+    EXPECT_EQ(p, "SQLOLEDB");
+    EXPECT_EQ(s, "srv;Provider=Evil");
+    EXPECT_EQ(c, "d;b");
+    EXPECT_EQ(u, "u'ser");
+    EXPECT_EQ(pw, "p\"w;x");
+    EXPECT_FALSE(t);
+    EXPECT_EQ(ParseConnectionString(cs).size(), 6);
+}
+
+TEST(ConnectionString, ParsesQuotesBlanksAndMalformedEntries)
+{
+    QString err;
+    auto e = ParseConnectionString(" Provider = SQLOLEDB.1 ; Password='a''b' ;Data Source=\"x\"\"y\";;User ID=\"\"", &err);
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    ASSERT_EQ(e.size(), 4);
+    EXPECT_EQ(ConnectionStringValue(e, "provider"), "SQLOLEDB.1");
+    EXPECT_EQ(ConnectionStringValue(e, "PASSWORD"), "a'b");
+    EXPECT_EQ(ConnectionStringValue(e, "Data Source"), "x\"y");
+    EXPECT_EQ(ConnectionStringValue(e, "User ID"), "");
+
+    e = ParseConnectionString("Provider=X;garbage;Password=\"open;Data Source=s", &err);
+    EXPECT_EQ(e.size(), 1);
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_FALSE(err.contains("open")) << "a password must not reach the error text";
+    // "==" in a key is a literal "=".
+    e = ParseConnectionString("a==b=c");
+    ASSERT_EQ(e.size(), 1);
+    EXPECT_EQ(e[0].key, "a=b");
+    EXPECT_EQ(ComposeConnectionString(e), "a==b=c");
+}
+
+TEST(ConnectionString, ExtractsTheParts)
+{
+    QString p, s, c, u, pw;
+    bool t = false;
+    EXPECT_TRUE(ExtractConnectionString("Provider=SQLOLEDB.1;Integrated Security=SSPI;Initial Catalog=yuf;Data Source=h",
+                                        p, s, c, u, pw, t));
+    EXPECT_EQ(p, "SQLOLEDB");
+    EXPECT_TRUE(t);
+    EXPECT_EQ(c, "yuf");
+    EXPECT_TRUE(ExtractConnectionString("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=f.accdb", p, s, c, u, pw, t));
+    EXPECT_EQ(p, csAccessProvider);
+    EXPECT_FALSE(ExtractConnectionString("Provider=SQLOLEDB;Initial Catalog=yuf", p, s, c, u, pw, t));
+    // The password as the last, quoted entry.
+    EXPECT_TRUE(ExtractConnectionString("Provider=P;Data Source=s;Password=\"a;b\"\"c\"", p, s, c, u, pw, t));
+    EXPECT_EQ(pw, "a;b\"c");
+}
+
+TEST(ConnectionString, PasswordsAreMaskedInEveryForm)
+{
+    const QString cases[] = {
+        "Provider=P;Password=\"se;cr\"\"et\";Data Source=s",
+        "Provider=P;password=secret;Data Source=s",
+        "Provider=P;Pwd={secret};Data Source=s",
+        "Provider=P;Password='secret",
+        "DRIVER={FreeTDS};PWD={secret};SERVER=x",
+    };
+    for (const QString& c : cases) {
+        const QString m = MaskConnectionString(c);
+        EXPECT_FALSE(m.contains("secret")) << m.toStdString();
+        EXPECT_TRUE(m.contains("*****")) << m.toStdString();
+    }
+    EXPECT_EQ(MaskSecret("login failed for pw123 at x", "pw123"), "login failed for ***** at x");
+}
+
+TEST(ConnectionString, ProvidersMapToDrivers)
+{
+    DriverTarget t = MapConnection(csAccessProvider, "/tmp/x.accdb", "", "", "", false);
+    EXPECT_EQ(t.qtDriver, "QSQLITE");
+    EXPECT_EQ(t.databaseName, "/tmp/x.accdb");
+    t = MapConnection("PostgreSQL", "db.example.org:5433", "yuf", "u", "p", false);
+    EXPECT_EQ(t.qtDriver, "QPSQL");
+    EXPECT_EQ(t.host, "db.example.org");  // a name stays a name
+    EXPECT_EQ(t.port, 5433);
+    EXPECT_EQ(t.dialect, SqlDialect::PostgreSQL);
+    t = MapConnection("SQLNCLI11", "sql1,1433", "yuf", "sa", "p}w", false);
+    EXPECT_EQ(t.qtDriver, "QODBC");
+    EXPECT_EQ(t.dialect, SqlDialect::SQLServer);
+    EXPECT_EQ(t.databaseName,
+              "DRIVER={FreeTDS};SERVER=sql1;PORT=1433;DATABASE=yuf;UID=sa;PWD={p}}w};ClientCharset=UTF-8;");
+    t = MapConnection("SQLOLEDB", "srv\\INST", "yuf", "", "", true);
+    EXPECT_TRUE(t.databaseName.contains("SERVER={srv\\INST}") || t.databaseName.contains("SERVER=srv\\INST"));
+    EXPECT_TRUE(t.databaseName.contains("Trusted_Connection=Yes"));
+    EXPECT_FALSE(MapConnection("Foo", "x", "", "", "", false).ok());
+    EXPECT_FALSE(MapConnection("PostgreSQL", "", "", "", "", false).ok());
+}
+
+TEST(ConnectionString, ProviderListEndsWithTheAccessProvider)
+{
+    QStringList names;
+    const int idx = FillProviderNames(names);
+    ASSERT_GE(idx, 0);
+    EXPECT_EQ(names.at(idx), csAccessProvider);
+    EXPECT_TRUE(names.contains("PostgreSQL"));
+    EXPECT_TRUE(names.contains("SQLOLEDB"));
+}
+
+TEST(DatabaseConnection, PartsBuildAndParseTheString)
+{
+    TyufDatabaseConnection c;
+    EXPECT_EQ(c.ConnectionState(), idbcsNotInitialized);
+    // A whole string given as server name is parsed on first use.
+    c.SetServerType(adostOLEDB);
+    c.SetServerName("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/tmp/none.accdb");
+    EXPECT_EQ(c.GetServerType(), adostMSAccess);
+    EXPECT_EQ(c.GetServerType(), adostMSAccess);
+    EXPECT_EQ(c.Provider(), csAccessProvider);
+    EXPECT_EQ(c.ServerName(), "/tmp/none.accdb");
+    EXPECT_EQ(c.GetCatalogus(), "/tmp/none.accdb");
+
+    TyufDatabaseConnection d;
+    d.SetServerType(adostSQLServer);
+    EXPECT_EQ(d.Provider(), "SQLOLEDB");
+    d.SetServerName("localhost");
+    d.SetDatabaseName("yuf");
+    d.SetUserName("sa");
+    d.SetPassword("x");
+    EXPECT_EQ(d.ServerName(), "localhost");  // never replaced by an address
+    EXPECT_EQ(d.GetConnectionString(),
+              "Provider=SQLOLEDB;Password=\"x\";Persist Security Info=True;User ID=sa;Initial Catalog=yuf;"
+              "Data Source=localhost");
+    EXPECT_EQ(d.GetCatalogus(), "localhost:yuf");
+    d.SetDatabaseName("other");
+    EXPECT_TRUE(d.FConnectionString().isEmpty()) << "a changed part empties the cache";
+
+    EXPECT_EQ(TyufDatabaseConnection::StrToServerType("msaccess"), adostMSAccess);
+    EXPECT_EQ(TyufDatabaseConnection::StrToServerType("nonsense"), adostNone);
+    EXPECT_EQ(TyufDatabaseConnection::ServerTypeToStr(adostOLEDB), "OLEDB");
+}
