@@ -20,9 +20,17 @@ TEST(ProcessUtils, ProcessExistsByNameOrPathIgnoringCase)
 {
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
     const QString name = QFileInfo(self).fileName();
-    EXPECT_EQ(processExists(name), static_cast<std::int64_t>(::getpid()));
-    EXPECT_EQ(processExists(name.toUpper()), static_cast<std::int64_t>(::getpid()));
-    EXPECT_EQ(processExists(self), static_cast<std::int64_t>(::getpid()));
+    // Other copies of this test program may run at the same time: any of them is a match.
+    auto exeOf = [](std::int64_t pid) {
+        for (const TyufProcessEntry& p : runningProcesses())
+            if (p.pid == pid)
+                return p.exePath;
+        return QString();
+    };
+    EXPECT_EQ(exeOf(processExists(name)), self);
+    EXPECT_EQ(exeOf(processExists(name.toUpper())), self);
+    EXPECT_EQ(exeOf(processExists(self)), self);
+    EXPECT_LE(processExists(self), static_cast<std::int64_t>(::getpid())) << "the first one";
     EXPECT_EQ(processExists("no-such-program-yuf.exe"), 0);
     EXPECT_EQ(processExists(""), 0);
 }
@@ -96,10 +104,9 @@ TEST(ProcessUtils, ExtractFileFromResource)
         f.write("old contents that are longer than the new ones");
     }
     ASSERT_TRUE(ExtractFileFromResource("sample.bin", out));
-    QFile written(out), source(QString::fromStdString(yuf::test::sourceDir()) + "/tests/shared/system/data/sample.bin");
+    QFile written(out);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), source.readAll());
+    EXPECT_EQ(written.readAll(), QByteArray("embedded\x00\x01\x02 bytes\n", 18)) << "data/sample.bin";
     EXPECT_FALSE(ExtractFileFromResource("missing.bin", dir.qpath() + "/m.bin"));
     EXPECT_FALSE(QFile::exists(dir.qpath() + "/m.bin"));
     EXPECT_FALSE(ExtractFileFromResource("sample.bin", dir.qpath() + "/no/folder/x.bin"));
