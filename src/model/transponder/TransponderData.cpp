@@ -1,0 +1,379 @@
+#include "model/transponder/TransponderData.h"
+
+#include "model/seams/SessionTime.h"
+#include "shared/log/Logger.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace yuf {
+
+static_assert(cMaxSampleTimeInMS == cMaxSessionTimeInMS, "packed time and session limit differ");
+
+namespace {
+std::atomic<std::uint8_t> gDefaultToStringType{ttsName};
+} // namespace
+
+// ---- construction -----------------------------------------------------------------------------
+
+TyufTransponderData::TyufTransponderData(IyufDatasetServices* aDataSet, bool aReadingFromStream)
+    : TNotifyObject(nullptr), FDataSet(aDataSet), FSampleIdx10Hz(RyufSampleIdx10Hz::Fresh())
+{
+    FTempPosition.Clear();
+    invalidatePositionCache();
+    if (FDataSet) {
+        FDBTransponder = FDataSet->createDBTransponder();
+        if (FDBTransponder)
+            FDBTransponder->SetDtsID(FDataSet->GetDtsID());
+        FPositionSensitivity = FDataSet->PositionSensitivity();
+        SetPositionAlgorithm(FDataSet->PositionAlgorithm());
+    }
+    FAthleteName = QStringLiteral("Unknown athlete");
+    if (FDataSet)
+        FCalculation = FDataSet->createCalculation(*this, FDataSet->AnalyzeDef(), nullptr, aReadingFromStream);
+}
+
+TyufTransponderData::~TyufTransponderData()
+{
+    FDBTransponder.reset();
+    FDBPosition.reset();
+    FCalculation.reset();
+}
+
+IyufdbAnalyzeDef* TyufTransponderData::GetAnalDef() const
+{
+    return FDataSet ? FDataSet->AnalyzeDef() : nullptr;
+}
+
+// ---- properties --------------------------------------------------------------------------------
+
+void TyufTransponderData::notifyChanged()
+{
+    if (FDataSet)
+        FDataSet->notifyTransponderChanged(this);
+}
+
+namespace {
+template <typename T, typename V>
+bool storeChanged(T& field, const V& value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+} // namespace
+
+#define YUF_NOTIFYING_SETTER(Name, Field, Type)                                                    \
+    void TyufTransponderData::Name(Type v)                                                         \
+    {                                                                                              \
+        if (storeChanged(Field, v))                                                                \
+            notifyChanged();                                                                       \
+    }
+
+YUF_NOTIFYING_SETTER(SetAthleteName, FAthleteName, const QString&)
+YUF_NOTIFYING_SETTER(SetAthleteCategory, FAthleteCategory, const QString&)
+YUF_NOTIFYING_SETTER(SetAthleteColor, FAthleteColor, std::int32_t)
+YUF_NOTIFYING_SETTER(SetAthleteFTP, FAthleteFTP, double)
+YUF_NOTIFYING_SETTER(SetAthleteFTPtime, FAthleteFTPtime, std::int32_t)
+YUF_NOTIFYING_SETTER(SetAthleteHeight, FAthleteHeight, double)
+YUF_NOTIFYING_SETTER(SetAthleteMaxAcceleration, FAthleteMaxAcceleration, double)
+YUF_NOTIFYING_SETTER(SetAthleteMaxDeceleration, FAthleteMaxDeceleration, double)
+YUF_NOTIFYING_SETTER(SetAthleteMaxHeartbeat, FAthleteMaxHeartbeat, std::int32_t)
+YUF_NOTIFYING_SETTER(SetAthleteMaxPowerWkg, FAthleteMaxPowerWkg, double)
+YUF_NOTIFYING_SETTER(SetAthleteMaxSpeed, FAthleteMaxSpeed, double)
+YUF_NOTIFYING_SETTER(SetAthletePreferredArm, FAthletePreferredArm, std::int32_t)
+YUF_NOTIFYING_SETTER(SetAthleteRecon, FAthleteRecon, double)
+YUF_NOTIFYING_SETTER(SetAthleteWeight, FAthleteWeight, double)
+YUF_NOTIFYING_SETTER(SetRole, FRole, TyufTransponderRole)
+YUF_NOTIFYING_SETTER(SetShirtNumber, FShirtNumber, std::int32_t)
+YUF_NOTIFYING_SETTER(SetVisibleIn3D, FVisibleIn3D, bool)
+YUF_NOTIFYING_SETTER(SetRemark, FRemark, const QString&)
+YUF_NOTIFYING_SETTER(SetPlayerRole, FPlayerRole, std::int32_t)
+
+#undef YUF_NOTIFYING_SETTER
+
+void TyufTransponderData::SetVestID(const QString& v)
+{
+    if (!storeChanged(FVestID, v))
+        return;
+    if (FDBTransponder)
+        FDBTransponder->SetVestID(v);
+    notifyChanged();
+}
+
+void TyufTransponderData::SetExternalID(const QString& v)
+{
+    if (!storeChanged(FExternalID, v))
+        return;
+    if (FDBTransponder)
+        FDBTransponder->SetExternalID(v);
+    notifyChanged();
+}
+
+void TyufTransponderData::SetSystemID(const QString& v)
+{
+    if (!storeChanged(FSystemID, v))
+        return;
+    if (FDBTransponder)
+        FDBTransponder->SetSystemID(v);
+    notifyChanged();
+}
+
+void TyufTransponderData::SetTPid(std::int32_t v)
+{
+    FTPid = v;
+    if (FDBTransponder)
+        FDBTransponder->SetTpID(v);
+    if (FCalculation)
+        FCalculation->SetTransponderID(v);
+}
+
+std::int32_t TyufTransponderData::GetPlayerID()
+{
+    if (FDBTransponder)
+        FPlayerID = FDBTransponder->FPlrID();
+    return FPlayerID;
+}
+
+QString TyufTransponderData::GetPlayerRegistrationId()
+{
+    if (GetPlayerID() == 0 || !FDBTransponder || !FDBTransponder->PlayerAssigned())
+        return {};
+    IyufdbPlayer* player = FDBTransponder->GetPlayer();
+    return player ? player->FRegistrationID() : QString();
+}
+
+void TyufTransponderData::SetDeviceTypeSetting(std::int32_t id)
+{
+    FDeviceTypeSetting = id;
+    if (!FDataSet)
+        return;
+    IyufdbDeviceTypeSettings* table = FDataSet->DBDeviceTypeSettings();
+    if (!table)
+        return;
+    IyufdbDeviceTypeSetting* row = table->DeviceTypeSettingByID(id);
+    if (!row)
+        return;
+    FSpeedFrameInterval = row->SpeedFrameInterval();
+    SetPositionAlgorithm(row->PositionAlgorithm());
+    FPositionSensitivity = row->PositionSensitivity();
+    FUseSensorSpeed = row->UseSensorSpeed();
+    FAccelFrameInterval = row->AccelFrameInterval();
+}
+
+void TyufTransponderData::SetDefaultToStringType(TyufTransponderToStringType aType)
+{
+    gDefaultToStringType.store(aType == ttsDefault ? ttsName : aType);
+}
+
+TyufTransponderToStringType TyufTransponderData::DefaultToStringType()
+{
+    return static_cast<TyufTransponderToStringType>(gDefaultToStringType.load());
+}
+
+QString TyufTransponderData::ToString(TyufTransponderToStringType aType)
+{
+    if (aType == ttsDefault)
+        aType = DefaultToStringType();
+    switch (aType) {
+    case ttsName: return FAthleteName;
+    case ttsNameAndTransponderID: return QStringLiteral("(") + FVestID + QStringLiteral(") ") + FAthleteName;
+    case ttsNameAndShirtNumber: return FAthleteName + QStringLiteral(" (") + QString::number(FShirtNumber) + QStringLiteral(")");
+    case ttsTransponderID: return FVestID;
+    case ttsShirtNumber: return QString::number(FShirtNumber);
+    default: return FAthleteName;
+    }
+}
+
+// ---- sample store --------------------------------------------------------------------------------
+
+bool TyufTransponderData::appendSample(std::int32_t aTimeStampInMS, std::int32_t aXinMM, std::int32_t aYinMM,
+                                       std::int32_t aZinMM, std::int32_t anAntennaIndex,
+                                       std::int32_t aQuality, std::int32_t aDistanceMM,
+                                       std::int32_t aSpeedMMSec, std::int32_t anAccelMMss)
+{
+    if (aTimeStampInMS < 0)
+        return false;
+    if (aTimeStampInMS > cMaxSampleTimeInMS) {
+        // The packed time would wrap to the session start: refuse instead of storing it there.
+        if (!FTimeLimitLogged.exchange(true))
+            Logger().error(QStringLiteral("Transponder %1 (%2): sample at %3 ms refused; a session holds samples "
+                                          "up to %4 ms (7 h 27 min), later samples are not stored")
+                               .arg(FTPid)
+                               .arg(FAthleteName)
+                               .arg(aTimeStampInMS)
+                               .arg(cMaxSampleTimeInMS));
+        return false;
+    }
+    RyufRawSample sample;
+    sample.SetValues(aTimeStampInMS, aXinMM, aYinMM, aZinMM, anAntennaIndex, aQuality, 0, aDistanceMM,
+                     aSpeedMMSec, anAccelMMss);
+    appendRawSample(sample);
+    return true;
+}
+
+void TyufTransponderData::appendRawSample(const RyufRawSample& sample)
+{
+    const std::int32_t time = sample.TimeStampInMS();
+    const std::int32_t count = FSamples.count();
+    if (count >= FSamples.capacity())
+        FSamples.setCapacity(FSamples.capacity() + cSampleCapacityStep);
+    FSamples.at(count) = sample;
+    growSampleIdx10HzTo(time / 100);
+    FSamples.setCount(count + 1);
+    // Linked after the count is published, so a reader that follows the link finds the sample.
+    FSampleIdx10Hz.at(time / 100).LastSampleIndex = count;
+}
+
+void TyufTransponderData::clearSamples()
+{
+    FSamples.clear();
+    FSampleIdx10Hz.clear();
+    invalidatePositionCache();
+}
+
+std::int32_t TyufTransponderData::sampleTime(std::int32_t i) const
+{
+    const std::int32_t count = SampleCount();
+    if (count <= 0)
+        return -1;
+    i = std::clamp(i, 0, count - 1);
+    return FSamples.get(i).TimeStampInMS();
+}
+
+namespace {
+// Binary search over samples 0..count-1 for the sample i with time(i) <= t and either i the last
+// sample or t < time(i+1). -1 when t lies before the first sample or count is 0.
+template <typename TimeOf>
+std::int32_t searchSample(std::int32_t count, std::int32_t t, TimeOf timeOf)
+{
+    if (count <= 0 || t < timeOf(0))
+        return -1;
+    std::int32_t lo = 0;
+    std::int32_t hi = count - 1;
+    while (lo <= hi) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (timeOf(mid) <= t) {
+            if (mid == count - 1 || t < timeOf(mid + 1))
+                return mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return -1; // samples out of time order
+}
+} // namespace
+
+std::int32_t TyufTransponderData::getSampleIndex(std::int32_t t) const
+{
+    return searchSample(SampleCount(), t, [this](std::int32_t i) { return FSamples.get(i).TimeStampInMS(); });
+}
+
+std::int32_t TyufTransponderData::getLastSampleIndexBefore(std::int32_t t, std::int32_t range) const
+{
+    const std::int32_t count = SampleCount();
+    auto timeOf = [this](std::int32_t i) { return FSamples.get(i).TimeStampInMS(); };
+    const std::int32_t i = searchSample(count, t, timeOf);
+    if (i < 0)
+        return -1;
+    if (static_cast<std::int64_t>(timeOf(i)) < static_cast<std::int64_t>(t) - range)
+        return -1;
+    return i;
+}
+
+std::int32_t TyufTransponderData::getFirstSampleIndexAfter(std::int32_t t, std::int32_t range) const
+{
+    const std::int32_t count = SampleCount();
+    if (count <= 0)
+        return -1;
+    auto timeOf = [this](std::int32_t i) { return FSamples.get(i).TimeStampInMS(); };
+    const std::int32_t first = timeOf(0);
+    if (t < first)
+        return static_cast<std::int64_t>(first) - range < t ? 0 : -1;
+    const std::int32_t i = searchSample(count, t, timeOf);
+    if (i < 0)
+        return -1;
+    const std::int32_t next = i == count - 1 ? timeOf(i) : timeOf(i + 1);
+    if (static_cast<std::int64_t>(t) + range < next)
+        return -1;
+    return i + 1;
+}
+
+std::int32_t TyufTransponderData::countSamples(std::int32_t start, std::int32_t end) const
+{
+    if (SampleCount() <= 0)
+        return 0;
+    const std::int32_t first = getFirstSampleIndexAfter(start, end - start);
+    if (first < 0)
+        return 0;
+    return std::max(0, getLastSampleIndexBefore(end, end - start) - first + 1);
+}
+
+std::size_t TyufTransponderData::allocatedBytes() const
+{
+    std::size_t cache = 0;
+    {
+        std::lock_guard<std::mutex> lock(FCriticalCacheSection);
+        cache = FPositionCache.allocatedBytes();
+    }
+    return FSamples.allocatedBytes() + FSampleIdx10Hz.allocatedBytes() + cache;
+}
+
+// ---- 100 ms index -----------------------------------------------------------------------------------
+
+void TyufTransponderData::growSampleIdx10HzTo(std::int32_t n)
+{
+    if (n < FSampleIdx10Hz.capacity())
+        return;
+    std::lock_guard<std::mutex> lock(FCriticalIndexSection);
+    std::int32_t capacity = FSampleIdx10Hz.capacity();
+    while (capacity - 1 < n)
+        capacity += cSampleIdx10HzCapacityStep;
+    FSampleIdx10Hz.setCapacity(capacity);
+}
+
+void TyufTransponderData::SetSampleIdx10HzCapacity(std::int32_t n)
+{
+    std::lock_guard<std::mutex> lock(FCriticalIndexSection);
+    FSampleIdx10Hz.setCapacity(n);
+}
+
+std::int32_t TyufTransponderData::Get10HzIndex(std::int32_t t, bool aReturnLastIndex) const
+{
+    const std::int32_t capacity = FSampleIdx10Hz.capacity();
+    if (capacity <= 0)
+        return -1;
+    std::int32_t i = t / 100;
+    const std::int32_t last = std::min(LiveUpdateTimestamp() / 100, capacity - 1);
+    if (i > last) {
+        if (aReturnLastIndex || i < last + 10)
+            i = last;
+        else
+            return -1;
+    }
+    if (i < 0 || i >= capacity)
+        return -1;
+    return i;
+}
+
+std::int32_t TyufTransponderData::Get10HzRoundUpIndex(std::int32_t t, bool aReturnLastIndex) const
+{
+    const std::int32_t capacity = FSampleIdx10Hz.capacity();
+    if (capacity <= 0)
+        return -1;
+    std::int32_t i = t / 100 + 1;
+    const std::int32_t last = std::min(LiveUpdateTimestamp() / 100, capacity - 1);
+    if (i > last) {
+        if (aReturnLastIndex || i < last + 10)
+            i = last;
+        else
+            return -1;
+    }
+    if (i < 0)
+        return -1;
+    return i;
+}
+
+} // namespace yuf

@@ -1,0 +1,380 @@
+#pragma once
+// Everything recorded and computed for one transponder of a session: athlete properties, the
+// time-ordered packed position samples, the 100 ms index, the position cache and the computed
+// positions.
+//
+// Threads: the main thread appends samples (appendRawSample) and reads positions; the recorder's
+// updater thread extends the 100 ms index and asks positions and look-ups through the
+// calculation. Sample and index memory never moves (chunked stores, counts published with
+// release/acquire); the position cache and the growth of the index each have their lock.
+// Athlete properties, the position algorithm and the weight table are changed on the main thread
+// only, while no recording runs.
+
+#include "model/core/NotifyObject.h"
+#include "model/seams/DatasetServices.h"
+#include "model/transponder/ChunkedStore.h"
+#include "model/transponder/PositionCache.h"
+#include "model/transponder/RawSample.h"
+#include "model/transponder/SampleIdx10Hz.h"
+#include "model/transponder/TransponderTypes.h"
+#include "shared/types/Enums.h"
+#include "shared/types/IsolatedTypes.h"
+#include "shared/types/ModelInterfaces.h"
+#include "shared/types/Records.h"
+#include "shared/util/Utils.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace yuf {
+
+class TyufTransponderData : public TNotifyObject, public IyufTransponderData {
+public:
+    // Growth steps of the stores (reported capacities; memory is taken as samples arrive).
+    static constexpr std::int32_t cSampleCapacityStep = 500000;
+    static constexpr std::int32_t cSampleIdx10HzCapacityStep = 36000;
+    // Addressable entries of the position cache (one per ms of any 39 s window).
+    static constexpr std::int32_t cPositionCacheEntries = TyufPositionCacheStore::cAddressable;
+
+    // aDataSet may be nullptr (a transponder without session: no database row, no calculation).
+    TyufTransponderData(IyufDatasetServices* aDataSet, bool aReadingFromStream);
+    ~TyufTransponderData() override;
+
+    // ---- identity and links ----------------------------------------------------------------------
+    std::int32_t TPIndex() const { return FID; }
+    void SetTPIndex(std::int32_t v) { FID = v; }
+    std::int32_t GetTPid() override { return FTPid; }
+    std::int32_t TPid() const { return FTPid; }
+    // Also the database row's and the calculation's transponder id.
+    void SetTPid(std::int32_t v);
+    const QString& VestID() const { return FVestID; }
+    void SetVestID(const QString& v);
+    const QString& ExternalID() const { return FExternalID; }
+    void SetExternalID(const QString& v);
+    const QString& SystemID() const { return FSystemID; }
+    void SetSystemID(const QString& v);
+    IyufDatasetServices* DataSet() const { return FDataSet; }
+    IyufdbTransponder* DBTransponder() const { return FDBTransponder.get(); }
+    IyufdbPosition* DBPosition() const { return FDBPosition.get(); }
+    void SetDBPosition(std::unique_ptr<IyufdbPosition> row) { FDBPosition = std::move(row); }
+    IyufCalculation* Calculation() const { return FCalculation.get(); }
+    std::uint16_t Antenna1ID() const { return FAntenna1ID; }
+    std::uint16_t Antenna2ID() const { return FAntenna2ID; }
+    std::uint16_t Antenna3ID() const { return FAntenna3ID; }
+    std::uint16_t Antenna4ID() const { return FAntenna4ID; }
+    void SetAntenna1ID(std::uint16_t v) { FAntenna1ID = v; }
+    void SetAntenna2ID(std::uint16_t v) { FAntenna2ID = v; }
+    void SetAntenna3ID(std::uint16_t v) { FAntenna3ID = v; }
+    void SetAntenna4ID(std::uint16_t v) { FAntenna4ID = v; }
+    IyufdbAnalyzeDef* GetAnalDef() const;
+    TyufTransponderData* GetTransponderObject() override { return this; }
+
+    // ---- athlete and display properties (setters notify the dataset when the value changes) ----
+    QString GetAthleteName() override { return FAthleteName; }
+    void SetAthleteName(const QString& v);
+    const QString& AthleteCategory() const { return FAthleteCategory; }
+    void SetAthleteCategory(const QString& v);
+    std::int32_t GetAthleteColor() override { return FAthleteColor; }
+    void SetAthleteColor(std::int32_t v);
+    double AthleteFTP() const { return FAthleteFTP; }
+    void SetAthleteFTP(double v);
+    std::int32_t AthleteFTPtime() const { return FAthleteFTPtime; }
+    void SetAthleteFTPtime(std::int32_t v);
+    double AthleteHeight() const { return FAthleteHeight; }
+    void SetAthleteHeight(double v);
+    double GetAthleteMaxAcceleration() override { return FAthleteMaxAcceleration; }
+    void SetAthleteMaxAcceleration(double v);
+    double GetAthleteMaxDeceleration() override { return FAthleteMaxDeceleration; }
+    void SetAthleteMaxDeceleration(double v);
+    // 220 when no maximum is set.
+    std::int32_t GetAthleteMaxHeartbeat() override { return FAthleteMaxHeartbeat == 0 ? 220 : FAthleteMaxHeartbeat; }
+    void SetAthleteMaxHeartbeat(std::int32_t v);
+    double AthleteMaxPowerWkg() const { return FAthleteMaxPowerWkg; }
+    void SetAthleteMaxPowerWkg(double v);
+    double GetAthleteMaxSpeed() override { return FAthleteMaxSpeed; }
+    void SetAthleteMaxSpeed(double v);
+    std::int32_t AthletePreferredArm() const { return FAthletePreferredArm; }
+    void SetAthletePreferredArm(std::int32_t v);
+    double GetAthleteRecon() override { return FAthleteRecon; }
+    void SetAthleteRecon(double v);
+    double GetAthleteWeight() override { return FAthleteWeight; }
+    void SetAthleteWeight(double v);
+    TyufTransponderRole Role() const { return FRole; }
+    void SetRole(TyufTransponderRole v);
+    std::int32_t ShirtNumber() const { return FShirtNumber; }
+    void SetShirtNumber(std::int32_t v);
+    bool VisibleIn3D() const { return FVisibleIn3D; }
+    void SetVisibleIn3D(bool v);
+    const QString& Remark() const { return FRemark; }
+    void SetRemark(const QString& v);
+    std::int32_t PlayerRole() const { return FPlayerRole; }
+    void SetPlayerRole(std::int32_t v);
+    // The database row's player id when there is a row (also stored), else the stored one.
+    std::int32_t GetPlayerID() override;
+    // Empty unless a player with a registration id is linked to the database row.
+    QString GetPlayerRegistrationId();
+
+    const QString& ShortCutChar() const { return FShortCutChar; }
+    void SetShortCutChar(const QString& v) { FShortCutChar = v; }
+    bool BadData() const { return FBadData; }
+    void SetBadData(bool v) { FBadData = v; }
+    bool BadHB() const { return FBadHB; }
+    void SetBadHB(bool v) { FBadHB = v; }
+    std::int32_t FormationPlace() const { return FFormationPlace; }
+    void SetFormationPlace(std::int32_t v) { FFormationPlace = v; }
+    TyufDataSource DataSource() const { return FDataSource; }
+    void setDataSource(TyufDataSource v) { FDataSource = v; }
+
+    // ---- measurement settings ------------------------------------------------------------------
+    TyufPositionAlgorithm PositionAlgorithm() const { return FPositionAlgorithm; }
+    // Stores the algorithm, refills the weight table and binds the algorithm.
+    void SetPositionAlgorithm(TyufPositionAlgorithm v);
+    std::int32_t PositionSensitivity() const { return FPositionSensitivity; }
+    // Stores the sensitivity only; the weight table follows at the next SetPositionAlgorithm.
+    void SetPositionSensitivity(std::int32_t v) { FPositionSensitivity = v; }
+    std::int32_t SpeedFrameInterval() const { return FSpeedFrameInterval; }
+    void SetSpeedFrameInterval(std::int32_t v) { FSpeedFrameInterval = v; }
+    std::int32_t AccelFrameInterval() const { return FAccelFrameInterval; }
+    void SetAccelFrameInterval(std::int32_t v) { FAccelFrameInterval = v; }
+    bool GetUseSensorSpeed() override { return FUseSensorSpeed; }
+    void SetUseSensorSpeed(bool v) { FUseSensorSpeed = v; }
+    std::int32_t DeviceTypeSetting() const { return FDeviceTypeSetting; }
+    // Stores the id and copies the settings of that device type row when the dataset has it.
+    void SetDeviceTypeSetting(std::int32_t id);
+    // Weight of a sample dt ms from the wanted time (0 beyond +-999 ms).
+    double getPositionWeight(std::int32_t dt) const;
+
+    // ---- text ------------------------------------------------------------------------------------
+    QString ToString() { return ToString(ttsDefault); }
+    QString ToString(TyufTransponderToStringType aType) override;
+    // The type that ttsDefault stands for (the client configuration's default).
+    static void SetDefaultToStringType(TyufTransponderToStringType aType);
+    static TyufTransponderToStringType DefaultToStringType();
+
+    // ---- sample store ----------------------------------------------------------------------------
+    std::int32_t SampleCount() const { return FSamples.count(); }
+    std::int32_t SampleCapacity() const { return FSamples.capacity(); }
+    // Capacity becomes n; samples beyond n are lost (the count is not changed). Only while no
+    // other thread reads the store.
+    void SetSampleCapacity(std::int32_t n) { FSamples.setCapacity(n); }
+    // Stored sample i (no range check against the count).
+    RyufRawSample& GetSample(std::int32_t i) { return FSamples.at(i); }
+    const RyufRawSample& Sample(std::int32_t i) const { return FSamples.get(i); }
+
+    // Packs and appends one sample at session time aTimeStampInMS with status ldsOK (see
+    // RyufRawSample::SetValues; anAntennaIndex is the antenna's index 1..4 within the
+    // transponder). A negative time is refused silently; a time past the longest session that the
+    // packed time can hold (cMaxSampleTimeInMS, 7 h 27 min) is refused with a log line (once per
+    // transponder), never wrapped. Returns whether the sample was stored.
+    bool appendSample(std::int32_t aTimeStampInMS, std::int32_t aXinMM, std::int32_t aYinMM,
+                      std::int32_t aZinMM, std::int32_t anAntennaIndex, std::int32_t aQuality,
+                      std::int32_t aDistanceMM, std::int32_t aSpeedMMSec, std::int32_t anAccelMMss);
+    // Appends a packed sample (time order is the caller's): raises the sample capacity by the
+    // growth step when full, grows the 100 ms index under its lock until the sample's slot
+    // exists, publishes the new count and links the slot to the sample.
+    void appendRawSample(const RyufRawSample& sample);
+    // Empties the sample store and the 100 ms index (count and capacity 0) and the cache. Only
+    // while no other thread uses the transponder.
+    void clearSamples();
+
+    // Time of sample i with i clamped to the samples in use; -1 when the store is empty.
+    std::int32_t sampleTime(std::int32_t i) const;
+    std::int32_t getSampleTime(std::int32_t i) const { return sampleTime(i); }
+    std::int32_t getLastSampleTime() const { return sampleTime(SampleCount() - 1); }
+    std::int32_t samplePosXinMM(std::int32_t i) const { return Sample(i).XinMM(); }
+    std::int32_t samplePosYinMM(std::int32_t i) const { return Sample(i).YinMM(); }
+    std::int32_t samplePosZinMM(std::int32_t i) const { return Sample(i).ZinMM(); }
+    std::int32_t getRawSampleXinMM(std::int32_t i) const { return samplePosXinMM(i); }
+    std::int32_t getRawSampleYinMM(std::int32_t i) const { return samplePosYinMM(i); }
+    double samplePosX(std::int32_t i) const { return samplePosXinMM(i) / 1000.0; }
+    double samplePosY(std::int32_t i) const { return samplePosYinMM(i) / 1000.0; }
+    double samplePosZ(std::int32_t i) const { return samplePosZinMM(i) / 1000.0; }
+    double getRawSampleX(std::int32_t i) const { return samplePosX(i); }
+    double getRawSampleY(std::int32_t i) const { return samplePosY(i); }
+    std::int32_t sampleAntenna(std::int32_t i) const { return Sample(i).Antenna(); }
+    std::int32_t getRawSampleAntenna(std::int32_t i) const { return sampleAntenna(i); }
+    std::int32_t sampleBaseStationsUsed(std::int32_t i) const { return Sample(i).BaseStationsUsed(); }
+    double sampleCumDistance(std::int32_t i) const { return Sample(i).DistanceInMM() / 1000.0; }
+    double SampleSpeed(std::int32_t i) const { return Sample(i).SpeedInMS(); }
+    double SampleAcceleration(std::int32_t i) const { return Sample(i).Acceleration(); }
+
+    // Sample at or before t whose successor is after t (the last one when t is at or after it);
+    // -1 when t lies before the first sample or the store is empty.
+    std::int32_t getSampleIndex(std::int32_t t) const;
+    // The sample at or before t, or -1 when there is none or it lies more than range ms before t.
+    std::int32_t getLastSampleIndexBefore(std::int32_t t, std::int32_t range) const;
+    // The first sample after t within range ms, or -1. May return SampleCount (one past the end)
+    // when t is at or after the last sample: callers bound or clamp.
+    std::int32_t getFirstSampleIndexAfter(std::int32_t t, std::int32_t range) const;
+    // Samples after start up to and including end (never below 0).
+    std::int32_t countSamples(std::int32_t start, std::int32_t end) const;
+
+    // ---- 100 ms index ------------------------------------------------------------------------------
+    // Slot n for reading and writing in place (no range check against the capacity).
+    RyufSampleIdx10Hz& Sample10Hz(std::int32_t n) { return FSampleIdx10Hz.at(n); }
+    const RyufSampleIdx10Hz& Sample10HzConst(std::int32_t n) const { return FSampleIdx10Hz.get(n); }
+    // Slots allocated (not slots computed).
+    std::int32_t Sample10HzCount() const { return FSampleIdx10Hz.capacity(); }
+    std::int32_t SampleIdx10HzCapacity() const { return FSampleIdx10Hz.capacity(); }
+    // Grows the index under its lock by whole steps until slot n exists.
+    void growSampleIdx10HzTo(std::int32_t n);
+    // Capacity becomes n (lowering frees slots: only while no other thread reads the index).
+    void SetSampleIdx10HzCapacity(std::int32_t n);
+    // Slot of t bounded by the live index (see the class notes); -1 when none.
+    std::int32_t Get10HzIndex(std::int32_t t, bool aReturnLastIndex) const;
+    std::int32_t Get10HzRoundUpIndex(std::int32_t t, bool aReturnLastIndex) const;
+
+    // Start of the last 100 ms slot that the live update completed (ms).
+    std::int32_t LiveUpdateTimestamp() const { return FLiveUpdateTimestamp.load(std::memory_order_acquire); }
+    void SetLiveUpdateTimestamp(std::int32_t v) { FLiveUpdateTimestamp.store(v, std::memory_order_release); }
+    std::int32_t LiveUpdateTimestampCalculator() const { return FLiveUpdateTimestampCalculator; }
+    void SetLiveUpdateTimestampCalculator(std::int32_t v) { FLiveUpdateTimestampCalculator = v; }
+    std::int32_t PreliminaryIndex() const { return FPreliminaryIndex; }
+    void SetPreliminaryIndex(std::int32_t v) { FPreliminaryIndex = v; }
+    bool RebuildingIndexes() const { return FRebuildingIndexes; }
+    void SetRebuildingIndexes(bool v) { FRebuildingIndexes = v; }
+
+    // The two locks: the position cache, and the growth of the index and per-second tables.
+    std::mutex& CriticalCacheSection() { return FCriticalCacheSection; }
+    std::mutex& CriticalIndexSection() { return FCriticalIndexSection; }
+
+    // Bytes held by the sample store, the 100 ms index and the position cache.
+    std::size_t allocatedBytes() const;
+
+    // ---- positions ---------------------------------------------------------------------------------
+    // Position at session time t (ms) by the selected algorithm, through the cache.
+    RyufCalculatedPosition calcPosition(std::int32_t t) override;
+    // Empties the position cache.
+    void invalidatePositionCache();
+    // Pins (x, y) in metres at time t until a position for another time is asked.
+    void SetTempPosition(std::int32_t t, double x, double y);
+    // Position from the 100 ms index, interpolated within the slot.
+    RyufCalculatedPosition IndexPosition(std::int32_t t);
+    // Plain average position of the samples from start to stop.
+    RyufCalculatedPosition CalcLongAvgPos(std::int32_t start, std::int32_t stop) const;
+
+    // Speed (m/s) and acceleration (m/s^2) from the samples' own values.
+    double calcSpeedRAW(std::int32_t t, bool& valid) const;
+    double calcSpeedRAW(std::int32_t t) const;
+    double calcSpeedRAWLastknown(std::int32_t t, bool& valid) const;
+    double calcSpeedRAWLineair(std::int32_t t, bool& valid) const;
+    double calcSpeedRAWGaussian(std::int32_t t, bool& valid) const;
+    double calcAccelerationRAW(std::int32_t t, bool& valid) const;
+    double calcAccelerationRAW(std::int32_t t) const;
+    // Distance (m) from the samples' cumulative distance.
+    double calcDistanceRAW(std::int32_t start, std::int32_t end) const;
+
+    RyufGPSPosition calcGPSPosition(std::int32_t t);
+    double calcLatitude(std::int32_t t) { return calcGPSPosition(t).Latitude; }
+    double calcLongitude(std::int32_t t) { return calcGPSPosition(t).Longitude; }
+    // Distance along the field's running track (m); 0 without a track.
+    double calcTrackPositionInM(std::int32_t t);
+
+    // ---- figures answered for the analysis engine ------------------------------------------------
+    double calcSpeed(std::int32_t t, bool& valid, std::int32_t frameInterval) override;
+    double calcSpeed(std::int32_t t, std::int32_t frameInterval) override;
+    double calcSpeedNoMax(std::int32_t t, bool& valid, std::int32_t frameInterval) override;
+    double calcAcceleration(std::int32_t t) override;
+    double calcImpact(std::int32_t t) override;
+    double calcLowPassGrav(std::int32_t t) override;
+    double calcHeartbeat(std::int32_t t, bool showSpikes) override;
+    double calcAverageHeartbeat(std::int32_t start, std::int32_t end) override;
+    double calcDistance(std::int32_t start, std::int32_t end) override;
+    bool isOnField(std::int32_t t) override;
+    bool isOnField(const RyufCalculatedPosition& pos) override;
+    double calcEnergy(double speed, double acceleration, double energyCostFactor) override;
+
+protected:
+    using TyufCalcPositionFunction = RyufCalculatedPosition (TyufTransponderData::*)(std::int32_t) const;
+
+    // Session duration used to clamp times: the dataset's, or the last sample's time without one.
+    std::int32_t durationInMS() const;
+    bool recording() const;
+
+    // The five algorithms (t already clamped); each returns a position with its valid flag.
+    RyufCalculatedPosition calcPositionLastKnown(std::int32_t t) const;
+    RyufCalculatedPosition calcPositionClosestKnown(std::int32_t t) const;
+    RyufCalculatedPosition calcPositionLinear(std::int32_t t) const;
+    RyufCalculatedPosition calcPositionWeighted(std::int32_t t) const;
+    RyufCalculatedPosition calcPositionWeightedSportVU(std::int32_t t) const;
+    RyufCalculatedPosition samplePosition(std::int32_t i) const;
+    void notifyChanged();
+
+    // ---- identity and links
+    std::int32_t FID = -1;
+    std::int32_t FTPid = 0;
+    QString FVestID;
+    IyufDatasetServices* FDataSet = nullptr;
+    std::unique_ptr<IyufdbTransponder> FDBTransponder;
+    std::unique_ptr<IyufCalculation> FCalculation;
+    std::unique_ptr<IyufdbPosition> FDBPosition;
+    std::uint16_t FAntenna1ID = 0;
+    std::uint16_t FAntenna2ID = 0;
+    std::uint16_t FAntenna3ID = 0;
+    std::uint16_t FAntenna4ID = 0;
+
+    // ---- position cache and samples
+    TyufPositionCacheStore FPositionCache;
+    TyufChunkedStore<RyufRawSample> FSamples;
+    TyufChunkedStore<RyufSampleIdx10Hz> FSampleIdx10Hz;
+
+    // ---- athlete and display properties
+    TyufTransponderRole FRole = roleAthlete;
+    std::int32_t FPlayerID = 0;
+    double FAthleteRecon = 4.0;
+    std::int32_t FPlayerRole = 0;
+    QString FAthleteCategory;
+    QString FAthleteName;
+    std::int32_t FAthleteColor = clRed;
+    std::int32_t FAthleteMaxHeartbeat = 220;
+    double FAthleteMaxSpeed = 7.0;
+    double FAthleteMaxAcceleration = 7.0;
+    double FAthleteMaxDeceleration = 7.0;
+    double FAthleteWeight = 0;
+    double FAthleteHeight = 0;
+    double FAthleteFTP = 0;
+    std::int32_t FAthleteFTPtime = 0;
+    std::int32_t FAthletePreferredArm = 2;
+    double FAthleteMaxPowerWkg = 0;
+    std::int32_t FShirtNumber = 0;
+    bool FVisibleIn3D = true;
+    QString FRemark;
+
+    // ---- live state
+    std::atomic<std::int32_t> FLiveUpdateTimestamp{0};
+    std::int32_t FLiveUpdateTimestampCalculator = 0;
+    std::int32_t FLiveDBPositionTimeStamp = 0;
+    std::int32_t FPreliminaryIndex = 0;
+    std::int32_t FLiveSendSummaryDataTS = 0;
+    RyufCalculatedPosition FLapsSectorsLastPos;
+    std::int32_t FLapsSectorsLastTimeStamp = 0;
+    std::int32_t FPrevTrackPosInMM = 0;
+
+    // ---- other settings and state
+    QString FShortCutChar;
+    bool FBadData = false;
+    mutable std::mutex FCriticalCacheSection;
+    mutable std::mutex FCriticalIndexSection;
+    RyufCalculatedPosition FTempPosition; // guarded by FCriticalCacheSection
+    TyufPositionWeightArray FPositionWeight;
+    std::int32_t FPositionSensitivity = 0;
+    TyufCalcPositionFunction FCalcPositionFunction = nullptr;
+    bool FRebuildingIndexes = false;
+    bool FBadHB = false;
+    std::int32_t FFormationPlace = 0;
+    QString FExternalID;
+    QString FSystemID;
+    TyufDataSource FDataSource = dscUnknown;
+    std::int32_t FSpeedFrameInterval = 0;
+    TyufPositionAlgorithm FPositionAlgorithm = posLastKnown;
+    bool FUseSensorSpeed = false;
+    std::int32_t FAccelFrameInterval = 0;
+    std::int32_t FDeviceTypeSetting = 0;
+    std::atomic<bool> FTimeLimitLogged{false};
+};
+
+} // namespace yuf

@@ -1,0 +1,214 @@
+#pragma once
+// A small stand-in for the session dataset, for tests of the objects it owns: settings are public
+// fields (the cross-thread ones atomic), notices and statistics are counted, and the factories
+// hand out null calculations and in-memory database rows.
+
+#include "model/seams/DatasetServices.h"
+#include "model/seams/NullCalculation.h"
+
+#include <QDateTime>
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace yuf::test {
+
+// A transponder row kept in memory.
+class FakeDBTransponder final : public IyufdbTransponder {
+public:
+    TyufdbTransponder* GetTransponderRowObject() override { return nullptr; }
+    void SetDtsID(std::int32_t v) override { dtsID = v; }
+    void SetTpID(std::int32_t v) override { tpID = v; }
+    void SetAthleteName(const QString& v) override { athleteName = v; }
+    void SetVestID(const QString& v) override { vestID = v; }
+    void SetMaxHB(std::int32_t v) override { maxHB = v; }
+    void SetMaxSpeed(double v) override { maxSpeed = v; }
+    void SetMaxAccel(double v) override { maxAccel = v; }
+    void SetMaxDecel(double v) override { maxDecel = v; }
+    void SetColor(std::int32_t v) override { color = v; }
+    void SetExternalID(const QString& v) override { externalID = v; }
+    void SetSystemID(const QString& v) override { systemID = v; }
+    void SetPlrID(std::int32_t v) override { plrID = v; }
+    std::int32_t FPlrID() const override { return plrID; }
+    bool PlayerAssigned() const override { return !registrationID.isEmpty(); }
+    IyufdbPlayer* GetPlayer() override { return PlayerAssigned() ? &player_ : nullptr; }
+
+    std::int32_t dtsID = 0, tpID = 0, maxHB = 0, color = 0, plrID = 0;
+    double maxSpeed = 0, maxAccel = 0, maxDecel = 0;
+    QString athleteName, vestID, externalID, systemID, registrationID;
+
+private:
+    class Player final : public IyufdbPlayer {
+    public:
+        explicit Player(FakeDBTransponder& row) : row_(row) {}
+        QString FRegistrationID() const override { return row_.registrationID; }
+
+    private:
+        FakeDBTransponder& row_;
+    };
+    Player player_{*this};
+};
+
+class FakeDeviceTypeSetting final : public IyufdbDeviceTypeSetting {
+public:
+    std::int32_t SpeedFrameInterval() const override { return speedFrameInterval; }
+    std::int32_t PositionSensitivity() const override { return positionSensitivity; }
+    TyufPositionAlgorithm PositionAlgorithm() const override { return positionAlgorithm; }
+    bool UseSensorSpeed() const override { return useSensorSpeed; }
+    std::int32_t AccelFrameInterval() const override { return accelFrameInterval; }
+
+    std::int32_t speedFrameInterval = 0, positionSensitivity = 0, accelFrameInterval = 0;
+    TyufPositionAlgorithm positionAlgorithm = posLastKnown;
+    bool useSensorSpeed = false;
+};
+
+class FakeDeviceTypeSettings final : public IyufdbDeviceTypeSettings {
+public:
+    IyufdbDeviceTypeSetting* DeviceTypeSettingByID(std::int32_t id) override
+    {
+        auto it = rows.find(id);
+        return it == rows.end() ? nullptr : &it->second;
+    }
+    std::map<std::int32_t, FakeDeviceTypeSetting> rows;
+};
+
+class FakeDataset : public IyufDatasetServices {
+public:
+    // ---- objects
+    TyufDataset* GetDatasetObject() override { return nullptr; }
+    TyufField* GetField() override { return field; }
+    TyufDatabase* GetDatabase() override { return nullptr; }
+    std::int32_t GetDtsID() const override { return dtsID; }
+    IyufdbAnalyzeDef* AnalyzeDef() override { return nullptr; }
+    IyufdbAgilityDefinitions* AgilityDefs() override { return nullptr; }
+    IyufdbTransponders* DBTransponders() override { return nullptr; }
+    IyufdbDeviceTypeSettings* DBDeviceTypeSettings() override { return withDatabase ? &deviceTypes : nullptr; }
+    IyufdbAnalyzeDefinitions* DBAnalyzeDefinitions() override { return nullptr; }
+
+    // ---- session state
+    std::int32_t DurationInMS() const override { return duration.load(std::memory_order_acquire); }
+    bool Recording() const override { return recording.load(std::memory_order_acquire); }
+    std::int32_t LiveIndexCalcDelay() const override { return liveIndexCalcDelay.load(); }
+
+    // ---- settings
+    bool UseTelemetryIDs() const override { return useTelemetryIDs; }
+    TyufPositionAlgorithm PositionAlgorithm() const override { return positionAlgorithm; }
+    std::int32_t PositionSensitivity() const override { return positionSensitivity; }
+    std::int32_t SpeedFrameInterval() const override { return speedFrameInterval; }
+    std::int32_t AccelFrameInterval() const override { return accelFrameInterval; }
+    std::int32_t DeviceTypeSetting() const override { return deviceTypeSetting; }
+    TyufDataSource DataSource() const override { return dataSource; }
+    std::int32_t DistanceInterval() const override { return distanceInterval; }
+    std::int32_t MaxSpeed() const override { return maxSpeed; }
+    bool StoreLivePositions() const override { return storeLivePositions; }
+    bool IndexesNeedsToRebuild() const override { return indexesNeedsToRebuild; }
+    void SetIndexesNeedsToRebuild(bool v) override { indexesNeedsToRebuild = v; }
+    QDateTime Timestamp() const override { return timestamp; }
+    std::uint32_t FirstSampleTick() const override { return firstSampleTick; }
+    TyufSports SportType() const override { return sport; }
+
+    // ---- antenna map: antenna id -> index 1..4
+    std::int32_t AntennaIndex(std::uint16_t antennaID) const override
+    {
+        auto it = antennaIndex.find(antennaID);
+        return it == antennaIndex.end() ? 0 : it->second;
+    }
+
+    // ---- weights (the dataset's formulas, computed directly)
+    double getAccelerometerWeight(std::int32_t dt) const override
+    {
+        const double a = std::abs(dt);
+        return a >= 76 ? 0.0 : std::exp(-(a / 15) * (a / 15) / 3.5555555555555554);
+    }
+    double getHeartbeatWeight(std::int32_t dt) const override
+    {
+        const int a = std::abs(dt);
+        if (a > heartbeatInterval - 1)
+            return 0;
+        const double s = heartbeatSensitivity / 75.0;
+        const double x = a / (heartbeatInterval / 5.0);
+        return std::exp(-x * x / (2 * s * s));
+    }
+    std::int32_t HeartbeatInterval() const override { return heartbeatInterval; }
+    std::int32_t HeartbeatSensitivity() const override { return heartbeatSensitivity; }
+    bool ShowHBSpikes() const override { return showHBSpikes; }
+
+    // ---- statistics
+    void addCacheHit() override { ++cacheHits; }
+    void addCacheRequest() override
+    {
+        if (cacheRequests > 2000) {
+            cacheRequests = cacheRequests / 2;
+            cacheHits = cacheHits / 2;
+        }
+        ++cacheRequests;
+    }
+    void incGaussianCalculationCount() override { ++gaussianCalculations; }
+    void incGaussianUsedSamplesCount(std::int32_t n) override { gaussianUsedSamples += n; }
+
+    std::int32_t LastStartMarkerTimeInMS(std::int32_t) const override { return -1; }
+
+    // ---- notices
+    void SetChanged(bool) override { ++changedCount; }
+    void notifyTransponderChanged(TyufTransponderData*) override { ++transponderNotices; }
+    void NotifyItemAdded(TNotifyObject*, TyufDatasetItemType, std::int32_t) override { ++itemNotices; }
+    void NotifyItemChanged(TNotifyObject*, TyufDatasetItemType, std::int32_t) override { ++itemNotices; }
+    void NotifyItemDeleting(TNotifyObject*, TyufDatasetItemType, std::int32_t) override { ++itemNotices; }
+
+    // ---- factories
+    std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData&, IyufdbAnalyzeDef*,
+                                                       TyufCheckIsCanceled, bool) override
+    {
+        ++calculationsCreated;
+        return std::make_unique<TyufNullCalculation>();
+    }
+    std::unique_ptr<IyufdbTransponder> createDBTransponder() override
+    {
+        if (!withDatabase)
+            return nullptr;
+        return std::make_unique<FakeDBTransponder>();
+    }
+    std::unique_ptr<IyufdbPosition> createDBPosition(std::int32_t, std::int32_t) override { return nullptr; }
+
+    // ---- settings of the fake
+    TyufField* field = nullptr;
+    bool withDatabase = false;
+    std::int32_t dtsID = 0;
+    std::atomic<std::int32_t> duration{0};
+    std::atomic<bool> recording{false};
+    std::atomic<std::int32_t> liveIndexCalcDelay{1050};
+    bool useTelemetryIDs = false;
+    TyufPositionAlgorithm positionAlgorithm = posLinearInterpolation;
+    std::int32_t positionSensitivity = 1;
+    std::int32_t speedFrameInterval = 500;
+    std::int32_t accelFrameInterval = 500;
+    std::int32_t deviceTypeSetting = 0;
+    TyufDataSource dataSource = dscJEP;
+    std::int32_t distanceInterval = 20;
+    std::int32_t maxSpeed = 15;
+    bool storeLivePositions = false;
+    bool indexesNeedsToRebuild = false;
+    QDateTime timestamp;
+    std::uint32_t firstSampleTick = 0;
+    TyufSports sport = sportSoccer;
+    std::map<std::uint16_t, std::int32_t> antennaIndex;
+    std::int32_t heartbeatInterval = 2500;
+    std::int32_t heartbeatSensitivity = 75;
+    bool showHBSpikes = false;
+    FakeDeviceTypeSettings deviceTypes;
+
+    // ---- what the fake saw (any thread for the statistics)
+    std::atomic<std::int64_t> cacheHits{0};
+    std::atomic<std::int64_t> cacheRequests{0};
+    std::atomic<std::int64_t> gaussianCalculations{0};
+    std::atomic<std::int64_t> gaussianUsedSamples{0};
+    int changedCount = 0;
+    int transponderNotices = 0;
+    int itemNotices = 0;
+    int calculationsCreated = 0;
+};
+
+} // namespace yuf::test
