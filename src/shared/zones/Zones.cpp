@@ -335,7 +335,7 @@ QString ColorToHTML(TColor color)
 TColor HtmlToColor(const QString& text, TColor defaultColor)
 {
     if (text.startsWith(QLatin1Char('#'))) {
-        if (text.size() != 7)
+        if (text.size() < 7) // characters after the seventh are not read
             return defaultColor;
         const auto r = hexValue(QStringView(text).mid(1, 2));
         const auto g = hexValue(QStringView(text).mid(3, 2));

@@ -153,7 +153,7 @@ private:
 // The colour's value (a system colour, negative, resolved first) as at least six upper-case
 // hexadecimal digits, blue-green-red from high to low: pure red is "0000FF", clNone "1FFFFFFF".
 QString ColorToHTML(TColor color);
-// "#RRGGBB" read as red-green-blue; any other text as a hexadecimal value (blue-green-red, at
+// "#RRGGBB" read as red-green-blue (characters 2-7; further ones are not read); any other text as a hexadecimal value (blue-green-red, at
 // most eight digits); the default when the text cannot be read.
 TColor HtmlToColor(const QString& text, TColor defaultColor);
 // The red-green-blue value of a colour: system colours (negative values) become the value of

@@ -240,7 +240,7 @@ TEST(ColorText, WritesAndReadsBlueGreenRed)
         TColor color;
     } ins[] = {{"#FF0000", clRed}, {"#0000ff", clBlue}, {"#123456", 0x563412}, {"FF0000", clBlue},
                {"0000FF", clRed}, {"1FFFFFFF", clNone}, {"20000000", clDefault}, {"ff", 0xFF},
-               {"FFFFFFFF", -1}, {"", def}, {"xyz", def}, {"#12345", def}, {"#1234567", def},
+               {"FFFFFFFF", -1}, {"", def}, {"xyz", def}, {"#12345", def}, {"#1234567", 0x563412},
                {"#GG0000", def}, {"123456789", def}, {"$FF", def}, {" FF", def}};
     for (const auto& c : ins)
         EXPECT_EQ(HtmlToColor(QString::fromLatin1(c.text), def), c.color) << c.text;
