@@ -1,6 +1,7 @@
 #include "model/field/Field.h"
 
-#include "model/field/FieldHelpers.h"
+#include "shared/geometry/Geometry.h"
+#include "shared/stream/StreamStrings.h"
 
 #include <algorithm>
 #include <cmath>

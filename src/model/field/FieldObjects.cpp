@@ -1,7 +1,8 @@
 #include "model/field/FieldObjects.h"
 
 #include "model/field/Field.h"
-#include "model/field/FieldHelpers.h"
+#include "shared/geometry/Geometry.h"
+#include "shared/stream/StreamStrings.h"
 
 #include <cmath>
 #include <numbers>
@@ -52,14 +53,14 @@ TyufFieldObject::~TyufFieldObject() = default;
 
 void TyufFieldObject::readFromStream(BinaryReader& aStream, std::uint8_t /*aVersion*/)
 {
-    FName = readStreamText(aStream);
+    FName = readStringFromStream(aStream);
     FColor = aStream.i32();
     FVisible = aStream.boolean();
 }
 
 void TyufFieldObject::writeToStream(BinaryWriter& aStream) const
 {
-    writeStreamText(aStream, FName);
+    writeStringToStream(aStream, FName);
     aStream.i32(FColor);
     aStream.boolean(FVisible);
 }
@@ -160,7 +161,7 @@ RyufCalculatedPosition TyufFieldLineObject::EndPos() const
 
 void TyufFieldLineObject::CalculateCoefficients()
 {
-    FAngle = fieldmath::angleOfLineBetweenPoints(StartPos(), EndPos());
+    FAngle = AngleOfLineBetweenPoints(StartPos(), EndPos());
     const double dx = static_cast<double>(FEndPoint.XinMM) - FStartPoint.XinMM;
     const double dy = static_cast<double>(FEndPoint.YinMM) - FStartPoint.YinMM;
     FA = dx == 0 ? 0.0 : dy / dx;
@@ -388,7 +389,7 @@ void TyufFieldTextObject::readFromStream(BinaryReader& aStream, std::uint8_t aVe
 {
     TyufFieldObject::readFromStream(aStream, aVersion);
     FPosition = RyufFieldPosition::read(aStream);
-    FText = readStreamText(aStream);
+    FText = readStringFromStream(aStream);
     FAngle = aStream.i32();
     FScale = aVersion >= 16 ? aStream.i32() : 100;
 }
@@ -397,7 +398,7 @@ void TyufFieldTextObject::writeToStream(BinaryWriter& aStream) const
 {
     TyufFieldObject::writeToStream(aStream);
     FPosition.write(aStream);
-    writeStreamText(aStream, FText);
+    writeStringToStream(aStream, FText);
     aStream.i32(FAngle);
     aStream.i32(FScale);
 }
@@ -643,12 +644,12 @@ void TyufFieldCameraObject::readFromStream(BinaryReader& aStream, std::uint8_t a
     FPosition = RyufFieldPosition::read(aStream);
     FViewerPos = RyufFieldPosition::read(aStream);
     FHeight = aStream.i32();
-    FText = readStreamText(aStream);
+    FText = readStringFromStream(aStream);
     FTextAngle = aStream.i32();
     FScale = aStream.i32();
     FPanOffset = aStream.i32();
     if (aVersion >= 21)
-        FArea = readStreamText(aStream);
+        FArea = readStringFromStream(aStream);
     if (aVersion >= 22)
         FCameraIndex = aStream.i32();
 }
@@ -659,11 +660,11 @@ void TyufFieldCameraObject::writeToStream(BinaryWriter& aStream) const
     FPosition.write(aStream);
     FViewerPos.write(aStream);
     aStream.i32(FHeight);
-    writeStreamText(aStream, FText);
+    writeStringToStream(aStream, FText);
     aStream.i32(FTextAngle);
     aStream.i32(FScale);
     aStream.i32(FPanOffset);
-    writeStreamText(aStream, FArea);
+    writeStringToStream(aStream, FArea);
     aStream.i32(FCameraIndex);
 }
 

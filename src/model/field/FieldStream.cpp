@@ -2,7 +2,8 @@
 // file that holds nothing but the record.
 #include "model/field/Field.h"
 
-#include "model/field/FieldHelpers.h"
+#include "shared/geometry/Geometry.h"
+#include "shared/stream/StreamStrings.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -49,7 +50,7 @@ void TyufField::writeToStream(BinaryWriter& w)
     w.u16(FVersion);
     w.i32(FColor);
     w.u8(FMaterial);
-    writeStreamText(w, FCustomMaterial);
+    writeStringToStream(w, FCustomMaterial);
     w.i32(static_cast<std::int32_t>(FSportType));
     FMeasureBox.write(w);
     w.i32(FTransposeXinMM);
@@ -85,8 +86,8 @@ void TyufField::writeToStream(BinaryWriter& w)
     FFieldBox.write(w);
     w.boolean(FDrawBorder);
     w.f64(FBorderHeight);
-    writeStreamText(w, FTrackFinishLine1 ? FTrackFinishLine1->Name() : QString());
-    writeStreamText(w, FTrackFinishLine2 ? FTrackFinishLine2->Name() : QString());
+    writeStringToStream(w, FTrackFinishLine1 ? FTrackFinishLine1->Name() : QString());
+    writeStringToStream(w, FTrackFinishLine2 ? FTrackFinishLine2->Name() : QString());
     w.f64(FFieldRotation3DViewer);
     w.f64(FGPSZeroPoint.Latitude);
     w.f64(FGPSZeroPoint.Longitude);
@@ -95,7 +96,7 @@ void TyufField::writeToStream(BinaryWriter& w)
     w.f64(FGPSPoint2.Latitude);
     w.f64(FGPSPoint2.Longitude);
     w.i32(static_cast<std::int32_t>(FIcehockeyPenaltyArea));
-    writeStreamText(w, FSurface);
+    writeStringToStream(w, FSurface);
     FModified = false;
 }
 
@@ -111,7 +112,7 @@ void TyufField::readFromStream(BinaryReader& r)
     FColor = r.i32();
     FMaterial = static_cast<TyufMaterialType>(r.u8());
     if (v >= 24)
-        FCustomMaterial = readStreamText(r);
+        FCustomMaterial = readStringFromStream(r);
     if (v >= 10) {
         FSportType = static_cast<TyufSports>(static_cast<std::uint8_t>(r.i32() & 0xFF));
         if (FDataSet)
@@ -186,8 +187,8 @@ void TyufField::readFromStream(BinaryReader& r)
     FBorderHeight = v >= 10 ? r.f64() : 0.5;
 
     if (v >= 11) {
-        const QString name1 = readStreamText(r);
-        const QString name2 = readStreamText(r);
+        const QString name1 = readStringFromStream(r);
+        const QString name2 = readStringFromStream(r);
         // Only line objects can serve as finish lines; the last match in list order wins.
         for (const auto& o : FObjects) {
             if (o->ObjectType() != fotLine)
@@ -256,7 +257,7 @@ void TyufField::readFromStream(BinaryReader& r)
         FIcehockeyPenaltyArea = ipaNone;
 
     if (v >= 27)
-        FSurface = readStreamText(r);
+        FSurface = readStringFromStream(r);
 }
 
 void TyufField::SaveToFile(const QString& aFilename)
