@@ -9,23 +9,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
-namespace yuf {
+namespace yuf::cfg {
 
 QString IncludeTrailingPathDelimiter(const QString& path)
 {
     if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
         return path;
     return path + QLatin1Char('/');
-}
-
-QString ProgramFolder()
-{
-    QString dir;
-    if (QCoreApplication::instance())
-        dir = QCoreApplication::applicationDirPath();
-    if (dir.isEmpty())
-        dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
-    return IncludeTrailingPathDelimiter(dir);
 }
 
 QString CommonAppDataFolder()
@@ -58,4 +48,4 @@ QString LoginUserName()
     return qEnvironmentVariable("USER");
 }
 
-} // namespace yuf
+} // namespace yuf::cfg

@@ -1,16 +1,15 @@
 #pragma once
 // Folders and names of this installation that the configurations use.
+// (ProgramFolder() of the general helpers gives the program's own folder.)
 
 #include <QString>
 
-namespace yuf {
+namespace yuf::cfg {
 
 // Appends "/" unless the text already ends with a path delimiter ("/" or "\" of a path written
 // on another system); an empty text becomes "/".
 QString IncludeTrailingPathDelimiter(const QString& path);
 
-// Folder of the program file, with a trailing delimiter.
-QString ProgramFolder();
 // The machine-wide data folder of the installation (with a trailing delimiter): where the ini
 // folder "Kelvaro", raw measurement files and session files go by default. YUF_COMMON_APPDATA
 // overrides it (tests, services).
@@ -24,4 +23,4 @@ QString ComputerNameForSettings();
 // The login name of the user running the program.
 QString LoginUserName();
 
-} // namespace yuf
+} // namespace yuf::cfg

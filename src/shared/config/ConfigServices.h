@@ -10,8 +10,10 @@
 
 namespace yuf {
 
+class IniFile;
 class TyufDatabase;
 class TyufdbSettings;
+class TyufServerConfig;
 
 // The camera list of the server configuration (the camera settings class implements it). It
 // reads and writes [General] "Camera count" and the sections "Dome " + n through the server view
@@ -50,6 +52,9 @@ struct TyufServerConfigServices {
     std::function<std::unique_ptr<IyufCamerasSettings>()> CreateCameras;
     // The connection step of the start-up.
     TyufAskForConnection AskForConnection;
+    // Reads every value of an ini file of the older all-in-one layout into the configuration
+    // (the migration of older installations). Without it such a file is reported and left alone.
+    std::function<void(TyufServerConfig& config, const IniFile& ini)> ReadLegacyIni;
 };
 
 // The services used by configurations created from now on (and by CamFieldDef of existing ones).

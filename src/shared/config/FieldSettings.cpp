@@ -9,6 +9,8 @@
 
 namespace yuf {
 
+using namespace cfg;
+
 namespace {
 constexpr double cEarthCircumferenceM = 40030173.59204114;
 constexpr double cHalfEarthCircumferenceM = 20015086.79602057;

@@ -1,6 +1,7 @@
 #include "shared/config/ServerConfig.h"
 
 #include "shared/config/ConfigFolders.h"
+#include "shared/util/StrUtils.h"
 #include "shared/db/Database.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <stdexcept>
 
 namespace yuf {
+
+using namespace cfg;
 
 namespace {
 

@@ -59,8 +59,6 @@ enum class TyufConfigLoadResult {
 
 inline constexpr char cServerIniFileName[] = "yufServer.ini";
 inline constexpr int cServerIniFileVersion = 3;
-// The default database file created next to the ini file when no connection string is set.
-inline constexpr char cDefaultDatabaseFileName[] = "kelvaro.accdb";
 
 class TyufServerConfig {
 public:
@@ -78,7 +76,7 @@ public:
     // Loads the whole configuration: ini file, database connection (asking for one through the
     // services' AskForConnection when it cannot be opened or RequestPwd is set), settings. A
     // non-empty fileName first replaces IniFileName. With no connection string at all the
-    // default database (cDefaultDatabaseFileName next to the ini file) is used and created.
+    // default database (the SQLite file "kelvaro.accdb" next to the ini file) is used and created.
     TyufConfigLoadResult LoadSettings(const QString& fileName = {});
     // Reads every stored value of this computer from the settings store on `database`. Errors
     // are logged; the values read so far stay.
@@ -476,6 +474,10 @@ private:
     QString FInstallationUserName;
 
 };
+
+// Name of the dated backup an older ini file is copied to before it is replaced
+// ("yufServer_ini_20240105.bak" for a file last modified on 5 January 2024).
+QString BackupNameOfOlderIni(const QString& iniFileName);
 
 // The program-wide configuration: created on the first call (without loading), nullptr after
 // FinalizeServerConfig().

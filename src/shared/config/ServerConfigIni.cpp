@@ -1,0 +1,204 @@
+// The ini half of the server configuration: where the database is, the start-up load, and the
+// rewriting of the ini file.
+
+#include "shared/config/ServerConfig.h"
+
+#include "shared/config/ConfigFolders.h"
+#include "shared/config/IniPasswordProtection.h"
+#include "shared/db/ConnectionStrings.h"
+#include "shared/db/Database.h"
+#include "shared/db/DatabaseError.h"
+#include "shared/ini/IniFile.h"
+#include "shared/log/Logger.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace yuf {
+
+using namespace cfg;
+
+namespace {
+
+const QString sGeneral = QStringLiteral("General");
+const QString sDatabase = QStringLiteral("Database");
+const QString sDatabaseConnectionStrings = QStringLiteral("DatabaseConnectionStrings");
+
+void logError(const QString& where, const QString& what)
+{
+    Logger().error(QStringLiteral("TyufServerConfig.%1: %2").arg(where, what));
+}
+
+// The name of the dated backup of an older ini file: the extension replaced by "_ini_" and the
+// file's modification date ("yyyyMMdd") and ".bak".
+QString backupName(const QFileInfo& info)
+{
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1String("_ini_") +
+           info.lastModified().toString(QStringLiteral("yyyyMMdd")) + QLatin1String(".bak");
+}
+
+} // namespace
+
+QString BackupNameOfOlderIni(const QString& iniFileName)
+{
+    return backupName(QFileInfo(iniFileName));
+}
+
+QString TyufServerConfig::defaultConnectionString() const
+{
+    return CreateDefaultDatabase(QFileInfo(FIniFileName).absolutePath());
+}
+
+TyufConfigLoadResult TyufServerConfig::LoadSettings(const QString& fileName)
+{
+    InstallIniPasswordProtection();
+    if (!fileName.isEmpty())
+        FIniFileName = fileName;
+
+    IniFile ini(FIniFileName);
+    bool rewriteIni = false;
+
+    FIniFileVersion = ini.readInteger(sGeneral, "IniFileVersion", cServerIniFileVersion);
+    if (FIniFileVersion > 2 && ini.sectionExists(QStringLiteral("Control")))
+        FIniFileVersion = 2; // the older layout, whatever its version key says
+    QString conn = UnprotectConnectionStringPassword(ini.readString(sDatabase, "Connectionstring"));
+    if (conn.isEmpty() && ini.sectionExists(QStringLiteral("Kelvaro Database Connection")))
+        conn = UnprotectConnectionStringPassword(
+            ini.readString(QStringLiteral("Kelvaro Database Connection"), "ConnectionString"));
+    SetFRequestPwd(ini.readBool(sDatabase, "RequestPwd", false));
+
+    // No connection named at all: the default database next to the ini file, created with the
+    // full schema (the first start in an empty folder asks nothing).
+    if (conn.isEmpty()) {
+        try {
+            conn = defaultConnectionString();
+            rewriteIni = true;
+        } catch (const std::exception& e) {
+            logError(QStringLiteral("LoadSettings"),
+                     QStringLiteral("the default database cannot be created: %1").arg(QString::fromLocal8Bit(e.what())));
+        }
+    }
+    SetDatabaseConnectionString(conn);
+
+    QString error;
+    FDatabase->Initialize(FDatabaseConnectionString, false, true, error, nullptr, true);
+    if (!error.isEmpty())
+        logError(QStringLiteral("LoadSettings"), error);
+
+    const TyufAskForConnection& ask = ServerConfigServices().AskForConnection;
+    auto askOnce = [&]() -> bool {
+        if (!ask) {
+            logError(QStringLiteral("LoadSettings"),
+                     QStringLiteral("no database connection and nobody to ask for one (%1)").arg(FIniFileName));
+            return false;
+        }
+        return ask(*FDatabase, FIniFileName);
+    };
+    if (FRequestPwd) {
+        if (!askOnce())
+            return TyufConfigLoadResult::Cancelled;
+        SetDatabaseConnectionString(FDatabase->ConnectionString());
+    }
+    if (!FDatabase->Connected()) {
+        while (!FDatabase->Connected()) {
+            if (!askOnce())
+                return TyufConfigLoadResult::Cancelled;
+        }
+        SetDatabaseConnectionString(FDatabase->ConnectionString());
+        rewriteIni = true;
+    }
+
+    if (FIniFileVersion > 2) {
+        LoadSettingsDatabase(*FDatabase);
+    } else if (ServerConfigServices().ReadLegacyIni) {
+        try {
+            ServerConfigServices().ReadLegacyIni(*this, ini);
+            SaveToDatabase();
+            rewriteIni = true;
+        } catch (const std::exception& e) {
+            // The older file stays as it is, so nothing of it is lost; the next start tries again.
+            logError(QStringLiteral("LoadSettings"), QStringLiteral("the older ini file %1 could not be migrated: %2")
+                                                         .arg(FIniFileName, QString::fromLocal8Bit(e.what())));
+            rewriteIni = false;
+        }
+    } else {
+        logError(QStringLiteral("LoadSettings"),
+                 QStringLiteral("%1 has the older layout, which this program cannot read; it is left unchanged")
+                     .arg(FIniFileName));
+        rewriteIni = false;
+    }
+
+    if (rewriteIni) {
+        try {
+            SaveToIni();
+        } catch (const std::exception& e) {
+            logError(QStringLiteral("LoadSettings"), QString::fromLocal8Bit(e.what()));
+        }
+    }
+    return TyufConfigLoadResult::Loaded;
+}
+
+void TyufServerConfig::SaveSettings()
+{
+    SaveToIni();
+    SaveToDatabase();
+}
+
+void TyufServerConfig::SaveToIni()
+{
+    InstallIniPasswordProtection();
+    QList<QPair<QString, QString>> olderList;
+    QString stored;
+    int version = cServerIniFileVersion;
+    {
+        const IniFile old(FIniFileName);
+        olderList = old.readSectionValues(sDatabaseConnectionStrings);
+        stored = UnprotectConnectionStringPassword(old.readString(sDatabase, "Connectionstring"));
+        version = old.readInteger(sGeneral, "IniFileVersion", cServerIniFileVersion);
+        if (version > 2 && old.sectionExists(QStringLiteral("Control")))
+            version = 2;
+    }
+
+    // An older file is first copied to its dated backup and then removed (only once the copy exists).
+    const QFileInfo info(FIniFileName);
+    if (version < cServerIniFileVersion && info.exists() && info.lastModified().isValid()) {
+        const QString backup = backupName(info);
+        QFile::remove(backup);
+        if (QFile::copy(FIniFileName, backup) && QFileInfo::exists(backup))
+            QFile::remove(FIniFileName);
+        else
+            logError(QStringLiteral("SaveToIni"), QStringLiteral("no backup copy %1 could be made; %2 is kept")
+                                                      .arg(backup, FIniFileName));
+    }
+
+    IniFile ini(FIniFileName, IniFile::Access::OwnerOnly);
+    if (version < cServerIniFileVersion || stored != FDatabaseConnectionString) {
+        ini.writeInteger(sGeneral, "IniFileVersion", cServerIniFileVersion);
+        ini.writeString(sDatabase, "Connectionstring", ProtectConnectionStringPassword(FDatabaseConnectionString));
+        if (version < cServerIniFileVersion)
+            for (const auto& [name, value] : olderList)
+                ini.writeString(sDatabaseConnectionStrings, name,
+                                ProtectConnectionStringPassword(UnprotectConnectionStringPassword(value)));
+    }
+    ini.writeBool(sDatabase, "RequestPwd", FRequestPwd);
+    ini.save();
+}
+
+void TyufServerConfig::WriteToIniFile()
+{
+    if (!FRequestPwd)
+        return;
+    // Every quoted password item is emptied (Password="..." exactly, as the connection dialog
+    // writes it); a password item in any other form is written protected, never in clear text.
+    static const QRegularExpression quoted(QStringLiteral("Password=\"([^;]*)\""));
+    QString conn = FDatabaseConnectionString;
+    conn.replace(quoted, QStringLiteral("Password=\"\""));
+    InstallIniPasswordProtection();
+    IniFile ini(FIniFileName, IniFile::Access::OwnerOnly);
+    ini.writeString(sDatabase, "Connectionstring", ProtectConnectionStringPassword(conn));
+    ini.save();
+}
+
+} // namespace yuf
