@@ -76,6 +76,48 @@ QHostAddress resolve(const QString& address)
 
 } // namespace
 
+std::optional<TyufPingResult> classifyIcmpPacket(const unsigned char* buf, std::size_t len, bool raw, bool v6,
+                                                 std::uint16_t id, std::uint16_t seq)
+{
+    const unsigned char* icmp = buf;
+    if (raw && !v6) {
+        // A raw IPv4 socket delivers the IP header first.
+        if (len < 20)
+            return std::nullopt;
+        const std::size_t ihl = static_cast<std::size_t>(buf[0] & 0x0F) * 4;
+        if (ihl < 20 || len < ihl + 8)
+            return std::nullopt;
+        icmp += ihl;
+        len -= ihl;
+    }
+    if (len < 8)
+        return std::nullopt;
+    const int type = icmp[0];
+    const auto gotId = static_cast<std::uint16_t>(icmp[4] << 8 | icmp[5]);
+    const auto gotSeq = static_cast<std::uint16_t>(icmp[6] << 8 | icmp[7]);
+    const int echoReply = v6 ? int{ICMP6_ECHO_REPLY} : int{ICMP_ECHOREPLY};
+    if (type == echoReply) {
+        // An unprivileged socket only sees replies to itself; a raw one sees everyone's.
+        if (gotSeq == seq && (gotId == id || !raw))
+            return TyufPingResult::Reply;
+        return std::nullopt;
+    }
+    const bool error = v6 ? (type == ICMP6_DST_UNREACH || type == ICMP6_TIME_EXCEEDED)
+                          : (type == ICMP_DEST_UNREACH || type == ICMP_TIME_EXCEEDED);
+    if (!error || len < 8 + 1)
+        return std::nullopt;
+    // The error quotes the request that caused it: its IP header, then its ICMP header.
+    const unsigned char* quoted = icmp + 8;
+    const std::size_t qihl = v6 ? 40 : static_cast<std::size_t>(quoted[0] & 0x0F) * 4;
+    if (len < 8 + qihl + 8)
+        return std::nullopt;
+    const unsigned char* q = quoted + qihl;
+    const int requestType = v6 ? int{ICMP6_ECHO_REQUEST} : int{ICMP_ECHO};
+    if (q[0] == requestType && static_cast<std::uint16_t>(q[6] << 8 | q[7]) == seq)
+        return TyufPingResult::Unreachable;
+    return std::nullopt;
+}
+
 TyufPingResult PingHost(const QString& address, int timeoutMs, bool allowRaw)
 {
     const QHostAddress target = resolve(address.trimmed());
@@ -182,41 +224,9 @@ TyufPingResult PingHost(const QString& address, int timeoutMs, bool allowRaw)
                 return TyufPingResult::Unreachable;
             return TyufPingResult::Error;
         }
-        const unsigned char* icmp = buf;
-        std::size_t len = static_cast<std::size_t>(n);
-        if (raw && !v6) {
-            // A raw IPv4 socket delivers the IP header first.
-            if (len < 20)
-                continue;
-            const std::size_t ihl = static_cast<std::size_t>(buf[0] & 0x0F) * 4;
-            if (len < ihl + 8)
-                continue;
-            icmp += ihl;
-            len -= ihl;
-        }
-        if (len < 8)
-            continue;
-        const std::uint8_t type = icmp[0];
-        const std::uint16_t gotId = static_cast<std::uint16_t>(icmp[4] << 8 | icmp[5]);
-        const std::uint16_t gotSeq = static_cast<std::uint16_t>(icmp[6] << 8 | icmp[7]);
-        const int echoReply = v6 ? int{ICMP6_ECHO_REPLY} : int{ICMP_ECHOREPLY};
-        if (type == echoReply) {
-            if (gotSeq == seq && (gotId == expectId || !raw))
-                return TyufPingResult::Reply;
-            continue; // someone else's reply
-        }
-        const bool error = v6 ? (type == ICMP6_DST_UNREACH || type == ICMP6_TIME_EXCEEDED)
-                              : (type == ICMP_DEST_UNREACH || type == ICMP_TIME_EXCEEDED);
-        if (error && len >= 8 + (v6 ? 40u : 20u) + 8) {
-            // The error quotes our request: its IP header, then our ICMP header.
-            const unsigned char* quoted = icmp + 8;
-            const std::size_t qihl = v6 ? 40 : static_cast<std::size_t>(quoted[0] & 0x0F) * 4;
-            if (len >= 8 + qihl + 8) {
-                const unsigned char* q = quoted + qihl;
-                if (static_cast<std::uint16_t>(q[6] << 8 | q[7]) == seq)
-                    return TyufPingResult::Unreachable;
-            }
-        }
+        const auto verdict = classifyIcmpPacket(buf, static_cast<std::size_t>(n), raw, v6, expectId, seq);
+        if (verdict)
+            return *verdict;
     }
 }
 

@@ -3,7 +3,9 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace yuf {
 
@@ -21,6 +23,12 @@ QString pingResultText(TyufPingResult result);
 // One ICMP echo request (IPv4 or IPv6) with a reply time-out. Uses an unprivileged ICMP socket
 // and, when those are not permitted, a raw socket if `allowRaw`.
 TyufPingResult PingHost(const QString& address, int timeoutMs = 200, bool allowRaw = true);
+// What one received ICMP packet means for an echo request (id, seq): a reply, an error reply
+// about it (unreachable, time exceeded), or nothing (someone else's packet: keep waiting).
+// `raw`: the packet starts with the IPv4 header.
+std::optional<TyufPingResult> classifyIcmpPacket(const unsigned char* packet, std::size_t length, bool raw,
+                                                 bool v6, std::uint16_t id, std::uint16_t seq);
+
 // True only when an echo reply arrived within 200 ms.
 bool Ping(const QString& address);
 
