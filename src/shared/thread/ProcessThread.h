@@ -80,7 +80,8 @@ public:
 
 protected:
     // The wait between two runs: true when woken by the event, false on time-out. Tests override
-    // it to see the waits the loop asks for without sleeping.
+    // it to see the waits the loop asks for without sleeping; a class that overrides it must call
+    // Terminate() and WaitFor() in its own destructor (the loop calls it until it ends).
     virtual bool waitForWake(std::int32_t ms);
 
 private:
