@@ -27,6 +27,9 @@ TyufTransponderData::TyufTransponderData(IyufDatasetServices* aDataSet, bool aRe
             FDBTransponder->SetDtsID(FDataSet->GetDtsID());
         FPositionSensitivity = FDataSet->PositionSensitivity();
         SetPositionAlgorithm(FDataSet->PositionAlgorithm());
+    } else {
+        // Bound now rather than at the first position request, which may come from another thread.
+        SetPositionAlgorithm(FPositionAlgorithm);
     }
     FAthleteName = QStringLiteral("Unknown athlete");
     if (FDataSet)

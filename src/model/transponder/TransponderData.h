@@ -158,6 +158,8 @@ public:
     // ---- sample store ----------------------------------------------------------------------------
     std::int32_t SampleCount() const { return FSamples.count(); }
     std::int32_t SampleCapacity() const { return FSamples.capacity(); }
+    // Publishes n samples as in use (readers of stored records fill the samples first).
+    void SetSampleCount(std::int32_t n) { FSamples.setCount(n); }
     // Capacity becomes n; samples beyond n are lost (the count is not changed). Only while no
     // other thread reads the store.
     void SetSampleCapacity(std::int32_t n) { FSamples.setCapacity(n); }

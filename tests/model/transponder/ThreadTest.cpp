@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -80,8 +81,9 @@ TEST(TransponderThreads, RecordingWhileReadingPositionsAndLookups)
         if (t % 1000 == 0)
             std::this_thread::yield();
     }
+    const std::int64_t readsWhileRecording = reads.load();
     // Keep reading a little after the last sample.
-    while (reads.load() < 20000)
+    while (reads.load() < readsWhileRecording + 3000)
         std::this_thread::yield();
     done.store(true, std::memory_order_release);
     reader.join();
@@ -90,6 +92,12 @@ TEST(TransponderThreads, RecordingWhileReadingPositionsAndLookups)
         EXPECT_EQ(tp->SampleCount(), cSeconds * 1000 / cStep + 1);
         EXPECT_EQ(tp->getLastSampleTime(), cSeconds * 1000);
     }
+    // The reader ran while the samples were recorded (a few hundred rounds at least).
+    EXPECT_GT(readsWhileRecording, 300);
+    std::printf("reads while recording: %lld, afterwards: %lld, valid positions: %lld\n",
+                static_cast<long long>(readsWhileRecording),
+                static_cast<long long>(reads.load() - readsWhileRecording),
+                static_cast<long long>(validPositions.load()));
     EXPECT_GT(validPositions.load(), 0);
     EXPECT_EQ(badPositions.load(), 0);
     EXPECT_EQ(badLookups.load(), 0);
