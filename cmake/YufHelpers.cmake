@@ -57,7 +57,7 @@ function(yuf_test target)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;YUF_SOURCE_DIR=${PROJECT_SOURCE_DIR};YUF_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # yuf_python_test(<name> SCRIPT <file> [ARGS ...] [LABELS ...] [DEPENDS_TARGET t])

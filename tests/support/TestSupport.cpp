@@ -102,7 +102,7 @@ PgSettings postgres()
 std::string sourceDir()
 {
     const char* v = std::getenv("YUF_SOURCE_DIR");
-    return v ? v : ".";
+    return v && *v ? v : YUF_SOURCE_DIR_DEFAULT;
 }
 
 } // namespace yuf::test
