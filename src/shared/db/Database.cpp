@@ -80,15 +80,15 @@ bool TyufDatabase::lookUpProcedure(const QString& name)
         case SqlDialect::SQLite:
             return false;
         case SqlDialect::PostgreSQL: {
-            QSqlQuery q = connection_->Execute(
+            auto q = connection_->Execute(
                 QStringLiteral("SELECT COUNT(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
                                "WHERE p.proname = ? AND n.nspname = ANY (current_schemas(false))"),
                 {name.toLower()}, false);
-            return q.next() && q.value(0).toInt() > 0;
+            return q->next() && q->value(0).toInt() > 0;
         }
         case SqlDialect::SQLServer: {
-            QSqlQuery q = connection_->Execute(QStringLiteral("SELECT OBJECT_ID(?, 'P')"), {name}, false);
-            return q.next() && !q.value(0).isNull();
+            auto q = connection_->Execute(QStringLiteral("SELECT OBJECT_ID(?, 'P')"), {name}, false);
+            return q->next() && !q->value(0).isNull();
         }
         }
     } catch (const EyufDatabaseError& e) {
@@ -104,12 +104,12 @@ int TyufDatabase::GetNextValue(const QString& aSequence)
     if (procNextValue_) {
         try {
             const bool pg = connection_->Dialect() == SqlDialect::PostgreSQL;
-            QSqlQuery q = connection_->Execute(
+            auto q = connection_->Execute(
                 pg ? QStringLiteral("SELECT sp_NextValue(?)")
                    : QStringLiteral("SET NOCOUNT ON; DECLARE @r INT; EXEC @r = sp_NextValue ?; SELECT @r"),
                 {aSequence}, true);
-            if (q.next() && !q.value(0).isNull())
-                return q.value(0).toInt();
+            if (q->next() && !q->value(0).isNull())
+                return q->value(0).toInt();
             throw EyufDatabaseError(QStringLiteral("sp_NextValue returned no value"));
         } catch (const EyufDatabaseError& e) {
             db::log(QStringLiteral("TyufDatabase.GetNextValue: %1: %2").arg(aSequence, e.message()));
@@ -125,12 +125,12 @@ int TyufDatabase::GetNextRange(const QString& aSequence, int aNumberOfValues)
     if (procNextRange_) {
         try {
             const bool pg = connection_->Dialect() == SqlDialect::PostgreSQL;
-            QSqlQuery q = connection_->Execute(
+            auto q = connection_->Execute(
                 pg ? QStringLiteral("SELECT sp_NEXTRANGE(?, ?)")
                    : QStringLiteral("SET NOCOUNT ON; DECLARE @r INT; EXEC @r = sp_NEXTRANGE ?, ?; SELECT @r"),
                 {aSequence, aNumberOfValues}, true);
-            if (q.next() && !q.value(0).isNull())
-                return q.value(0).toInt();
+            if (q->next() && !q->value(0).isNull())
+                return q->value(0).toInt();
             throw EyufDatabaseError(QStringLiteral("sp_NEXTRANGE returned no value"));
         } catch (const EyufDatabaseError& e) {
             db::log(QStringLiteral("TyufDatabase.GetNextRange: %1: %2").arg(aSequence, e.message()));
@@ -145,21 +145,21 @@ int TyufDatabase::drawFromTable(const QString& aSequence, int count)
 {
     const int n = count < 1 ? 1 : count;
     if (connection_->Dialect() != SqlDialect::SQLServer) {
-        QSqlQuery q = connection_->Execute(
+        auto q = connection_->Execute(
             QStringLiteral("INSERT INTO SEQUENCES (SQ_TABLE, SQ_VALUE) VALUES (?, ?) "
                            "ON CONFLICT (SQ_TABLE) DO UPDATE SET SQ_VALUE = SEQUENCES.SQ_VALUE + excluded.SQ_VALUE "
                            "RETURNING SQ_VALUE"),
             {aSequence, n}, true);
-        if (!q.next())
+        if (!q->next())
             throw EyufDatabaseError(QStringLiteral("No key drawn for sequence %1").arg(aSequence));
-        return q.value(0).toInt() - n + 1;
+        return q->value(0).toInt() - n + 1;
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
-        QSqlQuery q = connection_->Execute(
+        auto q = connection_->Execute(
             QStringLiteral("UPDATE SEQUENCES SET SQ_VALUE = SQ_VALUE + ? OUTPUT inserted.SQ_VALUE WHERE SQ_TABLE = ?"),
             {n, aSequence}, true);
-        if (q.next())
-            return q.value(0).toInt() - n + 1;
+        if (q->next())
+            return q->value(0).toInt() - n + 1;
         try {
             connection_->Execute(QStringLiteral("INSERT INTO SEQUENCES (SQ_TABLE, SQ_VALUE) VALUES (?, ?)"),
                                  {aSequence, n}, true);

@@ -162,6 +162,7 @@ void TyufDatabaseConnection::openDriver(const QString& connectionString)
 
 void TyufDatabaseConnection::closeDriver()
 {
+    prepared_.clear();
     if (db_.isValid() && db_.isOpen())
         db_.close();
     openString_.clear();
@@ -358,31 +359,55 @@ SqlDialect TyufDatabaseConnection::Dialect()
     return t.dialect;
 }
 
-QSqlQuery TyufDatabaseConnection::Execute(const QString& sql, const QVariantList& values, bool write)
+TyufStatementResult::~TyufStatementResult()
 {
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
+    if (q_)
+        q_->finish();
+}
+
+TyufStatementResult TyufDatabaseConnection::Execute(const QString& sql, const QVariantList& values, bool write)
+{
+    std::shared_ptr<QSqlQuery> q;
     bool ok;
     if (values.isEmpty()) {
-        ok = q.exec(sql);
+        q = std::make_shared<QSqlQuery>(db_);
+        q->setForwardOnly(true);
+        ok = q->exec(sql);
     } else {
-        ok = q.prepare(sql);
+        auto it = prepared_.find(sql);
+        if (it != prepared_.end()) {
+            q = it->second;
+            ok = true;
+        } else {
+            q = std::make_shared<QSqlQuery>(db_);
+            q->setForwardOnly(true);
+            ok = q->prepare(sql);
+            if (ok) {
+                if (prepared_.size() >= 64)
+                    prepared_.clear();
+                prepared_.emplace(sql, q);
+            }
+        }
         if (ok) {
-            for (const QVariant& v : values)
-                q.addBindValue(v);
-            ok = q.exec();
+            q->finish();
+            for (int i = 0; i < int(values.size()); ++i)
+                q->bindValue(i, values[i]);
+            ok = q->exec();
+            if (!ok)
+                prepared_.erase(sql);  // prepared again next time (the server may have lost it)
         }
     }
     ++statements_;
     if (write)
         ++writes_;
     if (!ok) {
-        QString err = Mask(q.lastError().text());
+        QString err = Mask(q->lastError().text());
         if (err.trimmed().isEmpty())
             err = QStringLiteral("The statement failed");
+        q->finish();
         throw EyufDatabaseError(err);
     }
-    return q;
+    return TyufStatementResult(q);
 }
 
 void TyufDatabaseConnection::ExecDirect(const QString& sql) { Execute(sql, {}, true); }

@@ -13,12 +13,29 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 
 class QSqlQuery;
 
 namespace yuf {
 
 class TyufDatabase;
+
+// The result of one executed statement. Prepared statements are kept for reuse, so the result
+// is finished (its cursor released) when this object goes.
+class TyufStatementResult {
+public:
+    explicit TyufStatementResult(std::shared_ptr<QSqlQuery> q) : q_(std::move(q)) {}
+    TyufStatementResult(TyufStatementResult&&) = default;
+    TyufStatementResult& operator=(TyufStatementResult&&) = default;
+    ~TyufStatementResult();
+    QSqlQuery* operator->() const { return q_.get(); }
+    QSqlQuery& operator*() const { return *q_; }
+
+private:
+    std::shared_ptr<QSqlQuery> q_;
+};
 
 class TyufDatabaseConnection {
 public:
@@ -82,7 +99,7 @@ public:
     QSqlDatabase& SqlDatabase() { return db_; }
     // Prepares, binds positional values and executes one statement; raises EyufDatabaseError.
     // `write` counts the statement as a write in WriteStatementCount.
-    QSqlQuery Execute(const QString& sql, const QVariantList& values, bool write);
+    TyufStatementResult Execute(const QString& sql, const QVariantList& values, bool write);
     // Executes one statement without parameters.
     void ExecDirect(const QString& sql);
     // Every statement run on this connection, and those of them that write.
@@ -109,6 +126,8 @@ private:
     int timeoutSeconds_ = 15;
     bool inTransaction_ = false;
     SqlDialect dialect_ = SqlDialect::SQLite;
+    // Prepared statements by SQL text, reused while the connection stays open.
+    std::map<QString, std::shared_ptr<QSqlQuery>> prepared_;
     std::uint64_t statements_ = 0;
     std::uint64_t writes_ = 0;
 };

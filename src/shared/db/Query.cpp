@@ -416,13 +416,13 @@ void TyufQuery::runSelect()
 {
     QVariantList values;
     const QString sql = positionalSql(values);
-    QSqlQuery q = connection_->Execute(sql, values, false);
+    auto q = connection_->Execute(sql, values, false);
     static const QRegularExpression fromRe(QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_]*)"),
                                            QRegularExpression::CaseInsensitiveOption);
     const auto m = fromRe.match(GetText());
     table_ = m.hasMatch() ? m.captured(1) : QString();
     tableDef_ = table_.isEmpty() ? nullptr : db::FindTable(table_);
-    const QSqlRecord rec = q.record();
+    const QSqlRecord rec = q->record();
     columns_.clear();
     for (int i = 0; i < rec.count(); ++i) {
         Column c;
@@ -442,10 +442,10 @@ void TyufQuery::runSelect()
     }
     rows_.clear();
     const int nc = int(columns_.size());
-    while (q.next()) {
+    while (q->next()) {
         std::vector<QVariant> row(nc);
         for (int i = 0; i < nc; ++i)
-            row[i] = q.value(i);
+            row[i] = q->value(i);
         rows_.push_back(std::move(row));
     }
     cur_ = rows_.empty() ? -1 : 0;
@@ -500,8 +500,8 @@ int TyufQuery::ExecSQL()
         connection_->Connect();
     QVariantList values;
     const QString sql = positionalSql(values);
-    QSqlQuery q = connection_->Execute(sql, values, true);
-    return q.numRowsAffected();
+    auto q = connection_->Execute(sql, values, true);
+    return q->numRowsAffected();
 }
 
 // ---------------------------------------------------------------- moving and editing
@@ -652,8 +652,8 @@ void TyufQuery::Post()
                 throw EyufDatabaseError(QStringLiteral("Cannot write the record: table %1 has no key").arg(table_));
             const QString sql =
                 "UPDATE " + tableDef_->name + " SET " + sets.join(", ") + " WHERE " + where.join(" AND ");
-            QSqlQuery q = connection_->Execute(sql, values, true);
-            if (q.numRowsAffected() == 0)
+            auto q = connection_->Execute(sql, values, true);
+            if (q->numRowsAffected() == 0)
                 throw EyufDatabaseError(QStringLiteral("Row cannot be located for updating in table %1").arg(table_));
         }
         rows_[cur_] = edit_;
