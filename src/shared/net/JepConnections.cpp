@@ -1,6 +1,7 @@
 #include "shared/net/JepConnections.h"
 
 #include "shared/log/Logger.h"
+#include "shared/stream/StreamStrings.h"
 #include "shared/thread/Clock.h"
 #include "shared/thread/TimeOutManager.h"
 
@@ -664,7 +665,7 @@ void TjepClientSocket::sendToServer(const void* data, std::size_t size)
 
 void TjepClientSocket::sendStr(const QString& value)
 {
-    const QByteArray bytes = value.toLatin1();
+    const QByteArray bytes = toCP1252(value);
     sendToServer(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
@@ -900,8 +901,12 @@ void TjepServerSocket::onClientConnect()
         object->SetMaxPendingBytes(FClientMaxPendingBytes);
         TjepClientConnection* raw = object.get();
         FClients.push_back(ClientEntry{socket, std::move(object)});
-        QObject::connect(socket, &QAbstractSocket::disconnected, this,
-                         [this, socket] { onClientDisconnect(socket); });
+        // Every way a connection ends (close, reset, error) leaves the socket unconnected.
+        QObject::connect(socket, &QAbstractSocket::stateChanged, this,
+                         [this, socket](QAbstractSocket::SocketState state) {
+                             if (state == QAbstractSocket::UnconnectedState)
+                                 onClientDisconnect(socket);
+                         });
         if (OnClientConnected)
             OnClientConnected(*raw);
     }

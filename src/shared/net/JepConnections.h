@@ -244,7 +244,7 @@ public:
     // Sends all bytes as they are while connected; otherwise drops them silently.
     void sendToServer(const ByteBuffer& aDatagram);
     void sendToServer(const void* data, std::size_t size);
-    // Sends the text as single-byte (Latin-1) characters, nothing added.
+    // Sends the text in the legacy single-byte code page (CP1252), nothing added.
     void sendStr(const QString& value);
     // True when the peer address is this computer (127.0.0.1 or one of its IPv4 addresses).
     bool IsConnectedLocal() const;

@@ -265,6 +265,10 @@ TEST_F(ClientSocket, FramesInBothDirections)
     const QByteArray got = accepted[0]->readAll();
     EXPECT_EQ(ByteBuffer(got.begin(), got.end()), out);
 
+    sock->sendStr(QString::fromUtf8("\u20ac5")); // legacy code page, nothing added
+    ASSERT_TRUE(waitUntil([&] { return accepted[0]->bytesAvailable() == 2; }));
+    EXPECT_EQ(accepted[0]->readAll(), QByteArray("\x80" "5"));
+
     const ByteBuffer in = concat({makeFrame("to client"), makeFrame("two")});
     accepted[0]->write(reinterpret_cast<const char*>(in.data()), static_cast<qint64>(in.size()));
     ASSERT_TRUE(waitUntil([&] { return rec.frames.size() == 2; }));

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace yuf;
 using namespace yuf::test;
@@ -97,6 +99,14 @@ TEST_F(ServerSocket, AcceptCreatesOneObjectOfTheGivenClass)
     EXPECT_FALSE(c->UseThreading());
     EXPECT_TRUE(c->getSocket()->socketOption(QAbstractSocket::LowDelayOption).toInt() != 0);
     EXPECT_TRUE(c->getSocket()->socketOption(QAbstractSocket::KeepAliveOption).toInt() != 0);
+    const int fd = static_cast<int>(c->getSocket()->socketDescriptor());
+    int idle = 0, interval = 0;
+    socklen_t len = sizeof idle;
+    ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &len), 0);
+    len = sizeof interval;
+    ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, &len), 0);
+    EXPECT_EQ(idle, 30);
+    EXPECT_EQ(interval, 5);
 
     const ByteBuffer f = concat({makeFrame("hello"), makeFrame("world")});
     peer->write(reinterpret_cast<const char*>(f.data()), static_cast<qint64>(f.size()));
@@ -131,6 +141,10 @@ TEST_F(ServerSocket, DisconnectEventComesBeforeTheObjectIsFreed)
     EXPECT_EQ(CountingConnection::destroyed, 1);
     ASSERT_EQ(server->ClientCount(), 1);
     EXPECT_EQ(server->Client(0), connected[1]);
+    peers[1]->abort();
+    ASSERT_TRUE(waitUntil([&] { return disconnected.size() == 2; }));
+    EXPECT_EQ(server->ClientCount(), 0);
+    EXPECT_EQ(CountingConnection::destroyed, 2);
 }
 
 TEST_F(ServerSocket, CloseFromInsideTheHandlerSendsTheAnswerFirst)
