@@ -1,6 +1,8 @@
 // Positions of a transponder: the five algorithms, the cache, the pinned position, the index
 // position, raw speed, acceleration and distance.
 
+#include "model/field/Field.h"
+#include "model/field/TrackUtils.h"
 #include "model/transponder/TransponderData.h"
 
 #include "model/support/FakeDataset.h"
@@ -266,6 +268,39 @@ TEST_F(Positions, RawSpeedAccelerationAndDistance)
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "calSpeedRAW not implemented for this filter");
     }
+}
+
+TEST_F(Positions, GpsAndTrackPositionsGoThroughTheField)
+{
+    auto tp = make(posClosestKnown, 1, {{0, 36000, 5000}, {1000, 36000, 15000}});
+    EXPECT_EQ(tp->calcTrackPositionInM(0), 0.0); // no field
+    EXPECT_FALSE(tp->calcGPSPosition(0).Valid);
+    EXPECT_EQ(tp->calcLatitude(0), 0.0);
+
+    TyufField field;
+    ds.field = &field;
+    EXPECT_EQ(tp->calcTrackPositionInM(0), 0.0); // no track
+    field.SetHasTrack(true);
+    field.SetTrackOrientation(trackVertical);
+    field.TrackDefinition().TrackCorner1 = {0, 40000};
+    field.TrackDefinition().TrackCorner2 = {0, -40000};
+    field.SetTrackLeftRightRadius(36000);
+    field.SetTrackLengthInMM(386194);
+    const double expected = mapPositionToTrackInM(field, 36.0, 15.0);
+    EXPECT_GT(expected, 0.0);
+    EXPECT_DOUBLE_EQ(tp->calcTrackPositionInM(1000), expected);
+
+    RyufGPSPosition origin;
+    origin.Latitude = 52.0;
+    origin.Longitude = 5.0;
+    field.SetGPSFieldLocation(origin);
+    const RyufGPSPosition gps = tp->calcGPSPosition(1000);
+    const RyufGPSPosition want = field.calcGPSPosition(tp->calcPosition(1000));
+    EXPECT_EQ(gps, want);
+    EXPECT_GT(gps.Latitude, 52.0);
+    EXPECT_DOUBLE_EQ(tp->calcLatitude(1000), want.Latitude);
+    EXPECT_DOUBLE_EQ(tp->calcLongitude(1000), want.Longitude);
+    ds.field = nullptr;
 }
 
 } // namespace
