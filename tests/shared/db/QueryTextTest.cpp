@@ -48,3 +48,46 @@ TEST(QueryText, ParametersOnlyWhereTheTextHasThem)
     EXPECT_THROW(q.Where("X; drop table T", 1), EyufDatabaseError) << "field names must be identifiers";
     EXPECT_THROW(q.OrderBy("a b"), EyufDatabaseError);
 }
+
+#include "shared/db/Schema.h"
+
+TEST(SchemaFiles, BothDialectsDescribeTheSameTables)
+{
+    QString e1, e2;
+    const auto lite = db::ParseSchemaText(QString::fromUtf8(db::embeddedSchemaText(SqlDialect::SQLite)), &e1);
+    const auto pg = db::ParseSchemaText(QString::fromUtf8(db::embeddedSchemaText(SqlDialect::PostgreSQL)), &e2);
+    EXPECT_TRUE(e1.isEmpty()) << e1.toStdString();
+    EXPECT_TRUE(e2.isEmpty()) << e2.toStdString();
+    ASSERT_EQ(lite.size(), pg.size());
+    ASSERT_GE(lite.size(), 2u);
+    EXPECT_EQ(lite[0].name, "SETTINGS");
+    EXPECT_EQ(lite[1].name, "SEQUENCES");
+    for (std::size_t t = 0; t < lite.size(); ++t) {
+        EXPECT_EQ(lite[t].name, pg[t].name);
+        EXPECT_EQ(lite[t].key, pg[t].key) << lite[t].name.toStdString();
+        ASSERT_EQ(lite[t].columns.size(), pg[t].columns.size()) << lite[t].name.toStdString();
+        for (std::size_t c = 0; c < lite[t].columns.size(); ++c) {
+            const auto& a = lite[t].columns[c];
+            const auto& b = pg[t].columns[c];
+            EXPECT_EQ(a.name, b.name);
+            EXPECT_EQ(a.kind, b.kind) << a.name.toStdString();
+            EXPECT_EQ(a.size, b.size) << a.name.toStdString();
+            EXPECT_EQ(a.notNull, b.notNull) << a.name.toStdString();
+        }
+    }
+    const db::TableDef* settings = db::FindTable("settings");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->column("set_value")->size, 250);
+    EXPECT_EQ(settings->key, QStringList({"SET_TYPE", "SET_GROUP", "ANL_ID", "SET_SECTION", "SET_IDENT"}));
+}
+
+TEST(SchemaFiles, ScriptsSplitOutsideQuotesCommentsAndFunctionBodies)
+{
+    const QStringList parts = db::SplitSqlStatements(
+        "-- a; comment\nCREATE TABLE A (X VARCHAR(5) DEFAULT ';');\n"
+        "CREATE FUNCTION f() RETURNS INTEGER AS $$ SELECT 1; $$ LANGUAGE sql;\nSELECT 'it''s;'");
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(parts[0], "CREATE TABLE A (X VARCHAR(5) DEFAULT ';')");
+    EXPECT_TRUE(parts[1].contains("$$ SELECT 1; $$"));
+    EXPECT_EQ(parts[2], "SELECT 'it''s;'");
+}
