@@ -39,6 +39,13 @@ QString backupName(const QFileInfo& info)
            info.lastModified().toString(QStringLiteral("yyyyMMdd")) + QLatin1String(".bak");
 }
 
+// Whether a connection string of the file holds a password item in clear text.
+bool hasClearPassword(const QString& stored)
+{
+    return !stored.isEmpty() && BlankConnectionStringPassword(stored) != stored &&
+           UnprotectConnectionStringPassword(stored) == stored;
+}
+
 } // namespace
 
 QString BackupNameOfOlderIni(const QString& iniFileName)
@@ -63,7 +70,11 @@ TyufConfigLoadResult TyufServerConfig::LoadSettings(const QString& fileName)
     FIniFileVersion = ini.readInteger(sGeneral, "IniFileVersion", cServerIniFileVersion);
     if (FIniFileVersion > 2 && ini.sectionExists(QStringLiteral("Control")))
         FIniFileVersion = 2; // the older layout, whatever its version key says
-    QString conn = UnprotectConnectionStringPassword(ini.readString(sDatabase, "Connectionstring"));
+    const QString rawConn = ini.readString(sDatabase, "Connectionstring");
+    QString conn = UnprotectConnectionStringPassword(rawConn);
+    // A clear-text password of an earlier installation is used as it is and written protected.
+    if (hasClearPassword(rawConn))
+        rewriteIni = true;
     if (conn.isEmpty() && ini.sectionExists(QStringLiteral("Kelvaro Database Connection")))
         conn = UnprotectConnectionStringPassword(
             ini.readString(QStringLiteral("Kelvaro Database Connection"), "ConnectionString"));
@@ -151,11 +162,14 @@ void TyufServerConfig::SaveToIni()
     InstallIniPasswordProtection();
     QList<QPair<QString, QString>> olderList;
     QString stored;
+    bool clearPassword = false;
     int version = cServerIniFileVersion;
     {
         const IniFile old(FIniFileName);
         olderList = old.readSectionValues(sDatabaseConnectionStrings);
-        stored = UnprotectConnectionStringPassword(old.readString(sDatabase, "Connectionstring"));
+        const QString raw = old.readString(sDatabase, "Connectionstring");
+        stored = UnprotectConnectionStringPassword(raw);
+        clearPassword = hasClearPassword(raw);
         version = old.readInteger(sGeneral, "IniFileVersion", cServerIniFileVersion);
         if (version > 2 && old.sectionExists(QStringLiteral("Control")))
             version = 2;
@@ -174,7 +188,7 @@ void TyufServerConfig::SaveToIni()
     }
 
     IniFile ini(FIniFileName, IniFile::Access::OwnerOnly);
-    if (version < cServerIniFileVersion || stored != FDatabaseConnectionString) {
+    if (version < cServerIniFileVersion || stored != FDatabaseConnectionString || clearPassword) {
         ini.writeInteger(sGeneral, "IniFileVersion", cServerIniFileVersion);
         ini.writeString(sDatabase, "Connectionstring", ProtectConnectionStringPassword(FDatabaseConnectionString));
         if (version < cServerIniFileVersion)
