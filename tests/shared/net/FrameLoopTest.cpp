@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <stdexcept>
 
 using namespace yuf;
@@ -236,6 +237,38 @@ TEST(FrameLoopInjected, OneMegabyteOfSmallFramesInOnePass)
     EXPECT_EQ(payloadOf(rec.frames[25]), std::string(28, 'z'));
     EXPECT_EQ(payloadOf(rec.frames[26]), std::string(28, 'a'));
     EXPECT_EQ(port.PendingBytes(), 0);
+}
+
+TEST(FrameLoopInjected, ArbitraryChunkingKeepsEveryFrameIntact)
+{
+    // Frames of random sizes cut into random pieces: every frame comes out whole and in order,
+    // whatever the pieces, also when frames are larger than the initial buffer.
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rnd(seed);
+        std::vector<ByteBuffer> sent;
+        ByteBuffer stream;
+        for (int i = 0; i < 200; ++i) {
+            const std::size_t size = std::uniform_int_distribution<std::size_t>(0, i % 50 == 0 ? 70000 : 300)(rnd);
+            std::string payload(size, '\0');
+            for (char& c : payload)
+                c = static_cast<char>(rnd());
+            sent.push_back(makeFrame(payload));
+            stream.insert(stream.end(), sent.back().begin(), sent.back().end());
+        }
+        FrameRecorder rec;
+        TjepClientSocket port(rec.handler(), lengthPrefixedCheck);
+        std::size_t at = 0;
+        while (at < stream.size()) {
+            const std::size_t n = std::min(stream.size() - at,
+                                           std::uniform_int_distribution<std::size_t>(1, 40000)(rnd));
+            port.injectRawData(0, stream.data() + at, static_cast<std::int32_t>(n));
+            at += n;
+        }
+        EXPECT_EQ(rec.frames, sent);
+        EXPECT_EQ(port.PendingBytes(), 0);
+        EXPECT_LE(port.BufferSize(), 256 * 1024);
+    }
 }
 
 TEST(FrameLoopInjected, MissingCallbacksFailConstruction)
