@@ -69,6 +69,25 @@ QString addressText(const QHostAddress& address)
     return address.toString();
 }
 
+// Calls an owner's event; what it raises is logged as a background exception of the endpoint
+// and goes no further. The event is copied first, so that it survives a handler that frees the
+// endpoint it belongs to.
+template <class Event, class... Args>
+void raiseEvent(const QString& who, const Event& member, Args&&... args)
+{
+    if (!member)
+        return;
+    const Event event = member;
+    try {
+        event(std::forward<Args>(args)...);
+    } catch (const std::exception& e) {
+        Logger().bug(QStringLiteral("Background exception occurred in %1: %2: %3")
+                         .arg(who, exceptionClass(e), QString::fromUtf8(e.what())));
+    } catch (...) {
+        Logger().bug(QStringLiteral("Background exception occurred in %1: %2").arg(who, QStringLiteral("unknown exception")));
+    }
+}
+
 bool parsePort(const QString& text, quint16& port)
 {
     bool ok = false;
@@ -183,11 +202,6 @@ void TjepPort::logBug(const QString& message)
     Logger().bug(message);
 }
 
-void TjepPort::doSessionBgException(const QString& text)
-{
-    logBug(QStringLiteral("Background exception occurred in %1: %2").arg(DisplayName(), text));
-}
-
 void TjepPort::resetBuffer()
 {
     FRdPtr = 0;
@@ -260,6 +274,22 @@ bool TjepPort::runFrameLoop(const char* context)
     return true;
 }
 
+bool TjepPort::rawInput(std::uint32_t tick, const std::uint8_t* data, std::int32_t count, const char* context)
+{
+    QPointer<TjepPort> self(this);
+    const TjepRawDataEvent event = OnRawInput;
+    try {
+        event(*this, tick, data, count);
+    } catch (const std::exception& e) {
+        logBug(QStringLiteral("Problem in %1(..): (%2 - %3)")
+                   .arg(QLatin1String(context), exceptionClass(e), QString::fromUtf8(e.what())));
+    } catch (...) {
+        logBug(QStringLiteral("Problem in %1(..): (%2 - %3)")
+                   .arg(QLatin1String(context), QStringLiteral("unknown exception"), QString()));
+    }
+    return !self.isNull();
+}
+
 void TjepPort::overflow()
 {
     const std::int64_t pending = FWrPtr - FRdPtr;
@@ -307,11 +337,9 @@ bool TjepPort::receiveFrom(QIODevice& device)
                                          std::min(room, available));
         if (count <= 0)
             return true;
-        if (OnRawInput) {
-            OnRawInput(*this, FLastReceiveTick, FBuffer.data() + FWrPtr, static_cast<std::int32_t>(count));
-            if (!self)
-                return false;
-        }
+        if (OnRawInput && !rawInput(FLastReceiveTick, FBuffer.data() + FWrPtr,
+                                    static_cast<std::int32_t>(count), "onDataAvailable"))
+            return false;
         FWrPtr += static_cast<std::int32_t>(count);
         if (!runFrameLoop("onDataAvailable"))
             return false;
@@ -340,11 +368,8 @@ bool TjepPort::receiveBytes(std::uint32_t tick, const std::uint8_t* data, std::i
         }
         const std::int32_t count = std::min(room, size);
         std::memcpy(FBuffer.data() + FWrPtr, data, static_cast<std::size_t>(count));
-        if (OnRawInput) {
-            OnRawInput(*this, tick, FBuffer.data() + FWrPtr, count);
-            if (!self)
-                return false;
-        }
+        if (OnRawInput && !rawInput(tick, FBuffer.data() + FWrPtr, count, context))
+            return false;
         FWrPtr += count;
         data += count;
         size -= count;
@@ -442,7 +467,7 @@ void TjepClientSocket::onQtStateChanged(QAbstractSocket::SocketState state)
         FReportedState = reported;
         if (OnStateChange) {
             QPointer<TjepClientSocket> self(this);
-            OnStateChange(*this, old, reported);
+            raiseEvent(DisplayName(), OnStateChange, *this, old, reported);
             if (!self)
                 return;
         }
@@ -539,8 +564,7 @@ void TjepClientSocket::doSessionConnected(int error)
 {
     if (error == 0) {
         FPortState = ipsConnected;
-        if (OnConnect)
-            OnConnect(*this);
+        raiseEvent(DisplayName(), OnConnect, *this);
         return;
     }
     QString message = QStringLiteral("Could not connect %1 because of socket error %2 (%3)")
@@ -554,8 +578,7 @@ void TjepClientSocket::doSessionConnected(int error)
         scheduleReconnect();
     }
     Logger().log(lcSys, llDetails, message);
-    if (OnConnectError)
-        OnConnectError(*this, message);
+    raiseEvent(DisplayName(), OnConnectError, *this, message);
 }
 
 void TjepClientSocket::doSessionClosed()
@@ -566,7 +589,7 @@ void TjepClientSocket::doSessionClosed()
     case ipsReconnecting:
         FPortState = ipsReconnecting;
         if (OnDisconnect) {
-            OnDisconnect(*this);
+            raiseEvent(DisplayName(), OnDisconnect, *this);
             if (!self)
                 return;
         }
@@ -579,8 +602,7 @@ void TjepClientSocket::doSessionClosed()
         break;
     case ipsClosing:
         FPortState = ipsClosed;
-        if (OnDisconnect)
-            OnDisconnect(*this);
+        raiseEvent(DisplayName(), OnDisconnect, *this);
         break;
     case ipsNew:
     case ipsConnecting:
@@ -594,7 +616,7 @@ void TjepClientSocket::doSessionReconnect(std::uint32_t /*handle*/, std::uint32_
     FReconnectTimeoutHandle = 0;
     if (OnConnectRetry) {
         QPointer<TjepClientSocket> self(this);
-        OnConnectRetry(*this);
+        raiseEvent(DisplayName(), OnConnectRetry, *this);
         if (!self)
             return;
     }
@@ -793,8 +815,8 @@ TjepServerSocket::~TjepServerSocket()
         FClients.erase(FClients.begin());
         QObject::disconnect(entry.socket, nullptr, this, nullptr);
         entry.socket->abort();
-        if (OnClientDisconnected && entry.object)
-            OnClientDisconnected(*entry.object);
+        if (entry.object)
+            raiseEvent(entry.object->DisplayName(), OnClientDisconnected, *entry.object);
         entry.object.reset();
         delete entry.socket;
     }
@@ -806,8 +828,7 @@ void TjepServerSocket::setState(TSocketState state)
     if (state == FReportedState)
         return;
     FReportedState = state;
-    if (OnServerStateChange)
-        OnServerStateChange(*this, state);
+    raiseEvent(QStringLiteral("TjepServerSocket"), OnServerStateChange, *this, state);
 }
 
 void TjepServerSocket::start(const QString& anInterface, const QString& aPort, std::int32_t /*aRetryTime*/)
@@ -907,8 +928,7 @@ void TjepServerSocket::onClientConnect()
                              if (state == QAbstractSocket::UnconnectedState)
                                  onClientDisconnect(socket);
                          });
-        if (OnClientConnected)
-            OnClientConnected(*raw);
+        raiseEvent(raw->DisplayName(), OnClientConnected, *raw);
     }
 }
 
@@ -923,7 +943,7 @@ void TjepServerSocket::onClientDisconnect(QTcpSocket* socket)
         return;
     QObject::disconnect(socket, nullptr, this, nullptr);
     if (OnClientDisconnected && it->object) {
-        OnClientDisconnected(*it->object);
+        raiseEvent(it->object->DisplayName(), OnClientDisconnected, *it->object);
         it = find(); // the handler may have changed the list
     }
     if (it != FClients.end()) {

@@ -180,9 +180,6 @@ protected:
     // Whether incoming bytes are thrown away (after an overflow, until the next session).
     bool discarding() const { return FDiscarding; }
 
-    // Logs a background failure of the socket with its display name.
-    void doSessionBgException(const QString& text);
-
     static void logError(const QString& message);
     static void logBug(const QString& message);
 
@@ -202,6 +199,8 @@ private:
     void compact();
     // The unconsumed bytes passed MaxPendingBytes: log, drop them, doBufferOverflow().
     void overflow();
+    // Calls OnRawInput; false when this object was destroyed meanwhile.
+    bool rawInput(std::uint32_t tick, const std::uint8_t* data, std::int32_t count, const char* context);
 
     std::int32_t FWrPtr = 0;
     std::int32_t FRdPtr = 0;

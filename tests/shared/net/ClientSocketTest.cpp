@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 using namespace yuf;
 using namespace yuf::test;
@@ -174,6 +175,22 @@ TEST_F(ClientSocket, ConnectReportsConnectedAndSocketStates)
     EXPECT_EQ(socketStates.back(), std::make_pair(wsConnecting, wsConnected));
     EXPECT_TRUE(sock->getSocket()->socketOption(QAbstractSocket::LowDelayOption).toInt() != 0);
     EXPECT_TRUE(sock->getSocket()->socketOption(QAbstractSocket::KeepAliveOption).toInt() != 0);
+}
+
+TEST_F(ClientSocket, EventHandlerThatThrowsIsLoggedAndTheSocketGoesOn)
+{
+    LogCatcher log;
+    listen();
+    sock->OnConnect = [this](TjepClientSocket&) {
+        ++connects;
+        throw std::runtime_error("owner failed");
+    };
+    connectAndWait();
+    EXPECT_EQ(log.countEndingWith("(BUG) Background exception occurred in TjepClientSocket: std::runtime_error: owner failed"), 1);
+    EXPECT_EQ(sock->State(), ipsConnected);
+    accepted[0]->close();
+    ASSERT_TRUE(waitUntil([&] { return disconnects == 1; }));
+    EXPECT_EQ(timeOuts.pendingCount(), 1);
 }
 
 TEST_F(ClientSocket, DropGivesOneDisconnectThenRetriesUntilThePeerIsBack)
