@@ -159,6 +159,7 @@ QString ConnectionStringValue(const QList<ConnectionStringEntry>& entries, const
 QString QuoteConnectionStringValue(const QString& value, bool always)
 {
     const bool needs = always || value.contains(';') || value.contains('"') || value.contains('\'') ||
+                       value.startsWith('=') ||
                        (!value.isEmpty() && (isBlank(value.front()) || isBlank(value.back())));
     if (!needs)
         return value;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace yuf;
 
 TEST(ConnectionString, BuildsEntriesInThePartsOrder)
@@ -42,6 +44,41 @@ TEST(ConnectionString, ValuesThatNeedItAreQuotedSoNoEntryCanBeSmuggledIn)
     EXPECT_EQ(pw, "p\"w;x");
     EXPECT_FALSE(t);
     EXPECT_EQ(ParseConnectionString(cs).size(), 6);
+}
+
+TEST(ConnectionString, AnyValuesSurviveComposingAndParsing)
+{
+    // Random keys and values over the characters that matter to the syntax.
+    const QString alphabet = QStringLiteral("ab =;\"'{} \tx\u00e9");
+    std::mt19937 rng(12345);
+    auto text = [&](int maxLen, bool key) {
+        QString s;
+        const int n = int(rng() % maxLen) + (key ? 1 : 0);
+        for (int i = 0; i < n; ++i)
+            s += alphabet[int(rng() % alphabet.size())];
+        if (key) {
+            s = s.trimmed();
+            s.replace(';', 'k');
+            if (s.isEmpty())
+                s = "k";
+        }
+        return s;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        QList<ConnectionStringEntry> entries;
+        const int n = int(rng() % 4) + 1;
+        for (int i = 0; i < n; ++i)
+            entries.append({text(6, true), text(8, false)});
+        const QString cs = ComposeConnectionString(entries);
+        QString err;
+        const auto back = ParseConnectionString(cs, &err);
+        ASSERT_TRUE(err.isEmpty()) << cs.toStdString() << ": " << err.toStdString();
+        ASSERT_EQ(back.size(), entries.size()) << cs.toStdString();
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(back[i].key, entries[i].key) << cs.toStdString();
+            EXPECT_EQ(back[i].value, entries[i].value) << cs.toStdString();
+        }
+    }
 }
 
 TEST(ConnectionString, ParsesQuotesBlanksAndMalformedEntries)

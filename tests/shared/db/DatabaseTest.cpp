@@ -355,5 +355,41 @@ TEST_P(Db, SettingsUnderAGermanLocale)
     EXPECT_DOUBLE_EQ(comma, 9) << "only \".\" is a decimal separator";
 }
 
+TEST_P(Db, FieldsAreFoundByTheirBareNameAndMissingOnesAreHarmless)
+{
+    TyufQuery q(&db->Connection());
+    q.SetText("select 1 as \"A.X\", 2 as \"B.X\", 3 as Y");
+    ASSERT_TRUE(q.Open());
+    EXPECT_EQ(q.GetFieldAsInteger("X"), 2) << "the later prefixed field wins";
+    EXPECT_EQ(q.GetFieldAsInteger("y"), 3);
+    EXPECT_EQ(q.GetFieldAsInteger("missing"), 0);
+    EXPECT_EQ(q.GetFieldAsString("missing"), "");
+    EXPECT_FALSE(q.GetFieldAsBoolean("missing"));
+    EXPECT_TRUE(q.GetFieldAsVariant("missing").isNull());
+    q.SetFieldAsInteger("missing", 5);
+    EXPECT_EQ(q.State(), TyufDataSetState::dsBrowse);
+    // A statement that fails is reported through LastError, not as an exception.
+    q.SetText("select * from NO_SUCH_TABLE");
+    EXPECT_FALSE(q.Open());
+    EXPECT_FALSE(q.LastError().isEmpty());
+    EXPECT_TRUE(db->Connected());
+}
+
+TEST_P(Db, ConfiguredServersAreTheGroupsWithServerSettings)
+{
+    const QString group = uniqueName("SRV");
+    {
+        TyufdbSettings s(db.get(), stServerPC, 0, group);
+        s.WriteString("A", "b", "c");
+        s.SaveSettings();
+    }
+    TyufdbSettings s(db.get(), stServerPC, 0, "");
+    s.GetConfiguredServers();
+    bool found = false;
+    for (int i = 0; i < s.Count(); ++i)
+        found = found || s.Objects(i)->Group() == group;
+    EXPECT_TRUE(found);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Db, ::testing::Values(Backend::SQLite, Backend::PostgreSQL, Backend::ODBC),
                          paramName);
