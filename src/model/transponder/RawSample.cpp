@@ -55,7 +55,7 @@ void RyufRawSample::SetStatus(TyufDataStatus aValue)
 
 std::int32_t RyufRawSample::TimeStampInMS() const
 {
-    if (getStatus() == ldsBeforeBeginDts)
+    if ((val1 & cStatusMask) == ldsBeforeBeginDts) // the same as getStatus(): only 0 reads differently
         return 0;
     return static_cast<std::int32_t>((val1 >> 4) / 10u);
 }

@@ -1,0 +1,66 @@
+#pragma once
+// Small types of a transponder's figures: the filtered-data slot, what the peak-output figures use
+// of a game part and its group member, and what the live figures use of the session's games.
+//
+// Game parts, groups and games live in other folders; they implement these interfaces, so the
+// transponder store does not depend on them.
+
+#include <cstdint>
+
+namespace yuf {
+
+// One 10 ms slot of filtered data (48 bytes in memory). Speed below 0 means none.
+struct RyufDataFiltered {
+    std::int32_t TimeStampInMS = 0;
+    double XinM = 0;
+    double YinM = 0;
+    double ZinM = 0;
+    std::int32_t CumDistInMM = 0;
+    double Speed = -1;
+    double Accel = 0;
+};
+
+// The member of a game part's group that holds one athlete's peak output and stamina
+// (0 = not computed yet).
+class IyufMIPGroupMember {
+public:
+    virtual ~IyufMIPGroupMember() = default;
+    virtual std::int32_t FMIPPeakoutput() const = 0;
+    virtual std::int32_t FMIPStamina() const = 0;
+    virtual void SetMIPPeakoutput(std::int32_t v) = 0;
+    virtual void SetMIPStamina(std::int32_t v) = 0;
+};
+
+// A part of a game as the peak-output figures read it.
+class IyufMIPGamePart {
+public:
+    virtual ~IyufMIPGamePart() = default;
+    virtual bool FPartIsEnded() const = 0;
+    virtual std::int32_t FBeginTimePartInMS() const = 0;
+    virtual std::int32_t FEndTimeInMS() const = 0;
+    virtual bool HasGroup() const = 0;
+    // The part group's member for the transponder id, created in the group when missing; nullptr
+    // when the part has no group or no member can be found or created.
+    virtual IyufMIPGroupMember* MemberByTransponderID(std::int32_t tpID) = 0;
+};
+
+// Where a transponder plays in the game running at a time, as the live figures report it.
+struct RyufLiveTeamInfo {
+    bool GameHasTeams = false; // the game at the time has at least one team
+    bool MemberFound = false;  // a team of the game holds the transponder, with a member record
+    bool FirstTeam = false;    // that team is the game's first team
+    std::int32_t MemberRole = 0; // the member's player role (2 = goalkeeper)
+};
+
+// The live figures' view of the session's games: fills `info` for the game at the time and
+// returns whether there is such a game. May raise; the live figures catch and log the error.
+class IyufLiveGameInfo {
+public:
+    virtual ~IyufLiveGameInfo() = default;
+    virtual bool TeamInfo(std::int32_t timeInMS, std::int32_t tpID, RyufLiveTeamInfo& info) = 0;
+};
+
+// Player role of a goalkeeper in a group member record.
+inline constexpr std::int32_t plrGoalkeeper_ = 2;
+
+} // namespace yuf
