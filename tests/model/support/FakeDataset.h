@@ -52,6 +52,19 @@ private:
     Player player_{*this};
 };
 
+// A live position row kept in memory.
+class FakeDBPosition final : public IyufdbPosition {
+public:
+    FakeDBPosition(std::int32_t dtsID, std::int32_t tpID) : dtsID(dtsID) { fields.FTpID = tpID; }
+    TyufdbPosition* GetPositionRowObject() override { return nullptr; }
+    RyufdbPositionFields& Fields() override { return fields; }
+    void AddLog(const QString& text) override { log.push_back(text); }
+
+    std::int32_t dtsID = 0;
+    RyufdbPositionFields fields;
+    std::vector<QString> log;
+};
+
 class FakeDeviceTypeSetting final : public IyufdbDeviceTypeSetting {
 public:
     std::int32_t SpeedFrameInterval() const override { return speedFrameInterval; }
@@ -171,7 +184,12 @@ public:
             return nullptr;
         return std::make_unique<FakeDBTransponder>();
     }
-    std::unique_ptr<IyufdbPosition> createDBPosition(std::int32_t, std::int32_t) override { return nullptr; }
+    std::unique_ptr<IyufdbPosition> createDBPosition(std::int32_t dtsID, std::int32_t tpID) override
+    {
+        if (!withDatabase)
+            return nullptr;
+        return std::make_unique<FakeDBPosition>(dtsID, tpID);
+    }
 
     // ---- settings of the fake
     TyufField* field = nullptr;

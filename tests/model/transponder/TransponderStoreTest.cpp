@@ -93,6 +93,9 @@ TEST(TransponderStore, DatasetGivesRowCalculationAndAlgorithm)
     EXPECT_EQ(tp.AccelFrameInterval(), 400);
     // The weight table was filled before the new sensitivity was stored.
     EXPECT_EQ(tp.getPositionWeight(500), 1.0); // linear over +-750 ms, not +-100 ms
+    tp.SetDBPosition(ds.createDBPosition(77, 12));
+    ASSERT_NE(tp.DBPosition(), nullptr);
+    EXPECT_EQ(tp.DBPosition()->Fields().FTpID, 12);
     tp.SetDeviceTypeSetting(99); // unknown row: only the id changes
     EXPECT_EQ(tp.DeviceTypeSetting(), 99);
     EXPECT_EQ(tp.SpeedFrameInterval(), 300);
