@@ -1,5 +1,7 @@
 #include "shared/db/Settings.h"
 
+#include "shared/zones/Zones.h"
+
 #include <QHash>
 
 #include <charconv>
@@ -244,6 +246,25 @@ void TyufdbSettings::WriteBlob(const QString& aSection, const QString& anIdent, 
     for (int n = 0; n < int(chunks.size()); ++n)
         WriteString(aSection, anIdent + "_" + QString::number(n), chunks[n]);
     pendingBlobs_[{aSection.toLower(), anIdent}] = int(chunks.size());
+}
+
+void TyufdbSettings::ReadZones(const QString& aSection, TyufZones& aZones) const
+{
+    const int n = ReadInteger("Zones", aSection.trimmed() + "s", 0);
+    aZones.Clear();
+    for (int i = 0; i < n; ++i)
+        ReadZone(aSection + QString::number(i), *aZones.Add());
+}
+
+void TyufdbSettings::ReadZone(const QString& aSection, TyufZone& aZone) const
+{
+    constexpr TColor kNoColor = 0x1FFFFFFF;
+    aZone.SetDescription(ReadString(aSection, "Description", QString()));
+    aZone.SetColor(HtmlToColor(ReadString(aSection, "Color", ColorToHTML(kNoColor)), kNoColor));
+    aZone.SetMin(ReadFloat(aSection, "Begin", 0));
+    aZone.SetMax(ReadFloat(aSection, "End", 0));
+    aZone.SetWeight(ReadFloat(aSection, "Weight", 0));
+    aZone.SetVisible(ReadBool(aSection, "Visible", true));
 }
 
 bool TyufdbSettings::SectionExists(const QString& aSection) const

@@ -16,6 +16,9 @@
 
 namespace yuf {
 
+class TyufZones;
+class TyufZone;
+
 enum TyufSettingsType {
     stNone = 0,
     stServerPC = 1,
@@ -97,6 +100,12 @@ public:
     // Replaces the value's rows anIdent + "_0", "_1", ...; the next save also removes stored
     // rows of an earlier, longer value.
     void WriteBlob(const QString& aSection, const QString& anIdent, const QString& aValue);
+
+    // A zone set: the count from section "Zones", key aSection (trimmed) + "s", then one zone per
+    // section aSection + "0", aSection + "1", ... (keys Description, Color, Begin, End, Weight,
+    // Visible).
+    void ReadZones(const QString& aSection, TyufZones& aZones) const;
+    void ReadZone(const QString& aSection, TyufZone& aZone) const;
 
     // Whether the list holds a row of that section.
     bool SectionExists(const QString& aSection) const;

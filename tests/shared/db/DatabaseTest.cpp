@@ -5,6 +5,7 @@
 #include "shared/db/DBComponent.h"
 #include "shared/db/Schema.h"
 #include "shared/db/Settings.h"
+#include "shared/zones/Zones.h"
 
 #include <gtest/gtest.h>
 
@@ -373,6 +374,38 @@ TEST_P(Db, FieldsAreFoundByTheirBareNameAndMissingOnesAreHarmless)
     EXPECT_FALSE(q.Open());
     EXPECT_FALSE(q.LastError().isEmpty());
     EXPECT_TRUE(db->Connected());
+}
+
+TEST_P(Db, ZonesAreReadFromTheirSections)
+{
+    const QString group = uniqueName("Z");
+    {
+        TyufdbSettings s(db.get(), stPersonal, 0, group);
+        s.WriteInteger("Zones", "Speeds", 2);
+        s.WriteString("Speed0", "Description", "Walk");
+        s.WriteString("Speed0", "Color", "#FF0000");
+        s.WriteFloat("Speed0", "Begin", 0);
+        s.WriteFloat("Speed0", "End", 2.5);
+        s.WriteFloat("Speed0", "Weight", 1);
+        s.WriteString("Speed1", "Color", "00FF00");
+        s.WriteFloat("Speed1", "Begin", 2.5);
+        s.WriteBool("Speed1", "Visible", false);
+        s.SaveSettings();
+    }
+    TyufdbSettings s(db.get(), stPersonal, 0, group);
+    s.LoadSettings();
+    TyufZones zones;
+    zones.Add();
+    s.ReadZones("Speed", zones);
+    ASSERT_EQ(zones.Count(), 2);
+    EXPECT_EQ(zones.Zone(0)->Description(), "Walk");
+    EXPECT_EQ(zones.Zone(0)->Color(), 0x0000FF);  // "#RRGGBB" is red-green-blue
+    EXPECT_DOUBLE_EQ(zones.Zone(0)->Max(), 2.5);
+    EXPECT_DOUBLE_EQ(zones.Zone(0)->Weight(), 1);
+    EXPECT_TRUE(zones.Zone(0)->Visible());
+    EXPECT_EQ(zones.Zone(1)->Color(), 0x00FF00);
+    EXPECT_DOUBLE_EQ(zones.Zone(1)->Min(), 2.5);
+    EXPECT_FALSE(zones.Zone(1)->Visible());
 }
 
 TEST_P(Db, ConfiguredServersAreTheGroupsWithServerSettings)
