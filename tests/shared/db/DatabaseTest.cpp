@@ -250,6 +250,9 @@ TEST_P(Db, SettingsStoreFormatsAndRoundTrips)
                       {group, ident});
     };
     EXPECT_EQ(stored("Rate").toString(), "1.50000000000000E+000");
+    EXPECT_EQ(cliScalar(GetParam(), dir,
+                        "select SET_VALUE from SETTINGS where SET_GROUP = '" + group + "' and SET_IDENT = 'Rate'"),
+              "1.50000000000000E+000");
     EXPECT_EQ(stored("Small").toString(), "-1.23000000000000E-004");
     EXPECT_EQ(stored("On").toString(), "1");
     EXPECT_TRUE(stored("Empty").isNull());
@@ -322,6 +325,10 @@ TEST_P(Db, AnEmptyGroupIsStoredAsEmptyTextAndFoundAgain)
         s.SaveSettings();
     }
     EXPECT_EQ(scalar(*db, "select count(*) from SETTINGS where ANL_ID = ? and SET_GROUP = ''", {anl}).toInt(), 1);
+    EXPECT_EQ(cliScalar(GetParam(), dir,
+                        QString("select count(*) from SETTINGS where ANL_ID = %1 and SET_GROUP = '' and "
+                                "SET_VALUE = 'v'").arg(anl)),
+              "1");
     TyufdbSettings s(db.get(), stAnalyse, anl, "");
     s.LoadSettings();
     EXPECT_EQ(s.ReadString("A", "k", ""), "v");

@@ -50,4 +50,22 @@ QVariant scalar(TyufDatabase& db, const QString& sql, const QVariantList& values
     return q.next() ? q.value(0) : QVariant();
 }
 
+QString cliScalar(Backend b, const TempDir& dir, const QString& sql)
+{
+    QByteArray out;
+    int rc;
+    if (b == Backend::SQLite) {
+        rc = runProgram("sqlite3", {dir.qpath() + "/test.accdb", sql}, &out);
+    } else {
+        const PgSettings pg = postgres();
+        rc = runProgram("psql", {"-h", QString::fromStdString(pg.host), "-p", QString::fromStdString(pg.port), "-U",
+                                 QString::fromStdString(pg.user), "-d", QString::fromStdString(pg.database), "-tAX",
+                                 "-c", sql},
+                        &out);
+    }
+    if (rc != 0)
+        throw std::runtime_error("cliScalar: the tool failed for " + sql.toStdString());
+    return QString::fromUtf8(out).trimmed();
+}
+
 } // namespace yuf::test

@@ -43,4 +43,8 @@ std::unique_ptr<TyufDatabase> openDatabase(Backend b, const TempDir& dir, std::s
 // of the first row (an independent look at what the row buffer wrote).
 QVariant scalar(TyufDatabase& db, const QString& sql, const QVariantList& values = {});
 
+// The same through the database's own command-line tool (sqlite3 or psql), as an outside check;
+// the text it prints for the first row, trimmed.
+QString cliScalar(Backend b, const TempDir& dir, const QString& sql);
+
 } // namespace yuf::test
