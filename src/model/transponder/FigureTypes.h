@@ -60,7 +60,4 @@ public:
     virtual bool TeamInfo(std::int32_t timeInMS, std::int32_t tpID, RyufLiveTeamInfo& info) = 0;
 };
 
-// Player role of a goalkeeper in a group member record.
-inline constexpr std::int32_t plrGoalkeeper_ = 2;
-
 } // namespace yuf

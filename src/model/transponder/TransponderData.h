@@ -13,6 +13,7 @@
 #include "model/core/NotifyObject.h"
 #include "model/seams/DatasetServices.h"
 #include "model/transponder/ChunkedStore.h"
+#include "model/transponder/FigureTypes.h"
 #include "model/transponder/PositionCache.h"
 #include "model/transponder/RawSample.h"
 #include "model/transponder/SampleIdx10Hz.h"
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace yuf {
 
@@ -290,6 +292,76 @@ public:
     bool isOnField(const RyufCalculatedPosition& pos) override;
     double calcEnergy(double speed, double acceleration, double energyCostFactor) override;
 
+    // Speed, acceleration and distance figures (SpeedFigures.cpp). Times in ms of session time,
+    // speeds m/s, accelerations m/s^2, distances m; a frame of 0 means the transponder's own
+    // SpeedFrameInterval. Speeds are always divided by the full window (2 x frame), also where
+    // the window is cut at the session's start or end.
+    // 3-D speed over the position grid (no sensor speed, no limits, no validity).
+    double calcSpeed3D(std::int32_t t, std::int32_t frameInterval);
+    // Speed from the two positions at t - frame and t + frame (frame 0 = the dataset's).
+    double calcSpeedOld(std::int32_t t, bool& valid, std::int32_t frameInterval);
+    // calcDistance over the clamped window divided by that window.
+    double calcSpeed2(std::int32_t t, std::int32_t frameInterval);
+    double calcSpeedFiltered(std::int32_t t) const;
+    // Speed along the field's running track, at most 20 m/s; 0 without a track.
+    double calcTrackSpeed(std::int32_t t);
+    // Index readers: running totals without interpolation (0 when a slot is missing).
+    double indexDistance(std::int32_t start, std::int32_t end) const;
+    double IndexHIDinM(std::int32_t start, std::int32_t end) const;
+    // Slot values interpolated within the slot while the next slot is computed.
+    double indexSpeed(std::int32_t t) const;
+    double indexAcceleration(std::int32_t t) const;
+    double indexHeartbeat(std::int32_t t) const;
+    // Largest sprint speed in range, else the largest index speed below the dataset's maximum.
+    double indexMaxSpeed(std::int32_t start, std::int32_t end);
+    double indexMaxSpeedRange(std::int32_t firstSlot, std::int32_t lastSlot) const;
+    std::int32_t indexMaxHeartbeat(std::int32_t start, std::int32_t end) const;
+    // Direction (radians) from the position at t to the position at t - offset.
+    double calcDirection(std::int32_t t, std::int32_t offset);
+    // Position samples per second over the last four intervals before t; 0 when unknown.
+    double calcFrequency(std::int32_t t) const;
+    // Samples after start up to end: their count, mean X/Y (m) and largest step (m). Nothing but
+    // the count (0) is written when no sample follows start within the window.
+    void calcRawWindowStats(std::int32_t start, std::int32_t end, std::int32_t& count,
+                            RyufCalculatedPosition& average, double& largestStep) const;
+    // Counts of the analysis engine's events (category >= minCategory, start in range, both ends
+    // included); the per-category forms size the list to the definition's categories + 1.
+    std::int32_t calcNumberSprints(std::int32_t start, std::int32_t end, std::int32_t minCategory);
+    std::int32_t calcNumberAccelerations(std::int32_t start, std::int32_t end, std::int32_t minCategory);
+    std::int32_t calcNumberDecelerations(std::int32_t start, std::int32_t end, std::int32_t minCategory);
+    std::int32_t calcNumberSprintsPerCategory(std::vector<std::int32_t>& list, std::int32_t start,
+                                              std::int32_t end, std::int32_t minCategory);
+    std::int32_t calcNumberAccelPerCategory(std::vector<std::int32_t>& list, std::int32_t start,
+                                            std::int32_t end, std::int32_t minCategory);
+    std::int32_t calcNumberDecelPerCategory(std::vector<std::int32_t>& list, std::int32_t start,
+                                            std::int32_t end, std::int32_t minCategory);
+    // High-intensity distance (m) and mean peak acceleration of the sprints starting in range.
+    double calcHIDinM(std::int32_t start, std::int32_t end);
+    double calcAvgMaxAccAction(std::int32_t start, std::int32_t end);
+
+    // Energy, fatigue and metabolic power (EnergyFigures.cpp).
+    // Power factor of the session's field (1.05 without a field).
+    static constexpr double cDefaultPowerFactor = 1.05;
+    double powerFactor() const;
+    // Metabolic power (W/kg) at the speed and acceleration of time t, flat cost 4.0 J/kg/m.
+    double calcEnergyConsumption(std::int32_t t);
+    // Difference of the slots' running energy totals; 0 when either slot is outside the index.
+    double calcEnergyConsumption(std::int32_t start, std::int32_t end) const;
+    // Percent (100 = rested) of the slot at t; 0 without a slot.
+    double calcFatigueTemp(std::int32_t t) const;
+    double calcFatigueChronical(std::int32_t t) const;
+    double calcFatigueTotal(std::int32_t t) const;
+    std::int32_t calcNumberImpacts(std::int32_t start, std::int32_t end);
+    std::int32_t calcNumberGallops(std::int32_t start, std::int32_t end);
+    // Number of the gallop going on at t (counted from start), 0 when none.
+    std::int32_t calcGallop(std::int32_t start, std::int32_t t);
+    // Shifts beginning in [start, end); a return from the penalty box is not a new shift.
+    std::int32_t calcNumberIcehockeyShifts(std::int32_t start, std::int32_t end);
+    std::int32_t calcAvgTOIPerShift(std::int32_t start, std::int32_t end);
+    double calcBaseStationsUsed(std::int32_t t) const;
+    // True without a shift analysis.
+    bool isOnIce(std::int32_t t, double xInM, double yInM);
+
 protected:
     using TyufCalcPositionFunction = RyufCalculatedPosition (TyufTransponderData::*)(std::int32_t) const;
 
@@ -377,6 +449,13 @@ protected:
     std::int32_t FAccelFrameInterval = 0;
     std::int32_t FDeviceTypeSetting = 0;
     std::atomic<bool> FTimeLimitLogged{false};
+
+    // Speed, acceleration and distance figures
+    std::int32_t datasetMaxSpeed() const;
+    IyufSprints* sprintAnalysis() const;
+    IyufAccelActivity* accelActivity() const;
+    // Filtered 10 ms data; nothing in the server fills it, so it stays empty.
+    std::vector<RyufDataFiltered> FDataFiltered;
 };
 
 } // namespace yuf

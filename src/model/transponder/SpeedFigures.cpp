@@ -1,0 +1,625 @@
+// Speed, acceleration and distance figures of a transponder: speeds from computed positions on a
+// 50 ms grid, the acceleration from two speeds, distances and values from the 100 ms index, the
+// direction, the sample frequency, raw-window statistics and the counts of the analysis engine's
+// sprints, accelerations and decelerations.
+//
+// No figure raises for missing data: a figure that cannot be computed is 0 (invalid where it has a
+// validity flag).
+
+#include "model/transponder/SpeedFigures.h"
+
+#include "model/field/Field.h"
+#include "model/field/TrackUtils.h"
+#include "model/transponder/TransponderData.h"
+#include "shared/geometry/Geometry.h"
+#include "shared/types/MathSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace yuf {
+
+bool SpeedPairUsable(const RyufCalculatedPosition& p, const RyufCalculatedPosition& q)
+{
+    // The boundaries are compared in single precision.
+    const bool high = std::fabs(static_cast<float>(p.SpikeHigh) - static_cast<float>(q.SpikeHigh)) <= 2.0f;
+    const bool low = std::fabs(static_cast<float>(p.SpikeLow) - static_cast<float>(q.SpikeLow)) <= 2.0f;
+    return (p.SpikeHigh == 0 && q.SpikeLow == 0) || (high && low) || (high && q.SpikeLow == 0) ||
+           (low && p.SpikeHigh == 0);
+}
+
+double SpeedStepAdded(double d, bool ball, std::int32_t maxSpeed, bool& used)
+{
+    used = false;
+    if (ball) {
+        if (d < 2.0) {
+            used = true;
+            return d;
+        }
+        return 0;
+    }
+    const double step = maxSpeed * 50 / 1000.0;
+    if (d < step) {
+        used = true;
+        return d;
+    }
+    if (d < maxSpeed * 100 / 1000.0) {
+        used = true;
+        return step;
+    }
+    return 0;
+}
+
+namespace {
+
+// Session times of the speed grid over [first, last]: first, every multiple of 50 ms g with
+// first + 25 <= g < last - 25, and last.
+std::vector<std::int32_t> gridTimes(std::int32_t first, std::int32_t last)
+{
+    std::vector<std::int32_t> times;
+    times.reserve(static_cast<std::size_t>(std::max(0, (last - first) / 50)) + 2);
+    times.push_back(first);
+    std::int32_t g = ((first + 25) + 49) / 50 * 50;
+    if (first + 25 < 0)
+        g = 0;
+    for (; g < last - 25; g += 50)
+        times.push_back(g);
+    times.push_back(last);
+    return times;
+}
+
+} // namespace
+
+std::int32_t TyufTransponderData::datasetMaxSpeed() const
+{
+    return FDataSet ? FDataSet->MaxSpeed() : cDefaultMaxSpeed;
+}
+
+// ---- speeds ----------------------------------------------------------------------------------------
+
+double TyufTransponderData::calcSpeed(std::int32_t t, bool& valid, std::int32_t frameInterval)
+{
+    valid = false;
+    try {
+        if (FUseSensorSpeed)
+            return calcSpeedRAW(t, valid);
+        const std::int32_t frame = frameInterval == 0 ? FSpeedFrameInterval : frameInterval;
+        const std::int32_t duration = durationInMS();
+        if (frame <= 0 || duration - 1 < frame)
+            return 0;
+        const std::int32_t first = std::max(0, t - frame);
+        const std::int32_t last = std::min(duration - 1, t + frame);
+        if (last < first)
+            return 0;
+        std::vector<RyufCalculatedPosition> kept;
+        for (std::int32_t g : gridTimes(first, last)) {
+            RyufCalculatedPosition p = calcPosition(g);
+            if (p.OnField)
+                kept.push_back(p);
+        }
+        const bool ball = FRole == roleBall;
+        const std::int32_t maxSpeed = datasetMaxSpeed();
+        double sum = 0;
+        bool anyUsed = false;
+        for (std::size_t k = 1; k < kept.size(); ++k) {
+            if (!SpeedPairUsable(kept[k - 1], kept[k]))
+                continue;
+            bool used = false;
+            sum += SpeedStepAdded(DistanceBetweenPos(kept[k - 1], kept[k]), ball, maxSpeed, used);
+            anyUsed = anyUsed || used;
+        }
+        // Always the full window, also where it was cut at the session's start or end.
+        const double speed = sum / (2.0 * frame / 1000.0);
+        if (!std::isfinite(speed))
+            return 0;
+        if (!ball && speed > maxSpeed)
+            return 0;
+        valid = anyUsed;
+        return speed;
+    } catch (...) {
+        valid = false;
+        return 0;
+    }
+}
+
+double TyufTransponderData::calcSpeed(std::int32_t t, std::int32_t frameInterval)
+{
+    bool valid = false;
+    return calcSpeed(t, valid, frameInterval);
+}
+
+double TyufTransponderData::calcSpeedNoMax(std::int32_t t, bool& valid, std::int32_t frameInterval)
+{
+    valid = false;
+    try {
+        if (FUseSensorSpeed)
+            return calcSpeedRAW(t, valid);
+        const std::int32_t frame = frameInterval == 0 ? FSpeedFrameInterval : frameInterval;
+        const std::int32_t duration = durationInMS();
+        if (frame <= 0 || duration - 1 < frame)
+            return 0;
+        const std::int32_t first = std::max(0, t - frame);
+        const std::int32_t last = std::min(duration - 1, t + frame);
+        if (last < first)
+            return 0;
+        std::vector<RyufCalculatedPosition> kept;
+        for (std::int32_t g : gridTimes(first, last)) {
+            RyufCalculatedPosition p = calcPosition(g);
+            if (p.OnField)
+                kept.push_back(p);
+        }
+        double sum = 0;
+        for (std::size_t k = 1; k < kept.size(); ++k)
+            sum += DistanceBetweenPos(kept[k - 1], kept[k]);
+        const double speed = sum / (2.0 * frame / 1000.0);
+        if (!std::isfinite(speed))
+            return 0;
+        valid = kept.size() >= 2;
+        return speed;
+    } catch (...) {
+        valid = false;
+        return 0;
+    }
+}
+
+double TyufTransponderData::calcSpeed3D(std::int32_t t, std::int32_t frameInterval)
+{
+    try {
+        const std::int32_t frame = frameInterval == 0 ? FSpeedFrameInterval : frameInterval;
+        const std::int32_t duration = durationInMS();
+        if (frame <= 0 || duration - 1 < frame)
+            return 0;
+        const std::int32_t first = std::max(0, t - frame);
+        const std::int32_t last = std::min(duration - 1, t + frame);
+        std::vector<RyufCalculatedPosition> all;
+        for (std::int32_t g : gridTimes(first, last))
+            all.push_back(calcPosition(g));
+        std::size_t start = 0;
+        while (start + 1 < all.size() && !all[start].OnField)
+            ++start;
+        if (start + 1 >= all.size())
+            return 0;
+        double sum = 0;
+        for (std::size_t k = start + 1; k < all.size(); ++k)
+            if (SpeedPairUsable(all[k - 1], all[k]))
+                sum += DistanceBetweenPos3D(all[k - 1], all[k]);
+        const double speed = sum / (2.0 * frame / 1000.0);
+        return std::isfinite(speed) ? speed : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+double TyufTransponderData::calcSpeedOld(std::int32_t t, bool& valid, std::int32_t frameInterval)
+{
+    valid = false;
+    try {
+        std::int32_t frame = frameInterval;
+        if (frame == 0)
+            frame = FDataSet ? FDataSet->SpeedFrameInterval() : FSpeedFrameInterval;
+        const std::int32_t duration = durationInMS();
+        if (frame <= 0 || duration - 1 < frame)
+            return 0;
+        const RyufCalculatedPosition p = calcPosition(std::max(0, t - frame));
+        const RyufCalculatedPosition q = calcPosition(std::min(duration - 1, t + frame));
+        if (p.XinM > 999 || q.XinM > 999)
+            return 0;
+        if (!SpeedPairUsable(p, q))
+            return 0;
+        const double speed = DistanceBetweenPos(p, q) / (2.0 * frame / 1000.0);
+        if (!std::isfinite(speed))
+            return 0;
+        if (FRole != roleBall && speed > datasetMaxSpeed())
+            return 0;
+        valid = true;
+        return speed;
+    } catch (...) {
+        valid = false;
+        return 0;
+    }
+}
+
+double TyufTransponderData::calcSpeed2(std::int32_t t, std::int32_t frameInterval)
+{
+    const std::int32_t frame = frameInterval == 0 ? FSpeedFrameInterval : frameInterval;
+    const std::int32_t duration = durationInMS();
+    if (duration - 1 < frame)
+        return 0;
+    const std::int32_t t1 = std::clamp(t - frame, 0, std::max(0, duration - 1));
+    const std::int32_t t2 = std::clamp(t + frame, 0, std::max(0, duration - 1));
+    if (t2 <= t1)
+        return 0;
+    return calcDistance(t1, t2) / ((t2 - t1) / 1000.0);
+}
+
+double TyufTransponderData::calcSpeedFiltered(std::int32_t t) const
+{
+    const std::int32_t n = t / 10;
+    if (n < 0 || n >= static_cast<std::int32_t>(FDataFiltered.size()))
+        return 0;
+    const double speed = FDataFiltered[static_cast<std::size_t>(n)].Speed;
+    return speed >= 0 ? speed : 0;
+}
+
+double TyufTransponderData::calcTrackSpeed(std::int32_t t)
+{
+    TyufField* field = FDataSet ? FDataSet->GetField() : nullptr;
+    if (!field || !field->HasTrack())
+        return 0;
+    const std::int32_t frame = FSpeedFrameInterval;
+    const std::int32_t duration = durationInMS();
+    if (duration - 1 < frame)
+        return 0;
+    const std::int32_t t1 = std::max(0, t - frame);
+    const std::int32_t t2 = std::min(duration - 1, t + frame);
+    if (t2 == t1)
+        return 0;
+    try {
+        const double d = CalcTrackDistanceInM(*field, calcPosition(t1), calcPosition(t2));
+        const double speed = d * 1000.0 / (t2 - t1);
+        if (!std::isfinite(speed))
+            return 0;
+        return std::min(speed, 20.0);
+    } catch (...) {
+        return 0;
+    }
+}
+
+// ---- acceleration ------------------------------------------------------------------------------------
+
+double TyufTransponderData::calcAcceleration(std::int32_t t)
+{
+    const std::int32_t f = FAccelFrameInterval;
+    const std::int32_t last = getLastSampleTime();
+    if (f <= 0 || last < f)
+        return 0;
+    std::int32_t t1 = t - f;
+    std::int32_t t2 = t + f;
+    if (t1 < 0) {
+        t1 = 0;
+        t2 = f;
+    }
+    if (t2 > last) {
+        t1 = std::max(0, last - f);
+        t2 = last;
+    }
+    bool valid1 = false, valid2 = false;
+    const double s1 = calcSpeed(t1, valid1, 0);
+    const double s2 = calcSpeed(t2, valid2, 0);
+    if (!valid1 || !valid2)
+        return 0;
+    // Always the full window, also where the window was shifted at the session's start or end.
+    return (s2 - s1) / (2.0 * f / 1000.0);
+}
+
+// ---- the 100 ms index --------------------------------------------------------------------------------
+
+double TyufTransponderData::calcDistance(std::int32_t start, std::int32_t end)
+{
+    const std::int32_t i = Get10HzIndex(start, false);
+    const std::int32_t within = end % 100;
+    const std::int32_t j = within != 0 ? Get10HzRoundUpIndex(end, true) : Get10HzIndex(end, true);
+    if (i < 0 || j < 0 || i >= j)
+        return 0;
+    auto c = [this](std::int32_t k) { return static_cast<double>(Sample10HzConst(k).CumDistanceInMM); };
+    const double a = c(i) + (c(i + 1) - c(i)) * (start % 100) / 100.0;
+    const double b = within != 0 ? c(j - 1) + within * (c(j) - c(j - 1)) / 100.0 : c(j);
+    return (b - a) / 1000.0;
+}
+
+double TyufTransponderData::indexDistance(std::int32_t start, std::int32_t end) const
+{
+    const std::int32_t i = Get10HzIndex(start, false);
+    const std::int32_t j = Get10HzIndex(end, true);
+    if (i < 0 || j < 0)
+        return 0;
+    return (static_cast<double>(Sample10HzConst(j).CumDistanceInMM) - Sample10HzConst(i).CumDistanceInMM) / 1000.0;
+}
+
+double TyufTransponderData::IndexHIDinM(std::int32_t start, std::int32_t end) const
+{
+    const std::int32_t i = Get10HzIndex(start, false);
+    const std::int32_t j = Get10HzIndex(end, true);
+    if (i < 0 || j < 0)
+        return 0;
+    return (static_cast<double>(Sample10HzConst(j).CumHIDInMM) - Sample10HzConst(i).CumHIDInMM) / 1000.0;
+}
+
+namespace {
+template <typename ValueOf>
+double interpolatedSlotValue(const TyufTransponderData& tp, std::int32_t t, ValueOf valueOf)
+{
+    const std::int32_t i = tp.Get10HzIndex(t, false);
+    if (i < 0)
+        return 0;
+    const double v = valueOf(tp.Sample10HzConst(i));
+    const std::int32_t within = t % 100;
+    if (within > 0 && i + 1 < tp.LiveUpdateTimestamp() / 100)
+        return v + (valueOf(tp.Sample10HzConst(i + 1)) - v) * within / 100.0;
+    return v;
+}
+} // namespace
+
+double TyufTransponderData::indexSpeed(std::int32_t t) const
+{
+    return interpolatedSlotValue(*this, t, [](const RyufSampleIdx10Hz& s) { return s.Speed(); });
+}
+
+double TyufTransponderData::indexAcceleration(std::int32_t t) const
+{
+    return interpolatedSlotValue(*this, t, [](const RyufSampleIdx10Hz& s) { return s.Acceleration(); });
+}
+
+double TyufTransponderData::indexHeartbeat(std::int32_t t) const
+{
+    const std::int32_t i = Get10HzIndex(t, false);
+    return i < 0 ? 0 : Sample10HzConst(i).Heartbeat();
+}
+
+double TyufTransponderData::indexMaxSpeed(std::int32_t start, std::int32_t end)
+{
+    double result = 0;
+    if (FCalculation && FCalculation->FSprintActCount() >= 1) {
+        if (IyufSprints* sprints = FCalculation->GetSprintAct()) {
+            const std::int32_t n = sprints->FSprintCount();
+            for (std::int32_t k = 0; k < n; ++k) {
+                const RSprintBin s = sprints->GetSprint(k);
+                if (ValueBetween(start, end, s.StartTimeInMS))
+                    result = std::max(result, s.MaxSpeedMS);
+            }
+        }
+    }
+    if (result != 0 || start < 0 || end < start)
+        return result;
+    const std::int32_t i = Get10HzIndex(start, true);
+    const std::int32_t j = Get10HzIndex(end, true);
+    if (i == -1)
+        return 0;
+    const double maxSpeed = datasetMaxSpeed();
+    result = Sample10HzConst(i).Speed();
+    for (std::int32_t k = i + 1; k <= j; ++k) {
+        const double s = Sample10HzConst(k).Speed();
+        if (s > result && s < maxSpeed)
+            result = s;
+    }
+    return result;
+}
+
+double TyufTransponderData::indexMaxSpeedRange(std::int32_t i, std::int32_t j) const
+{
+    double result = 0;
+    const std::int32_t from = std::max(i, 0);
+    const std::int32_t to = std::min(j, Sample10HzCount() - 1);
+    for (std::int32_t k = from; k <= to; ++k)
+        result = std::max(result, Sample10HzConst(k).Speed());
+    return result;
+}
+
+std::int32_t TyufTransponderData::indexMaxHeartbeat(std::int32_t start, std::int32_t end) const
+{
+    if (start < 0 || end < start)
+        return 0;
+    const std::int32_t i = Get10HzIndex(start, true);
+    const std::int32_t j = Get10HzIndex(end, true);
+    if (i == -1)
+        return 0;
+    std::int32_t result = 0;
+    for (std::int32_t k = i; k <= j; ++k)
+        result = std::max(result, static_cast<std::int32_t>(Round(Sample10HzConst(k).Heartbeat())));
+    return result;
+}
+
+// ---- direction, frequency, raw window ------------------------------------------------------------------
+
+double TyufTransponderData::calcDirection(std::int32_t t, std::int32_t offset)
+{
+    try {
+        return AngleOfLineBetweenPoints(calcPosition(t), calcPosition(t - offset));
+    } catch (...) {
+        return 0;
+    }
+}
+
+double TyufTransponderData::calcFrequency(std::int32_t t) const
+{
+    const std::int32_t i = getLastSampleIndexBefore(t, 2000);
+    if (i <= 3)
+        return 0;
+    const std::int32_t d = sampleTime(i) - sampleTime(i - 4);
+    return d > 0 ? 4000.0 / d : 0;
+}
+
+void TyufTransponderData::calcRawWindowStats(std::int32_t start, std::int32_t end, std::int32_t& count,
+                                             RyufCalculatedPosition& average, double& largestStep) const
+{
+    count = 0;
+    const std::int32_t first = getFirstSampleIndexAfter(start, end - start);
+    if (first < 0)
+        return;
+    average.XinM = 0;
+    average.YinM = 0;
+    largestStep = 0;
+    double sumX = 0, sumY = 0, prevX = 0, prevY = 0;
+    const std::int32_t samples = SampleCount();
+    std::int32_t n = 0;
+    for (std::int32_t i = first; i < samples && sampleTime(i) <= end; ++i) {
+        const double x = samplePosX(i);
+        const double y = samplePosY(i);
+        sumX += x;
+        sumY += y;
+        if (n > 0)
+            largestStep = std::max(largestStep, std::hypot(x - prevX, y - prevY));
+        prevX = x;
+        prevY = y;
+        ++n;
+    }
+    count = n;
+    if (n > 0) {
+        average.XinM = sumX / n;
+        average.YinM = sumY / n;
+    }
+}
+
+// ---- counts of the analysis engine -----------------------------------------------------------------------
+
+IyufSprints* TyufTransponderData::sprintAnalysis() const
+{
+    if (!FCalculation || FCalculation->FSprintActCount() < 1)
+        return nullptr;
+    return FCalculation->GetSprintAct();
+}
+
+IyufAccelActivity* TyufTransponderData::accelActivity() const
+{
+    return FCalculation ? FCalculation->GetAccelActivity() : nullptr;
+}
+
+std::int32_t TyufTransponderData::calcNumberSprints(std::int32_t start, std::int32_t end, std::int32_t minCategory)
+{
+    IyufSprints* sprints = sprintAnalysis();
+    if (!sprints)
+        return 0;
+    std::int32_t result = 0;
+    const std::int32_t n = sprints->FSprintCount();
+    for (std::int32_t k = 0; k < n; ++k) {
+        const RSprintBin s = sprints->GetSprint(k);
+        if (s.SprintCategory >= minCategory && ValueBetween(start, end, s.StartTimeInMS))
+            ++result;
+    }
+    return result;
+}
+
+namespace {
+template <typename Get>
+std::int32_t countEvents(std::int32_t n, std::int32_t start, std::int32_t end, std::int32_t minCategory, Get get)
+{
+    std::int32_t result = 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+        const RyufAcceleration a = get(k);
+        if (a.Category >= minCategory && ValueBetween(start, end, a.StartTimeInMS))
+            ++result;
+    }
+    return result;
+}
+
+template <typename Get>
+std::int32_t countPerCategory(std::vector<std::int32_t>& list, std::int32_t n, std::int32_t start,
+                              std::int32_t end, std::int32_t minCategory, Get get)
+{
+    std::int32_t result = 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+        std::int32_t category = 0, time = 0;
+        get(k, category, time);
+        if (category >= minCategory && category < static_cast<std::int32_t>(list.size()) &&
+            ValueBetween(start, end, time)) {
+            ++list[static_cast<std::size_t>(category)];
+            ++result;
+        }
+    }
+    return result;
+}
+} // namespace
+
+std::int32_t TyufTransponderData::calcNumberAccelerations(std::int32_t start, std::int32_t end,
+                                                          std::int32_t minCategory)
+{
+    IyufAccelActivity* activity = accelActivity();
+    if (!activity)
+        return 0;
+    return countEvents(activity->FAccelerationCount(), start, end, minCategory,
+                       [activity](std::int32_t k) { return activity->GetAcceleration(k); });
+}
+
+std::int32_t TyufTransponderData::calcNumberDecelerations(std::int32_t start, std::int32_t end,
+                                                          std::int32_t minCategory)
+{
+    IyufAccelActivity* activity = accelActivity();
+    if (!activity)
+        return 0;
+    return countEvents(activity->FDecelerationCount(), start, end, minCategory,
+                       [activity](std::int32_t k) { return activity->GetDeceleration(k); });
+}
+
+std::int32_t TyufTransponderData::calcNumberSprintsPerCategory(std::vector<std::int32_t>& list, std::int32_t start,
+                                                               std::int32_t end, std::int32_t minCategory)
+{
+    IyufdbAnalyzeDef* def = GetAnalDef();
+    list.assign(static_cast<std::size_t>(std::max(0, def ? def->SprintCategoriesCount() : 0) + 1), 0);
+    IyufSprints* sprints = sprintAnalysis();
+    if (!sprints)
+        return 0;
+    return countPerCategory(list, sprints->FSprintCount(), start, end, minCategory,
+                            [sprints](std::int32_t k, std::int32_t& category, std::int32_t& time) {
+                                const RSprintBin s = sprints->GetSprint(k);
+                                category = s.SprintCategory;
+                                time = s.StartTimeInMS;
+                            });
+}
+
+std::int32_t TyufTransponderData::calcNumberAccelPerCategory(std::vector<std::int32_t>& list, std::int32_t start,
+                                                             std::int32_t end, std::int32_t minCategory)
+{
+    IyufdbAnalyzeDef* def = GetAnalDef();
+    list.assign(static_cast<std::size_t>(std::max(0, def ? def->AccelerationCategoriesCount() : 0) + 1), 0);
+    IyufAccelActivity* activity = accelActivity();
+    if (!activity)
+        return 0;
+    return countPerCategory(list, activity->FAccelerationCount(), start, end, minCategory,
+                            [activity](std::int32_t k, std::int32_t& category, std::int32_t& time) {
+                                const RyufAcceleration a = activity->GetAcceleration(k);
+                                category = a.Category;
+                                time = a.StartTimeInMS;
+                            });
+}
+
+std::int32_t TyufTransponderData::calcNumberDecelPerCategory(std::vector<std::int32_t>& list, std::int32_t start,
+                                                             std::int32_t end, std::int32_t minCategory)
+{
+    IyufdbAnalyzeDef* def = GetAnalDef();
+    list.assign(static_cast<std::size_t>(std::max(0, def ? def->DecelerationCategoriesCount() : 0) + 1), 0);
+    IyufAccelActivity* activity = accelActivity();
+    if (!activity)
+        return 0;
+    return countPerCategory(list, activity->FDecelerationCount(), start, end, minCategory,
+                            [activity](std::int32_t k, std::int32_t& category, std::int32_t& time) {
+                                const RyufAcceleration a = activity->GetDeceleration(k);
+                                category = a.Category;
+                                time = a.StartTimeInMS;
+                            });
+}
+
+double TyufTransponderData::calcHIDinM(std::int32_t start, std::int32_t end)
+{
+    IyufSprints* sprints = sprintAnalysis();
+    if (!sprints)
+        return 0;
+    double sum = 0;
+    const std::int32_t n = sprints->FSprintCount();
+    for (std::int32_t k = 0; k < n; ++k) {
+        const RSprintBin s = sprints->GetSprint(k);
+        if (ValueBetween(start, end, s.StartTimeInMS))
+            sum += s.HIDDistanceInMM / 1000.0;
+    }
+    return sum;
+}
+
+double TyufTransponderData::calcAvgMaxAccAction(std::int32_t start, std::int32_t end)
+{
+    IyufSprints* sprints = sprintAnalysis();
+    if (!sprints)
+        return 0;
+    double sum = 0;
+    std::int32_t count = 0;
+    const std::int32_t n = sprints->FSprintCount();
+    for (std::int32_t k = 0; k < n; ++k) {
+        const RSprintBin s = sprints->GetSprint(k);
+        if (ValueBetween(start, end, s.StartTimeInMS)) {
+            sum += s.MaxAccelerationMS2;
+            ++count;
+        }
+    }
+    return count > 0 ? sum / count : 0;
+}
+
+} // namespace yuf
