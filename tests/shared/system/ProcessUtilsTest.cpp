@@ -18,21 +18,27 @@ using yuf::test::waitUntil;
 
 TEST(ProcessUtils, ProcessExistsByNameOrPathIgnoringCase)
 {
-    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    const QString name = QFileInfo(self).fileName();
-    // Other copies of this test program may run at the same time: any of them is a match.
-    auto exeOf = [](std::int64_t pid) {
-        for (const TyufProcessEntry& p : runningProcesses())
-            if (p.pid == pid)
-                return p.exePath;
-        return QString();
-    };
-    EXPECT_EQ(exeOf(processExists(name)), self);
-    EXPECT_EQ(exeOf(processExists(name.toUpper())), self);
-    EXPECT_EQ(exeOf(processExists(self)), self);
-    EXPECT_LE(processExists(self), static_cast<std::int64_t>(::getpid())) << "the first one";
+    // A program of a name no other process has, so the answer is exactly its pid.
+    yuf::test::TempDir dir;
+    const QString sleepPath = QStandardPaths::findExecutable("sleep");
+    ASSERT_FALSE(sleepPath.isEmpty());
+    const QString name = QString("YufProbe%1").arg(::getpid());
+    const QString copy = dir.qpath() + "/" + name;
+    ASSERT_TRUE(QFile::copy(sleepPath, copy));
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeUser);
+    QProcess probe;
+    probe.start(copy, {"30"});
+    ASSERT_TRUE(probe.waitForStarted());
+    const QString canonical = QFileInfo(copy).canonicalFilePath();
+    ASSERT_TRUE(waitUntil([&] { return processExists(name) == probe.processId(); }));
+    EXPECT_EQ(processExists(name.toUpper()), probe.processId());
+    EXPECT_EQ(processExists(name.toLower()), probe.processId());
+    EXPECT_EQ(processExists(canonical), probe.processId());
+    EXPECT_EQ(processExists(canonical.toUpper()), probe.processId());
     EXPECT_EQ(processExists("no-such-program-yuf.exe"), 0);
     EXPECT_EQ(processExists(""), 0);
+    probe.kill();
+    probe.waitForFinished(5000);
 }
 
 TEST(ProcessUtils, KillTaskEndsOnlyTheExactExecutable)
