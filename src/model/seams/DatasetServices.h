@@ -28,6 +28,7 @@ class TyufDatabase;
 class TyufDataset;
 class TyufTransponderData;
 class IyufTransponderData;
+class IyufDatasetGroupServices;
 
 // Kind of item named in a dataset change notice (with the id the notice carries).
 enum TyufDatasetItemType : std::uint8_t {
@@ -145,6 +146,11 @@ public:
     virtual std::unique_ptr<IyufdbTransponder> createDBTransponder() = 0;
     // A new live position row for (dataset id, TPid); nullptr without a database.
     virtual std::unique_ptr<IyufdbPosition> createDBPosition(std::int32_t dtsID, std::int32_t tpID) = 0;
+
+    // ---- groups and games
+    // What groups and the transponders' team look-ups use of the dataset (GroupServices.h);
+    // nullptr for a dataset without groups and games.
+    virtual IyufDatasetGroupServices* GroupServices() { return nullptr; }
 };
 
 } // namespace yuf

@@ -26,6 +26,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -74,6 +75,18 @@ public:
     void SetAntenna4ID(std::uint16_t v) { FAntenna4ID = v; }
     IyufdbAnalyzeDef* GetAnalDef() const;
     TyufTransponderData* GetTransponderObject() override { return this; }
+
+    // ---- groups the transponder belongs to (non-owning, in the order it joined them; the groups
+    // keep this list up to date as members come and go)
+    void AddedToGroup(TyufGroup* aGroup)
+    {
+        if (std::find(FGroups.begin(), FGroups.end(), aGroup) == FGroups.end())
+            FGroups.push_back(aGroup);
+    }
+    void RemovedFromGroup(TyufGroup* aGroup) { std::erase(FGroups, aGroup); }
+    // Index in 0..count-1, else std::out_of_range.
+    TyufGroup* getGroup(std::int32_t anIndex) const { return FGroups.at(static_cast<std::size_t>(anIndex)); }
+    std::int32_t getGroupCount() const { return static_cast<std::int32_t>(FGroups.size()); }
 
     // ---- athlete and display properties (setters notify the dataset when the value changes) ----
     QString GetAthleteName() override { return FAthleteName; }
@@ -390,6 +403,8 @@ protected:
     std::uint16_t FAntenna2ID = 0;
     std::uint16_t FAntenna3ID = 0;
     std::uint16_t FAntenna4ID = 0;
+    // groups the transponder belongs to
+    std::vector<TyufGroup*> FGroups;
 
     // ---- position cache and samples
     TyufPositionCacheStore FPositionCache;
