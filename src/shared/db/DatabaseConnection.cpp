@@ -103,10 +103,12 @@ bool TyufDatabaseConnection::Active() const { return db_.isValid() && db_.isOpen
 void TyufDatabaseConnection::SetActive(bool value)
 {
     if (!value) {
-        if (Active()) {
-            closeDriver();
+        // The driver may already count a connection that the server dropped as closed; its
+        // prepared statements are released all the same.
+        const bool wasActive = Active();
+        closeDriver();
+        if (wasActive)
             setConnectionState(idbcsDisconnected);
-        }
         return;
     }
     const QString cs = GetConnectionString();
@@ -129,6 +131,7 @@ void TyufDatabaseConnection::openDriver(const QString& connectionString)
         throw EyufDatabaseError(QStringLiteral("The database driver %1 is not available").arg(t.qtDriver));
     if (t.dialect == SqlDialect::SQLite)
         prepareSqliteFile(t.databaseName);
+    prepared_.clear();
     if (db_.isValid() && db_.driverName() != t.qtDriver) {
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(qtName_);

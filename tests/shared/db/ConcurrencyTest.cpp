@@ -2,6 +2,7 @@
 // restart of the PostgreSQL server.
 #include "DbTestSupport.h"
 
+#include "shared/db/DbLog.h"
 #include "shared/db/Query.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,8 @@ TEST(Reconnect, OpenReconnectsOnceAfterThePostgreSQLServerRestarts)
     ASSERT_TRUE(q.Open());
     EXPECT_FALSE(q.InErrorState());
 
+    QStringList logged;
+    db::setLogSink([&](const QString& l) { logged << l; });
     ASSERT_TRUE(cluster.ctl("restart"));
     ASSERT_TRUE(q.Open()) << "one reconnect, no error to the caller";
     EXPECT_EQ(q.GetFieldAsInteger("SQ_VALUE"), 1);
@@ -162,4 +165,8 @@ TEST(Reconnect, OpenReconnectsOnceAfterThePostgreSQLServerRestarts)
     EXPECT_TRUE(q.LastError().isEmpty()) << "read once";
     EXPECT_TRUE(db.Connected());
     EXPECT_EQ(db.GetNextValue("R"), 2);
+    db::setLogSink({});
+    // Only the reopen is logged: the key procedure kept working after the reconnect.
+    for (const QString& l : logged)
+        EXPECT_FALSE(l.contains("GetNextValue")) << l.toStdString();
 }
