@@ -38,14 +38,23 @@ QString decodeCp1252(const QByteArray& bytes)
     return out;
 }
 
+QString decodeWithoutMarks(const QByteArray& bytes);
+
+// The text of the file; byte-order marks at its start are dropped.
 QString decodeFileText(const QByteArray& bytes)
+{
+    QString s = decodeWithoutMarks(bytes);
+    qsizetype marks = 0;
+    while (marks < s.size() && s[marks] == QChar(0xFEFF))
+        ++marks;
+    return s.mid(marks);
+}
+
+QString decodeWithoutMarks(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         QStringDecoder dec(QStringDecoder::Utf16, QStringDecoder::Flag::Stateless);
-        QString s = dec.decode(bytes);
-        if (!s.isEmpty() && s.front() == QChar(0xFEFF))
-            s.remove(0, 1);
-        return s;
+        return dec.decode(bytes);
     }
     QByteArray body = bytes;
     if (body.startsWith("\xEF\xBB\xBF"))
@@ -203,14 +212,17 @@ void IniFile::setText(const QByteArray& bytes)
 {
     lines_.clear();
     const QString text = decodeFileText(bytes);
-    crlf_ = text.contains(QLatin1String("\r\n"));
+    // The line ending of the file is that of its first line; carriage returns at the end of a
+    // line belong to the ending, whatever the first line used.
+    const qsizetype firstBreak = text.indexOf(QLatin1Char('\n'));
+    crlf_ = firstBreak > 0 && text[firstBreak - 1] == QLatin1Char('\r');
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype end = text.indexOf(QLatin1Char('\n'), start);
         if (end < 0)
             end = text.size();
         QString raw = text.mid(start, end - start);
-        if (raw.endsWith(QLatin1Char('\r')))
+        while (raw.endsWith(QLatin1Char('\r')))
             raw.chop(1);
         lines_.push_back(parseLine(raw));
         start = end + 1;

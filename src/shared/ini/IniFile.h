@@ -14,7 +14,7 @@
 // - A missing file reads as an empty document. Files are read as UTF-8 (a byte-order mark is
 //   skipped), UTF-16 with a byte-order mark, or, when the bytes are not valid UTF-8, as the
 //   Windows single-byte code page 1252 that older installations wrote. They are written as UTF-8
-//   with the line ending the file had (CR LF for a file that used it, LF otherwise).
+//   with the line ending of the file's first line (CR LF or LF; LF for a new file).
 // - Numbers are written and read with "." as decimal separator whatever the locale.
 //
 // The document lives in memory; save() replaces the file atomically (temporary file in the same
