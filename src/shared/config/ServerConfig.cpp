@@ -3,6 +3,7 @@
 #include "shared/config/ConfigFolders.h"
 #include "shared/util/StrUtils.h"
 #include "shared/db/Database.h"
+#include "shared/log/Logger.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -232,8 +233,18 @@ void TyufServerConfig::SetCamFieldDef(const QString& v)
         if (QFileInfo(file).isFile()) {
             if (!FCamField)
                 FCamField = s.CreateCamField();
-            if (FCamField)
-                FCamField->LoadFromFile(file, FCamFieldLines, FCamFieldAreas);
+            if (FCamField) {
+                // A field file that cannot be read is reported; the rest of the configuration
+                // loads on (an aborted load would later save the pitches away).
+                try {
+                    FCamField->LoadFromFile(file, FCamFieldLines, FCamFieldAreas);
+                } catch (const std::exception& e) {
+                    FCamFieldLines.clear();
+                    FCamFieldAreas.clear();
+                    Logger().error(QStringLiteral("TyufServerConfig.SetCamFieldDef: %1: %2")
+                                       .arg(file, QString::fromLocal8Bit(e.what())));
+                }
+            }
         }
     }
     FModified = true;

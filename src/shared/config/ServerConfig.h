@@ -77,6 +77,7 @@ public:
     // services' AskForConnection when it cannot be opened or RequestPwd is set), settings. A
     // non-empty fileName first replaces IniFileName. With no connection string at all the
     // default database (the SQLite file "kelvaro.accdb" next to the ini file) is used and created.
+    // Raises EIniError when the ini file exists but cannot be read.
     TyufConfigLoadResult LoadSettings(const QString& fileName = {});
     // Reads every stored value of this computer from the settings store on `database`. Errors
     // are logged; the values read so far stay.

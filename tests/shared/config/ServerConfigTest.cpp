@@ -225,3 +225,59 @@ TEST(ServerConfig, ProgramWideObject)
     FinalizeServerConfig();
     EXPECT_EQ(ServerConfig(), nullptr);
 }
+
+namespace {
+// The model layer's field definition stands behind this interface; here a small reader of a
+// text file "line:<name>" / "rect:<name>" per line plays its part.
+class TextCamField : public IyufCamField {
+public:
+    void LoadFromFile(const QString& fileName, QStringList& lines, QStringList& areas) override
+    {
+        QFile f(fileName);
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot open");
+        const QByteArray content = f.readAll();
+        if (content.startsWith("broken"))
+            throw std::runtime_error("Stream Error: String lenght is longer then the data in the stream");
+        for (const QByteArray& l : content.split('\n')) {
+            if (l.startsWith("line:"))
+                lines << QString::fromUtf8(l.mid(5));
+            else if (l.startsWith("rect:"))
+                areas << QString::fromUtf8(l.mid(5));
+        }
+    }
+};
+} // namespace
+
+TEST(ServerConfig, CamFieldDefLoadsTheFieldsLinesAndAreas)
+{
+    test::TempDir dir;
+    auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(dir.qpath() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("cams.fld", "line:Goal line\nrect:Penalty area\nother\nline:Centre line\n");
+    write("broken.fld", "broken");
+    TyufServerConfigServices s;
+    s.FieldDir = [&] { return dir.qpath(); };
+    s.CreateCamField = [] { return std::make_unique<TextCamField>(); };
+    SetServerConfigServices(s);
+
+    TyufServerConfig c(noIni());
+    c.SetModified(false);
+    c.SetCamFieldDef("cams.fld");
+    EXPECT_TRUE(c.Modified());
+    ASSERT_NE(c.CamField(), nullptr);
+    EXPECT_EQ(c.CamFieldLines(), QStringList({"Goal line", "Centre line"}));
+    EXPECT_EQ(c.CamFieldAreas(), QStringList({"Penalty area"}));
+
+    c.SetCamFieldDef("missing.fld"); // lists emptied, the field object kept
+    EXPECT_TRUE(c.CamFieldLines().isEmpty());
+    EXPECT_NE(c.CamField(), nullptr);
+
+    c.SetCamFieldDef("broken.fld"); // reported, nothing raised
+    EXPECT_EQ(c.CamFieldDef(), "broken.fld");
+    EXPECT_TRUE(c.CamFieldAreas().isEmpty());
+    SetServerConfigServices({});
+}
