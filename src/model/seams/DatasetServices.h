@@ -29,6 +29,7 @@ class TyufDataset;
 class TyufTransponderData;
 class IyufTransponderData;
 class IyufDatasetGroupServices;
+class TyufSector;
 
 // Kind of item named in a dataset change notice (with the id the notice carries).
 enum TyufDatasetItemType : std::uint8_t {
@@ -134,6 +135,11 @@ public:
     virtual void NotifyItemAdded(TNotifyObject* item, TyufDatasetItemType type, std::int32_t id) = 0;
     virtual void NotifyItemChanged(TNotifyObject* item, TyufDatasetItemType type, std::int32_t id) = 0;
     virtual void NotifyItemDeleting(TNotifyObject* item, TyufDatasetItemType type, std::int32_t id) = 0;
+
+    // ---- laps and sectors
+    // The dataset's new-sector event (OnNewSector), raised on the lap detector's thread (the
+    // recorder's updater thread while recording); does nothing unless the dataset assigns it.
+    virtual void NewSector(TyufSector* aSector) { (void)aSector; }
 
     // ---- factories --------------------------------------------------------------------------------
     // The analysis calculation of one transponder (never nullptr; a dataset without analysis

@@ -13,6 +13,7 @@
 #include "model/core/NotifyObject.h"
 #include "model/seams/DatasetServices.h"
 #include "model/transponder/ChunkedStore.h"
+#include "model/transponder/Laps.h"
 #include "model/transponder/FigureTypes.h"
 #include "model/transponder/PositionCache.h"
 #include "model/transponder/RawSample.h"
@@ -87,6 +88,35 @@ public:
     // Index in 0..count-1, else std::out_of_range.
     TyufGroup* getGroup(std::int32_t anIndex) const { return FGroups.at(static_cast<std::size_t>(anIndex)); }
     std::int32_t getGroupCount() const { return static_cast<std::int32_t>(FGroups.size()); }
+
+    // ---- laps and sectors (Laps.h; LapDetector.cpp) -------------------------------------------------
+    // Closes the open lap at the crossing time, hands the closed lap to the transponder's groups
+    // and opens the next one (entry = crossing time, exit -1).
+    TyufLap* AddLap(std::int32_t aCrossTimeInMS);
+    // Closes the open sector and opens one of sector index aNewSectorNum during lap aLapNr (-1 =
+    // none).
+    TyufSector* AddSector(std::int32_t aCrossTimeInMS, std::int32_t aNewSectorNum, std::int32_t aLapNr);
+    // One incremental run of the detector, up to 999 ms before the session duration.
+    void updateLapsAndSecorsFiltered();
+    void updateLapsAndSectorsFiltered() { updateLapsAndSecorsFiltered(); }
+    // Empties both lists and runs the detector from the start (1000 ms).
+    void RecalculateLapsAndSectors();
+    // Empties both lists; the detector state is kept.
+    void clearLapsAndSectors();
+    // Index in 0..count-1, else std::out_of_range.
+    TyufLap* getLap(std::int32_t anIndex) const;
+    std::int32_t getLapCount() const;
+    TyufSector* getSector(std::int32_t anIndex) const;
+    std::int32_t getSectorCount() const;
+    // The first lap with entry <= t and (t < exit or exit = -1); nullptr without a track.
+    TyufLap* getCurrentLap(std::int32_t aTimeStampInMS) const;
+    // Left and bottom edges inside, right and top edges outside (positions in m or mm).
+    static bool isInSector(const RyufFieldSectorDef& aSector, const RyufCalculatedPosition& aPos);
+    static bool isInSector(const RyufFieldSectorDef& aSector, const RyufFieldPosition& aPos);
+    TyufLapsAndSectors& LapsAndSectors() const { return *FLapsAndSectors; }
+    // Detector state: next step time (0 = not started) and the track position of the last step.
+    std::int32_t LapsSectorsLastTimeStamp() const { return FLapsSectorsLastTimeStamp; }
+    std::int32_t PrevTrackPosInMM() const { return FPrevTrackPosInMM; }
 
     // ---- athlete and display properties (setters notify the dataset when the value changes) ----
     QString GetAthleteName() override { return FAthleteName; }
@@ -442,6 +472,8 @@ protected:
     RyufCalculatedPosition FLapsSectorsLastPos;
     std::int32_t FLapsSectorsLastTimeStamp = 0;
     std::int32_t FPrevTrackPosInMM = 0;
+    // laps and sectors (Laps.h)
+    std::shared_ptr<TyufLapsAndSectors> FLapsAndSectors = makeLapsAndSectors();
 
     // ---- other settings and state
     QString FShortCutChar;
