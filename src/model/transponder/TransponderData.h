@@ -14,6 +14,10 @@
 #include "model/seams/DatasetServices.h"
 #include "model/transponder/ChunkedStore.h"
 #include "model/transponder/Laps.h"
+#include "model/transponder/HeartRate.h"
+#include "model/transponder/LiveRecording.h"
+#include "model/transponder/MotionSensors.h"
+#include "model/transponder/ZoneBins.h"
 #include "model/transponder/FigureTypes.h"
 #include "model/transponder/PositionCache.h"
 #include "model/transponder/RawSample.h"
@@ -23,6 +27,7 @@
 #include "shared/types/IsolatedTypes.h"
 #include "shared/types/ModelInterfaces.h"
 #include "shared/types/Records.h"
+#include "shared/types/SharedData.h"
 #include "shared/util/Utils.h"
 
 #include <QString>
@@ -405,8 +410,146 @@ public:
     // True without a shift analysis.
     bool isOnIce(std::int32_t t, double xInM, double yInM);
 
+    // Heart rate ---------------------------------------------------------------------------------------
+    // Samples in ascending time; a sample older than the newest one is put in its place.
+    std::int32_t HeartbeatCount() const { return FHeartbeat.count(); }
+    std::int32_t HeartbeatCapacity() const { return FHeartbeat.capacity(); }
+    // Sample i (no range check against the count).
+    RyufHeartbeatSample& HeartbeatSample(std::int32_t i) { return FHeartbeat.at(i); }
+    const RyufHeartbeatSample& HeartbeatSampleConst(std::int32_t i) const { return FHeartbeat.get(i); }
+    bool HeartbeatFiltered() const { return FHeartbeatFiltered.load(); }
+    void SetHeartbeatFiltered(bool v) { FHeartbeatFiltered.store(v); }
+    // Per-second index: second s holds a sample index or -1.
+    std::int32_t HeartbeatIdx1HzCapacity() const { return FHeartbeatIdx1Hz.capacity(); }
+    std::int32_t HeartbeatIdx1Hz(std::int32_t s) const { return FHeartbeatIdx1Hz.get(s); }
+    // Appends a raw sample (time t, data word = interval, the type; spike mark 0).
+    void AddHeartbeat(std::int32_t t, std::int32_t interval, std::uint8_t type);
+    // Appends a bpm reading (30..250) as a beat interval in ms following the previous interval.
+    void AddHeartbeatBPM(std::int32_t t, std::uint16_t bpm, std::uint8_t type);
+    // Import framing: count 0 with capacity n (entries cleared); shrink to the count.
+    void ClearHeartbeat(std::int32_t n);
+    void FinalizeHeartbeatImport();
+    // Decoded value of sample i, ignoring the invalid and spike marks.
+    double getRawHosandHeartbeat(std::int32_t i) const;
+    // Smoothed heart rate at t (Gaussian-weighted harmonic mean; 0 outside 40..230 bpm).
+    double getHeartbeatValue(std::int32_t t, bool showSpikes) const;
+    double calcHeartbeatFreq(std::int32_t t) const;
+    // Highest heart rate held within maxPeakDiff bpm for minIntervalS seconds in [start, end).
+    bool calcMaxHeartbeat(std::int32_t start, std::int32_t end, std::int32_t minIntervalS, double maxPeakDiff,
+                          std::int32_t& timeOfMax, std::int32_t& maxBpm);
+    void InvalidateHeartbeat(std::int32_t start, std::int32_t end);
+    void RestoreHeartbeat(std::int32_t start, std::int32_t end);
+    void ChangeHeartbeatStatus(std::int32_t start, std::int32_t end, bool invalid);
+    // Two-pass spike removal (marks, then replacement values); sets HeartbeatFiltered.
+    void RemoveHeartbeatSpikes();
+    void ForceTelemetryToSwissTiming();
+    // Per-second index from the samples (capacity: the session's seconds).
+    void rebuildHeartbeatIndexes();
+    // One line per sample in [begin, end): the rounded heart rate followed by ";;".
+    void exportRawTelemetry(QStringList& list, std::int32_t begin, std::int32_t end) const;
+
+    // Motion sensors and battery ---------------------------------------------------------------------
+    std::int32_t AccelerometerCount() const { return FAccelerometer.Count(); }
+    const RyufAccelerometerSample& AccelerometerSample(std::int32_t i) const { return FAccelerometer.Samples.get(i); }
+    const RyufAccelerometerFiltered& AccelerometerFiltered(std::int32_t i) const { return FAccelerometerFiltered.get(i); }
+    RyufAccelerometerFilteringData& AccelerometerFilteringData() { return FAccelerometerFilteringData; }
+    TyufIndexedSensorStore<RyufAccelerometerSample>& AccelerometerStore() { return FAccelerometer; }
+    // The motion-unit store of a sensor type (nullptr for mucoNone).
+    TyufIndexedSensorStore<RyufMUCOSample>* MUCOStore(TyufSensorType type);
+    // Appends (or puts in order) one sample, filters it and extends the 100 ms index.
+    void AddAccelerometerSample(std::int32_t t, std::int8_t x, std::int8_t y, std::int8_t z, bool amt8G);
+    void AddMUCOSample(TyufSensorType type, std::int32_t t, std::int8_t x, std::int8_t y, std::int8_t z);
+    // Live gravity filter of sample i with the transponder's filter state.
+    void FilterAccelerometerData(std::int32_t i);
+    // Batch gravity filter over every sample (a local state; callers pass 0.8).
+    void CalcFilteredAccelerometerData(double alpha);
+    // Weighted mean of the raw acceleration length around t (1 g without samples).
+    double calcAcceleration2(std::int32_t t) const;
+    double calcAccelerationAxis(std::int32_t t, std::int32_t axis) const;
+    double CalcMUCOAcceleroAxis(std::int32_t t, std::int32_t axis) const;
+    double CalcMUCOGyroAxis(std::int32_t t, std::int32_t axis) const;
+    double CalcMUCOMagnetoAxis(std::int32_t t, std::int32_t axis) const;
+    void rebuildAccelerometerIndexes();
+    void rebuildMUCOAccelerometerIndexes();
+    void rebuildMUCOGyrometerIndexes();
+    void rebuildMUCOMagnetometerIndexes();
+    void IMUValueInit(const QStringList& headers);
+    void IMUValueAdd(std::int32_t t, const std::vector<double>& values);
+    void IMUValuesClear();
+    std::int32_t IMUValuesCount() const { return FIMUValues; }
+    std::int32_t IMUCount() const { return FIMUSamples.count(); }
+    const RyufIMUSample& IMUSample(std::int32_t i) const { return FIMUSamples.get(i); }
+    const QStringList& IMUHeaders() const { return FIMUHeaders; }
+    std::int32_t IMUGetFirstSampleIndex(std::int32_t t) const;
+    std::int32_t BatteryCount() const { return FBatteryStatus.count(); }
+    std::int32_t BatteryCapacity() const { return FBatteryStatus.capacity(); }
+    const RyufBatterySample& BatterySample(std::int32_t i) const { return FBatteryStatus.get(i); }
+
+    // Zone bins ----------------------------------------------------------------------------------------
+    TyufTransponderBinIndexes& BinIndexes() { return FBinIndexes; }
+    // Distribution texts: per zone the metres (speed, acceleration, deceleration) or seconds (heart
+    // rate) between begin and end, "%.2f", joined by ";".
+    QString calcSpeedDistValue(std::int32_t begin, std::int32_t end);
+    QString calcAccelDistValue(std::int32_t begin, std::int32_t end);
+    QString calcDecelDistValue(std::int32_t begin, std::int32_t end);
+    QString calcHeartDistValue(std::int32_t begin, std::int32_t end);
+    std::int32_t calcSpeedDistValueArray(std::int32_t begin, std::int32_t end, std::vector<std::int32_t>& list);
+    std::int32_t calcHeartDistValueArray(std::int32_t begin, std::int32_t end, std::vector<std::int32_t>& list);
+    std::int32_t calcAccelDistValueArray(std::int32_t begin, std::int32_t end, std::vector<double>& list);
+    std::int32_t calcDecelDistValueArray(std::int32_t begin, std::int32_t end, std::vector<double>& list);
+    double calcSpeedIndex(std::int32_t begin, std::int32_t end);
+    double calcAccelIndex(std::int32_t begin, std::int32_t end);
+    double calcDecelIndex(std::int32_t begin, std::int32_t end);
+    double calcHeartIndex(std::int32_t begin, std::int32_t end);
+    double calcSpeedIntensity(std::int32_t begin, std::int32_t end);
+    double calcAccelIntensity(std::int32_t begin, std::int32_t end);
+    double calcHeartIntensity(std::int32_t begin, std::int32_t end);
+    std::int32_t calcHIHBTime(std::int32_t begin, std::int32_t end);
+    double calcHMLDistanceInM(std::int32_t begin, std::int32_t end);
+
+    // Live recording -----------------------------------------------------------------------------------
+    // Time step of the calculation during a live recording, ms.
+    static constexpr std::int32_t cLiveTimeFrameMS = 10;
+    // Stores one live sample at session time t (main thread): position in time order, telemetry
+    // into the sensor stores. Samples that cannot be stored are dropped.
+    void recordJEPSample(std::int32_t aTimeStampInMS, const RyufJEPSample& sample);
+    // Database rows and the calculation's live time step of a transponder created while recording.
+    void InitLiveNewTransponder();
+    // Advances the live calculation and the 100 ms index (recorder's updater thread).
+    void updateLiveIndex();
+    // Temporary and chronic fatigue of slot k from the distance totals.
+    void CalcFatigueAt10HzIndex(std::int32_t k);
+    // Per-second metabolic-power distance table (x 1000); 0 outside it.
+    std::int32_t MIPDist1HzCapacity() const { return FMIPDist1Hz.capacity(); }
+    std::int32_t MIPDist1Hz(std::int32_t second, std::int32_t period) const;
+    // Held by updateLiveIndex for a whole run, and by the recording thread while it moves stored
+    // samples to put a late one in order. Other threads that read samples during a recording
+    // outside updateLiveIndex take it too when they need stable indexes.
+    std::mutex& LiveUpdateSection() { return FLiveUpdateSection; }
+
 protected:
     using TyufCalcPositionFunction = RyufCalculatedPosition (TyufTransponderData::*)(std::int32_t) const;
+
+    // Heart rate, motion sensors, zone bins, live recording (helpers)
+    bool datasetUseTelemetryIDs() const;
+    bool datasetShowHBSpikes() const;
+    std::int32_t datasetHeartbeatInterval() const;
+    // The heart-rate sample at or before key (0 when none).
+    std::int32_t locateHeartbeat(std::int32_t key) const;
+    void storeHeartbeatSample(const RyufHeartbeatSample& sample);
+    void refilterAccelerometerFrom(std::int32_t p, std::int32_t newCount);
+    template <typename TimeOf, typename ValueOf>
+    double accelerometerWindow(std::int32_t t, TimeOf timeOf, ValueOf valueOf, double fallback) const;
+    TyufBinInfoIndexes* heartBinIndexInUse();
+    TyufBinInfoIndexes* accelBinIndexInUse(bool deceleration);
+    template <typename Total>
+    double interpolatedRangeTotal(std::int32_t begin, std::int32_t end, Total total) const;
+    bool rangeSlots(std::int32_t begin, std::int32_t end, std::int32_t& i, std::int32_t& j) const;
+    void storeRawSampleInOrder(const RyufRawSample& sample);
+    void routeTelemetry(std::int32_t t, const RyufJEPSample& sample);
+    void growMIPDist1HzTo(std::int32_t second);
+    void writeLiveSlot(IyufCalculation& calc, std::int32_t c);
+    void writeLiveSecond(IyufCalculation& calc, std::int32_t c);
 
     // Session duration used to clamp times: the dataset's, or the last sample's time without one.
     std::int32_t durationInMS() const;
@@ -496,6 +639,30 @@ protected:
     std::int32_t FAccelFrameInterval = 0;
     std::int32_t FDeviceTypeSetting = 0;
     std::atomic<bool> FTimeLimitLogged{false};
+
+    // Heart rate
+    TyufChunkedStore<RyufHeartbeatSample> FHeartbeat;
+    std::atomic<bool> FHeartbeatFiltered{false};
+    TyufChunkedStore<TyufRelaxed<std::int32_t>> FHeartbeatIdx1Hz{TyufRelaxed<std::int32_t>(-1)};
+
+    // Motion sensors and battery
+    TyufIndexedSensorStore<RyufAccelerometerSample> FAccelerometer;
+    TyufChunkedStore<RyufAccelerometerFiltered> FAccelerometerFiltered;
+    RyufAccelerometerFilteringData FAccelerometerFilteringData; // recording thread
+    TyufIndexedSensorStore<RyufMUCOSample> FMUCOAccelerometer;
+    TyufIndexedSensorStore<RyufMUCOSample> FMUCOGyrometer;
+    TyufIndexedSensorStore<RyufMUCOSample> FMUCOMagnetometer;
+    QStringList FIMUHeaders;
+    TyufChunkedStore<RyufIMUSample> FIMUSamples;
+    std::int32_t FIMUValues = 0;
+    TyufChunkedStore<RyufBatterySample> FBatteryStatus;
+
+    // Zone bins (zone counts from the dataset's analysis definition)
+    TyufTransponderBinIndexes FBinIndexes{FDataSet ? FDataSet->AnalyzeDef() : nullptr};
+
+    // Live recording
+    TyufChunkedStore<RyufMIPDistRow> FMIPDist1Hz;
+    mutable std::mutex FLiveUpdateSection;
 
     // Speed, acceleration and distance figures
     std::int32_t datasetMaxSpeed() const;

@@ -1,0 +1,516 @@
+// Heart-rate samples of a transponder: decoding, appending, smoothing, means, spike removal, user
+// invalidation, the per-second index and the telemetry export.
+
+#include "model/transponder/HeartRate.h"
+
+#include "model/transponder/OrderedInsert.h"
+#include "model/transponder/TransponderData.h"
+#include "shared/types/MathSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace yuf {
+
+// ---- the record ---------------------------------------------------------------------------------------
+
+double decodeHeartbeat(std::uint8_t type, std::uint16_t data, bool useTelemetryIDs)
+{
+    const std::uint8_t kind = useTelemetryIDs ? static_cast<std::uint8_t>(type & 0xFC) : 60;
+    if (useTelemetryIDs && type == 1)
+        return data == 0 ? 0.0 : 60000.0 / data;
+    switch (kind) {
+    case 60: return data == 0 ? 0.0 : 61440.0 / data;
+    case 56: return static_cast<double>(data >> 8);
+    case 252: return data == 0 ? 0.0 : 60000.0 / data;
+    default: return 0;
+    }
+}
+
+namespace {
+bool knownHeartbeatClass(std::uint8_t type, bool useTelemetryIDs)
+{
+    if (!useTelemetryIDs || type == 1)
+        return true;
+    const std::uint8_t kind = static_cast<std::uint8_t>(type & 0xFC);
+    return kind == 60 || kind == 56 || kind == 252;
+}
+} // namespace
+
+std::int32_t RyufHeartbeatSample::TimeStampInMS() const
+{
+    const std::int32_t t = FTimestampInMS;
+    return t == INT32_MIN ? INT32_MAX : std::abs(t);
+}
+
+void RyufHeartbeatSample::SetInvalid(bool v)
+{
+    const std::int32_t t = FTimestampInMS;
+    if (v && t > 0)
+        FTimestampInMS = -t;
+    else if (!v && t < 0)
+        FTimestampInMS = TimeStampInMS();
+}
+
+void RyufHeartbeatSample::Assign(const RyufHeartbeatSample& other)
+{
+    FTimestampInMS = other.TimeStampInMS();
+    TelemetryType = other.TelemetryType.load();
+    TelemetryInvalid = other.TelemetryInvalid.load();
+    TelemetryData = other.TelemetryData.load();
+}
+
+void RyufHeartbeatSample::AddTimeInMS(std::int32_t ms)
+{
+    const bool invalid = Invalid();
+    const std::int64_t t = std::max<std::int64_t>(0, std::int64_t{TimeStampInMS()} + ms);
+    const std::int32_t moved = static_cast<std::int32_t>(std::min<std::int64_t>(t, INT32_MAX));
+    FTimestampInMS = invalid ? -moved : moved;
+}
+
+double RyufHeartbeatSample::GetHeartbeat(bool useTelemetryIDs, bool showSpikes) const
+{
+    if (Invalid())
+        return 0;
+    if (!knownHeartbeatClass(TelemetryType, useTelemetryIDs))
+        return 0;
+    const std::uint8_t mark = TelemetryInvalid;
+    if (!showSpikes && mark != 0)
+        return mark;
+    return decodeHeartbeat(TelemetryType, TelemetryData, useTelemetryIDs);
+}
+
+void RyufHeartbeatSample::writeTo(BinaryWriter& w) const
+{
+    w.i32(FTimestampInMS);
+    w.u8(TelemetryType);
+    w.u8(TelemetryInvalid);
+    w.u16(TelemetryData);
+}
+
+RyufHeartbeatSample RyufHeartbeatSample::readFrom(BinaryReader& r)
+{
+    r.need(cHeartbeatSampleSize, "heart-rate sample");
+    RyufHeartbeatSample s;
+    s.FTimestampInMS = r.i32();
+    s.TelemetryType = r.u8();
+    s.TelemetryInvalid = r.u8();
+    s.TelemetryData = r.u16();
+    return s;
+}
+
+// ---- dataset settings -----------------------------------------------------------------------------------
+
+bool TyufTransponderData::datasetUseTelemetryIDs() const { return FDataSet && FDataSet->UseTelemetryIDs(); }
+bool TyufTransponderData::datasetShowHBSpikes() const { return FDataSet && FDataSet->ShowHBSpikes(); }
+std::int32_t TyufTransponderData::datasetHeartbeatInterval() const
+{
+    return FDataSet ? FDataSet->HeartbeatInterval() : 0;
+}
+
+// ---- store ------------------------------------------------------------------------------------------------
+
+std::int32_t TyufTransponderData::locateHeartbeat(std::int32_t key) const
+{
+    const std::int32_t count = FHeartbeat.count();
+    if (count <= 0 || key < FHeartbeat.get(0).TimeStampInMS())
+        return 0;
+    std::int32_t lo = 0, hi = count - 1;
+    while (lo <= hi) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (FHeartbeat.get(mid).TimeStampInMS() <= key) {
+            if (mid == count - 1 || key < FHeartbeat.get(mid + 1).TimeStampInMS())
+                return mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return 0;
+}
+
+void TyufTransponderData::storeHeartbeatSample(const RyufHeartbeatSample& sample)
+{
+    const std::int32_t count = FHeartbeat.count();
+    while (FHeartbeat.capacity() < count + 1)
+        FHeartbeat.setCapacity(FHeartbeat.capacity() + cHeartbeatCapacityStep);
+    const std::int32_t t = sample.TimeStampInMS();
+    const std::int32_t second = t / 1000;
+    while (FHeartbeatIdx1Hz.capacity() - 1 < second)
+        FHeartbeatIdx1Hz.setCapacity(FHeartbeatIdx1Hz.capacity() + cHeartbeatIdx1HzCapacityStep);
+
+    const std::int32_t lastTime = count > 0 ? FHeartbeat.get(count - 1).TimeStampInMS() : -1;
+    if (t >= lastTime) {
+        FHeartbeat.at(count) = sample;
+        FHeartbeatIdx1Hz.at(second) = count;
+        FHeartbeat.setCount(count + 1);
+        return;
+    }
+    // Older than the newest stored sample: put it in order, so that every search stays valid.
+    std::lock_guard<std::mutex> lock(FLiveUpdateSection);
+    auto timeOf = [this](std::int32_t i) { return FHeartbeat.get(i).TimeStampInMS(); };
+    const std::int32_t p = orderedInsertPosition(FHeartbeat, count, t, timeOf);
+    insertIntoStore(FHeartbeat, count, p, sample);
+    followInsertion(second, std::min(lastTime / 1000, FHeartbeatIdx1Hz.capacity() - 1), p, false,
+                    [this](std::int32_t k) -> TyufRelaxed<std::int32_t>& { return FHeartbeatIdx1Hz.at(k); });
+    FHeartbeat.setCount(count + 1);
+}
+
+void TyufTransponderData::AddHeartbeat(std::int32_t t, std::int32_t interval, std::uint8_t type)
+{
+    if (t < 0)
+        return;
+    storeHeartbeatSample(RyufHeartbeatSample::Make(t, type, static_cast<std::uint16_t>(interval)));
+}
+
+void TyufTransponderData::AddHeartbeatBPM(std::int32_t t, std::uint16_t bpm, std::uint8_t type)
+{
+    if (bpm < 30 || bpm > 250)
+        return;
+    const std::int32_t count = FHeartbeat.count();
+    std::int64_t b = 0;
+    if (count > 0) {
+        const RyufHeartbeatSample& last = FHeartbeat.get(count - 1);
+        b = std::int64_t{last.TimeStampInMS()} + last.TelemetryData;
+    }
+    if (t <= b)
+        return;
+    const double interval = 60000.0 / bpm;
+    const std::int32_t time = t > b + interval ? t : static_cast<std::int32_t>(b);
+    AddHeartbeat(time, static_cast<std::int32_t>(Round(interval)), type);
+}
+
+void TyufTransponderData::ClearHeartbeat(std::int32_t n)
+{
+    FHeartbeat.clear();
+    FHeartbeat.setCapacity(std::max(0, n));
+}
+
+void TyufTransponderData::FinalizeHeartbeatImport()
+{
+    FHeartbeat.setCapacity(FHeartbeat.count());
+}
+
+double TyufTransponderData::getRawHosandHeartbeat(std::int32_t i) const
+{
+    const RyufHeartbeatSample& s = FHeartbeat.get(i);
+    return decodeHeartbeat(s.TelemetryType, s.TelemetryData, datasetUseTelemetryIDs());
+}
+
+// ---- reading heart rates ------------------------------------------------------------------------------------
+
+double TyufTransponderData::calcHeartbeat(std::int32_t t, bool showSpikes)
+{
+    return getHeartbeatValue(t, showSpikes);
+}
+
+double TyufTransponderData::getHeartbeatValue(std::int32_t t, bool showSpikes) const
+{
+    const std::int32_t count = FHeartbeat.count();
+    if (t < 0 || count <= 0)
+        return 0;
+    const bool ids = datasetUseTelemetryIDs();
+    const std::int32_t hi = datasetHeartbeatInterval();
+    double result = 0;
+    const RyufHeartbeatSample& last = FHeartbeat.get(count - 1);
+    if (t >= last.TimeStampInMS()) {
+        if (std::int64_t{t} < std::int64_t{last.TimeStampInMS()} + hi)
+            result = last.GetHeartbeat(ids, showSpikes);
+    } else {
+        const std::int32_t idxCapacity = FHeartbeatIdx1Hz.capacity();
+        std::int32_t slot = std::min((t + hi) / 1000, idxCapacity - 1);
+        while (slot >= 0 && FHeartbeatIdx1Hz.get(slot) == -1 && (t - hi) / 1000 < slot)
+            --slot;
+        if (slot < 0)
+            return 0;
+        std::int32_t start = FHeartbeatIdx1Hz.get(slot);
+        start = start < 0 ? 0 : std::min(start, count - 1);
+        while (start > 0 && FHeartbeat.get(start - 1).TimeStampInMS() > t - hi)
+            --start;
+        double sumW = 0, sumWv = 0;
+        for (std::int32_t i = start; i < count; ++i) {
+            const RyufHeartbeatSample& s = FHeartbeat.get(i);
+            const std::int32_t time = s.TimeStampInMS();
+            if (time >= t + hi)
+                break;
+            const double v = s.GetHeartbeat(ids, showSpikes);
+            if (v >= cMinPlausibleHeartbeat && v < cMaxPlausibleHeartbeat) {
+                const double w = FDataSet ? FDataSet->getHeartbeatWeight(t - time) : 0.0;
+                sumW += w;
+                sumWv += w / v;
+            }
+        }
+        result = sumW > 0 && sumWv > 0 ? sumW / sumWv : 0;
+    }
+    if (result < cMinPlausibleHeartbeat || result > cMaxPlausibleHeartbeat)
+        return 0;
+    return result;
+}
+
+double TyufTransponderData::calcHeartbeatFreq(std::int32_t t) const
+{
+    const std::int32_t count = FHeartbeat.count();
+    const std::int32_t hi = datasetHeartbeatInterval();
+    if (count <= 0 || hi <= 0)
+        return 0;
+    const bool ids = datasetUseTelemetryIDs();
+    const bool spikes = datasetShowHBSpikes();
+    std::int32_t n = 0;
+    for (std::int32_t i = locateHeartbeat(t - hi); i < count; ++i) {
+        const RyufHeartbeatSample& s = FHeartbeat.get(i);
+        const std::int32_t time = s.TimeStampInMS();
+        if (time >= t + hi)
+            break;
+        if (time <= t - hi)
+            continue;
+        const double v = s.GetHeartbeat(ids, spikes);
+        if (v >= cMinPlausibleHeartbeat && v < cMaxPlausibleHeartbeat)
+            ++n;
+    }
+    return n > 0 ? n * 1000.0 / (2.0 * hi) : 0;
+}
+
+double TyufTransponderData::calcAverageHeartbeat(std::int32_t start, std::int32_t end)
+{
+    const std::int32_t count = FHeartbeat.count();
+    if (start < 0 || end < start || count <= 0)
+        return 0;
+    const bool ids = datasetUseTelemetryIDs();
+    const bool spikes = datasetShowHBSpikes();
+    std::int32_t n = 0;
+    double sumInv = 0;
+    for (std::int32_t i = locateHeartbeat(start); i < count; ++i) {
+        const RyufHeartbeatSample& s = FHeartbeat.get(i);
+        const std::int32_t time = s.TimeStampInMS();
+        if (time >= end)
+            break;
+        if (time < start)
+            continue;
+        const double v = s.GetHeartbeat(ids, spikes);
+        if (v >= cMinPlausibleHeartbeat && v < cMaxPlausibleHeartbeat) {
+            ++n;
+            sumInv += 1.0 / v;
+        }
+    }
+    return n >= 2 ? n / sumInv : 0;
+}
+
+bool TyufTransponderData::calcMaxHeartbeat(std::int32_t start, std::int32_t end, std::int32_t minIntervalS,
+                                           double maxPeakDiff, std::int32_t& timeOfMax, std::int32_t& maxBpm)
+{
+    timeOfMax = start;
+    double best = 0;
+    const std::int32_t s0 = start / 1000;
+    const std::int32_t s1 = std::min(end / 1000, durationInMS() / 1000);
+    const std::int32_t L = std::max(0, minIntervalS);
+    if (s0 < 0 || s1 - L <= s0)
+        return false;
+    // Each second's smoothed heart rate, computed once.
+    std::vector<double> hr(static_cast<std::size_t>(s1 - s0 + 1));
+    for (std::int32_t k = s0; k <= s1; ++k)
+        hr[static_cast<std::size_t>(k - s0)] = getHeartbeatValue(k * 1000, false);
+    for (std::int32_t s = s0; s < s1 - L; ++s) {
+        double lo = hr[static_cast<std::size_t>(s - s0)];
+        double high = lo;
+        std::int32_t highSecond = s;
+        for (std::int32_t k = s + 1; k <= s + L; ++k) {
+            const double v = hr[static_cast<std::size_t>(k - s0)];
+            lo = std::min(lo, v);
+            if (v > high) {
+                high = v;
+                highSecond = k;
+            }
+        }
+        if (maxPeakDiff > high - lo && high > best) {
+            best = high;
+            timeOfMax = highSecond * 1000;
+            maxBpm = static_cast<std::int32_t>(Round(high));
+        }
+    }
+    return best != 0;
+}
+
+// ---- user marks and spike removal ---------------------------------------------------------------------------
+
+void TyufTransponderData::ChangeHeartbeatStatus(std::int32_t start, std::int32_t end, bool invalid)
+{
+    const std::int32_t count = FHeartbeat.count();
+    if (count <= 0)
+        return;
+    for (std::int32_t i = locateHeartbeat(start); i < count; ++i) {
+        RyufHeartbeatSample& s = FHeartbeat.at(i);
+        if (s.TimeStampInMS() >= end)
+            break;
+        s.SetInvalid(invalid);
+    }
+    if (FDataSet) {
+        FDataSet->SetChanged(true);
+        FDataSet->NotifyItemChanged(this, itemFilter, FTPid);
+    }
+}
+
+void TyufTransponderData::InvalidateHeartbeat(std::int32_t start, std::int32_t end)
+{
+    ChangeHeartbeatStatus(start, end, true);
+    if (FDataSet)
+        FDataSet->NotifyItemChanged(this, itemFilter, FTPid);
+}
+
+void TyufTransponderData::RestoreHeartbeat(std::int32_t start, std::int32_t end)
+{
+    ChangeHeartbeatStatus(start, end, false);
+}
+
+void TyufTransponderData::RemoveHeartbeatSpikes()
+{
+    const std::int32_t count = FHeartbeat.count();
+    if (count < 2)
+        return;
+    std::vector<double> v(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i)
+        v[static_cast<std::size_t>(i)] = getRawHosandHeartbeat(i);
+    auto val = [&v](std::int32_t i) { return v[static_cast<std::size_t>(i)]; };
+    auto inRange = [](double x) { return x >= 40 && x <= 230; };
+    auto similar = [](double a, double b) { return std::abs(a - b) <= 10; };
+    auto mark = [this](std::int32_t i) -> TyufRelaxed<std::uint8_t>& { return FHeartbeat.at(i).TelemetryInvalid; };
+
+    // First pass: mark the values that do not belong to a run of similar values.
+    double prev = val(0);
+    bool locked = false;
+    std::int32_t lastGood = -1, run = 0, runStart = 0, misses = 0;
+    if (!inRange(val(0)))
+        mark(0) = 1;
+    // The backward jumps always leave some progress; the guard only protects against a loop.
+    std::int64_t guard = std::int64_t{count} * 64 + 1024;
+    for (std::int32_t i = 1; i < count && guard > 0; ++i, --guard) {
+        const double cur = val(i);
+        if (!inRange(cur)) {
+            mark(i) = 1;
+            ++misses;
+            continue;
+        }
+        if (similar(prev, cur)) {
+            if (locked) {
+                for (std::int32_t j = lastGood + 1; j <= i - 1; ++j)
+                    mark(j) = 1;
+                mark(i) = 0;
+                lastGood = i;
+                misses = 0;
+                run = 0;
+            } else {
+                if (run == 0)
+                    runStart = i;
+                ++run;
+                if (run > 5) {
+                    locked = true;
+                    for (std::int32_t j = lastGood + 1; j <= runStart - 1; ++j)
+                        mark(j) = similar(val(j), cur) ? 0 : 1;
+                    lastGood = i;
+                }
+            }
+            prev = cur;
+        } else if (locked) {
+            ++misses;
+            if (misses > 10) {
+                i = std::max(0, i - misses + 1);
+                locked = false;
+                prev = val(i);
+                misses = 0;
+            }
+        } else {
+            ++misses;
+            for (std::int32_t j = std::max(0, i - run); j <= i - 1; ++j)
+                mark(j) = 1;
+            run = 0;
+            if (misses > 5) {
+                i = std::max(0, i - 5);
+                prev = val(i);
+                misses = 0;
+            }
+        }
+    }
+
+    // Second pass: replace each run of spikes by the line between its plausible neighbours.
+    std::int32_t i = 0;
+    while (i < count) {
+        if (mark(i) != 1) {
+            ++i;
+            continue;
+        }
+        const std::int32_t before = i - 1;
+        std::int32_t next = i;
+        bool reachedEnd = false;
+        for (;;) {
+            while (next < count && mark(next) == 1)
+                ++next;
+            if (next == count) {
+                reachedEnd = true;
+                break;
+            }
+            const std::int32_t after = next;
+            const double a = before >= 0 ? val(before) : val(after);
+            const double b = val(after);
+            if (std::abs(b - a) > (after - before - 1) * 10.0) {
+                mark(after) = 1;
+                next = after + 1;
+                continue;
+            }
+            for (std::int32_t k = before + 1; k <= after - 1; ++k) {
+                const double r = a + (b - a) * (k - before) / (after - before);
+                mark(k) = static_cast<std::uint8_t>(std::clamp<std::int64_t>(Round(r), 0, 255));
+            }
+            i = after + 1;
+            break;
+        }
+        if (reachedEnd)
+            break;
+    }
+    FHeartbeatFiltered = true;
+}
+
+void TyufTransponderData::ForceTelemetryToSwissTiming()
+{
+    const std::int32_t count = FHeartbeat.count();
+    for (std::int32_t i = 0; i < count; ++i) {
+        RyufHeartbeatSample& s = FHeartbeat.at(i);
+        const std::uint8_t type = s.TelemetryType;
+        if (type >= 60 && type <= 63)
+            s.TelemetryType = static_cast<std::uint8_t>((type & 0x0C) | 0x38);
+        s.TelemetryInvalid = 0;
+    }
+    RemoveHeartbeatSpikes();
+}
+
+void TyufTransponderData::rebuildHeartbeatIndexes()
+{
+    const std::int32_t capacity = std::max(0, durationInMS()) / 1000 + 1;
+    FHeartbeatIdx1Hz.setCapacity(capacity);
+    for (std::int32_t s = 0; s < capacity; ++s)
+        FHeartbeatIdx1Hz.at(s) = -1;
+    const std::int32_t count = FHeartbeat.count();
+    for (std::int32_t b = count - 1; b >= 1; --b) {
+        const std::int32_t from = FHeartbeat.get(b - 1).TimeStampInMS() / 1000;
+        const std::int32_t to = std::min(FHeartbeat.get(b).TimeStampInMS() / 1000, capacity - 1);
+        for (std::int32_t s = from; s <= to; ++s)
+            FHeartbeatIdx1Hz.at(s) = b;
+    }
+}
+
+void TyufTransponderData::exportRawTelemetry(QStringList& list, std::int32_t begin, std::int32_t end) const
+{
+    const std::int32_t count = FHeartbeat.count();
+    if (count <= 0)
+        return;
+    const bool ids = datasetUseTelemetryIDs();
+    const bool spikes = datasetShowHBSpikes();
+    for (std::int32_t i = locateHeartbeat(begin); i < count; ++i) {
+        const RyufHeartbeatSample& s = FHeartbeat.get(i);
+        if (s.TimeStampInMS() >= end)
+            break;
+        list.append(QString::number(Round(s.GetHeartbeat(ids, spikes))) + QStringLiteral(";;"));
+    }
+}
+
+} // namespace yuf

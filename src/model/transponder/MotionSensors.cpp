@@ -1,0 +1,344 @@
+// Accelerometer, motion-unit and IMU samples of a transponder: appending with the 100 ms indexes,
+// the live and batch gravity filters, the windowed accelerometer figures, the axis readers and the
+// index rebuilds.
+
+#include "model/transponder/MotionSensors.h"
+
+#include "model/transponder/OrderedInsert.h"
+#include "model/transponder/TransponderData.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace yuf {
+
+double RyufAccelerometerFiltered::GetAcceleration() const
+{
+    const double x = XAcceleration, y = YAcceleration, z = ZAcceleration;
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+namespace {
+
+// Sample i with time(i) <= key and either i the last sample or key < time(i+1); -1 when key lies
+// before the first sample or there are no samples.
+template <typename TimeOf>
+std::int32_t searchAtOrBefore(std::int32_t count, std::int32_t key, TimeOf timeOf)
+{
+    if (count <= 0 || key < timeOf(0))
+        return -1;
+    std::int32_t lo = 0, hi = count - 1;
+    while (lo <= hi) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (timeOf(mid) <= key) {
+            if (mid == count - 1 || key < timeOf(mid + 1))
+                return mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return -1;
+}
+
+// Appends (or, when older than the newest sample, inserts in order) one sample and keeps the
+// 100 ms index: skipped slots before the new slot point at the previous sample. afterWrite(p,
+// newCount, inserted) runs once the sample is at p and before the new count is published.
+template <typename T, typename AfterWrite>
+void addIndexedSample(TyufIndexedSensorStore<T>& st, std::int32_t t, const T& sample, std::mutex& moveLock,
+                      AfterWrite afterWrite)
+{
+    const std::int32_t count = st.Samples.count();
+    if (count >= st.Samples.capacity())
+        st.Samples.setCapacity(st.Samples.capacity() + cSensorCapacityStep);
+    const std::int32_t s = t / 100;
+    while (s >= st.Idx10Hz.capacity())
+        st.Idx10Hz.setCapacity(st.Idx10Hz.capacity() + cSensorIdx10HzCapacityStep);
+    const std::int32_t lastTime = count > 0 ? st.Samples.get(count - 1).TimeStampInMS() : -1;
+    if (t >= lastTime) {
+        st.Samples.at(count) = sample;
+        afterWrite(count, count + 1, false);
+        // Every skipped slot, also a single one, points at the previous sample.
+        for (std::int32_t k = std::max(0, st.Idx10HzLast + 1); k <= s - 1; ++k)
+            st.Idx10Hz.at(k) = count - 1;
+        st.Idx10HzLast = std::max(st.Idx10HzLast, s);
+        st.Idx10Hz.at(s) = count;
+        st.Samples.setCount(count + 1);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(moveLock);
+    auto timeOf = [&st](std::int32_t i) { return st.Samples.get(i).TimeStampInMS(); };
+    const std::int32_t p = orderedInsertPosition(st.Samples, count, t, timeOf);
+    insertIntoStore(st.Samples, count, p, sample);
+    afterWrite(p, count + 1, true);
+    followInsertion(s, std::min(st.Idx10HzLast, st.Idx10Hz.capacity() - 1), p, true,
+                    [&st](std::int32_t k) -> TyufRelaxed<std::int32_t>& { return st.Idx10Hz.at(k); });
+    st.Samples.setCount(count + 1);
+}
+
+template <typename T>
+void rebuildSensorIndex(TyufIndexedSensorStore<T>& st, std::int32_t duration)
+{
+    const std::int32_t capacity = std::max(0, duration) / 100 + 1;
+    st.Idx10Hz.setCapacity(capacity);
+    for (std::int32_t k = 0; k < capacity; ++k)
+        st.Idx10Hz.at(k) = -1;
+    const std::int32_t count = st.Samples.count();
+    for (std::int32_t b = count - 1; b >= 1; --b) {
+        const std::int32_t from = st.Samples.get(b - 1).TimeStampInMS() / 100;
+        const std::int32_t to = std::min(st.Samples.get(b).TimeStampInMS() / 100, capacity - 1);
+        for (std::int32_t k = from; k <= to; ++k)
+            st.Idx10Hz.at(k) = b;
+    }
+}
+
+// Value of one axis at t from a store and its index (see the class notes).
+template <typename T, typename ValueOf>
+double sensorAxisAt(const TyufIndexedSensorStore<T>& st, std::int32_t t, ValueOf valueOf)
+{
+    if (t < 0)
+        return 0;
+    const std::int32_t slot = t / 100;
+    if (slot >= st.Idx10Hz.capacity())
+        return 0;
+    std::int32_t i = st.Idx10Hz.get(slot);
+    if (i < 0)
+        return 0;
+    const std::int32_t count = st.Samples.count();
+    while (i < count && st.Samples.get(i).TimeStampInMS() < t)
+        ++i;
+    return i < count ? valueOf(st.Samples.get(i)) : 0.0;
+}
+
+} // namespace
+
+// ---- appending ---------------------------------------------------------------------------------------------
+
+void TyufTransponderData::AddAccelerometerSample(std::int32_t t, std::int8_t x, std::int8_t y, std::int8_t z,
+                                                 bool amt8G)
+{
+    if (t < 0)
+        return;
+    RyufAccelerometerSample sample;
+    sample.SetData(t, x, y, z, amt8G);
+    addIndexedSample(FAccelerometer, t, sample, FLiveUpdateSection, [this](std::int32_t p, std::int32_t newCount, bool inserted) {
+        if (FAccelerometerFiltered.capacity() < FAccelerometer.Capacity())
+            FAccelerometerFiltered.setCapacity(FAccelerometer.Capacity());
+        if (inserted)
+            refilterAccelerometerFrom(p, newCount);
+        else
+            FilterAccelerometerData(p);
+    });
+}
+
+void TyufTransponderData::AddMUCOSample(TyufSensorType type, std::int32_t t, std::int8_t x, std::int8_t y,
+                                        std::int8_t z)
+{
+    TyufIndexedSensorStore<RyufMUCOSample>* st = MUCOStore(type);
+    if (!st || t < 0)
+        return;
+    RyufMUCOSample sample;
+    sample.SetData(t, x, y, z, type);
+    addIndexedSample(*st, t, sample, FLiveUpdateSection, [](std::int32_t, std::int32_t, bool) {});
+}
+
+TyufIndexedSensorStore<RyufMUCOSample>* TyufTransponderData::MUCOStore(TyufSensorType type)
+{
+    switch (type) {
+    case mucoAccelerator: return &FMUCOAccelerometer;
+    case mocuGyrometer: return &FMUCOGyrometer;
+    case mocuMagnetometer: return &FMUCOMagnetometer;
+    default: return nullptr;
+    }
+}
+
+// ---- gravity filters -----------------------------------------------------------------------------------------
+
+void TyufTransponderData::FilterAccelerometerData(std::int32_t i)
+{
+    RyufAccelerometerFilteringData& g = FAccelerometerFilteringData;
+    const RyufAccelerometerSample& raw = FAccelerometer.Samples.get(i);
+    const double sx = raw.GetAccelValue(0), sy = raw.GetAccelValue(1), sz = raw.GetAccelValue(2);
+    if (i == 0) {
+        g.GravityX = sx;
+        g.GravityY = sy;
+        g.GravityZ = sz;
+    }
+    const double a = g.Alpha;
+    g.GravityX = a * g.GravityX + (1 - a) * sx;
+    g.GravityY = a * g.GravityY + (1 - a) * sy;
+    g.GravityZ = a * g.GravityZ + (1 - a) * sz;
+    const double m = std::sqrt(g.GravityX * g.GravityX + g.GravityY * g.GravityY + g.GravityZ * g.GravityZ);
+    const double scale = std::abs(m) < 1e-5 ? 1.0 : 1.0 / m;
+    RyufAccelerometerFiltered f;
+    f.TimeStampInMS = raw.TimeStampInMS();
+    f.XAcceleration = static_cast<float>(sx - g.GravityX * scale);
+    f.YAcceleration = static_cast<float>(sy - g.GravityY * scale);
+    f.ZAcceleration = static_cast<float>(sz - g.GravityZ * scale);
+    f.LowPassGrav = m;
+    FAccelerometerFiltered.at(i) = f;
+}
+
+void TyufTransponderData::refilterAccelerometerFrom(std::int32_t p, std::int32_t newCount)
+{
+    if (p > 0) {
+        // The gravity after sample p - 1, recovered from its filtered entry (entry = sample -
+        // gravity x scale, scale = 1 / |gravity| or 1 for a vanishing gravity).
+        RyufAccelerometerFilteringData& g = FAccelerometerFilteringData;
+        const RyufAccelerometerSample& raw = FAccelerometer.Samples.get(p - 1);
+        const RyufAccelerometerFiltered& f = FAccelerometerFiltered.get(p - 1);
+        const double m = f.LowPassGrav;
+        const double k = std::abs(m) < 1e-5 ? 1.0 : m;
+        g.GravityX = (raw.GetAccelValue(0) - f.XAcceleration) * k;
+        g.GravityY = (raw.GetAccelValue(1) - f.YAcceleration) * k;
+        g.GravityZ = (raw.GetAccelValue(2) - f.ZAcceleration) * k;
+    }
+    for (std::int32_t i = p; i < newCount; ++i)
+        FilterAccelerometerData(i);
+}
+
+void TyufTransponderData::CalcFilteredAccelerometerData(double alpha)
+{
+    const std::int32_t count = FAccelerometer.Count();
+    if (count < 1)
+        return;
+    if (FAccelerometerFiltered.capacity() < FAccelerometer.Capacity())
+        FAccelerometerFiltered.setCapacity(FAccelerometer.Capacity());
+    const RyufAccelerometerSample& first = FAccelerometer.Samples.get(0);
+    double gx = first.GetAccelValue(0), gy = first.GetAccelValue(1), gz = first.GetAccelValue(2);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const RyufAccelerometerSample& raw = FAccelerometer.Samples.get(i);
+        const double sx = raw.GetAccelValue(0), sy = raw.GetAccelValue(1), sz = raw.GetAccelValue(2);
+        gx = alpha * gx + (1 - alpha) * sx;
+        gy = alpha * gy + (1 - alpha) * sy;
+        gz = alpha * gz + (1 - alpha) * sz;
+        const double m = std::sqrt(gx * gx + gy * gy + gz * gz);
+        const double ux = m == 0 ? 0.0 : gx / m, uy = m == 0 ? 0.0 : gy / m, uz = m == 0 ? 0.0 : gz / m;
+        RyufAccelerometerFiltered f;
+        f.TimeStampInMS = raw.TimeStampInMS();
+        f.XAcceleration = static_cast<float>(sx - ux);
+        f.YAcceleration = static_cast<float>(sy - uy);
+        f.ZAcceleration = static_cast<float>(sz - uz);
+        f.LowPassGrav = m;
+        FAccelerometerFiltered.at(i) = f;
+    }
+}
+
+// ---- windowed figures --------------------------------------------------------------------------------------
+
+template <typename TimeOf, typename ValueOf>
+double TyufTransponderData::accelerometerWindow(std::int32_t t, TimeOf timeOf, ValueOf valueOf, double fallback) const
+{
+    const std::int32_t count = FAccelerometer.Count();
+    if (!FDataSet)
+        return fallback;
+    const std::int32_t from = t - 75;
+    const std::int32_t start = searchAtOrBefore(count, from, timeOf);
+    if (start < 0)
+        return fallback;
+    double sumW = 0, sumWv = 0;
+    for (std::int32_t i = start; i < count; ++i) {
+        const std::int32_t time = timeOf(i);
+        if (time >= t + 75)
+            break;
+        if (time <= from)
+            continue;
+        const double w = FDataSet->getAccelerometerWeight(time - t);
+        sumW += w;
+        sumWv += w * valueOf(i);
+    }
+    return sumW > 0 ? sumWv / sumW : fallback;
+}
+
+double TyufTransponderData::calcImpact(std::int32_t t)
+{
+    return accelerometerWindow(
+        t, [this](std::int32_t i) { return FAccelerometerFiltered.get(i).TimeStampInMS; },
+        [this](std::int32_t i) { return FAccelerometerFiltered.get(i).GetAcceleration(); }, 0.0);
+}
+
+double TyufTransponderData::calcLowPassGrav(std::int32_t t)
+{
+    return accelerometerWindow(
+        t, [this](std::int32_t i) { return FAccelerometerFiltered.get(i).TimeStampInMS; },
+        [this](std::int32_t i) { return FAccelerometerFiltered.get(i).LowPassGrav; }, 0.0);
+}
+
+double TyufTransponderData::calcAcceleration2(std::int32_t t) const
+{
+    return accelerometerWindow(
+        t, [this](std::int32_t i) { return FAccelerometer.Samples.get(i).TimeStampInMS(); },
+        [this](std::int32_t i) { return FAccelerometer.Samples.get(i).GetAcceleration(); }, 1.0);
+}
+
+double TyufTransponderData::calcAccelerationAxis(std::int32_t t, std::int32_t axis) const
+{
+    return sensorAxisAt(FAccelerometer, t, [axis](const RyufAccelerometerSample& s) { return s.GetAccelValue(axis); });
+}
+
+double TyufTransponderData::CalcMUCOAcceleroAxis(std::int32_t t, std::int32_t axis) const
+{
+    return sensorAxisAt(FMUCOAccelerometer, t, [axis](const RyufMUCOSample& s) { return s.GetValue(axis); });
+}
+
+double TyufTransponderData::CalcMUCOGyroAxis(std::int32_t t, std::int32_t axis) const
+{
+    return sensorAxisAt(FMUCOGyrometer, t, [axis](const RyufMUCOSample& s) { return s.GetValue(axis); });
+}
+
+double TyufTransponderData::CalcMUCOMagnetoAxis(std::int32_t t, std::int32_t axis) const
+{
+    return sensorAxisAt(FMUCOMagnetometer, t, [axis](const RyufMUCOSample& s) { return s.GetValue(axis); });
+}
+
+// ---- index rebuilds --------------------------------------------------------------------------------------------
+
+void TyufTransponderData::rebuildAccelerometerIndexes() { rebuildSensorIndex(FAccelerometer, durationInMS()); }
+void TyufTransponderData::rebuildMUCOAccelerometerIndexes() { rebuildSensorIndex(FMUCOAccelerometer, durationInMS()); }
+void TyufTransponderData::rebuildMUCOGyrometerIndexes() { rebuildSensorIndex(FMUCOGyrometer, durationInMS()); }
+void TyufTransponderData::rebuildMUCOMagnetometerIndexes() { rebuildSensorIndex(FMUCOMagnetometer, durationInMS()); }
+
+// ---- IMU ---------------------------------------------------------------------------------------------------------
+
+void TyufTransponderData::IMUValueInit(const QStringList& headers)
+{
+    FIMUSamples.clear();
+    FIMUValues = static_cast<std::int32_t>(headers.size());
+    FIMUHeaders = headers;
+    notifyChanged();
+}
+
+void TyufTransponderData::IMUValueAdd(std::int32_t t, const std::vector<double>& values)
+{
+    if (FIMUValues == 0 || static_cast<std::size_t>(FIMUValues) != values.size())
+        return;
+    const std::int32_t count = FIMUSamples.count();
+    if (count >= FIMUSamples.capacity())
+        FIMUSamples.setCapacity(FIMUSamples.capacity() + cIMUCapacityStep);
+    RyufIMUSample& s = FIMUSamples.at(count);
+    s.FTimestampInMS = t;
+    s.SetCount(FIMUValues);
+    for (std::int32_t i = 0; i < FIMUValues; ++i)
+        s.SetValue(i, values[static_cast<std::size_t>(i)]);
+    FIMUSamples.setCount(count + 1);
+}
+
+void TyufTransponderData::IMUValuesClear()
+{
+    FIMUSamples.clear();
+    FIMUValues = 0;
+    FIMUHeaders.clear();
+}
+
+std::int32_t TyufTransponderData::IMUGetFirstSampleIndex(std::int32_t t) const
+{
+    const std::int32_t count = FIMUSamples.count();
+    if (count <= 0)
+        return -1;
+    auto timeOf = [this](std::int32_t i) { return FIMUSamples.get(i).FTimestampInMS; };
+    if (t < timeOf(0))
+        return 0;
+    return searchAtOrBefore(count, t, timeOf);
+}
+
+} // namespace yuf
