@@ -29,6 +29,7 @@ class TyufDataset;
 class TyufTransponderData;
 class IyufTransponderData;
 class IyufDatasetGroupServices;
+class TyufGroup;
 class TyufSector;
 
 // Kind of item named in a dataset change notice (with the id the notice carries).
@@ -157,6 +158,18 @@ public:
     // What groups and the transponders' team look-ups use of the dataset (GroupServices.h);
     // nullptr for a dataset without groups and games.
     virtual IyufDatasetGroupServices* GroupServices() { return nullptr; }
+    // The player role (2 = goalkeeper) of the member record that a team holds for a transponder id;
+    // false when the team has no member for it (live figures). Default: none.
+    virtual bool GroupMemberRole(TyufGroup* /*team*/, std::int32_t /*tpID*/, std::int32_t& /*role*/) { return false; }
+
+    // ---- summaries
+    // The summary hook of the live figures: transponder id, distance (m), heart rate, then three
+    // int32, three double and two int32 values that the live figures pass as 0. Default: nothing.
+    virtual void SendSummary(std::int32_t /*tpID*/, double /*distanceInM*/, std::int32_t /*heartRate*/,
+                             std::int32_t, std::int32_t, std::int32_t, double, double, double, std::int32_t,
+                             std::int32_t)
+    {
+    }
 };
 
 } // namespace yuf
