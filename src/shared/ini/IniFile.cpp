@@ -99,6 +99,24 @@ QString blanksTrimmed(const QString& s)
                         .toStdString());
 }
 
+// The process's file-creation mask, read without changing it (umask() would briefly change it
+// for every thread).
+mode_t processUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return static_cast<mode_t>(mask & 0777);
+            }
+        }
+    }
+    return 022;
+}
+
 } // namespace
 
 QString floatToIniText(double value)
@@ -439,11 +457,8 @@ void writeFileAtomically(const QString& fileName, const QByteArray& data, IniFil
         mode = 0600;
     else if (existed)
         mode = st.st_mode & 07777;
-    else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0644 & ~mask;
-    }
+    else
+        mode = 0644 & ~processUmask();
 
     const int fd = ::mkstemp(tmpl.data()); // created 0600: nobody else can read it meanwhile
     if (fd < 0)

@@ -208,6 +208,15 @@ TEST(IniFile, SaveIsAtomicAndSetsAccessRights)
     plain.save();
     EXPECT_EQ(fileMode(other), 0640u);
 
+    // Keep: a new file gets 0644 less the process's mask.
+    const mode_t oldMask = ::umask(027);
+    IniFile fresh(QString::fromStdString(dir.file("fresh.ini")));
+    fresh.writeString("A", "b", "c");
+    fresh.save();
+    ::umask(oldMask);
+    EXPECT_EQ(fileMode(dir.file("fresh.ini")), 0640u);
+    QFile::remove(QString::fromStdString(dir.file("fresh.ini")));
+
     // No temporary file is left behind, and a folder that does not exist fails without a trace.
     EXPECT_EQ(QDir(dir.qpath()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     IniFile lost(dir.qpath() + "/missing/x.ini");
