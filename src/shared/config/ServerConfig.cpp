@@ -1,6 +1,7 @@
 #include "shared/config/ServerConfig.h"
 
 #include "shared/config/ConfigFolders.h"
+#include "shared/config/IniPasswordProtection.h"
 #include "shared/util/StrUtils.h"
 #include "shared/db/Database.h"
 #include "shared/log/Logger.h"
@@ -72,6 +73,7 @@ TyufServerConfig::TyufServerConfig(const QString& iniFileName)
 
 void TyufServerConfig::init()
 {
+    InstallIniPasswordProtection();
     FDatabase = std::make_unique<TyufDatabase>(nullptr, QStringLiteral("ServerConfig"), dbctDefault);
     setRaduZidivirDirectory(ProgramFilesFolder() + QLatin1String("Radeve/RaduZidivir/"));
     FRaduZidivirIniDir = UserAppDataFolder() + QLatin1String("RaduZidivir/");
