@@ -1,9 +1,9 @@
 #pragma once
-// Small types of a transponder's figures: the filtered-data slot, what the peak-output figures use
-// of a game part and its group member, and what the live figures use of the session's games.
+// Small types of a transponder's figures: the filtered-data slot and what the peak-output figures
+// use of a game part and its group member.
 //
-// Game parts, groups and games live in other folders; they implement these interfaces, so the
-// transponder store does not depend on them.
+// Game parts and groups live in other folders; they implement these interfaces, so the transponder
+// store does not depend on them.
 
 #include <cstdint>
 
@@ -19,6 +19,10 @@ struct RyufDataFiltered {
     double Speed = -1;
     double Accel = 0;
 };
+
+// A live figure rounded to two decimals with halves away from zero (4.567 -> 4.57,
+// -1.234 -> -1.23); a value that is not finite gives 0.
+double RoundLiveValue(double v);
 
 // The member of a game part's group that holds one athlete's peak output and stamina
 // (0 = not computed yet).
@@ -42,22 +46,6 @@ public:
     // The part group's member for the transponder id, created in the group when missing; nullptr
     // when the part has no group or no member can be found or created.
     virtual IyufMIPGroupMember* MemberByTransponderID(std::int32_t tpID) = 0;
-};
-
-// Where a transponder plays in the game running at a time, as the live figures report it.
-struct RyufLiveTeamInfo {
-    bool GameHasTeams = false; // the game at the time has at least one team
-    bool MemberFound = false;  // a team of the game holds the transponder, with a member record
-    bool FirstTeam = false;    // that team is the game's first team
-    std::int32_t MemberRole = 0; // the member's player role (2 = goalkeeper)
-};
-
-// The live figures' view of the session's games: fills `info` for the game at the time and
-// returns whether there is such a game. May raise; the live figures catch and log the error.
-class IyufLiveGameInfo {
-public:
-    virtual ~IyufLiveGameInfo() = default;
-    virtual bool TeamInfo(std::int32_t timeInMS, std::int32_t tpID, RyufLiveTeamInfo& info) = 0;
 };
 
 } // namespace yuf

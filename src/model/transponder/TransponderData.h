@@ -31,6 +31,7 @@
 #include "shared/util/Utils.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -410,6 +411,32 @@ public:
     // True without a shift analysis.
     bool isOnIce(std::int32_t t, double xInM, double yInM);
 
+    // Live figures (LiveFigures.cpp): the snapshot of the athlete over [begin, end] (position,
+    // speed and acceleration at end, heart rate, distances, event counts per category, zone
+    // distributions and indexes, fatigue, shifts, activity, team code), values called rounded
+    // with two decimals, halves away from zero. useIndexes: position, speed and acceleration from
+    // the 100 ms index; teamInfo: team code (-2 unknown, -1 ball, 0/1 field player of the game's
+    // first/another team, 2 referee, 3/4 goalkeeper of the first/another team) and player role
+    // from the game at end. The log lines (tag first) time each group of figures.
+    RyufdbPositionFields CalcLiveSnapshot(std::int32_t begin, std::int32_t end, std::int32_t timeFrame,
+                                          bool useIndexes, bool teamInfo, std::int64_t tag,
+                                          QStringList* log = nullptr);
+    // The snapshot in a new row of the dataset (caller owns it); nullptr without a database.
+    std::unique_ptr<IyufdbPosition> CalcLiveDataNewRow(std::int32_t begin, std::int32_t end,
+                                                       std::int32_t timeFrame, bool useIndexes, bool teamInfo,
+                                                       std::int64_t tag);
+    // The snapshot in the transponder's own live row (created when missing; nullptr when none can
+    // be), replaced in one step under LiveRowSection. Callers on several threads that read the
+    // row afterwards hold LiveRowSection, or use CalcLiveSnapshot for a private copy.
+    IyufdbPosition* CalcLiveData(std::int32_t begin, std::int32_t end, std::int32_t timeFrame, bool useIndexes,
+                                 bool teamInfo, std::int64_t tag);
+    std::mutex& LiveRowSection() { return FLiveRowSection; }
+    // Hands distance and heart rate to the dataset's summary hook at most once per second of
+    // session time; returns 1 when it did.
+    std::int32_t SendSummaryData();
+    std::int32_t LiveSendSummaryDataTS() const { return FLiveSendSummaryDataTS; }
+    void SetLiveSendSummaryDataTS(std::int32_t v) { FLiveSendSummaryDataTS = v; }
+
     // Heart rate ---------------------------------------------------------------------------------------
     // Samples in ascending time; a sample older than the newest one is put in its place.
     std::int32_t HeartbeatCount() const { return FHeartbeat.count(); }
@@ -670,6 +697,8 @@ protected:
     IyufAccelActivity* accelActivity() const;
     // Filtered 10 ms data; nothing in the server fills it, so it stays empty.
     std::vector<RyufDataFiltered> FDataFiltered;
+    // Live figures: guards the transponder's own live row while a snapshot replaces it
+    std::mutex FLiveRowSection;
 };
 
 } // namespace yuf
