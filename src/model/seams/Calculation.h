@@ -107,8 +107,9 @@ public:
 class IyufMIPInfo {
 public:
     virtual ~IyufMIPInfo() = default;
-    // Game-speed result of the distance, or nullptr.
-    virtual const TyufGameSpeedValues* FGameSpeedResultDistance() const = 0;
+    // Game-speed result of the distance, or nullptr; the transponder's peak-output figures fill
+    // its values and finalize it.
+    virtual TyufGameSpeedValues* FGameSpeedResultDistance() = 0;
 };
 
 // Metabolic-power distance per game-speed period (i = 0..9).

@@ -9,6 +9,7 @@
 #include "model/transponder/TransponderData.h"
 #include "shared/geometry/Geometry.h"
 #include "shared/types/MathSupport.h"
+#include "shared/zones/Zones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,151 @@ double TyufTransponderData::calcFatigueTotal(std::int32_t t) const
 {
     const std::int32_t i = Get10HzIndex(t, true);
     return i < 0 ? 0 : Sample10HzConst(i).Fatigue();
+}
+
+void TyufTransponderData::rebuildFatigueIndex()
+{
+    const std::int32_t capacity = Sample10HzCount();
+    for (std::int32_t k = 0; k < capacity; ++k)
+        CalcFatigueAt10HzIndex(k);
+}
+
+// ---- metabolic-power distance, peak output and stamina ---------------------------------------------
+
+double TyufTransponderData::calcMIPDistIndex(std::int32_t t, std::int32_t period) const
+{
+    if (period < 0 || period >= cMIPDistPeriods)
+        return 0;
+    return MIPDist1Hz(t / 1000, period) / 1000.0;
+}
+
+void TyufTransponderData::RecalcGameSpeedDistance(const IyufMIPGamePart& part, TyufGameSpeedValues* values)
+{
+    if (!values)
+        return;
+    const std::int32_t endSecond = part.FEndTimeInMS() / 1000;
+    if (endSecond >= MIPDist1HzCapacity())
+        return;
+    for (std::int32_t p = 0; p < cMIPDistPeriods; ++p) {
+        const std::int32_t length = cGameSpeedPeriodesMS[static_cast<std::size_t>(p)];
+        const std::int32_t first = (part.FBeginTimePartInMS() + length) / 1000;
+        if (first >= endSecond)
+            continue;
+        std::int32_t largest = 0;
+        for (std::int32_t s = first; s <= endSecond; ++s)
+            largest = std::max(largest, MIPDist1Hz(s, p));
+        // Metres per minute of the period.
+        values->SetValues(p, largest / 1000.0 / (length / 60000.0));
+    }
+    values->Finalize();
+}
+
+std::int32_t TyufTransponderData::mipFigure(IyufMIPGamePart* part, bool stamina)
+{
+    if (!part || !part->FPartIsEnded() || !FCalculation || !part->HasGroup())
+        return 0;
+    IyufMIPGroupMember* member = part->MemberByTransponderID(FTPid);
+    if (!member)
+        return 0;
+    auto stored = [member, stamina] { return stamina ? member->FMIPStamina() : member->FMIPPeakoutput(); };
+    // Both are computed together; a peak output other than 0 marks them as computed.
+    if (member->FMIPPeakoutput() != 0)
+        return stored();
+    IyufMIPInfo* info = FCalculation->FMIPInfo();
+    if (!info)
+        return stored();
+    TyufGameSpeedValues* values = info->FGameSpeedResultDistance();
+    if (values && values->ReferenceValuesLoaded()) {
+        RecalcGameSpeedDistance(*part, values);
+        auto whole = [](double v) {
+            return std::isfinite(v) && std::fabs(v) < 2.1e9 ? static_cast<std::int32_t>(Round(v)) : 0;
+        };
+        member->SetMIPPeakoutput(whole(values->PeakOutput()));
+        member->SetMIPStamina(whole(values->Stamina()));
+    }
+    return stored();
+}
+
+std::int32_t TyufTransponderData::calcMIPPeakOutput(IyufMIPGamePart* part)
+{
+    return mipFigure(part, false);
+}
+
+std::int32_t TyufTransponderData::calcMIPStamina(IyufMIPGamePart* part)
+{
+    return mipFigure(part, true);
+}
+
+// ---- IMU load --------------------------------------------------------------------------------------
+
+double TyufTransponderData::IMUValue(std::int32_t begin, std::int32_t end, const std::vector<std::int32_t>& channels) const
+{
+    if (channels.empty())
+        return 0;
+    const std::int32_t first = IMUGetFirstSampleIndex(begin);
+    if (first < 0)
+        return 0;
+    double total = 0;
+    const std::int32_t count = IMUCount();
+    for (std::int32_t i = first; i < count; ++i) {
+        const RyufIMUSample& sample = IMUSample(i);
+        if (sample.FTimestampInMS >= end)
+            continue;
+        for (std::int32_t c : channels)
+            if (c >= 0 && c < sample.Count() && c < static_cast<std::int32_t>(sample.FValues.size())) {
+                const double v = sample.GetValue(c);
+                total += v * v;
+            }
+    }
+    return total / 5000000000.0;
+}
+
+double TyufTransponderData::BMLQValue(std::int32_t t, const std::vector<std::int32_t>& channels) const
+{
+    const std::int32_t i = IMUGetFirstSampleIndex(t);
+    if (i < 0 || i >= IMUCount())
+        return 0;
+    const RyufIMUSample& sample = IMUSample(i);
+    double sum = 0;
+    for (std::int32_t c : channels)
+        if (c >= 0 && c < sample.Count() && c < static_cast<std::int32_t>(sample.FValues.size())) {
+            const double v = sample.GetValue(c);
+            sum += v * v;
+        }
+    return std::sqrt(sum);
+}
+
+// ---- battery -----------------------------------------------------------------------------------------
+
+std::int32_t TyufTransponderData::batterySampleAt(std::int32_t t) const
+{
+    const std::int32_t count = BatteryCount();
+    if (count <= 0 || t < BatterySample(0).TimeStampInMS)
+        return -1;
+    std::int32_t lower = 0, upper = count - 1;
+    while (lower <= upper) {
+        const std::int32_t middle = lower + (upper - lower) / 2;
+        if (BatterySample(middle).TimeStampInMS <= t) {
+            if (middle == count - 1 || t < BatterySample(middle + 1).TimeStampInMS)
+                return middle;
+            lower = middle + 1;
+        } else {
+            upper = middle - 1;
+        }
+    }
+    return -1;
+}
+
+std::int32_t TyufTransponderData::calcBatteryStatus(std::int32_t t) const
+{
+    const std::int32_t i = batterySampleAt(t);
+    return i < 0 ? 0 : BatterySample(i).Flag & 3;
+}
+
+double TyufTransponderData::calcBatteryVoltage(std::int32_t t) const
+{
+    const std::int32_t i = batterySampleAt(t);
+    return i < 0 ? 0 : BatterySample(i).Voltage / 1000.0;
 }
 
 // ---- counts of the analysis engine -------------------------------------------------------------------

@@ -410,6 +410,24 @@ public:
     double calcBaseStationsUsed(std::int32_t t) const;
     // True without a shift analysis.
     bool isOnIce(std::int32_t t, double xInM, double yInM);
+    // Fatigue of every slot of the index, from slot 0 up.
+    void rebuildFatigueIndex();
+    // Metabolic-power distance (m) of a game-speed period (0..9) at the second of t; 0 outside.
+    double calcMIPDistIndex(std::int32_t t, std::int32_t period) const;
+    // Fills the game-speed values (m/min per period) from the per-second table over the part, then
+    // finalizes them; nothing without values or when the part ends past the table.
+    void RecalcGameSpeedDistance(const IyufMIPGamePart& part, TyufGameSpeedValues* values);
+    // Peak output and stamina of an ended part, computed together once and kept in the part
+    // group's member for this transponder; 0 without part, end, calculation or group.
+    std::int32_t calcMIPPeakOutput(IyufMIPGamePart* part);
+    std::int32_t calcMIPStamina(IyufMIPGamePart* part);
+    // IMU load: sum of the squared channel values of the samples from begin (before end) / 5e9.
+    double IMUValue(std::int32_t begin, std::int32_t end, const std::vector<std::int32_t>& channels) const;
+    // Length of the channel vector of the IMU sample at t.
+    double BMLQValue(std::int32_t t, const std::vector<std::int32_t>& channels) const;
+    // State (flag and 3) and voltage (V) of the battery report at or before t; 0 when none.
+    std::int32_t calcBatteryStatus(std::int32_t t) const;
+    double calcBatteryVoltage(std::int32_t t) const;
 
     // Live figures (LiveFigures.cpp): the snapshot of the athlete over [begin, end] (position,
     // speed and acceleration at end, heart rate, distances, event counts per category, zone
@@ -697,6 +715,8 @@ protected:
     IyufAccelActivity* accelActivity() const;
     // Filtered 10 ms data; nothing in the server fills it, so it stays empty.
     std::vector<RyufDataFiltered> FDataFiltered;
+    std::int32_t mipFigure(IyufMIPGamePart* part, bool stamina);
+    std::int32_t batterySampleAt(std::int32_t t) const;
     // Live figures: guards the transponder's own live row while a snapshot replaces it
     std::mutex FLiveRowSection;
 };
