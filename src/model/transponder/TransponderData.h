@@ -42,6 +42,8 @@
 
 namespace yuf {
 
+class IjepProgress; // record stream and editing
+
 class TyufTransponderData : public TNotifyObject, public IyufTransponderData {
 public:
     // Growth steps of the stores (reported capacities; memory is taken as samples arrive).
@@ -571,6 +573,40 @@ public:
     // samples to put a late one in order. Other threads that read samples during a recording
     // outside updateLiveIndex take it too when they need stable indexes.
     std::mutex& LiveUpdateSection() { return FLiveUpdateSection; }
+
+    // Record stream (TransponderStream.cpp) ----------------------------------------------------------
+    // Layout written now; the reader takes the version byte of its container (session file or
+    // transponder message) and reads every older layout.
+    static constexpr std::int32_t cRecordVersion = 170;
+    // Appends the record in the newest layout. With aPropertiesOnly the record ends after the
+    // measurement settings (no samples, indexes or sensor data; nothing is cut).
+    void writeToStream(BinaryWriter& w, IjepProgress* progress, bool aPropertiesOnly);
+    // Reads a record of version aVersion into the transponder. Raises EStreamError for a version
+    // newer than cRecordVersion (or below 1), for a record that ends early and for counts that run
+    // past the data; the properties are applied only once all of them were read.
+    void readFromStream(BinaryReader& r, std::int32_t aVersion, IjepProgress* progress);
+
+    // Editing (TransponderEdit.cpp) --------------------------------------------------------------------
+    void ChangePositionStatus(std::int32_t aStartInMS, std::int32_t anEndInMS, TyufDataStatus aStatus);
+    void InvalidatePositions(std::int32_t aStartInMS, std::int32_t anEndInMS);
+    void RestorePositions(std::int32_t aStartInMS, std::int32_t anEndInMS);
+    // Marks spike samples ldsInvalidated; returns the number marked.
+    std::int32_t markSpikes(std::int32_t aGapSizeInMS, std::int32_t aWindowSizeInMS, double aMaxSpeed);
+    // Removes samples whose stored status has bit 1 set; returns the number removed.
+    std::int32_t removeMarked();
+    void clearMarks();
+    void RemovePositionSpikes();
+    void ChangeTimeStamp(std::int32_t aTimeShiftInMS);
+    void RotatePositions(double aAngleRAD);
+    void TransposePositions(std::int32_t aXinMM, std::int32_t aYinMM, std::int32_t aRotationDegrees);
+    void AppendTransponderData(std::int32_t aTimeOffestInMS, TyufTransponderData* aTP, std::int32_t aTransposeRotate);
+    // The new transponder holding the data up to aTimeInMS; nullptr when the dataset cannot add one.
+    TyufTransponderData* SplitTransponderData(IjepProgress* progress, std::int32_t aTimeInMS);
+    void AssignFromOther(TyufTransponderData* aTP);
+    void InsertRangeSamples(const std::vector<RyufRawSample>& Values);
+    void SortSamplesOnTime();
+    // One line per sample in [begin, end): antenna 1 id, antenna field, time, X, Y, Z (mm).
+    void exportRawPosition(QStringList& list, std::int32_t aBeginInMS, std::int32_t anEndInMS) const;
 
 protected:
     using TyufCalcPositionFunction = RyufCalculatedPosition (TyufTransponderData::*)(std::int32_t) const;
