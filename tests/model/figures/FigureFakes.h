@@ -27,10 +27,12 @@ struct FigureEvents {
     std::vector<RyufImpact> impacts;
     bool withEquestrian = false;
     std::vector<TyufEquestrianData> equestrian;
+    bool withMIP = false;
+    TyufGameSpeedValues* gameSpeed = nullptr;
 };
 
 class FigureCalculation final : public IyufCalculation, IyufSprints, IyufAccelActivity, IyufIcehockeyShifts,
-                                IyufImpactInfo, IyufEquestrianInfo {
+                                IyufImpactInfo, IyufEquestrianInfo, IyufMIPInfo {
 public:
     explicit FigureCalculation(FigureEvents& events) : ev(events) {}
 
@@ -80,7 +82,8 @@ public:
         countFor_ = static_cast<std::int32_t>(ev.equestrian.size());
         return ev.withEquestrian ? this : nullptr;
     }
-    IyufMIPInfo* FMIPInfo() override { return nullptr; }
+    IyufMIPInfo* FMIPInfo() override { return ev.withMIP ? this : nullptr; }
+    TyufGameSpeedValues* FGameSpeedResultDistance() override { return ev.gameSpeed; }
     IyufAccelFigure* GetAccelInfo() override { return nullptr; }
     IyufDistanceFigure* GetDistanceInfo() override { return nullptr; }
     IyufHeartFigure* GetHeartInfo() override { return nullptr; }
