@@ -63,7 +63,8 @@ RyufdbPositionFields TyufTransponderData::CalcLiveSnapshot(std::int32_t begin, s
     row.FTpID = FTPid;
     row.FTransponderRole = static_cast<std::int32_t>(FRole);
     row.FTimestampMS = end;
-    row.FPlrID = GetPlayerID();
+    // The player id as GetPlayerID gives it, read without storing it (callers on several threads).
+    row.FPlrID = FDBTransponder ? FDBTransponder->FPlrID() : FPlayerID;
     row.FVestID = FVestID;
     row.FAntennaID = FAntenna1ID;
     row.FAthleteName = FAthleteName;
