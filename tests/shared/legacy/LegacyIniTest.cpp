@@ -13,6 +13,7 @@
 #include "shared/util/StoredPassword.h"
 #include "shared/util/StrUtils.h"
 #include "shared/db/Database.h"
+#include "shared/db/Settings.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +258,34 @@ TEST_P(LegacyMigrationTest, CameraCountAlreadyHeldReadsNoCamera)
     EXPECT_EQ(cameras(*c).Count(), 1);
     EXPECT_EQ(cameras(*c).GetCamera(0).PosXinMM(), 1000);
     EXPECT_TRUE(c->Modified());
+}
+
+// When no backup copy can be made, the start still ends with the version-3 file, so the older
+// values are migrated once and never written over newer settings of the database.
+// Disabled until the configuration's ini rewrite writes the version-3 file in that case (today
+// the file keeps its older layout and the next start migrates it again).
+TEST_P(LegacyMigrationTest, DISABLED_FailedBackupCopyStillEndsWithTheNewFile)
+{
+    writeFixtureDated();
+    ASSERT_TRUE(QDir().mkpath(dir.qpath() + "/yufServer_ini_20190307.bak/in-the-way"));
+    auto c = makeConfig();
+    ASSERT_EQ(c->LoadSettings(), TyufConfigLoadResult::Loaded);
+    EXPECT_EQ(c->NokiaPassword(), "nokia pw");
+    const IniFile now(iniName);
+    EXPECT_EQ(now.readInteger("General", "IniFileVersion", 0), 3);
+    EXPECT_FALSE(now.sectionExists("Control"));
+
+    // A newer value in the database survives the next start.
+    {
+        auto view = c->CreateServerView(c->Database());
+        view->LoadSettings();
+        view->WriteInteger("General", "Transponder height", 999);
+        view->SaveSettings();
+    }
+    auto next = makeConfig();
+    ASSERT_EQ(next->LoadSettings(), TyufConfigLoadResult::Loaded);
+    EXPECT_EQ(next->IniFileVersion(), 3);
+    EXPECT_EQ(next->TransponderHeightinMM(), 999);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LegacyMigrationTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
