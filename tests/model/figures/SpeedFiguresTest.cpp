@@ -353,10 +353,28 @@ TEST_F(SpeedFigures, FrequencyDirectionAndRawWindow)
 TEST_F(SpeedFigures, TrackSpeedIsCappedAndSigned)
 {
     TyufField field;
-    field.SetHasTrack(false);
     ds.field = &field;
-    auto tp = walk(std::vector<double>(40, 0.2));
-    EXPECT_DOUBLE_EQ(tp->calcTrackSpeed(1000), 0); // no track
+    ds.positionAlgorithm = posLastKnown;
+    // Runs along the front straight of a vertical track (X = 36 m), Y changing by `step` m per 50 ms.
+    auto straight = [&](double step) {
+        auto tp = std::make_unique<TyufTransponderData>(&ds, false);
+        tp->SetSpeedFrameInterval(500);
+        for (int i = 0; i <= 40; ++i)
+            tp->appendSample(i * 50, 36000, static_cast<std::int32_t>(std::lround((i * step - 10) * 1000)), 0, 1, 0,
+                             0, 0, 0);
+        ds.duration = 2000;
+        return tp;
+    };
+    auto forward = straight(0.2);
+    EXPECT_DOUBLE_EQ(forward->calcTrackSpeed(1000), 0); // no track
+    field.SetHasTrack(true);
+    field.SetTrackOrientation(trackVertical);
+    field.TrackDefinition().TrackCorner1 = {0, 40000};
+    field.TrackDefinition().TrackCorner2 = {0, -40000};
+    field.SetTrackLeftRightRadius(36000);
+    field.SetTrackLengthInMM(386194);
+    EXPECT_NEAR(forward->calcTrackSpeed(1000), 4.0, 1e-9);
+    EXPECT_DOUBLE_EQ(straight(1.5)->calcTrackSpeed(1000), 20.0);    // 30 m/s capped
 }
 
 TEST(SpeedFiguresMissingData, EveryFigureIsZeroWithoutData)
