@@ -79,8 +79,17 @@ public:
         v.speed = tp_.calcSpeedRAW(t, valid);
         v.heartbeat = tp_.calcHeartbeat(t, false);
         v.impact = tp_.calcImpact(t);
+        // Distance interpolated between the samples around t.
         const std::int32_t i = tp_.getLastSampleIndexBefore(t, 2000);
-        v.distanceMM = i >= 0 ? static_cast<double>(tp_.Sample(i).DistanceInMM()) : 0.0;
+        if (i >= 0) {
+            const double d0 = tp_.Sample(i).DistanceInMM();
+            const std::int32_t t0 = tp_.Sample(i).TimeStampInMS();
+            v.distanceMM = d0;
+            if (i + 1 < tp_.SampleCount() && tp_.Sample(i + 1).TimeStampInMS() > t0) {
+                const std::int32_t t1 = tp_.Sample(i + 1).TimeStampInMS();
+                v.distanceMM = d0 + (tp_.Sample(i + 1).DistanceInMM() - d0) * (t - t0) / (t1 - t0);
+            }
+        }
         v.bins = {RyufBinZoneSample{static_cast<std::int32_t>(v.distanceMM), t}, RyufBinZoneSample{}, RyufBinZoneSample{}};
         if (hook)
             hook(t, v);
