@@ -404,10 +404,11 @@ std::int32_t TyufTransponderData::indexMaxHeartbeat(std::int32_t start, std::int
     const std::int32_t j = Get10HzIndex(end, true);
     if (i == -1)
         return 0;
-    std::int32_t result = 0;
+    // Rounding is monotonic: the largest rounded heart rate is the rounded largest one.
+    std::uint16_t largest = 0;
     for (std::int32_t k = i; k <= j; ++k)
-        result = std::max(result, static_cast<std::int32_t>(Round(Sample10HzConst(k).Heartbeat())));
-    return result;
+        largest = std::max<std::uint16_t>(largest, Sample10HzConst(k).FHeartbeat);
+    return static_cast<std::int32_t>(Round(largest / 100.0));
 }
 
 // ---- direction, frequency, raw window ------------------------------------------------------------------
