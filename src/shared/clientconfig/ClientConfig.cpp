@@ -223,15 +223,6 @@ RyufEventTime TyufClientConfig::GetEventTime(const QString& aDescription) const
 
 // ---- recent connection strings ------------------------------------------------------------------
 
-QStringList TyufClientConfig::readRecentList() const
-{
-    QStringList list;
-    const IniFile ini(FIniFileName);
-    for (const auto& line : ini.readSectionValues(sRecent))
-        list << UnprotectConnectionStringPassword(line.second);
-    return list;
-}
-
 void TyufClientConfig::SetDatabaseConnectionString(const QString& v)
 {
     const QString previous = FDatabaseConnectionString;
@@ -270,7 +261,9 @@ QStringList TyufClientConfig::DatabaseConnectionStringHistoryList() const
 {
     QStringList list;
     try {
-        const IniFile ini(FIniFileName);
+        IniFile ini;
+        if (!FIniFileName.isEmpty())
+            ini.load(FIniFileName);
         for (int n = 1; n <= cMaxRecent; ++n)
             if (ini.valueExists(sRecent, QString::number(n)))
                 list << UnprotectConnectionStringPassword(ini.readString(sRecent, QString::number(n)));

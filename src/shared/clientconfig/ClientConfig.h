@@ -270,8 +270,6 @@ public:
 
 private:
     void initDefaults();
-    // The recent list as stored (values in file order, passwords restored).
-    QStringList readRecentList() const;
     void readKeys(TyufdbSettings& computer, TyufdbSettings& company, TyufdbSettings& personal);
     void writeKeys(TyufdbSettings& computer, TyufdbSettings& company, TyufdbSettings& personal);
 
