@@ -1,0 +1,919 @@
+// The transponder record: one transponder inside the session file, and its properties inside the
+// desktop-client transponder message. The writer always writes the newest layout; the reader is
+// given the version byte of its container and converts every older layout.
+//
+// Every count read from the stream is checked against the bytes left before anything is sized by
+// it, so a record from the network cannot make the reader allocate more than a small multiple of
+// its own size (plus the indexes sized by the session's duration).
+
+#include "model/seams/SessionTime.h"
+#include "model/transponder/TransponderData.h"
+#include "shared/progress/Progress.h"
+#include "shared/stream/StreamStrings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace yuf {
+
+namespace {
+
+// Nearest integer, halves to even; NaN gives 0 and values outside int32 saturate.
+std::int32_t roundToInt32Sat(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    const double r = std::nearbyint(v);
+    if (r >= 2147483647.0)
+        return std::numeric_limits<std::int32_t>::max();
+    if (r <= -2147483648.0)
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(r);
+}
+
+// x * 1000 with the 32-bit wrap of the stored running totals.
+std::int32_t times1000(std::int32_t v)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) * 1000u);
+}
+
+std::size_t countOf(std::int32_t n) { return n > 0 ? static_cast<std::size_t>(n) : 0; }
+
+// The properties of the record, read completely before any of them is applied.
+struct RecordProperties {
+    bool hasIdentity = false;
+    std::int32_t tpID = 0;
+    QString vestID;
+    std::uint16_t antenna[4] = {0, 0, 0, 0};
+    bool hasAthlete = false;
+    bool hasRole = false;
+    std::uint8_t role = 0;
+    bool hasPlayerRole = false;
+    std::int32_t playerRole = 0;
+    QString name;
+    QString category;
+    std::int32_t color = 0;
+    bool visible = true;
+    bool hasMaxHeartbeat = false;
+    std::int32_t maxHeartbeat = 0;
+    bool hasMaxSpeed = false;
+    double maxSpeed = 0;
+    bool hasMaxAccel = false;
+    double maxAccel = 0;
+    bool hasMaxDecel = false;
+    double maxDecel = 0;
+    bool hasShirt = false;
+    std::int32_t shirt = 0;
+    double weight = 80;
+    double height = 1.8;
+    double recon = 4;
+    double ftp = 100;
+    std::int32_t ftpTime = 480;
+    bool hasPreferredArm = false;
+    std::int32_t preferredArm = 0;
+    bool hasSystemID = false;
+    QString systemID;
+    bool hasExternalID = false;
+    QString externalID;
+    bool hasRemark = false;
+    QString remark;
+    bool hasDataSource = false;
+    std::int32_t dataSource = 0;
+    bool hasBadFlags = false;
+    bool badData = false;
+    bool badHB = false;
+    bool propertiesOnly = false;
+    bool hasDeviceType = false;
+    std::int32_t deviceType = 0;
+    bool hasSettings = false;
+    std::int32_t speedFrameInterval = 0;
+    std::int32_t sensitivity = 0;
+    std::int32_t algorithm = 0;
+    bool useSensorSpeed = false;
+    std::int32_t accelFrameInterval = 0;
+};
+
+RecordProperties readProperties(BinaryReader& r, std::int32_t v)
+{
+    RecordProperties p;
+    if (v >= 77) {
+        p.hasIdentity = true;
+        p.tpID = r.i32();
+        p.vestID = readStringFromStream(r);
+        for (std::uint16_t& a : p.antenna)
+            a = r.u16();
+    }
+    if (v >= 2) {
+        p.hasAthlete = true;
+        if (v >= 16) {
+            p.hasRole = true;
+            p.role = r.u8();
+        }
+        if (v >= 55) {
+            p.hasPlayerRole = true;
+            p.playerRole = r.i32();
+        }
+        p.name = readStringFromStream(r);
+        if (v >= 27)
+            p.category = readStringFromStream(r);
+        p.color = r.i32();
+        if (v >= 6)
+            p.visible = r.u8() != 0;
+        if (v >= 12) {
+            p.hasMaxHeartbeat = true;
+            p.maxHeartbeat = r.i32();
+        }
+        if (v >= 22) {
+            p.hasMaxSpeed = true;
+            p.maxSpeed = r.f64();
+        }
+        if (v >= 25) {
+            p.hasMaxAccel = true;
+            p.maxAccel = r.f64();
+        }
+        if (v >= 88) {
+            p.hasMaxDecel = true;
+            p.maxDecel = r.f64();
+        }
+        if (v >= 13) {
+            p.hasShirt = true;
+            p.shirt = r.i32();
+        }
+        if (v >= 23) {
+            p.weight = r.f64();
+            p.height = r.f64();
+        }
+        if (v >= 78)
+            p.recon = r.f64();
+        if (v >= 27) {
+            p.ftp = r.f64();
+            p.ftpTime = r.i32();
+        }
+        if (v >= 70) {
+            p.hasPreferredArm = true;
+            p.preferredArm = r.i32();
+        }
+        if (v >= 148) {
+            p.hasSystemID = true;
+            p.systemID = readStringFromStream(r);
+        }
+        if (v >= 138) {
+            p.hasExternalID = true;
+            p.externalID = readStringFromStream(r);
+        }
+        if (v >= 39) {
+            p.hasRemark = true;
+            p.remark = readStringFromStream(r);
+        }
+    }
+    if (v >= 163) {
+        p.hasDataSource = true;
+        p.dataSource = r.i32();
+    }
+    if (v <= 75)
+        r.skip(4); // four bytes of the oldest layouts that nothing reads
+    if (v >= 109) {
+        p.hasBadFlags = true;
+        p.badData = r.u8() != 0;
+        p.badHB = r.u8() != 0;
+        p.propertiesOnly = r.u8() != 0;
+    }
+    if (v >= 165) {
+        p.hasDeviceType = true;
+        p.deviceType = r.i32();
+    }
+    if (v >= 164) {
+        p.hasSettings = true;
+        p.speedFrameInterval = r.i32();
+        p.sensitivity = r.i32();
+        p.algorithm = r.i32();
+        p.useSensorSpeed = r.u8() != 0;
+        p.accelFrameInterval = r.i32();
+    }
+    return p;
+}
+
+// Older slot layouts of the 100 ms index (read only). Each fills the fields it has; the others
+// keep the values of a fresh slot.
+void readOldSlot(BinaryReader& r, std::int32_t v, RyufSampleIdx10Hz& s)
+{
+    if (v <= 20) { // 12 bytes: link, distance (m)
+        s.FStatus = 1;
+        s.LastSampleIndex = r.i32();
+        s.CumDistanceInMM = roundToInt32Sat(r.f64() * 1000);
+    } else if (v <= 25) { // 16 bytes: status, link, distance (m)
+        s.FStatus = r.u32();
+        s.LastSampleIndex = r.i32();
+        s.CumDistanceInMM = roundToInt32Sat(r.f64() * 1000);
+    } else if (v <= 79) { // 32 bytes: status, link, distance (m), energy, one unused double
+        s.FStatus = r.u32();
+        s.LastSampleIndex = r.i32();
+        s.CumDistanceInMM = roundToInt32Sat(r.f64() * 1000);
+        s.CumEnergyConsumption = roundToInt32Sat(r.f64());
+        r.skip(8);
+    } else if (v <= 122) { // 56 bytes: status, link, distance, energy, four running indexes
+        s.FStatus = r.u32();
+        s.LastSampleIndex = r.i32();
+        s.CumDistanceInMM = roundToInt32Sat(r.f64() * 1000);
+        s.CumEnergyConsumption = roundToInt32Sat(r.f64());
+        r.skip(4 * 8);
+    } else if (v <= 124) { // 90 bytes: status, link, position (m), speed, acceleration, heart rate, totals
+        s.FStatus = r.u32();
+        s.LastSampleIndex = r.i32();
+        r.skip(3 * 8 + 2 + 2 + 2);
+        s.CumDistanceInMM = roundToInt32Sat(r.f64() * 1000);
+        s.CumEnergyConsumption = roundToInt32Sat(r.f64());
+        r.skip(4 * 8 + 4);
+    } else { // 125..132, 58 bytes: the current slot without CumHIDInMM and the fatigue values
+        s.FStatus = r.u32();
+        s.LastSampleIndex = r.i32();
+        s.XinMM = r.i32();
+        s.YinMM = r.i32();
+        s.ZinMM = r.i32();
+        s.FSpeedMMS = r.u16();
+        s.FAcceleration = r.i16();
+        s.FHeartbeat = r.u16();
+        s.CumDistanceInMM = r.i32();
+        s.CumEnergyConsumption = r.i32();
+        s.CumSpeedIndex = r.i32();
+        s.CumAccelIndex = r.i32();
+        s.CumDecelIndex = r.i32();
+        s.CumHeartIndex = r.i32();
+        s.CumHIHBTimeMS = r.i32();
+        s.CumHMLDinMM = r.i32();
+    }
+}
+
+std::size_t oldSlotSize(std::int32_t v)
+{
+    if (v <= 20)
+        return 12;
+    if (v <= 25)
+        return 16;
+    if (v <= 79)
+        return 32;
+    if (v <= 122)
+        return 56;
+    if (v <= 124)
+        return 90;
+    if (v <= 132)
+        return 58;
+    return cSampleIdx10HzSize;
+}
+
+// The oldest position sample (8 bytes: status word with the time in bits 8-31 and the antenna
+// index in bits 0-1, X and Y in cm) in the packed form. Only what the old fields clearly hold is
+// taken over (time, antenna index, X, Y); the old status bits 2-7 are not carried.
+RyufRawSample convertOldSample(std::uint32_t status, std::int16_t xInCM, std::int16_t yInCM)
+{
+    RyufRawSample s;
+    s.val1 = (status >> 8) * 160u;
+    s.val2 = ((static_cast<std::uint32_t>(static_cast<std::int32_t>(xInCM) * 10) & 0xFFFFFu) << 12)
+        | ((status & 3u) << 8);
+    s.val3 = (static_cast<std::uint32_t>(static_cast<std::int32_t>(yInCM) * 10) & 0xFFFFFu) << 12;
+    return s;
+}
+
+// A bin index in the stream, read through the index's own reader. An index without zones holds no
+// bytes per sample, so its count is bounded by the session's seconds instead of the data (at most
+// one sample per second, plus one): a larger count carries nothing and is cut to that bound.
+void readBinIndex(BinaryReader& r, std::int32_t v, TyufBinInfoIndexes& index, std::int32_t maxSeconds)
+{
+    const std::size_t start = r.pos();
+    r.need(10, "zone-bin index");
+    const std::int32_t count = r.i32();
+    const std::int32_t zones = r.i32();
+    const std::uint8_t kind = r.u8();
+    const std::int8_t zoneClass = r.i8();
+    if (zones != 0 || count <= maxSeconds + 1) {
+        r.seek(start);
+        index.readFromStream(r, v);
+        return;
+    }
+    BinaryWriter head;
+    head.i32(maxSeconds + 1);
+    head.i32(0);
+    head.u8(kind);
+    head.i8(zoneClass);
+    BinaryReader capped(head.buffer());
+    index.readFromStream(capped, v);
+}
+
+template <typename T>
+void readSensorSamples(BinaryReader& r, TyufChunkedStore<T>& store, std::int32_t count, const char* what)
+{
+    r.checkCount(countOf(count), T::cSize, what);
+    store.clear();
+    store.setCapacity(count);
+    for (std::int32_t i = 0; i < count; ++i)
+        store.at(i).readFrom(r);
+    store.setCount(std::max(0, count));
+}
+
+void readSensorIndex(BinaryReader& r, TyufSensorIdx10Hz& index, std::int32_t length, const char* what)
+{
+    r.checkCount(countOf(length), 4, what);
+    index.clear();
+    index.setCapacity(length);
+    for (std::int32_t k = 0; k < length; ++k)
+        index.at(k) = r.i32();
+}
+
+// The index length written: cut to the session's slotCount when it holds more.
+std::int32_t cutLength(std::int32_t length, std::int32_t maxSlots) { return std::min(length, maxSlots); }
+
+template <typename T>
+void writeSensorSamples(BinaryWriter& w, const TyufChunkedStore<T>& store, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < count; ++i)
+        store.get(i).writeTo(w);
+}
+
+// While a recording runs the index keeps its reserve (the recording thread may be extending it);
+// the record holds the cut length either way.
+void writeSensorIndex(BinaryWriter& w, TyufSensorIdx10Hz& index, std::int32_t maxSlots, bool live)
+{
+    const std::int32_t length = cutLength(index.capacity(), maxSlots);
+    if (!live && length < index.capacity())
+        index.setCapacity(length);
+    w.i32(length);
+    for (std::int32_t k = 0; k < length; ++k)
+        w.i32(index.get(k));
+}
+
+// Calls the full index rebuild of the transponder. Until that rebuild exists in this library the
+// sensor indexes and the sample links of the 100 ms index are rebuilt here.
+template <typename TP>
+void rebuildAfterReading(TP& tp)
+{
+    if constexpr (requires { tp.rebuildIndexes(true); }) {
+        tp.rebuildIndexes(true);
+    } else {
+        tp.rebuildAccelerometerIndexes();
+        tp.rebuildMUCOAccelerometerIndexes();
+        tp.rebuildMUCOGyrometerIndexes();
+        tp.rebuildMUCOMagnetometerIndexes();
+        tp.CalcFilteredAccelerometerData(0.8);
+        tp.rebuildHeartbeatIndexes();
+        const std::int32_t count = tp.SampleCount();
+        if (count <= 0) {
+            tp.SetSampleIdx10HzCapacity(0);
+            tp.SetLiveUpdateTimestamp(0);
+            return;
+        }
+        const std::int32_t slotCount = std::max(0, tp.getLastSampleTime()) / 100 + 1;
+        tp.SetSampleIdx10HzCapacity(slotCount);
+        for (std::int32_t n = 0; n < slotCount; ++n) {
+            tp.Sample10Hz(n).SetOnfield(false);
+            tp.Sample10Hz(n).LastSampleIndex = -1;
+        }
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::int32_t n = tp.Sample(i).TimeStampInMS() / 100;
+            if (n < slotCount)
+                tp.Sample10Hz(n).LastSampleIndex = i;
+        }
+        tp.SetLiveUpdateTimestamp(slotCount * 100);
+        tp.invalidatePositionCache();
+    }
+}
+
+} // namespace
+
+// ---- writer -----------------------------------------------------------------------------------------------
+
+void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress, bool aPropertiesOnly)
+{
+    w.i32(FTPid);
+    writeStringToStream(w, FVestID);
+    w.u16(FAntenna1ID);
+    w.u16(FAntenna2ID);
+    w.u16(FAntenna3ID);
+    w.u16(FAntenna4ID);
+    w.u8(static_cast<std::uint8_t>(FRole));
+    w.i32(FPlayerRole);
+    writeStringToStream(w, FAthleteName);
+    writeStringToStream(w, FAthleteCategory);
+    w.i32(FAthleteColor);
+    w.boolean(FVisibleIn3D);
+    w.i32(FAthleteMaxHeartbeat);
+    w.f64(FAthleteMaxSpeed);
+    w.f64(FAthleteMaxAcceleration);
+    w.f64(FAthleteMaxDeceleration);
+    w.i32(FShirtNumber);
+    w.f64(FAthleteWeight);
+    w.f64(FAthleteHeight);
+    w.f64(FAthleteRecon);
+    w.f64(FAthleteFTP);
+    w.i32(FAthleteFTPtime);
+    w.i32(FAthletePreferredArm);
+    writeStringToStream(w, FSystemID);
+    writeStringToStream(w, FExternalID);
+    writeStringToStream(w, FRemark);
+    w.i32(static_cast<std::int32_t>(FDataSource));
+    w.boolean(FBadData);
+    w.boolean(FBadHB);
+    w.boolean(aPropertiesOnly);
+    w.i32(FDeviceTypeSetting);
+    w.i32(FSpeedFrameInterval);
+    w.i32(FPositionSensitivity);
+    w.i32(static_cast<std::int32_t>(FPositionAlgorithm));
+    w.boolean(FUseSensorSpeed);
+    w.i32(FAccelFrameInterval);
+    if (aPropertiesOnly)
+        return;
+
+    const bool live = recording();
+    const std::int32_t maxSlots = std::max(0, durationInMS()) / 100 + 1;
+
+    if (progress)
+        progress->updateDetails(QStringLiteral("writing position samples"));
+    const std::int32_t sampleCount = SampleCount();
+    w.i32(sampleCount);
+    for (std::int32_t i = 0; i < sampleCount; ++i)
+        FSamples.get(i).writeTo(w);
+
+    if (progress)
+        progress->updateDetails(QStringLiteral("writing index and distances"));
+    {
+        // The updater thread may extend the index while a live session is written: the slot count
+        // is taken and the growth reserve cut under the index lock, and the memory of the cut
+        // slotCount is given back only when no recording runs.
+        std::lock_guard<std::mutex> lock(FCriticalIndexSection);
+        const std::int32_t slotCount = std::min(FSampleIdx10Hz.capacity(), maxSlots);
+        if (!live && slotCount < FSampleIdx10Hz.capacity())
+            FSampleIdx10Hz.setCapacity(slotCount);
+        w.i32(slotCount);
+        for (std::int32_t n = 0; n < slotCount; ++n)
+            FSampleIdx10Hz.get(n).writeTo(w);
+    }
+
+    const std::int32_t rows = FMIPDist1Hz.capacity();
+    w.i32(rows);
+    for (std::int32_t s = 0; s < rows; ++s)
+        for (const auto& value : FMIPDist1Hz.get(s).Values)
+            w.i32(value);
+
+    FBinIndexes.SpeedAbs.writeToStream(w);
+    FBinIndexes.SpeedRel.writeToStream(w);
+    FBinIndexes.HeartbeatAbs.writeToStream(w);
+    FBinIndexes.HeartbeatRel.writeToStream(w);
+    FBinIndexes.AccelAbs.writeToStream(w);
+    FBinIndexes.AccelRel.writeToStream(w);
+    FBinIndexes.DecelAbs.writeToStream(w);
+    FBinIndexes.DecelRel.writeToStream(w);
+    FBinIndexes.PowerAbs.writeToStream(w);
+    FBinIndexes.PowerRel.writeToStream(w);
+
+    if (FCalculation) {
+        w.u8(1);
+        FCalculation->writeToStream(w);
+    } else {
+        w.u8(0);
+    }
+
+    if (progress)
+        progress->updateDetails(QStringLiteral("writing heart rate"));
+    const std::int32_t heartbeats = FHeartbeat.count();
+    w.i32(heartbeats);
+    if (heartbeats > 0) {
+        for (std::int32_t i = 0; i < heartbeats; ++i)
+            FHeartbeat.get(i).writeTo(w);
+        w.boolean(FHeartbeatFiltered.load());
+    }
+
+    if (progress)
+        progress->updateDetails(QStringLiteral("writing accelerometer"));
+    const std::int32_t accels = FAccelerometer.Count();
+    w.i32(accels);
+    if (accels > 0) {
+        w.u8(0);
+        writeSensorSamples(w, FAccelerometer.Samples, accels);
+        writeSensorIndex(w, FAccelerometer.Idx10Hz, maxSlots, live);
+    }
+    for (TyufIndexedSensorStore<RyufMUCOSample>* st : {&FMUCOAccelerometer, &FMUCOGyrometer, &FMUCOMagnetometer}) {
+        const std::int32_t m = st->Count();
+        w.i32(m);
+        if (m > 0)
+            writeSensorSamples(w, st->Samples, m);
+        writeSensorIndex(w, st->Idx10Hz, maxSlots, live);
+    }
+
+    const std::int32_t batteries = FBatteryStatus.count();
+    w.i32(batteries);
+    for (std::int32_t i = 0; i < batteries; ++i)
+        FBatteryStatus.get(i).writeTo(w);
+    if (!live)
+        FBatteryStatus.setCapacity(batteries);
+
+    const std::int32_t laps = getLapCount();
+    w.i32(laps);
+    for (std::int32_t i = 0; i < laps; ++i)
+        getLap(i)->writeToStream(w);
+    const std::int32_t sectors = getSectorCount();
+    w.i32(sectors);
+    for (std::int32_t i = 0; i < sectors; ++i)
+        getSector(i)->writeToStream(w);
+
+    w.i32(static_cast<std::int32_t>(FIMUHeaders.size()));
+    for (const QString& header : FIMUHeaders)
+        writeStringToStream(w, header);
+    const std::int32_t imus = FIMUSamples.count();
+    if (!live)
+        FIMUSamples.setCapacity(imus);
+    w.i32(imus);
+    for (std::int32_t i = 0; i < imus; ++i)
+        FIMUSamples.get(i).WriteToStream(w);
+}
+
+// ---- reader -----------------------------------------------------------------------------------------------
+
+void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepProgress* progress)
+{
+    if (v > cRecordVersion)
+        throw EStreamError(QStringLiteral("transponder record of version %1 is newer than this program reads (%2)")
+                               .arg(v)
+                               .arg(cRecordVersion)
+                               .toStdString());
+    if (v < 1)
+        throw EStreamError(QStringLiteral("transponder record of unknown version %1").arg(v).toStdString());
+
+    const RecordProperties p = readProperties(r, v);
+
+    // ---- properties, applied as a whole
+    std::int32_t sensitivity = FDataSet ? FDataSet->PositionSensitivity() : FPositionSensitivity;
+    if (p.hasIdentity) {
+        FTPid = p.tpID;
+        if (FDBTransponder)
+            FDBTransponder->SetTpID(p.tpID);
+        if (FCalculation)
+            FCalculation->SetTransponderID(p.tpID);
+        FVestID = p.vestID;
+        FAntenna1ID = p.antenna[0];
+        FAntenna2ID = p.antenna[1];
+        FAntenna3ID = p.antenna[2];
+        FAntenna4ID = p.antenna[3];
+    }
+    if (p.hasAthlete) {
+        if (p.hasRole)
+            SetRole(static_cast<TyufTransponderRole>(p.role));
+        if (p.hasPlayerRole)
+            FPlayerRole = p.playerRole;
+        FAthleteName = p.name;
+        FAthleteCategory = p.category;
+        FAthleteColor = p.color;
+        FVisibleIn3D = p.visible;
+        if (p.hasMaxHeartbeat)
+            FAthleteMaxHeartbeat = p.maxHeartbeat;
+        if (p.hasMaxSpeed)
+            FAthleteMaxSpeed = p.maxSpeed;
+        if (p.hasMaxAccel)
+            FAthleteMaxAcceleration = p.maxAccel;
+        FAthleteMaxDeceleration = p.hasMaxDecel ? p.maxDecel : FAthleteMaxAcceleration;
+        if (p.hasShirt)
+            FShirtNumber = p.shirt;
+        FAthleteWeight = p.weight;
+        FAthleteHeight = p.height;
+        FAthleteRecon = p.recon;
+        FAthleteFTP = p.ftp;
+        FAthleteFTPtime = p.ftpTime;
+        if (p.hasPreferredArm)
+            FAthletePreferredArm = p.preferredArm;
+        if (p.hasSystemID)
+            FSystemID = p.systemID;
+        if (p.hasExternalID)
+            FExternalID = p.externalID;
+        if (p.hasRemark)
+            FRemark = p.remark;
+    }
+    if (p.hasDataSource)
+        FDataSource = static_cast<TyufDataSource>(static_cast<std::int8_t>(p.dataSource & 0xFF));
+    else if (FDataSet)
+        FDataSource = FDataSet->DataSource();
+    if (p.hasBadFlags) {
+        FBadData = p.badData;
+        FBadHB = p.badHB;
+    }
+    TyufPositionAlgorithm algorithm = FDataSet ? FDataSet->PositionAlgorithm() : FPositionAlgorithm;
+    if (p.hasDeviceType && p.deviceType != 0)
+        FDeviceTypeSetting = p.deviceType;
+    else if (FDataSet)
+        FDeviceTypeSetting = FDataSet->DeviceTypeSetting();
+    if (p.hasSettings) {
+        FSpeedFrameInterval = p.speedFrameInterval;
+        sensitivity = p.sensitivity;
+        algorithm = static_cast<TyufPositionAlgorithm>(static_cast<std::int8_t>(p.algorithm & 0xFF));
+        FUseSensorSpeed = p.useSensorSpeed;
+        FAccelFrameInterval = p.accelFrameInterval;
+    } else {
+        if (FDataSet) {
+            FSpeedFrameInterval = FDataSet->SpeedFrameInterval();
+            FAccelFrameInterval = FDataSet->AccelFrameInterval();
+        }
+        FUseSensorSpeed = false;
+    }
+    FPositionSensitivity = sensitivity;
+    FPositionAlgorithm = posUnknown;
+    SetPositionAlgorithm(algorithm);
+
+    if (progress)
+        progress->updateMessage(QStringLiteral("reading transponder (%1) %2").arg(FID).arg(FAthleteName));
+
+    const std::int32_t duration = std::max(0, FDataSet ? FDataSet->DurationInMS() : 0);
+    const bool memoryProgress = progress != nullptr; // the reader always works on memory
+
+    if (!p.propertiesOnly) {
+        // ---- 1. position samples
+        const std::int32_t count = r.i32();
+        const std::size_t n = countOf(count);
+        if (v <= 20) {
+            if (progress)
+                progress->updateDetails(QStringLiteral(
+                    "reading in old format position samples, consider re-saving this dataset for much faster loading times"));
+            r.checkCount(n, 8, "position samples");
+        } else {
+            if (progress)
+                progress->updateDetails(QStringLiteral("reading position samples"));
+            r.checkCount(n, v <= 148 ? 12 : cRawSampleSize, "position samples");
+        }
+        FSamples.clear();
+        FSamples.setCapacity(static_cast<std::int32_t>(n));
+        const bool ballZinMM = FRole == roleBall && v >= 21 && v <= 71;
+        for (std::size_t i = 0; i < n; ++i) {
+            RyufRawSample s;
+            if (v <= 20) {
+                const std::uint32_t status = r.u32();
+                const std::int16_t x = r.i16();
+                const std::int16_t y = r.i16();
+                s = convertOldSample(status, x, y);
+                if (memoryProgress && (i + 1) % 250 == 0)
+                    progress->updateProgress(static_cast<std::int64_t>(r.pos()));
+            } else if (v <= 148) {
+                s.val1 = r.u32();
+                s.val2 = r.u32();
+                s.val3 = r.u32();
+            } else {
+                s = RyufRawSample::readFrom(r);
+            }
+            if (ballZinMM) {
+                const std::uint32_t zInCM = (((s.val2 & 0xFFu) << 8) | (s.val3 & 0xFFu)) / 10u;
+                s.val2 = (s.val2 & ~0xFFu) | (zInCM >> 8);
+                s.val3 = (s.val3 & ~0xFFu) | (zInCM & 0xFFu);
+            }
+            FSamples.at(static_cast<std::int32_t>(i)) = s;
+        }
+        FSamples.setCount(static_cast<std::int32_t>(n));
+        invalidatePositionCache();
+        if (memoryProgress)
+            progress->updateProgress(static_cast<std::int64_t>(r.pos()));
+
+        // ---- 2. a first sample beyond the session belongs at its start
+        if (n >= 2) {
+            RyufRawSample& first = FSamples.at(0);
+            if (first.TimeStampInMS() > duration)
+                first.AddTimeInMS(-first.TimeStampInMS());
+        }
+
+        // ---- 3. calculation
+        if (!FCalculation && FDataSet)
+            FCalculation = FDataSet->createCalculation(*this, nullptr, nullptr, true);
+
+        // ---- 4. 100 ms index
+        if (v <= 17) {
+            if (progress)
+                progress->updateDetails(QStringLiteral(
+                    "old data format: rebuilding indexes, consider re-saving this dataset for much faster loading times"));
+            rebuildAfterReading(*this);
+        } else {
+            if (progress)
+                progress->updateDetails(QStringLiteral("reading index and distances"));
+            const std::int32_t slotCount = r.i32();
+            const std::size_t s = countOf(slotCount);
+            const std::size_t size = oldSlotSize(v);
+            r.checkCount(s, size, "index slotCount");
+            SetSampleIdx10HzCapacity(0);
+            SetSampleIdx10HzCapacity(static_cast<std::int32_t>(s));
+            for (std::size_t k = 0; k < s; ++k) {
+                RyufSampleIdx10Hz& slot = FSampleIdx10Hz.at(static_cast<std::int32_t>(k));
+                if (v >= 133) {
+                    slot = RyufSampleIdx10Hz::readFrom(r);
+                    if (v <= 145) {
+                        slot.CumSpeedIndex = times1000(slot.CumSpeedIndex);
+                        slot.CumAccelIndex = times1000(slot.CumAccelIndex);
+                        slot.CumDecelIndex = times1000(slot.CumDecelIndex);
+                        slot.CumHeartIndex = times1000(slot.CumHeartIndex);
+                    }
+                } else {
+                    readOldSlot(r, v, slot);
+                }
+            }
+            if (v <= 25) {
+                if (progress)
+                    progress->updateDetails(QStringLiteral("old index format: rebuilding indexes"));
+                rebuildAfterReading(*this);
+            } else {
+                SetLiveUpdateTimestamp(static_cast<std::int32_t>(s) * 100);
+            }
+        }
+
+        // ---- 5. per-second metabolic-power table
+        if (v >= 150) {
+            const std::int32_t rows = r.i32();
+            const std::size_t nr = countOf(rows);
+            r.checkCount(nr, 4 * cMIPDistPeriods, "metabolic-power rows");
+            FMIPDist1Hz.clear();
+            FMIPDist1Hz.setCapacity(static_cast<std::int32_t>(nr));
+            for (std::size_t s = 0; s < nr; ++s) {
+                RyufMIPDistRow& row = FMIPDist1Hz.at(static_cast<std::int32_t>(s));
+                for (auto& value : row.Values)
+                    value = r.i32();
+            }
+            FMIPDist1Hz.setCount(static_cast<std::int32_t>(nr));
+        }
+
+        // ---- 6. bin indexes
+        if (v >= 156) {
+            const std::int32_t seconds = duration / 1000 + 1;
+            for (TyufBinInfoIndexes* index :
+                 {&FBinIndexes.SpeedAbs, &FBinIndexes.SpeedRel, &FBinIndexes.HeartbeatAbs, &FBinIndexes.HeartbeatRel,
+                  &FBinIndexes.AccelAbs, &FBinIndexes.AccelRel, &FBinIndexes.DecelAbs, &FBinIndexes.DecelRel,
+                  &FBinIndexes.PowerAbs, &FBinIndexes.PowerRel})
+                readBinIndex(r, v, *index, seconds);
+        }
+
+        // ---- 7. calculation record
+        if (v >= 80) {
+            if (r.u8() == 1) {
+                if (!FCalculation)
+                    throw EStreamError("transponder record holds a calculation record, but the transponder has no calculation");
+                FCalculation->ReadFromStream(r, v);
+            }
+        }
+
+        // ---- 8. heart rate
+        if (progress)
+            progress->updateDetails(QStringLiteral("reading heart rate"));
+        {
+            const std::int32_t h = r.i32();
+            const std::size_t nh = countOf(h);
+            r.checkCount(nh, cHeartbeatSampleSize, "heart-rate samples");
+            ClearHeartbeat(static_cast<std::int32_t>(nh));
+            if (nh > 0) {
+                for (std::size_t i = 0; i < nh; ++i)
+                    FHeartbeat.at(static_cast<std::int32_t>(i)) = RyufHeartbeatSample::readFrom(r);
+                FHeartbeat.setCount(static_cast<std::int32_t>(nh));
+                bool filtered;
+                if (v <= 44)
+                    filtered = FHeartbeat.get(0).TelemetryType == 56;
+                else
+                    filtered = r.u8() != 0;
+                FHeartbeatFiltered.store(filtered);
+                if (memoryProgress)
+                    progress->updateProgress(static_cast<std::int64_t>(r.pos()));
+                if (!filtered)
+                    RemoveHeartbeatSpikes();
+            }
+            rebuildHeartbeatIndexes();
+        }
+
+        // ---- 9. accelerometer
+        if (v >= 37) {
+            if (progress)
+                progress->updateDetails(QStringLiteral("reading accelerometer"));
+            const std::int32_t a = std::max(0, r.i32());
+            std::uint8_t type = 0;
+            if (a > 0) {
+                if (v >= 44)
+                    type = r.u8();
+            }
+            readSensorSamples(r, FAccelerometer.Samples, a, "accelerometer samples");
+            FAccelerometerFiltered.clear();
+            FAccelerometerFiltered.setCapacity(a);
+            FAccelerometerFiltered.setCount(a);
+            TyufSensorIdx10Hz& index = FAccelerometer.Idx10Hz;
+            const std::int32_t sessionSlots = duration / 100 + 1;
+            if (a > 0) {
+                if (memoryProgress)
+                    progress->updateProgress(static_cast<std::int64_t>(r.pos()));
+                auto timeOf = [this](std::int32_t i) { return FAccelerometer.Samples.get(i).TimeStampInMS(); };
+                if (v <= 63) {
+                    index.clear();
+                    index.setCapacity(sessionSlots);
+                    for (std::int32_t k = 0; k < sessionSlots; ++k)
+                        index.at(k) = -1;
+                    for (std::int32_t i = 0; i < a; ++i) {
+                        const std::int32_t slot = timeOf(i) / 100;
+                        if (slot < sessionSlots) // a sample past the session has no slot
+                            index.at(slot) = i;
+                    }
+                } else {
+                    readSensorIndex(r, index, r.i32(), "accelerometer index");
+                    // Repair: the index reaches the last sample's slot (within the session), from
+                    // there on it is empty, and every sample within the session that follows its
+                    // predecessor links the slotCount from its predecessor's slot to its own.
+                    const std::int32_t lastSlot = std::min(timeOf(a - 1) / 100, sessionSlots - 1);
+                    if (index.capacity() < lastSlot + 1)
+                        index.setCapacity(lastSlot + 1);
+                    for (std::int32_t k = lastSlot; k < index.capacity(); ++k)
+                        index.at(k) = -1;
+                    for (std::int32_t i = a - 1; i >= 1; --i) {
+                        const std::int32_t t = timeOf(i);
+                        const std::int32_t prev = timeOf(i - 1);
+                        if (t < duration && t > prev)
+                            for (std::int32_t k = prev / 100; k <= t / 100 && k < index.capacity(); ++k)
+                                index.at(k) = i;
+                    }
+                }
+                FAccelerometer.Idx10HzLast = std::min(timeOf(a - 1) / 100, index.capacity() - 1);
+                if (v <= 105 && type == 124)
+                    for (std::int32_t i = 0; i < a; ++i)
+                        FAccelerometer.Samples.at(i).SetAccelmeterType(amt8G);
+            } else {
+                index.clear();
+                FAccelerometer.Idx10HzLast = -1;
+            }
+            CalcFilteredAccelerometerData(0.8);
+        }
+
+        // ---- 10. motion unit
+        if (v >= 168) {
+            for (TyufIndexedSensorStore<RyufMUCOSample>* st : {&FMUCOAccelerometer, &FMUCOGyrometer, &FMUCOMagnetometer}) {
+                const std::int32_t m = r.i32();
+                readSensorSamples(r, st->Samples, m > 0 ? m : 0, "motion-unit samples");
+                const std::int32_t k = r.i32();
+                readSensorIndex(r, st->Idx10Hz, k > 0 ? k : 0, "motion-unit index");
+                st->Idx10HzLast = st->Idx10Hz.capacity() - 1;
+            }
+        }
+
+        // ---- 11. battery
+        if (v >= 104) {
+            const std::int32_t b = r.i32();
+            readSensorSamples(r, FBatteryStatus, b > 0 ? b : 0, "battery samples");
+        }
+
+        // ---- 12. the oldest layout's extra block
+        if (v == 1) {
+            const std::int32_t c = r.i32();
+            r.checkCount(countOf(c), 8, "unused block");
+            r.skip(countOf(c) * 8);
+        }
+
+        // ---- 13. position algorithm after loading
+        if (FRole == roleBall) {
+            SetPositionAlgorithm(posLinearInterpolation);
+            FPositionSensitivity = 10;
+        } else if (FDataSet) {
+            SetPositionAlgorithm(FDataSet->PositionAlgorithm());
+        }
+
+        // ---- 14. laps and sectors
+        if (v >= cLapsFirstVersion) {
+            clearLapsAndSectors();
+            const std::int32_t laps = r.i32();
+            r.checkCount(countOf(laps), 12, "laps");
+            for (std::int32_t i = 0; i < laps; ++i) {
+                auto lap = std::make_unique<TyufLap>(this);
+                TyufLap* raw = lap.get();
+                FLapsAndSectors->AppendLap(std::move(lap));
+                raw->readFromStream(r, v);
+            }
+            const std::int32_t sectors = r.i32();
+            r.checkCount(countOf(sectors), v == cLapsFirstVersion ? 16 : 20, "sectors");
+            for (std::int32_t i = 0; i < sectors; ++i) {
+                auto sector = std::make_unique<TyufSector>(this, -1, -1);
+                TyufSector* raw = sector.get();
+                FLapsAndSectors->AppendSector(std::move(sector));
+                raw->readFromStream(r, v);
+            }
+        } else {
+            RecalculateLapsAndSectors();
+        }
+    }
+
+    if (v >= 93 && v <= 108)
+        FBadData = r.u8() != 0;
+    if (v >= 97 && v <= 108)
+        FBadHB = r.u8() != 0;
+
+    if (v >= 169 && !p.propertiesOnly) {
+        const std::int32_t channels = r.i32();
+        r.checkCount(countOf(channels), 4, "IMU channels");
+        QStringList headers;
+        for (std::int32_t i = 0; i < channels; ++i)
+            headers.append(readStringFromStream(r));
+        const std::int32_t imus = r.i32();
+        r.checkCount(countOf(imus), 8, "IMU samples");
+        FIMUSamples.clear();
+        FIMUSamples.setCapacity(imus);
+        for (std::int32_t i = 0; i < imus; ++i)
+            FIMUSamples.at(i).ReadFromStream(r, v);
+        FIMUSamples.setCount(std::max(0, imus));
+        FIMUHeaders = headers;
+        FIMUValues = static_cast<std::int32_t>(headers.size());
+    }
+
+    SetInitialized(true);
+}
+
+} // namespace yuf
