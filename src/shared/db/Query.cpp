@@ -109,6 +109,18 @@ const QRegularExpression& identRe()
     return re;
 }
 
+// A text cut to a string column's size (UTF-16 units), never between the halves of a surrogate
+// pair; other columns and unsized ones take it whole.
+QString fitToColumn(const QString& value, FieldKind kind, int size)
+{
+    if (size <= 0 || kind != FieldKind::String || value.size() <= size)
+        return value;
+    int cut = size;
+    if (value[cut - 1].isHighSurrogate())
+        --cut;
+    return value.left(cut);
+}
+
 } // namespace
 
 QDateTime DateTimeFromDays(TDateTime days)
@@ -844,14 +856,7 @@ void TyufQuery::SetFieldAsString(const QString& name, const QString& value)
     const int i = FindField(name);
     if (i < 0)
         return;
-    QString v = value;
-    const int size = columns_[i].size;
-    if (size > 0 && columns_[i].kind == FieldKind::String && v.size() > size) {
-        int cut = size;
-        if (v[cut - 1].isHighSurrogate())
-            --cut;
-        v.truncate(cut);
-    }
+    const QString v = fitToColumn(value, columns_[i].kind, columns_[i].size);
     const QVariant* cur = currentValue(i);
     const bool isNull = !cur || cur->isNull();
     if (v.isEmpty()) {
@@ -868,14 +873,7 @@ void TyufQuery::SetFieldAsStringReq(const QString& name, const QString& value)
     const int i = FindField(name);
     if (i < 0)
         return;
-    QString v = value;
-    const int size = columns_[i].size;
-    if (size > 0 && columns_[i].kind == FieldKind::String && v.size() > size) {
-        int cut = size;
-        if (v[cut - 1].isHighSurrogate())
-            --cut;
-        v.truncate(cut);
-    }
+    const QString v = fitToColumn(value, columns_[i].kind, columns_[i].size);
     const QVariant* cur = currentValue(i);
     if (!cur || cur->isNull() || cur->toString() != v)
         write(i, QVariant(v.isNull() ? QString("") : v));
