@@ -178,9 +178,25 @@ void TyufServerConfig::SaveToIni()
     // An older file is first copied to its dated backup and then removed (only once the copy exists).
     const QFileInfo info(FIniFileName);
     if (version < cServerIniFileVersion && info.exists() && info.lastModified().isValid()) {
+        // When the dated name cannot take the copy (a folder or a locked file in the way), the next
+        // free numbered name does, so the older file is still moved aside and the new layout written:
+        // a file left in the older layout would be migrated again over newer database settings.
         const QString backup = backupName(info);
-        QFile::remove(backup);
-        if (QFile::copy(FIniFileName, backup) && QFileInfo::exists(backup))
+        QString made;
+        for (int n = 0; n < 100 && made.isEmpty(); ++n) {
+            QString name = backup;
+            if (n > 0) {
+                name.chop(4);
+                name += QStringLiteral("_%1.bak").arg(n);
+                if (QFileInfo::exists(name))
+                    continue;
+            } else {
+                QFile::remove(name);
+            }
+            if (QFile::copy(FIniFileName, name) && QFileInfo(name).isFile())
+                made = name;
+        }
+        if (!made.isEmpty())
             QFile::remove(FIniFileName);
         else
             logError(QStringLiteral("SaveToIni"), QStringLiteral("no backup copy %1 could be made; %2 is kept")

@@ -260,11 +260,9 @@ TEST_P(LegacyMigrationTest, CameraCountAlreadyHeldReadsNoCamera)
     EXPECT_TRUE(c->Modified());
 }
 
-// When no backup copy can be made, the start still ends with the version-3 file, so the older
+// When the dated backup name cannot take the copy, the start still ends with the version-3 file, so the older
 // values are migrated once and never written over newer settings of the database.
-// Disabled until the configuration's ini rewrite writes the version-3 file in that case (today
-// the file keeps its older layout and the next start migrates it again).
-TEST_P(LegacyMigrationTest, DISABLED_FailedBackupCopyStillEndsWithTheNewFile)
+TEST_P(LegacyMigrationTest, FailedBackupCopyStillEndsWithTheNewFile)
 {
     writeFixtureDated();
     ASSERT_TRUE(QDir().mkpath(dir.qpath() + "/yufServer_ini_20190307.bak/in-the-way"));
