@@ -80,6 +80,7 @@ TEST(ProcessThread, WaitsTheIntervalAndTenTimesItWhilePaused)
     const int before = runs.load();
     ASSERT_TRUE(waitUntil([&] { return runs.load() > before + 3; })) << "paused work still runs";
     auto w = t.waits();
+    ASSERT_FALSE(w.empty());
     w.erase(w.begin()); // the wait that was in progress when pausing may have had either value
     EXPECT_TRUE(allEqual(w, 100));
 
