@@ -126,6 +126,13 @@ public:
     std::int32_t LapsSectorsLastTimeStamp() const { return FLapsSectorsLastTimeStamp; }
     std::int32_t PrevTrackPosInMM() const { return FPrevTrackPosInMM; }
 
+    // ---- index rebuilding (Rebuild.cpp) -------------------------------------------------------------
+    // Recomputes the sensor indexes, the filtered accelerometer data, the 100 ms index, the
+    // per-second table, the bin indexes, laps and sectors from the samples (manual data is left
+    // as it is). Refused (false, with a log line) while the dataset records: a rebuild and the live
+    // update of the same transponder never run at once (the rebuild holds the live update's lock).
+    bool rebuildIndexes(bool aCanAccessDatabase);
+
     // ---- athlete and display properties (setters notify the dataset when the value changes) ----
     QString GetAthleteName() override { return FAthleteName; }
     void SetAthleteName(const QString& v);
