@@ -154,6 +154,15 @@ public:
     // A new live position row for (dataset id, TPid); nullptr without a database.
     virtual std::unique_ptr<IyufdbPosition> createDBPosition(std::int32_t dtsID, std::int32_t tpID) = 0;
 
+    // ---- editing (split of a transponder)
+    // The transponder of an antenna id, creating, numbering and configuring one when the antenna is
+    // not yet mapped; nullptr for a dataset that cannot add transponders. Default: nullptr.
+    virtual TyufTransponderData* AddTransponder(std::uint16_t /*antennaID*/, TyufTransponderData* /*prepared*/,
+                                                std::int32_t /*playerID*/)
+    {
+        return nullptr;
+    }
+
     // ---- groups and games
     // What groups and the transponders' team look-ups use of the dataset (GroupServices.h);
     // nullptr for a dataset without groups and games.
