@@ -96,6 +96,8 @@ public:
     // Index in 0..count-1, else std::out_of_range.
     TyufGroup* getGroup(std::int32_t anIndex) const { return FGroups.at(static_cast<std::size_t>(anIndex)); }
     std::int32_t getGroupCount() const { return static_cast<std::int32_t>(FGroups.size()); }
+    // The maximum heart rate as stored (0 when none is set; GetAthleteMaxHeartbeat gives 220 then).
+    std::int32_t StoredAthleteMaxHeartbeat() const { return FAthleteMaxHeartbeat; }
 
     // ---- laps and sectors (Laps.h; LapDetector.cpp) -------------------------------------------------
     // Closes the open lap at the crossing time, hands the closed lap to the transponder's groups
