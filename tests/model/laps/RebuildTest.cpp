@@ -2,6 +2,7 @@
 // distance, and the index a live recording built compared slot by slot with the rebuilt one.
 
 #include "model/field/Field.h"
+#include "model/transponder/RebuildTasks.h"
 #include "model/transponder/TransponderData.h"
 #include "shared/db/Database.h"
 
@@ -9,6 +10,8 @@
 #include "model/support/FakeDataset.h"
 
 #include <gtest/gtest.h>
+
+#include <QThreadPool>
 
 #include <cmath>
 #include <functional>
@@ -127,6 +130,55 @@ TEST_F(SimpleRebuild, RefusedWhileTheSessionIsRecorded)
     EXPECT_FALSE(tp->RebuildingIndexes());
     ds.recording = false;
     EXPECT_TRUE(tp->rebuildIndexes(false));
+}
+
+TEST(ParallelRebuild, TasksOnThePoolGiveTheIndexesOfRebuildsOneByOne)
+{
+    TyufField field;
+    FakeDataset ds;
+    ds.field = &field;
+    std::vector<std::unique_ptr<TyufTransponderData>> owned;
+    std::vector<TyufTransponderData*> parallel;
+    std::vector<std::unique_ptr<TyufTransponderData>> sequential;
+    for (std::int32_t k = 0; k < 12; ++k) {
+        for (auto* list : {&owned, &sequential}) {
+            auto tp = std::make_unique<TyufTransponderData>(&ds, false);
+            tp->SetTPid(k + 1);
+            tp->SetSpeedFrameInterval(500);
+            tp->SetAccelFrameInterval(500);
+            tp->SetAthleteWeight(70);
+            for (std::int32_t t = 0; t <= 30000; t += 40) {
+                const double a = t / 4000.0 + k;
+                ASSERT_TRUE(tp->appendSample(t, static_cast<std::int32_t>(15000 * std::cos(a)),
+                                             static_cast<std::int32_t>(10000 * std::sin(a * 1.3)), 0, 1, 0, 0, 0, 0));
+            }
+            list->push_back(std::move(tp));
+        }
+        parallel.push_back(owned.back().get());
+    }
+    ds.duration = 30000;
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    EXPECT_EQ(rebuildIndexesInParallel(parallel, false, &pool), 0);
+    for (auto& tp : sequential)
+        ASSERT_TRUE(tp->rebuildIndexes(false));
+    for (std::size_t k = 0; k < parallel.size(); ++k) {
+        ASSERT_EQ(parallel[k]->Sample10HzCount(), 301);
+        for (std::int32_t n = 0; n < 301; ++n) {
+            const RyufSampleIdx10Hz& a = parallel[k]->Sample10HzConst(n);
+            const RyufSampleIdx10Hz& b = sequential[k]->Sample10HzConst(n);
+            ASSERT_EQ(a.XinMM, b.XinMM) << k << " " << n;
+            ASSERT_EQ(a.CumDistanceInMM, b.CumDistanceInMM) << k << " " << n;
+            ASSERT_EQ(a.CumEnergyConsumption, b.CumEnergyConsumption) << k << " " << n;
+            ASSERT_EQ(a.FSpeedMMS, b.FSpeedMMS) << k << " " << n;
+            ASSERT_EQ(a.Onfield(), b.Onfield()) << k << " " << n;
+        }
+        EXPECT_GT(parallel[k]->Sample10HzConst(300).CumDistanceInMM, 50000);
+        EXPECT_GT(parallel[k]->Sample10HzConst(300).CumEnergyConsumption, 0);
+    }
+    // While the session is recorded every rebuild is refused.
+    ds.recording = true;
+    EXPECT_EQ(rebuildIndexesInParallel(parallel, false, &pool), 12);
 }
 
 // ---- live index versus rebuilt index ------------------------------------------------------------
