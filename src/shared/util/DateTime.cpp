@@ -9,6 +9,7 @@ namespace yuf {
 namespace {
 constexpr qint64 kJulianDayOfZero = 2415019; // 30 December 1899
 constexpr double kMsPerDay = 86400000.0;
+constexpr double kMaxAbsDays = 3000000.0; // beyond both ends of the years 1..9999
 } // namespace
 
 std::optional<double> TryEncodeDateTime(const DateTimeParts& p)
@@ -25,6 +26,10 @@ std::optional<double> TryEncodeDateTime(const DateTimeParts& p)
 
 DateTimeParts DecodeDateTime(double dateTime)
 {
+    // Far outside the years 1..9999 (or not a number at all): no date, and no conversion of a
+    // value that an integer cannot hold.
+    if (!std::isfinite(dateTime) || std::fabs(dateTime) > kMaxAbsDays)
+        return {};
     double whole = std::trunc(dateTime);
     auto ms = static_cast<qint64>(std::llround(std::fabs(dateTime - whole) * kMsPerDay));
     if (ms >= static_cast<qint64>(kMsPerDay)) { // rounding reached the next midnight
@@ -32,6 +37,8 @@ DateTimeParts DecodeDateTime(double dateTime)
         whole += dateTime < 0 ? -1 : 1;
     }
     const QDate d = QDate::fromJulianDay(static_cast<qint64>(whole) + kJulianDayOfZero);
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return {};
     DateTimeParts p;
     p.year = d.year();
     p.month = d.month();

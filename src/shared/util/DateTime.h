@@ -17,7 +17,8 @@ struct DateTimeParts {
 // the month, hour 0..23, minute and second 0..59, milliseconds 0..999).
 std::optional<double> TryEncodeDateTime(const DateTimeParts& p);
 // The parts of a date-time (the time rounded to whole milliseconds; before 30 December 1899 the
-// fraction still counts forward from midnight).
+// fraction still counts forward from midnight). A value outside the years 1..9999, infinite or
+// not a number gives all parts 0 (year 0 marks it).
 DateTimeParts DecodeDateTime(double dateTime);
 
 } // namespace yuf

@@ -38,6 +38,8 @@ QString DateTimeToJson(double dateTime)
     if (dateTime == 0)
         return {};
     const DateTimeParts p = DecodeDateTime(dateTime);
+    if (p.year == 0)
+        return {};
     return QStringLiteral("%1-%2-%3T%4:%5:%6.%7Z")
         .arg(p.year, 4, 10, QLatin1Char('0'))
         .arg(p.month, 2, 10, QLatin1Char('0'))

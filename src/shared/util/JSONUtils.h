@@ -105,7 +105,8 @@ double JSONToDateTime(const J* value, double defaultValue)
     return JSONToDateTime(JSONValueText(*value), defaultValue);
 }
 
-// The date-time as 2021-03-04T05:06:07.089Z (taken as it is, no zone conversion); "" for 0.
+// The date-time as 2021-03-04T05:06:07.089Z (taken as it is, no zone conversion); "" for 0 and
+// for a value that is no date-time of the years 1..9999 (infinite, not a number, out of range).
 QString DateTimeToJson(double dateTime);
 
 // A GUID text without its braces when it has them ("{...}" -> "..."), else unchanged.

@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <limits>
 #include <string>
 
 using namespace yuf;
@@ -126,6 +127,20 @@ TEST(JSONDateTime, WritesMillisecondsAndZ)
     for (int ms = 0; ms < 86400000; ms += 86399) {
         const double v = dt(2024, 2, 29) + ms / 86400000.0;
         EXPECT_EQ(JSONToDateTime(DateTimeToJson(v), -1), dt(2024, 2, 29, ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000));
+    }
+}
+
+TEST(JSONDateTime, ValuesOutsideTheYearsOneToNineThousandNineHundredNinetyNineAreNoDate)
+{
+    // The ends of the range still decode (the last millisecond of 9999 included) ...
+    EXPECT_EQ(DateTimeToJson(dt(1, 1, 1)), QStringLiteral("0001-01-01T00:00:00.000Z"));
+    EXPECT_EQ(DateTimeToJson(dt(9999, 12, 31, 23, 59, 59, 999)), QStringLiteral("9999-12-31T23:59:59.999Z"));
+    // ... a stored value beyond them, infinite or not a number gives no date, never garbage.
+    for (const double v : {std::nan(""), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(), 1e300, -1e300, dt(1, 1, 1) - 1.0,
+                           dt(9999, 12, 31) + 1.0, dt(9999, 12, 31, 23, 59, 59, 999) + 0.9 / 86400000.0}) {
+        EXPECT_EQ(DateTimeToJson(v), QString()) << v;
+        EXPECT_EQ(DecodeDateTime(v), DateTimeParts{}) << v;
     }
 }
 
