@@ -7,6 +7,7 @@
 // its own size (plus the indexes sized by the session's duration).
 
 #include "model/seams/SessionTime.h"
+#include "model/transponder/RebuildCall.h"
 #include "model/transponder/TransponderData.h"
 #include "shared/progress/Progress.h"
 #include "shared/stream/StreamStrings.h"
@@ -342,42 +343,6 @@ void writeSensorIndex(BinaryWriter& w, TyufSensorIdx10Hz& index, std::int32_t ma
         w.i32(index.get(k));
 }
 
-// Calls the full index rebuild of the transponder. Until that rebuild exists in this library the
-// sensor indexes and the sample links of the 100 ms index are rebuilt here.
-template <typename TP>
-void rebuildAfterReading(TP& tp)
-{
-    if constexpr (requires { tp.rebuildIndexes(true); }) {
-        tp.rebuildIndexes(true);
-    } else {
-        tp.rebuildAccelerometerIndexes();
-        tp.rebuildMUCOAccelerometerIndexes();
-        tp.rebuildMUCOGyrometerIndexes();
-        tp.rebuildMUCOMagnetometerIndexes();
-        tp.CalcFilteredAccelerometerData(0.8);
-        tp.rebuildHeartbeatIndexes();
-        const std::int32_t count = tp.SampleCount();
-        if (count <= 0) {
-            tp.SetSampleIdx10HzCapacity(0);
-            tp.SetLiveUpdateTimestamp(0);
-            return;
-        }
-        const std::int32_t slotCount = std::max(0, tp.getLastSampleTime()) / 100 + 1;
-        tp.SetSampleIdx10HzCapacity(slotCount);
-        for (std::int32_t n = 0; n < slotCount; ++n) {
-            tp.Sample10Hz(n).SetOnfield(false);
-            tp.Sample10Hz(n).LastSampleIndex = -1;
-        }
-        for (std::int32_t i = 0; i < count; ++i) {
-            const std::int32_t n = tp.Sample(i).TimeStampInMS() / 100;
-            if (n < slotCount)
-                tp.Sample10Hz(n).LastSampleIndex = i;
-        }
-        tp.SetLiveUpdateTimestamp(slotCount * 100);
-        tp.invalidatePositionCache();
-    }
-}
-
 } // namespace
 
 // ---- writer -----------------------------------------------------------------------------------------------
@@ -683,7 +648,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             if (progress)
                 progress->updateDetails(QStringLiteral(
                     "old data format: rebuilding indexes, consider re-saving this dataset for much faster loading times"));
-            rebuildAfterReading(*this);
+            rebuildTransponderIndexes(*this);
         } else {
             if (progress)
                 progress->updateDetails(QStringLiteral("reading index and distances"));
@@ -710,7 +675,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             if (v <= 25) {
                 if (progress)
                     progress->updateDetails(QStringLiteral("old index format: rebuilding indexes"));
-                rebuildAfterReading(*this);
+                rebuildTransponderIndexes(*this);
             } else {
                 SetLiveUpdateTimestamp(static_cast<std::int32_t>(s) * 100);
             }
