@@ -532,7 +532,9 @@ void TyufGroup::readFromStream(BinaryReader& r, std::int32_t v)
     } else {
         FGroupType = gtGroup;
     }
-    if (FGroupType == gtPart && FID < 1000)
+    // Part groups are numbered from 1000; older files stored them from 1. (A negative id, which no
+    // writer produces, is kept as it is so that a record reads back the same.)
+    if (FGroupType == gtPart && FID >= 0 && FID < 1000)
         FID += 1000;
     if (v >= 151)
         FGUID = readStringFromStream(r);
