@@ -48,10 +48,12 @@ struct Session {
         }
     }
 
-    // Records the samples of the next 10 ms and moves the session duration on.
+    // Records the samples of the next 10 ms; the session duration is the newest sample's time, as
+    // the dataset keeps it.
     void advance()
     {
         const std::int32_t end = t + 10;
+        std::int32_t newest = ds->duration.load();
         for (; t < end; ++t) {
             const bool position = t % positionStep == 0;
             const bool accel = t % 20 == 0;
@@ -70,12 +72,13 @@ struct Session {
                         s.SetAxes(14, static_cast<std::int8_t>(k % 5), 1);
                     }
                     tp.recordJEPSample(t, s);
+                    newest = t;
                 } else {
                     tp.AddAccelerometerSample(t, static_cast<std::int8_t>(k % 5), 1, 14, true);
                 }
             }
         }
-        ds->duration.store(t, std::memory_order_release);
+        ds->duration.store(newest, std::memory_order_release);
     }
 
     void tick()
