@@ -153,7 +153,7 @@ public:
     // Ball-alive byte of the external ball frame; -1 without frames.
     virtual std::int32_t BallAliveExtern(std::int32_t aTimeStampInMS) = 0;
     // The team-mates of the player with the ball that stand offside (see OffsideSet in the group
-    // library for the rule, which a dataset may use).
+    // library for the rule, which a dataset may use). aBallId: the ball's TPid, -1 for none.
     virtual TyufTransponderIdSet CalcOffSide(std::int32_t aTimeStampInMS, TyufTransponderData* aPlayerWithBall,
                                              IyufGameServices* aCurrentGame, TyufGroup* aTeamWithBall,
                                              TyufGroup* aTeamOpponent, std::int32_t aBallId) = 0;
