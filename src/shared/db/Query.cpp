@@ -643,27 +643,8 @@ void TyufQuery::Post()
             QStringList sets;
             for (const QString& c : cols)
                 sets << c + " = ?";
-            QStringList where;
-            for (const QString& k : tableDef_->key) {
-                int idx = -1;
-                for (int i = 0; i < int(columns_.size()); ++i)
-                    if (columns_[i].tableColumn.compare(k, Qt::CaseInsensitive) == 0)
-                        idx = i;
-                if (idx < 0)
-                    throw EyufDatabaseError(
-                        QStringLiteral("Cannot write the record: the result lacks the key column %1").arg(k));
-                const QVariant& orig = rows_[cur_][idx];
-                if (orig.isNull()) {
-                    where << k + " IS NULL";
-                } else {
-                    where << k + " = ?";
-                    values << bindValue(idx, orig);
-                }
-            }
-            if (where.isEmpty())
-                throw EyufDatabaseError(QStringLiteral("Cannot write the record: table %1 has no key").arg(table_));
-            const QString sql =
-                "UPDATE " + tableDef_->name + " SET " + sets.join(", ") + " WHERE " + where.join(" AND ");
+            const QString where = currentRowKeyCondition(QStringLiteral("write"), values);
+            const QString sql = "UPDATE " + tableDef_->name + " SET " + sets.join(", ") + " WHERE " + where;
             auto q = connection_->Execute(sql, values, true);
             if (q->numRowsAffected() == 0)
                 throw EyufDatabaseError(QStringLiteral("Row cannot be located for updating in table %1").arg(table_));
@@ -673,6 +654,30 @@ void TyufQuery::Post()
     state_ = TyufDataSetState::dsBrowse;
     edit_.clear();
     changed_.clear();
+}
+
+QString TyufQuery::currentRowKeyCondition(const QString& action, QVariantList& values) const
+{
+    QStringList where;
+    for (const QString& k : tableDef_->key) {
+        int idx = -1;
+        for (int i = 0; i < int(columns_.size()); ++i)
+            if (columns_[i].tableColumn.compare(k, Qt::CaseInsensitive) == 0)
+                idx = i;
+        if (idx < 0)
+            throw EyufDatabaseError(
+                QStringLiteral("Cannot %1 the record: the result lacks the key column %2").arg(action, k));
+        const QVariant& orig = rows_[cur_][idx];
+        if (orig.isNull()) {
+            where << k + " IS NULL";
+        } else {
+            where << k + " = ?";
+            values << bindValue(idx, orig);
+        }
+    }
+    if (where.isEmpty())
+        throw EyufDatabaseError(QStringLiteral("Cannot %1 the record: table %2 has no key").arg(action, table_));
+    return where.join(" AND ");
 }
 
 void TyufQuery::Cancel()
@@ -695,26 +700,9 @@ void TyufQuery::Delete()
         throw EyufDatabaseError(QStringLiteral("Cannot delete: no current record"));
     if (!tableDef_)
         throw EyufDatabaseError(QStringLiteral("Cannot delete the record: no description of table \"%1\"").arg(table_));
-    QStringList where;
     QVariantList values;
-    for (const QString& k : tableDef_->key) {
-        int idx = -1;
-        for (int i = 0; i < int(columns_.size()); ++i)
-            if (columns_[i].tableColumn.compare(k, Qt::CaseInsensitive) == 0)
-                idx = i;
-        if (idx < 0)
-            throw EyufDatabaseError(QStringLiteral("Cannot delete the record: the result lacks the key column %1").arg(k));
-        const QVariant& orig = rows_[cur_][idx];
-        if (orig.isNull()) {
-            where << k + " IS NULL";
-        } else {
-            where << k + " = ?";
-            values << bindValue(idx, orig);
-        }
-    }
-    if (where.isEmpty())
-        throw EyufDatabaseError(QStringLiteral("Cannot delete the record: table %1 has no key").arg(table_));
-    connection_->Execute("DELETE FROM " + tableDef_->name + " WHERE " + where.join(" AND "), values, true);
+    const QString where = currentRowKeyCondition(QStringLiteral("delete"), values);
+    connection_->Execute("DELETE FROM " + tableDef_->name + " WHERE " + where, values, true);
     rows_.erase(rows_.begin() + cur_);
     if (cur_ >= int(rows_.size()))
         cur_ = rows_.empty() ? -1 : int(rows_.size()) - 1;

@@ -173,6 +173,9 @@ private:
     void ensureEditing();
     void write(int field, const QVariant& value);
     QVariant bindValue(int field, const QVariant& value) const;
+    // The condition that finds the current row by the key values it was read with, those values
+    // appended to `values`; `action` ("write", "delete") names the operation in its errors.
+    QString currentRowKeyCondition(const QString& action, QVariantList& values) const;
     void checkIdentifier(const QString& name) const;
 
     TyufDatabaseConnection* connection_;
