@@ -523,6 +523,23 @@ TEST(GroupRecord, PartGroupIdsAndStoredZeros)
     }
 }
 
+TEST(GroupRecord, SoccerLinesWithoutDirectionTakeItFromThePositions)
+{
+    RecordSession s;
+    s.ds.stand(s.ds.GetTransponderByTP(3), -30, 5);
+    s.ds.stand(s.ds.GetTransponderByTP(7), -10, -5);
+    TyufGroup g(&s.ds, 3, gtGroup);
+    g.NewMember(3);
+    g.NewMember(7);
+    g.NewVisualisation(grpSoccerLines);
+    BinaryWriter w;
+    g.writeToStream(w, false);
+    TyufGroup back(&s.ds, 0, gtGroup);
+    BinaryReader r(w.buffer());
+    back.readFromStream(r, cGroupStreamVersion);
+    EXPECT_EQ(back.PlayDirection(), pldLeftToRight);
+}
+
 TEST(GroupRecord, DuplicateVisualisationTypesKeepTheFirst)
 {
     RecordSession s;

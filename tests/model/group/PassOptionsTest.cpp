@@ -173,3 +173,26 @@ TEST(PassOptions, CurrentTeamAndTeamID)
     EXPECT_EQ(getCurrentTeam(*awayPlayer, 10001), nullptr);
     EXPECT_EQ(getCurrentTeam(*outsider, 1000), nullptr);
 }
+
+TEST(PassOptions, OffsideSetOfTheDataset)
+{
+    Pitch p; // positions relative to (-20.5, 3.5); home attacks towards +X
+    p.add(p.away, 10, 8);
+    p.add(p.away, 20, -8, plrGoalkeeper); // keepers count
+    TyufTransponderData* beyondLine = p.add(p.home, 15, 2);
+    TyufTransponderData* beyondBall = p.add(p.home, 25, 2);
+    auto ids = [](const TyufTransponderIdSet& set) {
+        std::vector<std::int32_t> v;
+        for (std::int32_t id = 0; id < 100; ++id)
+            if (set.contains(id))
+                v.push_back(id);
+        return v;
+    };
+    EXPECT_EQ(ids(OffsideSet(Pitch::T, p.home, p.away, nullptr)),
+              (std::vector<std::int32_t>{beyondLine->TPid(), beyondBall->TPid()}));
+    TyufTransponderData* ball = p.ds.addTransponder(60);
+    p.ds.stand(ball, Pitch::OX + 22, Pitch::OY);
+    EXPECT_EQ(ids(OffsideSet(Pitch::T, p.home, p.away, ball)), std::vector<std::int32_t>{beyondBall->TPid()});
+    p.home->SetPlayDirection(pldNone);
+    EXPECT_TRUE(OffsideSet(Pitch::T, p.home, p.away, nullptr).empty());
+}
