@@ -13,6 +13,7 @@
 #include "shared/stream/StreamStrings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -343,6 +344,74 @@ void writeSensorIndex(BinaryWriter& w, TyufSensorIdx10Hz& index, std::int32_t ma
         w.i32(index.get(k));
 }
 
+// Bulk arrays are encoded a block at a time into a local buffer and appended in one go (the field
+// order is that of the records' own writers).
+class BlockEncoder {
+public:
+    explicit BlockEncoder(BinaryWriter& w) : w_(w) {}
+    ~BlockEncoder() { flush(); }
+    void u16(std::uint16_t v) { put(v, 2); }
+    void u32(std::uint32_t v) { put(v, 4); }
+    void i32(std::int32_t v) { put(static_cast<std::uint32_t>(v), 4); }
+    // After each record: appends the block once it is nearly full.
+    void endRecord()
+    {
+        if (pos_ + cRecordRoom > buf_.size())
+            flush();
+    }
+    void flush()
+    {
+        if (pos_ > 0)
+            w_.bytes(buf_.data(), pos_);
+        pos_ = 0;
+    }
+
+private:
+    static constexpr std::size_t cRecordRoom = 128; // more than one record
+    void put(std::uint32_t v, int width)
+    {
+        for (int i = 0; i < width; ++i)
+            buf_[pos_++] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+    BinaryWriter& w_;
+    std::array<std::uint8_t, 64 * 1024> buf_;
+    std::size_t pos_ = 0;
+};
+
+void encodeSample(BlockEncoder& e, const RyufRawSample& s)
+{
+    e.u32(s.val1);
+    e.u32(s.val2);
+    e.u32(s.val3);
+    e.u32(s.val4);
+    e.u32(s.val5);
+    e.endRecord();
+}
+
+void encodeSlot(BlockEncoder& e, const RyufSampleIdx10Hz& s)
+{
+    e.u32(s.FStatus);
+    e.i32(s.LastSampleIndex);
+    e.i32(s.XinMM);
+    e.i32(s.YinMM);
+    e.i32(s.ZinMM);
+    e.u16(s.FSpeedMMS);
+    e.u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(s.FAcceleration)));
+    e.u16(s.FHeartbeat);
+    e.i32(s.CumDistanceInMM);
+    e.i32(s.CumHIDInMM);
+    e.i32(s.CumEnergyConsumption);
+    e.i32(s.CumSpeedIndex);
+    e.i32(s.CumAccelIndex);
+    e.i32(s.CumDecelIndex);
+    e.i32(s.CumHeartIndex);
+    e.i32(s.CumHIHBTimeMS);
+    e.i32(s.CumHMLDinMM);
+    e.u16(s.FFatigueTemporary);
+    e.u16(s.FFatigueChroncal);
+    e.endRecord();
+}
+
 } // namespace
 
 // ---- writer -----------------------------------------------------------------------------------------------
@@ -395,8 +464,11 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
         progress->updateDetails(QStringLiteral("writing position samples"));
     const std::int32_t sampleCount = SampleCount();
     w.i32(sampleCount);
-    for (std::int32_t i = 0; i < sampleCount; ++i)
-        FSamples.get(i).writeTo(w);
+    {
+        BlockEncoder e(w);
+        for (std::int32_t i = 0; i < sampleCount; ++i)
+            encodeSample(e, FSamples.get(i));
+    }
 
     if (progress)
         progress->updateDetails(QStringLiteral("writing index and distances"));
@@ -409,8 +481,9 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
         if (!live && slotCount < FSampleIdx10Hz.capacity())
             FSampleIdx10Hz.setCapacity(slotCount);
         w.i32(slotCount);
+        BlockEncoder e(w);
         for (std::int32_t n = 0; n < slotCount; ++n)
-            FSampleIdx10Hz.get(n).writeTo(w);
+            encodeSlot(e, FSampleIdx10Hz.get(n));
     }
 
     const std::int32_t rows = FMIPDist1Hz.capacity();
