@@ -5,15 +5,17 @@
 // recorder's updater thread reads them. Reallocating a whole array under such a reader would hand
 // it freed memory, so these stores keep their elements in chunks that are never moved or freed
 // while the store is in use:
-// - chunk k holds FirstChunk << k elements, so a store of n elements uses at most 2n slots of
-//   memory and about 20 chunk pointers cover the whole int32 index range;
+// - the first chunks grow geometrically (FirstChunk, 2 FirstChunk, ... up to MaxChunk elements),
+//   so small stores stay small; every chunk after them holds MaxChunk elements, reached through
+//   lazily allocated directory pages, so allocating and filling one chunk costs the writer the
+//   same short time however long the session has run;
 // - a chunk is allocated when an element in it is first written (`at`), not when the capacity is
 //   raised, so a store can report a large capacity (the growth steps of the stores: half a million
 //   samples, an hour of slots, ...) without reserving it; reading an element of a chunk that was
 //   never written gives the fill value (`get`);
-// - chunk pointers are published with release/acquire, the element count and the capacity are
-//   atomic, so a reader that acquires the count sees every element written before it was
-//   published.
+// - chunk and page pointers are published with release/acquire, the element count and the
+//   capacity are atomic, so a reader that acquires the count sees every element written before
+//   it was published.
 // Shrinking (`setCapacity` with a smaller value) and `clear` free memory: they are for readers of
 // files and editing operations, which run while no other thread uses the store.
 
@@ -28,16 +30,28 @@
 
 namespace yuf {
 
-template <typename T, int FirstChunkBits = 10>
+template <typename T, int FirstChunkBits = 10, int MaxChunkBits = 13>
 class TyufChunkedStore {
-    static_assert(FirstChunkBits >= 4 && FirstChunkBits <= 20, "unreasonable first chunk size");
+    static_assert(FirstChunkBits >= 4 && FirstChunkBits <= MaxChunkBits && MaxChunkBits <= 20,
+                  "unreasonable chunk sizes");
 
 public:
     static constexpr std::int32_t cFirstChunk = std::int32_t{1} << FirstChunkBits;
-    static constexpr int cChunkCount = 32 - FirstChunkBits; // covers indexes 0 .. INT32_MAX
+    static constexpr std::int64_t cMaxChunk = std::int64_t{1} << MaxChunkBits;
+    // Chunks of geometric size: FirstChunk << k for k = 0 .. cGrowingChunks - 1 (the last is MaxChunk).
+    static constexpr int cGrowingChunks = MaxChunkBits - FirstChunkBits + 1;
+    // Elements held by the growing chunks; every later chunk holds MaxChunk elements.
+    static constexpr std::int64_t cGrowingEnd = (std::int64_t{cFirstChunk} << cGrowingChunks) - cFirstChunk;
+    static constexpr int cPageBits = 12; // chunk pointers per directory page: 4096
+    static constexpr std::int64_t cPageSize = std::int64_t{1} << cPageBits;
+    static constexpr std::int64_t cFixedChunks =
+        ((std::int64_t{1} << 31) - cGrowingEnd + cMaxChunk - 1) >> MaxChunkBits;
+    static constexpr int cPageCount = static_cast<int>((cFixedChunks + cPageSize - 1) >> cPageBits);
+    // Chunk numbers run over the growing chunks first, then the fixed-size ones.
+    static constexpr std::int64_t cChunkCount = cGrowingChunks + cFixedChunks;
 
     explicit TyufChunkedStore(const T& fill = T{}) : fill_(fill) {}
-    ~TyufChunkedStore() { freeFrom(0); }
+    ~TyufChunkedStore() { freeFromLocked(0); }
     TyufChunkedStore(const TyufChunkedStore&) = delete;
     TyufChunkedStore& operator=(const TyufChunkedStore&) = delete;
 
@@ -57,22 +71,14 @@ public:
         const std::int32_t old = capacity();
         if (n < old) {
             std::lock_guard<std::mutex> lock(allocMutex_);
-            int firstFree = cChunkCount;
-            for (int k = 0; k < cChunkCount; ++k) {
-                const std::int64_t begin = chunkBegin(k);
-                const std::int64_t size = chunkSize(k);
-                T* chunk = chunks_[static_cast<std::size_t>(k)].load(std::memory_order_acquire);
-                if (!chunk)
-                    continue;
-                if (begin >= n) {
-                    firstFree = k;
-                    break;
-                }
+            const std::int64_t first = chunkOf(n);
+            if (T* chunk = chunkPtr(first)) {
+                const std::int64_t begin = chunkBegin(first);
+                const std::int64_t size = chunkSize(first);
                 for (std::int64_t i = n - begin; i < size; ++i)
                     chunk[i] = fill_;
             }
-            if (firstFree < cChunkCount)
-                freeFromLocked(firstFree);
+            freeFromLocked(chunkBegin(first) == n ? first : first + 1);
         }
         capacity_.store(n, std::memory_order_release);
     }
@@ -89,68 +95,98 @@ public:
     // The element for writing (or reading in place); allocates its chunk when needed.
     T& at(std::int32_t i)
     {
-        int k;
-        std::int64_t off;
-        locate(i, k, off);
-        T* chunk = chunks_[static_cast<std::size_t>(k)].load(std::memory_order_acquire);
+        const std::int64_t c = chunkOf(checked(i));
+        T* chunk = chunkPtr(c);
         if (!chunk)
-            chunk = allocate(k);
-        return chunk[off];
+            chunk = allocate(c);
+        return chunk[i - chunkBegin(c)];
     }
 
     // The element for reading: the fill value when its chunk was never written.
     const T& get(std::int32_t i) const
     {
-        int k;
-        std::int64_t off;
-        locate(i, k, off);
-        const T* chunk = chunks_[static_cast<std::size_t>(k)].load(std::memory_order_acquire);
-        return chunk ? chunk[off] : fill_;
+        const std::int64_t c = chunkOf(checked(i));
+        const T* chunk = chunkPtr(c);
+        return chunk ? chunk[i - chunkBegin(c)] : fill_;
     }
     const T& operator[](std::int32_t i) const { return get(i); }
 
     // Whether the chunk of element i is allocated.
-    bool isAllocated(std::int32_t i) const
-    {
-        int k;
-        std::int64_t off;
-        locate(i, k, off);
-        return chunks_[static_cast<std::size_t>(k)].load(std::memory_order_acquire) != nullptr;
-    }
+    bool isAllocated(std::int32_t i) const { return chunkPtr(chunkOf(checked(i))) != nullptr; }
 
-    // Bytes held by the allocated chunks.
+    // Bytes held by the allocated chunks and directory pages.
     std::size_t allocatedBytes() const
     {
         std::size_t total = 0;
-        for (int k = 0; k < cChunkCount; ++k)
-            if (chunks_[static_cast<std::size_t>(k)].load(std::memory_order_acquire))
-                total += static_cast<std::size_t>(chunkSize(k)) * sizeof(T);
+        forEachChunk(0, [&](std::int64_t c, std::atomic<T*>&) {
+            total += static_cast<std::size_t>(chunkSize(c)) * sizeof(T);
+        });
+        for (const auto& page : pages_)
+            if (page.load(std::memory_order_acquire))
+                total += static_cast<std::size_t>(cPageSize) * sizeof(std::atomic<T*>);
         return total;
     }
 
     const T& fillValue() const noexcept { return fill_; }
 
-    static constexpr std::int64_t chunkSize(int k) { return std::int64_t{cFirstChunk} << k; }
-    static constexpr std::int64_t chunkBegin(int k) { return (chunkSize(k) - cFirstChunk); }
+    static constexpr std::int64_t chunkSize(std::int64_t c)
+    {
+        return c < cGrowingChunks ? std::int64_t{cFirstChunk} << c : cMaxChunk;
+    }
+    static constexpr std::int64_t chunkBegin(std::int64_t c)
+    {
+        return c < cGrowingChunks ? (std::int64_t{cFirstChunk} << c) - cFirstChunk
+                                  : cGrowingEnd + ((c - cGrowingChunks) << MaxChunkBits);
+    }
 
 private:
-    static void locate(std::int32_t i, int& k, std::int64_t& off)
+    static std::int32_t checked(std::int32_t i)
     {
         if (i < 0)
             throw std::out_of_range("negative store index");
-        const std::uint32_t q = (static_cast<std::uint32_t>(i) >> FirstChunkBits) + 1u;
-        k = std::bit_width(q) - 1;
-        off = static_cast<std::int64_t>(i) - chunkBegin(k);
+        return i;
     }
 
-    T* allocate(int k)
+    static std::int64_t chunkOf(std::int64_t i)
+    {
+        if (i < cGrowingEnd) {
+            const std::uint64_t q = (static_cast<std::uint64_t>(i) >> FirstChunkBits) + 1u;
+            return std::bit_width(q) - 1;
+        }
+        return cGrowingChunks + ((i - cGrowingEnd) >> MaxChunkBits);
+    }
+
+    // The pointer slot of chunk c; nullptr when its directory page does not exist (and create is false).
+    std::atomic<T*>* slotOf(std::int64_t c, bool create) const
+    {
+        if (c < cGrowingChunks)
+            return &growing_[static_cast<std::size_t>(c)];
+        const std::int64_t u = c - cGrowingChunks;
+        auto& pageSlot = pages_[static_cast<std::size_t>(u >> cPageBits)];
+        std::atomic<T*>* page = pageSlot.load(std::memory_order_acquire);
+        if (!page) {
+            if (!create)
+                return nullptr;
+            page = new std::atomic<T*>[static_cast<std::size_t>(cPageSize)]();
+            pageSlot.store(page, std::memory_order_release); // callers hold allocMutex_
+        }
+        return &page[u & (cPageSize - 1)];
+    }
+
+    T* chunkPtr(std::int64_t c) const
+    {
+        const std::atomic<T*>* slot = slotOf(c, false);
+        return slot ? slot->load(std::memory_order_acquire) : nullptr;
+    }
+
+    T* allocate(std::int64_t c)
     {
         std::lock_guard<std::mutex> lock(allocMutex_);
-        auto& slot = chunks_[static_cast<std::size_t>(k)];
+        std::atomic<T*>& slot = *slotOf(c, true);
         T* chunk = slot.load(std::memory_order_acquire);
         if (chunk)
             return chunk;
-        const std::size_t n = static_cast<std::size_t>(chunkSize(k));
+        const std::size_t n = static_cast<std::size_t>(chunkSize(c));
         std::allocator<T> alloc;
         chunk = alloc.allocate(n);
         std::uninitialized_fill_n(chunk, n, fill_);
@@ -158,28 +194,44 @@ private:
         return chunk;
     }
 
-    void freeFrom(int first)
+    // Calls f(chunk number, pointer slot) for every allocated chunk numbered `first` or above.
+    template <typename F>
+    void forEachChunk(std::int64_t first, F&& f) const
     {
-        std::lock_guard<std::mutex> lock(allocMutex_);
-        freeFromLocked(first);
-    }
-
-    void freeFromLocked(int first)
-    {
-        std::allocator<T> alloc;
-        for (int k = first; k < cChunkCount; ++k) {
-            auto& slot = chunks_[static_cast<std::size_t>(k)];
-            T* chunk = slot.exchange(nullptr, std::memory_order_acq_rel);
-            if (!chunk)
+        for (std::int64_t c = first; c < cGrowingChunks; ++c)
+            if (growing_[static_cast<std::size_t>(c)].load(std::memory_order_acquire))
+                f(c, growing_[static_cast<std::size_t>(c)]);
+        const std::int64_t firstFixed = first > cGrowingChunks ? first - cGrowingChunks : 0;
+        for (std::int64_t p = firstFixed >> cPageBits; p < cPageCount; ++p) {
+            std::atomic<T*>* page = pages_[static_cast<std::size_t>(p)].load(std::memory_order_acquire);
+            if (!page)
                 continue;
-            const std::size_t n = static_cast<std::size_t>(chunkSize(k));
-            std::destroy_n(chunk, n);
-            alloc.deallocate(chunk, n);
+            for (std::int64_t e = 0; e < cPageSize; ++e) {
+                const std::int64_t u = (p << cPageBits) + e;
+                if (u >= firstFixed && page[e].load(std::memory_order_acquire))
+                    f(cGrowingChunks + u, page[e]);
+            }
         }
     }
 
+    // Frees every chunk numbered `first` or above, and the directory pages left empty.
+    void freeFromLocked(std::int64_t first)
+    {
+        std::allocator<T> alloc;
+        forEachChunk(first, [&](std::int64_t c, std::atomic<T*>& slot) {
+            T* chunk = slot.exchange(nullptr, std::memory_order_acq_rel);
+            const std::size_t n = static_cast<std::size_t>(chunkSize(c));
+            std::destroy_n(chunk, n);
+            alloc.deallocate(chunk, n);
+        });
+        const std::int64_t firstFixed = first > cGrowingChunks ? first - cGrowingChunks : 0;
+        for (std::int64_t p = (firstFixed + cPageSize - 1) >> cPageBits; p < cPageCount; ++p)
+            delete[] pages_[static_cast<std::size_t>(p)].exchange(nullptr, std::memory_order_acq_rel);
+    }
+
     T fill_;
-    std::array<std::atomic<T*>, cChunkCount> chunks_{};
+    mutable std::array<std::atomic<T*>, cGrowingChunks> growing_{};
+    mutable std::array<std::atomic<std::atomic<T*>*>, cPageCount> pages_{};
     std::atomic<std::int32_t> count_{0};
     std::atomic<std::int32_t> capacity_{0};
     std::mutex allocMutex_;

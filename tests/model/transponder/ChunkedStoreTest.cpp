@@ -45,6 +45,40 @@ TEST(ChunkedStore, ChunkBoundariesAndStableAddresses)
     EXPECT_THROW(store.get(-1), std::out_of_range);
 }
 
+TEST(ChunkedStore, ChunksStopGrowingAtTheMaximumSize)
+{
+    // However far into a long session a write lands, it allocates (and fills) one chunk of at most
+    // the maximum size, so the writer's stall does not grow with the session.
+    using Store = TyufChunkedStore<std::int32_t, 4, 8>;
+    Store store(-1);
+    const std::int32_t far = 10'000'000;
+    store.setCapacity(far + 1);
+    store.at(far) = 5;
+    EXPECT_EQ(store.get(far), 5);
+    EXPECT_EQ(store.get(far - 1), -1);
+    const std::size_t page = Store::cPageSize * sizeof(std::atomic<std::int32_t*>);
+    EXPECT_EQ(store.allocatedBytes(), 256 * sizeof(std::int32_t) + page);
+
+    // Every index keeps one place across the growing and the fixed-size chunks.
+    std::int64_t expectBegin = 0;
+    for (std::int64_t c = 0; c < 40; ++c) {
+        ASSERT_EQ(Store::chunkBegin(c), expectBegin) << c;
+        ASSERT_LE(Store::chunkSize(c), 256) << c;
+        expectBegin += Store::chunkSize(c);
+    }
+    for (std::int32_t i = 0; i < 20000; ++i)
+        store.at(i) = i;
+    for (std::int32_t i = 0; i < 20000; ++i)
+        ASSERT_EQ(store.get(i), i) << i;
+    store.setCapacity(5000);
+    EXPECT_EQ(store.get(4999), 4999);
+    EXPECT_EQ(store.get(5000), -1);
+    EXPECT_FALSE(store.isAllocated(far));
+    store.clear();
+    EXPECT_EQ(store.allocatedBytes(), 0u);
+    EXPECT_EQ(store.get(INT32_MAX), -1);
+}
+
 TEST(ChunkedStore, ShrinkingResetsAndFreesTheTail)
 {
     TyufChunkedStore<std::int32_t, 4> store(9);
