@@ -657,7 +657,8 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
     if (progress)
         progress->updateMessage(QStringLiteral("reading transponder (%1) %2").arg(FID).arg(FAthleteName));
 
-    const std::int32_t duration = std::max(0, FDataSet ? FDataSet->DurationInMS() : 0);
+    // The session's duration: the dataset's (a transponder without dataset: its last sample's time).
+    std::int32_t duration = std::max(0, FDataSet ? FDataSet->DurationInMS() : 0);
     const bool memoryProgress = progress != nullptr; // the reader always works on memory
 
     if (!p.propertiesOnly) {
@@ -704,6 +705,9 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         invalidatePositionCache();
         if (memoryProgress)
             progress->updateProgress(static_cast<std::int64_t>(r.pos()));
+
+        if (!FDataSet)
+            duration = std::max(0, getLastSampleTime());
 
         // ---- 2. a first sample beyond the session belongs at its start
         if (n >= 2) {

@@ -393,6 +393,10 @@ TEST_P(OlderLayout, ReadsWithTheConversionsOfItsVersion)
         EXPECT_EQ(tp.LiveUpdateTimestamp(), 500);
         EXPECT_EQ(tp.Sample10HzConst(2).LastSampleIndex, 2);
         EXPECT_EQ(tp.Sample10HzConst(3).LastSampleIndex, 3);
+        // the stored slots (on field, 4.5 m at slot 3) were replaced: without a field no slot is on it
+        for (int n = 0; n < 5; ++n)
+            EXPECT_FALSE(tp.Sample10HzConst(n).Onfield()) << n;
+        EXPECT_NE(tp.Sample10HzConst(3).CumDistanceInMM, 4500);
     } else {
         ASSERT_EQ(tp.Sample10HzCount(), 5);
         EXPECT_EQ(tp.LiveUpdateTimestamp(), 500);
