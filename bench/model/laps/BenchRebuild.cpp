@@ -1,0 +1,176 @@
+// Rebuilding the indexes of a whole session: 30 transponders with 90 minutes of 25 Hz samples
+// each, as tasks on a thread pool of 1, 2, 4, ... threads (simple path, no database, the null
+// calculation). Reports the wall time of one rebuild of all 30 and the speed-up over one thread,
+// with the dataset's position-cache statistics kept per thread and, for comparison, in the test
+// dataset's shared counters.
+// Also: the lap detector over the same 90 minutes on a running track.
+
+#include "model/field/Field.h"
+#include "model/transponder/RebuildTasks.h"
+#include "model/transponder/TransponderData.h"
+
+#include "model/support/FakeDataset.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QThreadPool>
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <memory>
+#include <vector>
+
+namespace yuf {
+namespace {
+
+constexpr std::int32_t cSessionMS = 90 * 60 * 1000;
+constexpr int cTransponders = 30;
+
+// The test dataset counts its position-cache statistics in shared atomics, which every position
+// request of every thread touches; this one keeps them per thread, as a dataset must for
+// rebuilds on many threads to scale.
+class PerThreadStatisticsDataset : public test::FakeDataset {
+public:
+    void addCacheHit() override { ++tHits; }
+    void addCacheRequest() override
+    {
+        if (tRequests > 2000) {
+            tRequests /= 2;
+            tHits /= 2;
+        }
+        ++tRequests;
+    }
+    void incGaussianCalculationCount() override { ++tGaussian; }
+    void incGaussianUsedSamplesCount(std::int32_t n) override { tUsed += n; }
+
+private:
+    static thread_local std::int64_t tHits, tRequests, tGaussian, tUsed;
+};
+thread_local std::int64_t PerThreadStatisticsDataset::tHits = 0;
+thread_local std::int64_t PerThreadStatisticsDataset::tRequests = 0;
+thread_local std::int64_t PerThreadStatisticsDataset::tGaussian = 0;
+thread_local std::int64_t PerThreadStatisticsDataset::tUsed = 0;
+
+template <typename Dataset>
+struct Session {
+    TyufField field;
+    Dataset ds;
+    std::vector<std::unique_ptr<TyufTransponderData>> owned;
+    std::vector<TyufTransponderData*> transponders;
+
+    Session()
+    {
+        ds.field = &field;
+        ds.duration = cSessionMS;
+        for (int k = 0; k < cTransponders; ++k) {
+            auto tp = std::make_unique<TyufTransponderData>(&ds, false);
+            tp->SetTPid(k + 1);
+            tp->SetSpeedFrameInterval(500);
+            tp->SetAccelFrameInterval(500);
+            tp->SetAthleteWeight(75);
+            // Wandering over the pitch at up to about 6 m/s.
+            for (std::int32_t t = 0; t <= cSessionMS; t += 40) {
+                const double a = t / 7000.0 + k;
+                const auto x = static_cast<std::int32_t>(40000 * std::sin(a) + 5000 * std::sin(3.1 * a));
+                const auto y = static_cast<std::int32_t>(25000 * std::cos(0.7 * a) + 4000 * std::sin(2.3 * a));
+                tp->appendSample(t, x, y, 1000, 1, 0x2800, 0, 0, 0);
+            }
+            transponders.push_back(tp.get());
+            owned.push_back(std::move(tp));
+        }
+        // One untimed rebuild on all threads, so that every run finds the index memory taken.
+        rebuildIndexesInParallel(transponders, false);
+    }
+};
+
+template <typename Dataset>
+Session<Dataset>& session()
+{
+    static Session<Dataset> s;
+    return s;
+}
+
+template <typename Dataset>
+void BM_RebuildSession(benchmark::State& state)
+{
+    static double gOneThreadSeconds = 0;
+    Session<Dataset>& s = session<Dataset>();
+    QThreadPool pool;
+    pool.setMaxThreadCount(static_cast<int>(state.range(0)));
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::int32_t notDone = rebuildIndexesInParallel(s.transponders, false, &pool);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (notDone != 0)
+            state.SkipWithError("rebuild refused");
+        state.SetIterationTime(seconds);
+    }
+    if (state.range(0) == 1)
+        gOneThreadSeconds = seconds;
+    state.counters["threads"] = static_cast<double>(state.range(0));
+    state.counters["wall_s"] = seconds;
+    if (gOneThreadSeconds > 0)
+        state.counters["speedup"] = gOneThreadSeconds / seconds;
+    state.counters["slots_per_s"] =
+        benchmark::Counter(static_cast<double>(cTransponders) * (cSessionMS / 100 + 1) / seconds);
+}
+BENCHMARK_TEMPLATE(BM_RebuildSession, PerThreadStatisticsDataset)
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(30)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_RebuildSession, test::FakeDataset)
+    ->Arg(1)->Arg(8)->Arg(30)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The lap and sector detector over 90 minutes of one transponder on a running track.
+void BM_LapDetectorSession(benchmark::State& state)
+{
+    TyufField field;
+    field.SetHasTrack(true);
+    field.SetTrackOrientation(trackVertical);
+    field.TrackDefinition().TrackCorner1 = {0, 40000};
+    field.TrackDefinition().TrackCorner2 = {0, -40000};
+    field.SetTrackLeftRightRadius(36000);
+    field.SetTrackLengthInMM(386194);
+    field.TrackFinishLeft() = {36000, -40000};
+    field.TrackFinishRight() = {42000, -40000};
+    field.addSectorDef({1, 0, 100000, "a"});
+    field.addSectorDef({2, 100001, 250000, "b"});
+    field.addSectorDef({3, 250001, 386194, "c"});
+    test::FakeDataset ds;
+    ds.field = &field;
+    ds.duration = cSessionMS;
+    TyufTransponderData tp(&ds, false);
+    tp.SetSpeedFrameInterval(500);
+    // Round the oval's measure line at 8 m/s (straights of 80 m, bends of radius 36 m).
+    const double bend = (386194 - 160000) / 2.0;
+    for (std::int32_t t = 0; t <= cSessionMS; t += 40) {
+        const double a = std::fmod(t * 8.0, 386194.0); // mm from the start of the front straight
+        double x, y;
+        if (a < 80000) {
+            x = 36000;
+            y = -40000 + a;
+        } else if (a < 80000 + bend) {
+            const double phi = std::numbers::pi * (a - 80000) / bend;
+            x = 36000 * std::cos(phi);
+            y = 40000 + 36000 * std::sin(phi);
+        } else if (a < 160000 + bend) {
+            x = -36000;
+            y = 40000 - (a - 80000 - bend);
+        } else {
+            const double phi = std::numbers::pi * (386194 - a) / bend;
+            x = 36000 * std::cos(phi);
+            y = -40000 - 36000 * std::sin(phi);
+        }
+        tp.appendSample(t, static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y)), 0, 1,
+                        0x2800, 0, 0, 0);
+    }
+    for (auto _ : state)
+        tp.RecalculateLapsAndSectors();
+    state.counters["laps"] = tp.getLapCount();
+    state.counters["steps_per_s"] =
+        benchmark::Counter(static_cast<double>(cSessionMS / 100), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_LapDetectorSession)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace yuf
