@@ -57,6 +57,7 @@ void handOverMemberLap(TyufTransponderData& aTransponder, TyufLap* aLap)
 {
     if (!aLap)
         return;
+    std::lock_guard<std::recursive_mutex> lock(TyufGroupLapRace::Lock());
     for (std::int32_t i = 0; i < aTransponder.getGroupCount(); ++i)
         if (TyufGroup* g = aTransponder.getGroup(i))
             TyufGroupLapRace::MemberNewLap(*g, *aLap);
@@ -69,8 +70,15 @@ void TyufGroupLapRace::Install()
     SetMemberLapHandler(&handOverMemberLap);
 }
 
+std::recursive_mutex& TyufGroupLapRace::Lock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 void TyufGroupLapRace::MemberNewLap(TyufGroup& g, const TyufLap& aLap)
 {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
     const std::int32_t m = startBefore(g, aLap.ExitInMS());
     if (m < 0)
         return;
@@ -101,6 +109,7 @@ void TyufGroupLapRace::MemberNewLap(TyufGroup& g, const TyufLap& aLap)
 
 std::int32_t TyufGroupLapRace::LapsToGo(const TyufGroup& g, std::int32_t t)
 {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
     const std::int32_t i = firstLap(g, 0, [t](std::int32_t entry) { return entry >= t; });
     if (i == 0)
         return g.NumberOfLaps();
@@ -111,6 +120,7 @@ std::int32_t TyufGroupLapRace::LapsToGo(const TyufGroup& g, std::int32_t t)
 
 std::int32_t TyufGroupLapRace::LastLapNumber(const TyufGroup& g, std::int32_t t)
 {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
     const std::int32_t i = firstLap(g, 0, [t](std::int32_t entry) { return entry >= t; });
     if (i == 0)
         return 0;
@@ -119,6 +129,7 @@ std::int32_t TyufGroupLapRace::LastLapNumber(const TyufGroup& g, std::int32_t t)
 
 std::int32_t TyufGroupLapRace::LastLapTime(const TyufGroup& g, std::int32_t t)
 {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
     if (g.getLapCount() == 0)
         return 0;
     const std::int32_t s = raceStart(g, t);
@@ -131,6 +142,7 @@ std::int32_t TyufGroupLapRace::LastLapTime(const TyufGroup& g, std::int32_t t)
 
 std::int32_t TyufGroupLapRace::LastFinishTime(const TyufGroup& g, std::int32_t t)
 {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
     if (g.getLapCount() == 0)
         return 0;
     const std::int32_t s = raceStart(g, t);
@@ -144,6 +156,7 @@ std::int32_t TyufGroupLapRace::LastFinishTime(const TyufGroup& g, std::int32_t t
 
 std::int32_t TyufGroupLapRace::CurrentRaceTime(const TyufGroup& g, std::int32_t t)
 {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
     if (g.getLapCount() == 0)
         return 0;
     return t - startBefore(g, t);
@@ -151,6 +164,7 @@ std::int32_t TyufGroupLapRace::CurrentRaceTime(const TyufGroup& g, std::int32_t 
 
 bool TyufGroupLapRace::Isfinished(const TyufGroup& g, std::int32_t t)
 {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
     if (g.getLapCount() == 0)
         return false;
     const std::int32_t s = raceStart(g, t);
@@ -163,6 +177,7 @@ bool TyufGroupLapRace::Isfinished(const TyufGroup& g, std::int32_t t)
 
 void TyufGroupLapRace::OnAfterLoadDataSet(TyufGroup& g)
 {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
     IyufDatasetGroupServices* ds = g.Dataset();
     if (!ds)
         return;

@@ -7,10 +7,11 @@
 //
 // Live recording: once installed (Install), every transponder hands each lap it closes to the
 // race of each group it belongs to, on the lap detector's thread (the recorder's updater thread
-// while recording). The group laps are otherwise read and changed on the main thread; readers of
-// a race that moves live must not run while the detector adds laps (see the record stream note).
+// while recording). Every operation of this class holds the race lock; code that reads a group's
+// laps by other means while a recording runs (the group record, client messages) takes Lock() too.
 
 #include <cstdint>
+#include <mutex>
 
 namespace yuf {
 
@@ -21,6 +22,8 @@ class TyufGroupLapRace {
 public:
     // Routes the laps that transponders close to the races of their groups.
     static void Install();
+    // Held by every operation below (recursive: the replay reads the race while it moves it).
+    static std::recursive_mutex& Lock();
 
     // A member's finished lap arrives (nothing without a start marker before its exit).
     static void MemberNewLap(TyufGroup& aGroup, const TyufLap& aLap);
