@@ -2,6 +2,7 @@
 // insert, sort and the raw export.
 
 #include "model/transponder/TransponderData.h"
+#include "model/seams/NullCalculation.h"
 #include "model/support/FakeDataset.h"
 #include "shared/progress/Progress.h"
 
@@ -275,4 +276,165 @@ TEST(Edit, RawExportWritesEverySample)
     lines.clear();
     tp.exportRawPosition(lines, 0, 500);
     EXPECT_EQ(lines.size(), 4); // 100..400 ms
+}
+
+// ---- the analysis engine's side: sprint spikes and the calculation record ----------------------------------------
+
+namespace {
+
+// A calculation that reports given sprints and keeps a small record of its own; everything else
+// is the null calculation's.
+class SprintCalculation final : public IyufCalculation {
+public:
+    struct Sprints final : IyufSprints {
+        std::int32_t FSprintCount() const override { return static_cast<std::int32_t>(list.size()); }
+        RSprintBin GetSprint(std::int32_t i) const override { return list.at(static_cast<std::size_t>(i)); }
+        std::vector<RSprintBin> list;
+    };
+
+    TyufCalculation* GetCalculationObject() override { return nullptr; }
+    std::int32_t FTimeFrame() const override { return base.FTimeFrame(); }
+    void SetTimeFrame(std::int32_t ms) override { base.SetTimeFrame(ms); }
+    std::int32_t FTransponderID() const override { return base.FTransponderID(); }
+    void SetTransponderID(std::int32_t id) override { base.SetTransponderID(id); }
+    RyufCalculatedPosition FPosition() const override { return base.FPosition(); }
+    double FSpeed() const override { return 0; }
+    double FAcceleration() const override { return 0; }
+    double FHeartbeat() const override { return 0; }
+    IyufEnergyFigure* FEnergy() override { return base.FEnergy(); }
+    IyufHMLDistanceFigure* FHMLDistance() override { return base.FHMLDistance(); }
+    IyufMIPDistInfo* FMIPDistInfo() override { return nullptr; }
+    TyufZoneClass FHeartRateZone() const override { return zoneAbsolute; }
+    TyufZoneClass FAccelZone() const override { return zoneAbsolute; }
+    std::int32_t FSprintActCount() const override { return 1; }
+    IyufSprints* GetSprintAct() override { return &sprints; }
+    IyufAccelActivity* GetAccelActivity() override { return nullptr; }
+    IyufIcehockeyShifts* GetIcehockeyShifts() override { return nullptr; }
+    IyufImpactInfo* FImpacts() override { return nullptr; }
+    IyufEquestrianInfo* FEquestrianInfo() override { return nullptr; }
+    IyufMIPInfo* FMIPInfo() override { return nullptr; }
+    IyufAccelFigure* GetAccelInfo() override { return base.GetAccelInfo(); }
+    IyufDistanceFigure* GetDistanceInfo() override { return base.GetDistanceInfo(); }
+    IyufHeartFigure* GetHeartInfo() override { return base.GetHeartInfo(); }
+    IyufSpeedFigure* GetSpeedInfoDef() override { return base.GetSpeedInfoDef(); }
+    IyufSpeedFigure* GetSpeedInfoAbs() override { return nullptr; }
+    IyufSpeedFigure* GetSpeedInfoRel() override { return nullptr; }
+    void ChangeInitCalcObjects(TyufCalculationTypes t) override { types = t; }
+    void SetStartTimeInMS(std::int32_t ms) override { start = ms; }
+    void SetEndTimeInMS(std::int32_t ms) override { end = ms; }
+    void Execute(std::int32_t timeFrame) override { executedFrame = timeFrame; }
+    void ProcessTimeFrame(std::int32_t t, bool live) override { base.ProcessTimeFrame(t, live); }
+    void ReadFromStream(BinaryReader& r, std::int32_t) override { tag = r.i32(); }
+    void writeToStream(BinaryWriter& w) const override { w.i32(tag); }
+    void SetCanAccessDatabase(bool) override {}
+    void AddAgility(IyufdbAgilityDefinition*) override {}
+    void Finalize() override {}
+
+    TyufNullCalculation base;
+    Sprints sprints;
+    TyufCalculationTypes types;
+    std::int32_t start = -1, end = -1, executedFrame = 0, tag = 0;
+};
+
+class SpikeDef final : public IyufdbAnalyzeDef {
+public:
+    TyufdbAnalyzeDef* GetAnalyzeDefObject() override { return nullptr; }
+    std::int32_t SpeedZonesAbsoluteCount() const override { return 0; }
+    std::int32_t SpeedZonesRelativeCount() const override { return 0; }
+    std::int32_t HeartbeatZonesAbsoluteCount() const override { return 0; }
+    std::int32_t HeartbeatZonesRelativeCount() const override { return 0; }
+    std::int32_t AccelZonesAbsoluteCount() const override { return 0; }
+    std::int32_t AccelZonesRelativeCount() const override { return 0; }
+    std::int32_t DecelZonesAbsoluteCount() const override { return 0; }
+    std::int32_t DecelZonesRelativeCount() const override { return 0; }
+    std::int32_t PowerZonesAbsoluteCount() const override { return 0; }
+    double FMaxValidSpeed() const override { return 10; }
+    double FMaxValidAccel() const override { return 6; }
+    std::int32_t SprintCategoriesCount() const override { return 0; }
+    std::int32_t AccelerationCategoriesCount() const override { return 0; }
+    std::int32_t DecelerationCategoriesCount() const override { return 0; }
+};
+
+class SpikeDefinitions final : public IyufdbAnalyzeDefinitions {
+public:
+    void OpenSpikeSettings() override { ++opened; }
+    IyufdbAnalyzeDef* AnalyzeDefByID(std::int32_t id) override { return id == -1 && opened > 0 ? &def : nullptr; }
+    SpikeDef def;
+    int opened = 0;
+};
+
+class EngineDataset : public Dataset {
+public:
+    IyufdbAnalyzeDefinitions* DBAnalyzeDefinitions() override { return &definitions; }
+    std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData&, IyufdbAnalyzeDef* def, TyufCheckIsCanceled,
+                                                       bool) override
+    {
+        auto calc = std::make_unique<SprintCalculation>();
+        if (def == &definitions.def) {
+            calc->sprints.list = sprints;
+            spikeCalculation = calc.get();
+        }
+        return calc;
+    }
+    SpikeDefinitions definitions;
+    std::vector<RSprintBin> sprints;
+    SprintCalculation* spikeCalculation = nullptr;
+};
+
+RSprintBin sprint(std::int32_t start, std::int32_t end, double speed, double accel, double decel)
+{
+    RSprintBin b;
+    b.StartTimeInMS = start;
+    b.EndTimeInMS = end;
+    b.MaxSpeedMS = speed;
+    b.MaxAccelerationMS2 = accel;
+    b.MaxDecelerationMS2 = decel;
+    return b;
+}
+
+} // namespace
+
+TEST(Edit, SprintSpikesAreInvalidatedOverTheirWidenedRange)
+{
+    EngineDataset ds;
+    ds.duration = 20000;
+    ds.sprints = {sprint(5000, 6000, 12.0, 3.0, -3.0),  // faster than 10 m/s: a spike
+                  sprint(12000, 13000, 8.0, 3.0, -7.0), // decelerates harder than 6 m/s^2
+                  sprint(16000, 17000, 8.0, 3.0, -3.0)}; // plausible
+    TyufTransponderData tp(&ds, false);
+    track(tp, 20000, 40); // 2 m/s: the walks run their whole second
+    ds.indexesNeedsToRebuild = false;
+
+    tp.RemovePositionSpikes();
+    ASSERT_NE(ds.spikeCalculation, nullptr);
+    EXPECT_EQ(ds.definitions.opened, 1);
+    EXPECT_TRUE(ds.spikeCalculation->types.contains(calcSprintAct));
+    EXPECT_EQ(ds.spikeCalculation->end, 20000);
+    EXPECT_EQ(ds.spikeCalculation->executedFrame, 50);
+    auto status = [&](std::int32_t t) { return tp.Sample(tp.getSampleIndex(t)).getStatus(); };
+    EXPECT_EQ(status(4000), ldsOK); // the widened range starts after 4000 ms
+    EXPECT_EQ(status(4040), ldsInvalidated);
+    EXPECT_EQ(status(7000), ldsInvalidated);
+    EXPECT_EQ(status(7040), ldsOK);
+    EXPECT_EQ(status(11040), ldsInvalidated);
+    EXPECT_EQ(status(14000), ldsInvalidated);
+    EXPECT_EQ(status(16500), ldsOK);
+    EXPECT_FALSE(ds.indexesNeedsToRebuild); // rebuilt here, the flag as it was
+}
+
+TEST(Edit, TheCalculationRecordTravelsThroughTheCalculation)
+{
+    EngineDataset ds;
+    ds.duration = 1000;
+    TyufTransponderData a(&ds, false);
+    a.appendSample(0, 1, 1, 0, 1, 0, 0, 0, 0);
+    static_cast<SprintCalculation*>(a.Calculation())->tag = 0x5EED;
+    BinaryWriter w;
+    a.writeToStream(w, nullptr, false);
+
+    TyufTransponderData b(&ds, true);
+    BinaryReader r(w.buffer());
+    b.readFromStream(r, TyufTransponderData::cRecordVersion, nullptr);
+    EXPECT_TRUE(r.atEnd());
+    EXPECT_EQ(static_cast<SprintCalculation*>(b.Calculation())->tag, 0x5EED);
 }
