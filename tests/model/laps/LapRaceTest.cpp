@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace yuf {
 namespace {
 
@@ -206,6 +209,48 @@ TEST_F(LiveRace, TheRaceMovesDuringRecordingAndTheReplayAfterLoadingAgrees)
         EXPECT_EQ(replayed->getLap(i)->ExitInMS(), live->getLap(i)->ExitInMS());
         EXPECT_EQ(replayed->getLap(i)->MembersOut(), live->getLap(i)->MembersOut());
     }
+}
+
+// The recorder's shape: samples recorded on this thread, the detector on an updater thread, and
+// the race and the lap lists read meanwhile (run under ThreadSanitizer to check the locking).
+TEST_F(LiveRace, DetectorOnTheUpdaterThreadWhileTheRaceIsRead)
+{
+    // The updater keeps pace with the recording as in real time (the race takes member laps in
+    // the order of their crossings): one pass per 100 ms of samples.
+    std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> passes{0};
+    std::thread updater([&] {
+        while (!stop.load()) {
+            for (std::int32_t id = 1; id <= 3; ++id)
+                ds.GetTransponderByTP(id)->updateLapsAndSecorsFiltered();
+            ++passes;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    std::int64_t reads = 0;
+    for (std::int32_t end = 100; end <= 130000; end += 100) {
+        for (std::int32_t id = 1; id <= 3; ++id)
+            test::recordTrackPath(*ds.GetTransponderByTP(id), ds, end - 100 + (end > 100 ? 20 : 0), end,
+                                  [&, id](std::int32_t t) { return along(id, t); }, false);
+        ds.duration = end;
+        reads += TyufGroupLapRace::LapsToGo(*live, end) + TyufGroupLapRace::LastFinishTime(*live, end);
+        TyufTransponderData* tp = ds.GetTransponderByTP(1 + end / 100 % 3);
+        for (std::int32_t i = 0; i < tp->getLapCount(); ++i)
+            reads += tp->getLap(i)->ExitInMS();
+        if (const TyufLap* lap = tp->getCurrentLap(end))
+            reads += lap->EntryInMS();
+        const std::int64_t seen = passes.load();
+        while (passes.load() < seen + 2)
+            std::this_thread::yield();
+    }
+    // Let the updater catch up with the last samples.
+    for (int i = 0; i < 200 && !TyufGroupLapRace::Isfinished(*live, 125000); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    updater.join();
+    EXPECT_NE(reads, 0);
+    EXPECT_EQ(live->getLapCount(), 4);
+    EXPECT_TRUE(TyufGroupLapRace::Isfinished(*live, 125000));
 }
 
 } // namespace
