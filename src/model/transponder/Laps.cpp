@@ -274,9 +274,11 @@ TyufLap* TyufTransponderData::AddLap(std::int32_t aCrossTimeInMS)
     lap->SetEntryInMS(aCrossTimeInMS);
     lap->SetExitInMS(-1);
     const std::int32_t count = FLapsAndSectors->AppendLap(std::move(owned));
-    // The groups' lap race records a member's lap once it is finished: they get the lap that
-    // this crossing closed (the open lap has no exit yet).
-    if (closed && !FGroups.empty())
+    // The groups' lap race records a member's lap once it is finished: while the session is
+    // recorded they get the lap that this crossing closed (the open lap has no exit yet). Laps
+    // detected again later (recalculation, rebuild) are not handed over a second time; a loaded
+    // session's race is replayed from the finished laps instead.
+    if (closed && !FGroups.empty() && FDataSet && FDataSet->Recording())
         if (TyufMemberLapHandler handler = MemberLapHandler())
             handler(*this, closed);
     lap->SetLapNumber(count);

@@ -101,7 +101,7 @@ public:
 
     // ---- laps and sectors (Laps.h; LapDetector.cpp) -------------------------------------------------
     // Closes the open lap at the crossing time, hands the closed lap to the transponder's groups
-    // and opens the next one (entry = crossing time, exit -1).
+    // while the session is recorded, and opens the next one (entry = crossing time, exit -1).
     TyufLap* AddLap(std::int32_t aCrossTimeInMS);
     // Closes the open sector and opens one of sector index aNewSectorNum during lap aLapNr (-1 =
     // none).

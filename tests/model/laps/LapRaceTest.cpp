@@ -175,6 +175,7 @@ protected:
 
 TEST_F(LiveRace, TheRaceMovesDuringRecordingAndTheReplayAfterLoadingAgrees)
 {
+    ds.recording = true;
     std::int32_t groupLapsAt60s = -1;
     // The recorder's updater runs the detector of each transponder every few milliseconds; here
     // every 100 ms.
@@ -198,6 +199,13 @@ TEST_F(LiveRace, TheRaceMovesDuringRecordingAndTheReplayAfterLoadingAgrees)
     const double finish = 5000 + (2000 + 2.0 * ds.ownField.TrackLengthInMM()) / 9.0;
     EXPECT_NEAR(TyufGroupLapRace::LastFinishTime(*live, 125000), finish - 5000, 10);
 
+    ds.recording = false;
+    // Detecting the laps again (a recalculation, a rebuild) does not move the race a second time.
+    for (std::int32_t id = 1; id <= 3; ++id)
+        ds.GetTransponderByTP(id)->RecalculateLapsAndSectors();
+    EXPECT_EQ(live->getLapCount(), 4);
+    EXPECT_EQ(live->getLap(3)->MembersOut(), 3);
+
     // After loading, a group without laps replays the same race from the member laps.
     TyufGroup* replayed = raceGroup();
     TyufGroupLapRace::OnAfterLoadDataSet(*replayed);
@@ -217,6 +225,7 @@ TEST_F(LiveRace, DetectorOnTheUpdaterThreadWhileTheRaceIsRead)
 {
     // The updater keeps pace with the recording as in real time (the race takes member laps in
     // the order of their crossings): one pass per 100 ms of samples.
+    ds.recording = true;
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> passes{0};
     std::thread updater([&] {
