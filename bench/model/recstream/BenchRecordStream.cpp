@@ -118,3 +118,23 @@ BENCHMARK(BM_MemcpySession)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 } // namespace yuf
+
+namespace yuf {
+namespace {
+
+// The same copy into a buffer allocated once (memory bandwidth alone).
+void BM_MemcpySessionReused(benchmark::State& state)
+{
+    Session& s = session();
+    ByteBuffer copy(s.bytes.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), s.bytes.data(), s.bytes.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(s.bytes.size()));
+}
+BENCHMARK(BM_MemcpySessionReused)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+} // namespace yuf
