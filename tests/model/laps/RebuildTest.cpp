@@ -15,6 +15,8 @@
 
 #include <cmath>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace yuf {
 namespace {
@@ -132,10 +134,22 @@ TEST_F(SimpleRebuild, RefusedWhileTheSessionIsRecorded)
     EXPECT_TRUE(tp->rebuildIndexes(false));
 }
 
+// A dataset whose factory may be called from several rebuilds at once, as the session's must.
+class ThreadSafeDataset : public FakeDataset {
+public:
+    std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData& tp, IyufdbAnalyzeDef* def,
+                                                       TyufCheckIsCanceled cancel, bool reading) override
+    {
+        std::lock_guard<std::mutex> lock(factoryLock);
+        return FakeDataset::createCalculation(tp, def, cancel, reading);
+    }
+    std::mutex factoryLock;
+};
+
 TEST(ParallelRebuild, TasksOnThePoolGiveTheIndexesOfRebuildsOneByOne)
 {
     TyufField field;
-    FakeDataset ds;
+    ThreadSafeDataset ds;
     ds.field = &field;
     std::vector<std::unique_ptr<TyufTransponderData>> owned;
     std::vector<TyufTransponderData*> parallel;
@@ -162,6 +176,7 @@ TEST(ParallelRebuild, TasksOnThePoolGiveTheIndexesOfRebuildsOneByOne)
     EXPECT_EQ(rebuildIndexesInParallel(parallel, false, &pool), 0);
     for (auto& tp : sequential)
         ASSERT_TRUE(tp->rebuildIndexes(false));
+    const auto compare = [&] {
     for (std::size_t k = 0; k < parallel.size(); ++k) {
         ASSERT_EQ(parallel[k]->Sample10HzCount(), 301);
         for (std::int32_t n = 0; n < 301; ++n) {
@@ -176,6 +191,16 @@ TEST(ParallelRebuild, TasksOnThePoolGiveTheIndexesOfRebuildsOneByOne)
         EXPECT_GT(parallel[k]->Sample10HzConst(300).CumDistanceInMM, 50000);
         EXPECT_GT(parallel[k]->Sample10HzConst(300).CumEnergyConsumption, 0);
     }
+    };
+    compare();
+    // The same on plain threads, one per transponder (all of their hand-overs visible to a
+    // thread checker, which cannot see inside the Qt pool).
+    std::vector<std::thread> threads;
+    for (TyufTransponderData* tp : parallel)
+        threads.emplace_back([tp] { EXPECT_TRUE(tp->rebuildIndexes(false)); });
+    for (std::thread& t : threads)
+        t.join();
+    compare();
     // While the session is recorded every rebuild is refused.
     ds.recording = true;
     EXPECT_EQ(rebuildIndexesInParallel(parallel, false, &pool), 12);
