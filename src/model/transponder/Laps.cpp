@@ -306,11 +306,13 @@ TyufSector* TyufTransponderData::AddSector(std::int32_t aCrossTimeInMS, std::int
 
 void TyufTransponderData::clearLapsAndSectors()
 {
+    std::lock_guard<std::recursive_mutex> detector(FLapsAndSectors->DetectorLock());
     FLapsAndSectors->Clear();
 }
 
 void TyufTransponderData::RecalculateLapsAndSectors()
 {
+    std::lock_guard<std::recursive_mutex> detector(FLapsAndSectors->DetectorLock());
     clearLapsAndSectors();
     FLapsSectorsLastTimeStamp = 0;
     updateLapsAndSecorsFiltered();
@@ -322,6 +324,7 @@ void TyufTransponderData::updateLapsAndSecorsFiltered()
 {
     if (SampleCount() == 0)
         return;
+    std::lock_guard<std::recursive_mutex> detector(FLapsAndSectors->DetectorLock());
     const std::int32_t D = durationInMS();
     if (D < 2 * (FSpeedFrameInterval + 999))
         return;

@@ -130,7 +130,12 @@ public:
     // Frees every record (no other thread may hold a record).
     void Clear();
 
+    // Held by each run of the detector, by a recalculation and by clearing, so that a run asked
+    // for on one thread never overlaps the live run on the recorder's updater thread.
+    std::recursive_mutex& DetectorLock() { return FDetectorLock; }
+
 private:
+    std::recursive_mutex FDetectorLock;
     mutable std::mutex FLock;
     std::vector<std::unique_ptr<TyufLap>> FLaps;
     std::vector<std::unique_ptr<TyufSector>> FSectors;
