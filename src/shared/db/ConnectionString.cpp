@@ -279,11 +279,15 @@ int FillProviderNames(QStringList& aSL)
 
 QString MaskConnectionString(const QString& text)
 {
-    // Done on the text itself so that a string the tokenizer rejects is masked as well:
-    // a quoted value runs to its closing quote, an unquoted one to the next ";".
+    // Done on the text itself so that a string the tokenizer rejects is masked as well: a quoted
+    // value runs to its closing quote (a doubled quote inside), an ODBC braced one to its closing
+    // brace ("}}" inside), an unquoted one to the next ";"; whatever follows a closing quote or
+    // brace up to the next ";" is hidden with it. Blanks are those of the tokenizer's trimming
+    // (Unicode spaces included), so every key it takes for a password is found here.
     static const QRegularExpression re(
-        QStringLiteral("((?:^|;)\\s*(?:Password|Pwd)\\s*=\\s*)(\"(?:[^\"]|\"\")*(?:\"|$)|'(?:[^']|'')*(?:'|$)|\\{[^}]*(?:\\}|$)|[^;]*)"),
-        QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("((?:^|;)\\s*(?:Password|Pwd)\\s*=\\s*)"
+                       "(\"(?:[^\"]|\"\")*(?:\"|$)[^;]*|'(?:[^']|'')*(?:'|$)[^;]*|\\{(?:[^}]|\\}\\})*(?:\\}|$)[^;]*|[^;]*)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     QString out = text;
     out.replace(re, QStringLiteral("\\1*****"));
     return out;

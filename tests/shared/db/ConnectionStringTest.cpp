@@ -128,12 +128,28 @@ TEST(ConnectionString, PasswordsAreMaskedInEveryForm)
         "Provider=P;Pwd={secret};Data Source=s",
         "Provider=P;Password='secret",
         "DRIVER={FreeTDS};PWD={secret};SERVER=x",
+        // Text behind a closing quote or brace belongs to the entry, and "}}" is a brace inside an
+        // ODBC value: no part of the password may stay visible.
+        "Provider=P;Password=\"sec\"ret;Data Source=s",
+        "Provider=P;Pwd={se}cret};Data Source=s",
+        "DRIVER={FreeTDS};PWD={se}}cr;et};SERVER=x",
+        // The tokenizer takes a key with Unicode blanks around it for the password key.
+        QStringLiteral("Provider=P;\u00A0Password\u2003=secret;Data Source=s"),
     };
     for (const QString& c : cases) {
         const QString m = MaskConnectionString(c);
-        EXPECT_FALSE(m.contains("secret")) << m.toStdString();
+        for (const char* part : {"se", "cr", "et"})
+            EXPECT_FALSE(m.contains(part)) << m.toStdString();
         EXPECT_TRUE(m.contains("*****")) << m.toStdString();
+        EXPECT_TRUE(m.endsWith(c.endsWith("x") ? ";SERVER=x" : c.endsWith("s") ? ";Data Source=s" : "*****"))
+            << m.toStdString();
     }
+    // The ODBC form the server builds for a password with braces and ";" is masked whole.
+    const QString odbc = MapConnection("SQLNCLI11", "sql1,1433", "yuf", "sa", "qz}vk;wj", false).databaseName;
+    ASSERT_TRUE(odbc.contains("qz}}vk;wj"));
+    const QString masked = MaskConnectionString(odbc);
+    for (const char* part : {"qz", "vk", "wj"})
+        EXPECT_FALSE(masked.contains(part)) << masked.toStdString();
     EXPECT_EQ(MaskSecret("login failed for pw123 at x", "pw123"), "login failed for ***** at x");
 }
 
