@@ -160,7 +160,7 @@ QString QuoteConnectionStringValue(const QString& value, bool always)
 {
     const bool needs = always || value.contains(';') || value.contains('"') || value.contains('\'') ||
                        value.startsWith('=') ||
-                       (!value.isEmpty() && (isBlank(value.front()) || isBlank(value.back())));
+                       (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()));
     if (!needs)
         return value;
     QString v = value;

@@ -51,7 +51,8 @@ QList<ConnectionStringEntry> ParseConnectionString(const QString& text, QString*
 QString ConnectionStringValue(const QList<ConnectionStringEntry>& entries, const QString& key,
                               bool* found = nullptr);
 // The value as it must be written: quoted (double quotes, inner ones doubled) when it holds ";",
-// a quote, leading or trailing blanks, begins with "=", or when `always` is set.
+// a quote, white space at either end (any that reading would trim, non-breaking spaces included),
+// begins with "=", or when `always` is set.
 QString QuoteConnectionStringValue(const QString& value, bool always = false);
 // Joins entries with ";", quoting every value that needs it.
 QString ComposeConnectionString(const QList<ConnectionStringEntry>& entries);

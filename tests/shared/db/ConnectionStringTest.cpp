@@ -48,8 +48,9 @@ TEST(ConnectionString, ValuesThatNeedItAreQuotedSoNoEntryCanBeSmuggledIn)
 
 TEST(ConnectionString, AnyValuesSurviveComposingAndParsing)
 {
-    // Random keys and values over the characters that matter to the syntax.
-    const QString alphabet = QStringLiteral("ab =;\"'{} \tx\u00e9");
+    // Random keys and values over the characters that matter to the syntax, with white space
+    // that reading trims at a value's ends (vertical tab, non-breaking space).
+    const QString alphabet = QStringLiteral("ab =;\"'{} \tx\u00e9\v\u00a0");
     std::mt19937 rng(12345);
     auto text = [&](int maxLen, bool key) {
         QString s;
