@@ -4,6 +4,10 @@
 // the fixture tests). The first byte chooses the version: 26 + byte up to 144, the current one
 // (170) above.
 //
+// fuzz_recstream_old reads the layouts 1..25 instead (first byte mod 25 + 1), which rebuild the
+// index over the samples' time span: memory there follows the time span (at most the 7 h 27 min a
+// packed time holds), so only libFuzzer's limits apply.
+//
 // A record either reads or raises a stream error. Under AddressSanitizer the heap that a read
 // adds is checked against a small multiple of the input (plus a fixed amount for the first blocks
 // of the stores and the indexes sized by the session's one minute). A record that reads is written
@@ -48,7 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace yuf;
     if (size < 1)
         return 0;
+#ifdef YUF_FUZZ_OLD_LAYOUTS
+    const std::int32_t version = 1 + data[0] % 25;
+#else
     const std::int32_t version = data[0] <= 144 ? 26 + data[0] : TyufTransponderData::cRecordVersion;
+#endif
     test::FakeDataset& ds = dataset();
     TyufTransponderData tp(&ds, true);
 #ifdef YUF_HEAP_BYTES
@@ -60,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const EStreamError&) {
         return 0;
     }
-#ifdef YUF_HEAP_BYTES
+#if defined(YUF_HEAP_BYTES) && !defined(YUF_FUZZ_OLD_LAYOUTS)
     const std::size_t heapAfter = YUF_HEAP_BYTES();
     if (heapAfter > heapBefore && heapAfter - heapBefore > cFixedAllowance + cPerInputByte * size)
         std::abort();
