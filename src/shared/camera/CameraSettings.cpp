@@ -137,12 +137,22 @@ void TyufCamerasSettings::Load(TyufdbSettings* aStore, const QString& aServerNam
 
 void TyufCamerasSettings::LoadCameraSettings(TyufCameraSetting& c, const TyufdbSettings& s)
 {
-    const int n = c.CameraIndex() + 1;
+    TyufCameraKeyReader r;
+    r.str = [&](const QString& sec, const QString& key, const QString& def) { return s.ReadString(sec, key, def); };
+    r.integer = [&](const QString& sec, const QString& key, int def) { return s.ReadInteger(sec, key, def); };
+    r.boolean = [&](const QString& sec, const QString& key, bool def) { return s.ReadBool(sec, key, def); };
+    r.real = [&](const QString& sec, const QString& key, double def) { return s.ReadFloat(sec, key, def); };
+    r.password = [&](const QString& sec, const QString& key) { return DecriptPassword(s.ReadString(sec, key, {})); };
+    ReadCameraKeys(c, c.CameraIndex() + 1, r);
+}
+
+void ReadCameraKeys(TyufCameraSetting& c, int n, const TyufCameraKeyReader& r)
+{
     const QString sec = CameraSectionName(n);
-    auto str = [&](const char* key, const QString& def) { return s.ReadString(sec, QLatin1String(key), def); };
-    auto integer = [&](const char* key, int def) { return s.ReadInteger(sec, QLatin1String(key), def); };
-    auto boolean = [&](const char* key, bool def) { return s.ReadBool(sec, QLatin1String(key), def); };
-    auto real = [&](const char* key, double def) { return s.ReadFloat(sec, QLatin1String(key), def); };
+    auto str = [&](const char* key, const QString& def) { return r.str(sec, QLatin1String(key), def); };
+    auto integer = [&](const char* key, int def) { return r.integer(sec, QLatin1String(key), def); };
+    auto boolean = [&](const char* key, bool def) { return r.boolean(sec, QLatin1String(key), def); };
+    auto real = [&](const char* key, double def) { return r.real(sec, QLatin1String(key), def); };
 
     c.SetPort(str("Port", {}));
     c.SetCameraNumber(static_cast<std::uint16_t>(integer("Camera Number", 1)));
@@ -156,8 +166,10 @@ void TyufCamerasSettings::LoadCameraSettings(TyufCameraSetting& c, const TyufdbS
     c.SetMinPosOffset(integer("Min Position offset", 10) / 1000.0);
     c.SetMinZoomAtInMM(integer("Min zoom at", 0));
     c.SetMaxZoomAtInMM(integer("Max zoom at", 100000));
-    c.SetPositionInterval(integer("Position Interval", 100));
-    c.SetPositionOffset(integer("Position Offset", 500));
+    if (r.positionTiming) {
+        c.SetPositionInterval(integer("Position Interval", 100));
+        c.SetPositionOffset(integer("Position Offset", 500));
+    }
     if (c.MaxZoomAtInMM() == 0)
         c.SetMaxZoomAtInMM(100000);
     if (c.MinZoomAtInMM() >= c.MaxZoomAtInMM()) {
@@ -190,8 +202,8 @@ void TyufCamerasSettings::LoadCameraSettings(TyufCameraSetting& c, const TyufdbS
     const int presets = integer("Preset count", 0);
     for (int m = 1; m <= presets; ++m) {
         const QString ps = CameraPresetSectionName(n, m);
-        c.AddPreset(s.ReadString(ps, QStringLiteral("Description"), {}), s.ReadFloat(ps, QStringLiteral("Pan"), 0),
-                    s.ReadFloat(ps, QStringLiteral("Tilt"), 0), s.ReadFloat(ps, QStringLiteral("Zoom"), 32));
+        c.AddPreset(r.str(ps, QStringLiteral("Description"), {}), r.real(ps, QStringLiteral("Pan"), 0),
+                    r.real(ps, QStringLiteral("Tilt"), 0), r.real(ps, QStringLiteral("Zoom"), 32));
     }
     c.SetAutoFollowMode(boolean("Auto Follow Mode", false));
     c.SetStartLine(str("Startline", {}));
@@ -206,7 +218,7 @@ void TyufCamerasSettings::LoadCameraSettings(TyufCameraSetting& c, const TyufdbS
     c.SetRecordingType(str("RecordingType", QStringLiteral("ffmpeg")));
     c.SetMuxer(str("Muxer", QStringLiteral("mp4")));
     c.SetRTSPUsername(str("RTSPUsername", {}));
-    c.SetRTSPPassword(DecriptPassword(str("RTSPPassword", {})));
+    c.SetRTSPPassword(r.password(sec, QStringLiteral("RTSPPassword")));
     c.SetStreamIndex(integer("StreamIndex", 1));
     c.SetLineIndex(integer("LineIndex", 1));
     c.SetEnableAudio(boolean("Enable Audio", false));

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -324,6 +325,21 @@ private:
     std::vector<std::unique_ptr<TyufCameraSetting>> FCameras;
     TyufDatabase* FDatabase;
 };
+
+// Accessors through which one camera section is read: the settings store, or an older ini file.
+struct TyufCameraKeyReader {
+    std::function<QString(const QString& section, const QString& key, const QString& def)> str;
+    std::function<int(const QString& section, const QString& key, int def)> integer;
+    std::function<bool(const QString& section, const QString& key, bool def)> boolean;
+    std::function<double(const QString& section, const QString& key, double def)> real;
+    // The stored password of a key, in clear text.
+    std::function<QString(const QString& section, const QString& key)> password;
+    // Whether "Position Interval" and "Position Offset" are keys of the camera section.
+    bool positionTiming = true;
+};
+
+// Reads camera n's section (1-based) and its presets into c, with the fix-ups of the zoom range.
+void ReadCameraKeys(TyufCameraSetting& c, int n, const TyufCameraKeyReader& r);
 
 // Section name of camera n (1-based) and of its preset m (1-based).
 QString CameraSectionName(int n);

@@ -345,100 +345,16 @@ void TyufServerConfigHelper::LoadCameras(std::int32_t aCamCount, const IniFile* 
     const int v = f.readInteger(sGeneral, QStringLiteral("Server IniFile Version"), 0);
     cameras->Clear();
     for (int n = 1; n <= aCamCount; ++n) {
-        const QString s = CameraSectionName(n);
         TyufCameraSetting& c = cameras->Add();
-        auto str = [&](const char* key, const QString& def) { return f.readString(s, QLatin1String(key), def); };
-        auto integer = [&](const char* key, int def) { return f.readInteger(s, QLatin1String(key), def); };
-        auto boolean = [&](const char* key, bool def) { return f.readBool(s, QLatin1String(key), def); };
-        auto real = [&](const char* key, double def) { return ReadCameraFloat(f, s, QLatin1String(key), def); };
-
-        c.SetPort(str("Port", {}));
-        c.SetCameraNumber(static_cast<std::uint16_t>(integer("Camera Number", 1)));
-        c.SetPosXinMM(integer("X", 0));
-        c.SetPosYinMM(integer("Y", 0));
-        c.SetPosZinMM(integer("Height", 0));
-        c.SetPanOffset(real("Pan offset", 0));
-        c.SetMinPanSpeed(integer("Min Pan Speed", 1));
-        c.SetTiltOffset(real("Tilt offset", 0));
-        c.SetMinTiltSpeed(integer("Min Tilt Speed", 1));
-        c.SetMinPosOffset(integer("Min Position offset", 10) / 1000.0);
-        c.SetMinZoomAtInMM(integer("Min zoom at", 0));
-        c.SetMaxZoomAtInMM(integer("Max zoom at", 100000));
-        if (c.MaxZoomAtInMM() == 0)
-            c.SetMaxZoomAtInMM(100000);
-        if (c.MinZoomAtInMM() >= c.MaxZoomAtInMM()) {
-            c.SetMinZoomAtInMM(0);
-            c.SetMaxZoomAtInMM(100000);
-        }
-        c.SetMaxZoomLength(integer("Max zoom Lenght", 1224));
-        c.SetMinZoomLength(integer("Min zoom Length", 34));
-        c.SetMaxZoomSpeed(integer("Max zoom speed", 3));
-        c.SetZoomTPSpeedFactor(real("Zoom Speed Factor", 1));
-        c.SetZoomCamSpeedFactor(real("Zoom Cam Speed Factor", 1));
-        c.SetVertAngleX(integer("Vertical angle X", 0));
-        c.SetVertAngleY(integer("Vertical angle Y", 0));
-        c.SetPanTPSpeedFactor(real("Pan TP Speed Factor", 4));
-        c.SetPanCamSpeedFactor(real("Pan Cam Speed Factor", 1));
-        c.SetPositionFactor(real("Position Factor", 0));
-        c.SetIPAddress(str("IP Address", {}));
-        c.SetIsIPCamera(boolean("Is IP Camera", false));
-        c.SetPTZCamera(boolean("PTZ Camera", true));
-        c.SetInversePicture(boolean("Inverse picture", false));
-        c.SetFollowOnlyOneTP(boolean("Follow only 1 TP", boolean("Pan Kalman Velo", false)));
-        c.SetMaxPan(integer("Max Pan Position", 0));
-        c.SetMinPan(integer("Min Pan Position", 0));
-        c.SetTiltTPSpeedFactor(real("Tilt TP Speed Factor", 1));
-        c.SetTiltCamSpeedFactor(real("Tilt Cam Speed Factor", 1));
-        c.SetPredictTimeInMS(integer("Predict time in msec", 100));
-        c.SetDailyHomingAtFirstStart(boolean("Daily Find Home At Start", false));
-        c.SetCalibrateTime(boolean("Calibrate time", false));
-        const int presets = integer("Preset count", 0);
-        for (int m = 1; m <= presets; ++m) {
-            const QString ps = CameraPresetSectionName(n, m);
-            c.AddPreset(f.readString(ps, QStringLiteral("Description")), ReadCameraFloat(f, ps, QStringLiteral("Pan"), 0),
-                        ReadCameraFloat(f, ps, QStringLiteral("Tilt"), 0), ReadCameraFloat(f, ps, QStringLiteral("Zoom"), 32));
-        }
-        c.SetAutoFollowMode(boolean("Auto Follow Mode", false));
-        c.SetStartLine(str("Startline", {}));
-        const int startDir = integer("StartLineDirection", 0);
-        c.SetStartLineDirection(enumInRange<TyufLineCrossingDirection>(startDir)
-                                    ? static_cast<TyufLineCrossingDirection>(startDir) : lcdPositiveX);
-        c.SetStartLineHeightInMM(integer("StartLineHeight", 0));
-        c.SetFinishLine(str("Finishline", {}));
-        const int finishDir = integer("FinishLineDirection", 0);
-        c.SetFinishLineDirection(enumInRange<TyufLineCrossingDirection>(finishDir)
-                                     ? static_cast<TyufLineCrossingDirection>(finishDir) : lcdPositiveX);
-        c.SetFinishLineHeightInMM(integer("FinishLineHeight", 0));
-        c.SetCamAreaName(str("Area", {}));
-        c.SetManufacturer(str("Manufacturer", QStringLiteral("Bosch")));
-        c.ChangeCameraType();
-        c.SetRecordingType(str("RecordingType", QStringLiteral("ffmpeg")));
-        c.SetMuxer(str("Muxer", QStringLiteral("mp4")));
-        c.SetRTSPUsername(str("RTSPUsername", {}));
-        c.SetRTSPPassword(ReadPassword(f, s, QStringLiteral("RTSPPassword"), {}, v));
-        c.SetStreamIndex(integer("StreamIndex", 1));
-        c.SetLineIndex(integer("LineIndex", 1));
-        c.SetEnableAudio(boolean("Enable Audio", false));
-        c.SetIDSIndex(integer("IDS Index", 0));
-        c.SetIDSFPS(integer("IDS FPS", 30));
-        c.SetIDSExposureTime(integer("IDS ExposureTime", 0));
-        c.SetIDSUndistortEnabled(boolean("IDS Undistort Enabled", false));
-        c.SetVLCEnableTranscoding(boolean("VLC enable Transcode", false));
-        c.SetVLCTranscodeVideoCodec(str("VLC Transcode video codec", QStringLiteral("H264")));
-        c.SetVLCTranscodeAudioCodec(str("VLC Transcode audio codec", QStringLiteral("mp3")));
-        c.SetVLCTranscodeBitrate(integer("VLC Transcode Bitrate", 3500));
-        c.SetVLCTranscodeResolution(str("VLC Transcode Resolution", QStringLiteral("1280x720")));
-        c.SetVLCTranscodeFPS(integer("VLC Transcode FPS", 30));
-        c.SetFFMpegTransport(str("FFMpeg Transport", QStringLiteral("tcp")));
-        c.SetFFMpegTimeoutMS(integer("FFMpeg Timeout", 0));
-        c.SetVideoBufferInCam(integer("Videobuffer in Camera", 330));
-        c.SetGameOnID(str("GameOn ID", {}));
-        c.SetBoschPTZEnabled(boolean("Bosch PTZ Enabled", false));
-        c.SetRecordingServerID(integer("Recorder Server ID", -1));
-        c.SetDoRecord(boolean("Do Record", true));
-        c.SetDoShow(boolean("Do Show", true));
-        c.SetFFMpegFragKeyFrame(false);
-        c.SetFFMpegMinFragDurSec(0);
+        TyufCameraKeyReader r;
+        r.str = [&](const QString& sec, const QString& key, const QString& def) { return f.readString(sec, key, def); };
+        r.integer = [&](const QString& sec, const QString& key, int def) { return f.readInteger(sec, key, def); };
+        r.boolean = [&](const QString& sec, const QString& key, bool def) { return f.readBool(sec, key, def); };
+        r.real = [&](const QString& sec, const QString& key, double def) { return ReadCameraFloat(f, sec, key, def); };
+        r.password = [&](const QString& sec, const QString& key) { return ReadPassword(f, sec, key, {}, v); };
+        // Older files keep the position timing of IP cameras in [General].
+        r.positionTiming = false;
+        ReadCameraKeys(c, n, r);
         c.SetPositionOffset(FConfig.PositionOffsetIP());
         c.SetPositionInterval(FConfig.PositionIntervalIP());
     }
