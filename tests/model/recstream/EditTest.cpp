@@ -334,6 +334,19 @@ public:
     Sprints sprints;
     TyufCalculationTypes types;
     std::int32_t start = -1, end = -1, executedFrame = 0, tag = 0;
+
+    // What a calculation was asked to do, kept by the dataset after the transponder freed it.
+    struct Seen {
+        bool made = false;
+        TyufCalculationTypes types;
+        std::int32_t end = -1, executedFrame = 0;
+    };
+    Seen* seen = nullptr;
+    ~SprintCalculation() override
+    {
+        if (seen)
+            *seen = Seen{true, types, end, executedFrame};
+    }
 };
 
 class SpikeDef final : public IyufdbAnalyzeDef {
@@ -372,13 +385,13 @@ public:
         auto calc = std::make_unique<SprintCalculation>();
         if (def == &definitions.def) {
             calc->sprints.list = sprints;
-            spikeCalculation = calc.get();
+            calc->seen = &spikeCalculation;
         }
         return calc;
     }
     SpikeDefinitions definitions;
     std::vector<RSprintBin> sprints;
-    SprintCalculation* spikeCalculation = nullptr;
+    SprintCalculation::Seen spikeCalculation;
 };
 
 RSprintBin sprint(std::int32_t start, std::int32_t end, double speed, double accel, double decel)
@@ -406,11 +419,11 @@ TEST(Edit, SprintSpikesAreInvalidatedOverTheirWidenedRange)
     ds.indexesNeedsToRebuild = false;
 
     tp.RemovePositionSpikes();
-    ASSERT_NE(ds.spikeCalculation, nullptr);
+    ASSERT_TRUE(ds.spikeCalculation.made);
     EXPECT_EQ(ds.definitions.opened, 1);
-    EXPECT_TRUE(ds.spikeCalculation->types.contains(calcSprintAct));
-    EXPECT_EQ(ds.spikeCalculation->end, 20000);
-    EXPECT_EQ(ds.spikeCalculation->executedFrame, 50);
+    EXPECT_TRUE(ds.spikeCalculation.types.contains(calcSprintAct));
+    EXPECT_EQ(ds.spikeCalculation.end, 20000);
+    EXPECT_EQ(ds.spikeCalculation.executedFrame, 50);
     auto status = [&](std::int32_t t) { return tp.Sample(tp.getSampleIndex(t)).getStatus(); };
     EXPECT_EQ(status(4000), ldsOK); // the widened range starts after 4000 ms
     EXPECT_EQ(status(4040), ldsInvalidated);

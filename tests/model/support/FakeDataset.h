@@ -226,7 +226,7 @@ public:
     int changedCount = 0;
     int transponderNotices = 0;
     int itemNotices = 0;
-    int calculationsCreated = 0;
+    std::atomic<int> calculationsCreated{0}; // rebuilds on pool threads create calculations at once
 };
 
 } // namespace yuf::test
