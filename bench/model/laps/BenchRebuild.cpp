@@ -1,8 +1,7 @@
 // Rebuilding the indexes of a whole session: 30 transponders with 90 minutes of 25 Hz samples
 // each, as tasks on a thread pool of 1, 2, 4, ... threads (simple path, no database, the null
 // calculation). Reports the wall time of one rebuild of all 30 and the speed-up over one thread,
-// with the dataset's position-cache statistics kept per thread and, for comparison, in the test
-// dataset's shared counters.
+// with the dataset's position statistics (counted per thread) and, for comparison, without any.
 // Also: the lap detector over the same 90 minutes on a running track.
 
 #include "model/field/Field.h"
@@ -27,30 +26,11 @@ namespace {
 constexpr std::int32_t cSessionMS = 90 * 60 * 1000;
 constexpr int cTransponders = 30;
 
-// The test dataset counts its position-cache statistics in shared atomics, which every position
-// request of every thread touches; this one keeps them per thread, as a dataset must for
-// rebuilds on many threads to scale.
-class PerThreadStatisticsDataset : public test::FakeDataset {
+// For comparison: a dataset that counts no position statistics.
+class NoStatisticsDataset : public test::FakeDataset {
 public:
-    void addCacheHit() override { ++tHits; }
-    void addCacheRequest() override
-    {
-        if (tRequests > 2000) {
-            tRequests /= 2;
-            tHits /= 2;
-        }
-        ++tRequests;
-    }
-    void incGaussianCalculationCount() override { ++tGaussian; }
-    void incGaussianUsedSamplesCount(std::int32_t n) override { tUsed += n; }
-
-private:
-    static thread_local std::int64_t tHits, tRequests, tGaussian, tUsed;
+    TyufDatasetStatistics* Statistics() override { return nullptr; }
 };
-thread_local std::int64_t PerThreadStatisticsDataset::tHits = 0;
-thread_local std::int64_t PerThreadStatisticsDataset::tRequests = 0;
-thread_local std::int64_t PerThreadStatisticsDataset::tGaussian = 0;
-thread_local std::int64_t PerThreadStatisticsDataset::tUsed = 0;
 
 template <typename Dataset>
 struct Session {
@@ -116,10 +96,10 @@ void BM_RebuildSession(benchmark::State& state)
     state.counters["slots_per_s"] =
         benchmark::Counter(static_cast<double>(cTransponders) * (cSessionMS / 100 + 1) / seconds);
 }
-BENCHMARK_TEMPLATE(BM_RebuildSession, PerThreadStatisticsDataset)
-    ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(30)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_RebuildSession, test::FakeDataset)
-    ->Arg(1)->Arg(8)->Arg(30)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(30)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_RebuildSession, NoStatisticsDataset)
+    ->Arg(1)->Arg(30)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The lap and sector detector over 90 minutes of one transponder on a running track.
 void BM_LapDetectorSession(benchmark::State& state)

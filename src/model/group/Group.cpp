@@ -41,7 +41,7 @@ TyufGroup::~TyufGroup()
 
 TyufField* TyufGroup::Field() const
 {
-    return FDataSet ? FDataSet->Services().GetField() : nullptr;
+    return FDataSet ? FDataSet->Services().Session().GetField() : nullptr;
 }
 
 void TyufGroup::notifyChanged()
@@ -314,8 +314,8 @@ TyufVisualisation* TyufGroup::AddVisualisation(std::unique_ptr<TyufVisualisation
     TyufVisualisation* v = aVisualisation.get();
     FVisualisations.push_back(std::move(aVisualisation));
     FVisualisationSet.include(v->VisualisationType());
-    if (FDataSet)
-        FDataSet->Services().NotifyItemAdded(v, itemVisualisation, v->VisualisationType());
+    if (IyufDatasetNotices* notices = FDataSet ? FDataSet->Services().Notices() : nullptr)
+        notices->NotifyItemAdded(v, itemVisualisation, v->VisualisationType());
     return v;
 }
 
@@ -326,8 +326,8 @@ void TyufGroup::DeleteVisualisation(TyufVisualisation* aVisualisation)
     if (it == FVisualisations.end())
         return;
     const TyufVisualisationType type = aVisualisation->VisualisationType();
-    if (FDataSet)
-        FDataSet->Services().NotifyItemDeleting(aVisualisation, itemVisualisation, type);
+    if (IyufDatasetNotices* notices = FDataSet ? FDataSet->Services().Notices() : nullptr)
+        notices->NotifyItemDeleting(aVisualisation, itemVisualisation, type);
     FVisualisations.erase(it);
     // The type stays in the set while another visualisation of it remains.
     if (!getVisualisationByType(type))

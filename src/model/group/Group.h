@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace yuf {
@@ -119,6 +120,9 @@ public:
     std::int32_t getLapCount() const { return static_cast<std::int32_t>(FLaps.size()); }
     TyufGroupLap* AddLap(std::int32_t aLapNumber);
     void ClearLaps() { FLaps.clear(); }
+    // The lock of this group's lap race (TyufGroupLapRace): held by every race operation, and by
+    // code that reads the group laps by other means while a recording runs.
+    std::recursive_mutex& RaceLock() const { return FRaceLock; }
 
     // ---- other -----------------------------------------------------------------------------------
     void AssignFromOther(TyufGroup& aGroup);
@@ -194,6 +198,7 @@ private:
     std::int32_t FMembersToFinish = 0;
     std::vector<std::unique_ptr<TyufGroupMember>> FMemberList;
     std::vector<std::unique_ptr<TyufGroupLap>> FLaps;
+    mutable std::recursive_mutex FRaceLock;
     std::int32_t FScore = 0;
     std::vector<std::unique_ptr<TyufVisualisation>> FVisualisations;
     TyufVisualisationSet FVisualisationSet;

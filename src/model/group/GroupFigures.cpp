@@ -307,8 +307,8 @@ double TyufGroup::indexCentroidSpeed(std::int32_t t, std::int32_t anInterval, bo
         t1 = 0;
     std::int32_t t2 = t1 + std::max(anInterval / 100, 1) * 100;
     if (FDataSet) {
-        const IyufDatasetServices& s = FDataSet->Services();
-        const std::int32_t e = ((s.DurationInMS() - s.SpeedFrameInterval() - 1000) / 100) * 100;
+        IyufDatasetServices& s = FDataSet->Services();
+        const std::int32_t e = ((s.Session().DurationInMS() - s.Settings().SpeedFrameInterval() - 1000) / 100) * 100;
         t2 = std::min(t2, e);
     }
     if (t2 < t1)
@@ -543,7 +543,7 @@ Variant TyufGroup::calcDynamicValue(const TyufDynaValueDef* aValueDef, std::int3
     if (!aValueDef)
         return {};
     Variant v;
-    IyufDatasetServices* s = FDataSet ? &FDataSet->Services() : nullptr;
+    IyufDatasetSession* s = FDataSet ? &FDataSet->Services().Session() : nullptr;
     switch (aValueDef->DynaType()) {
     case dvAbsoluteTimestamp: v = aTimestamp; break;
     case dvRelativeTimestamp: v = aTimestamp - aRangeStart; break;
@@ -576,9 +576,9 @@ Variant TyufGroup::calcDynamicValue(const TyufDynaValueDef* aValueDef, std::int3
         break;
     case dvSpeed:
         if (s) {
-            const double speed = s->Recording()
-                                     ? indexCentroidSpeed(aTimestamp, s->SpeedFrameInterval(), FGroupType != gtGroup)
-                                     : calcSpeed(aTimestamp, s->SpeedFrameInterval());
+            const std::int32_t frame = FDataSet->Services().Settings().SpeedFrameInterval();
+            const double speed = s->Recording() ? indexCentroidSpeed(aTimestamp, frame, FGroupType != gtGroup)
+                                                : calcSpeed(aTimestamp, frame);
             if (speed <= 100)
                 v = speed;
         }

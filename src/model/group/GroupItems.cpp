@@ -1,6 +1,7 @@
 #include "model/group/GroupItems.h"
 
 #include "model/group/Group.h"
+#include "model/seams/NullCalculation.h"
 #include "model/transponder/TransponderData.h"
 
 #include <QString>
@@ -160,7 +161,9 @@ void TyufGroupMember::readFromStream(BinaryReader& r, std::int32_t v)
         if (!tp || !ds)
             throw EStreamError("Group member " + std::to_string(FTransponderID) +
                                ": a stored calculation can only be read for a transponder of the dataset");
-        auto calc = ds->Services().createCalculation(*tp, nullptr, nullptr, true);
+        IyufDatasetFactories* factories = ds->Services().Factories();
+        std::unique_ptr<IyufCalculation> calc = factories ? factories->createCalculation(*tp, nullptr, nullptr, true)
+                                                          : std::make_unique<TyufNullCalculation>();
         calc->ReadFromStream(r, v);
     }
     if (v >= 153) {
@@ -183,8 +186,8 @@ TyufVisualisation::TyufVisualisation(TyufGroup* aGroup, std::int32_t aID, TyufVi
 
 void TyufVisualisation::notifyChanged()
 {
-    if (FDataSet)
-        FDataSet->Services().NotifyItemChanged(this, itemVisualisation, FVisualisationType);
+    if (IyufDatasetNotices* notices = FDataSet ? FDataSet->Services().Notices() : nullptr)
+        notices->NotifyItemChanged(this, itemVisualisation, FVisualisationType);
 }
 
 void TyufVisualisation::SetColor(std::int32_t v)

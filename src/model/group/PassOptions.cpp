@@ -121,7 +121,7 @@ std::int32_t calcPassOptions(TyufTransponderData& aPasser, std::int32_t t, doubl
     const double m1 = DistanceBetweenPos(P, Pb);
     const TyufTransponderIdSet offside = ds->CalcOffSide(t, &aPasser, match.game, match.own, match.opponent, -1);
 
-    const TyufField* field = ds->Services().GetField();
+    const TyufField* field = ds->Services().Session().GetField();
     const RyufFieldBox& box = field ? field->MeasureBox() : cDefaultMeasureBox;
     RyufCalculatedPosition leftPA, rightPA;
     if (field) {

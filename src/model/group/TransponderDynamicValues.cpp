@@ -24,7 +24,7 @@ struct Ctx {
     std::int32_t rangeStart;
     std::int32_t argument;
 
-    IyufDatasetServices* services() const { return tp.DataSet(); }
+    IyufDatasetSession* services() const { return tp.DataSet() ? &tp.DataSet()->Session() : nullptr; }
     IyufDatasetGroupServices* groups() const { return tp.DataSet() ? tp.DataSet()->GroupServices() : nullptr; }
     bool recording() const { return services() && services()->Recording(); }
 };
@@ -115,7 +115,7 @@ double heartRate(const Ctx& c, bool showSpikes)
 
 Variant heartbeat(const Ctx& c)
 {
-    return nonZero(heartRate(c, c.services() && c.services()->ShowHBSpikes()));
+    return nonZero(heartRate(c, c.tp.DataSet() && c.tp.DataSet()->Settings().ShowHBSpikes()));
 }
 
 Variant heartbeatRelative(const Ctx& c)

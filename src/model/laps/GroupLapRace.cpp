@@ -23,7 +23,7 @@ constexpr std::int32_t cReplayStepInMS = 2000;
 std::int32_t startBefore(const TyufGroup& g, std::int32_t t)
 {
     IyufDatasetGroupServices* ds = g.Dataset();
-    return ds ? ds->Services().LastStartMarkerTimeInMS(t) : -1;
+    return ds ? ds->Services().Session().LastStartMarkerTimeInMS(t) : -1;
 }
 
 TyufGroupLap* appendGroupLap(TyufGroup& g, std::int32_t number, std::int32_t entry)
@@ -53,32 +53,18 @@ std::int32_t raceStart(const TyufGroup& g, std::int32_t t)
     return firstLap(g, 0, [m](std::int32_t entry) { return entry == m; });
 }
 
-void handOverMemberLap(TyufTransponderData& aTransponder, TyufLap* aLap)
-{
-    if (!aLap)
-        return;
-    std::lock_guard<std::recursive_mutex> lock(TyufGroupLapRace::Lock());
-    for (std::int32_t i = 0; i < aTransponder.getGroupCount(); ++i)
-        if (TyufGroup* g = aTransponder.getGroup(i))
-            TyufGroupLapRace::MemberNewLap(*g, *aLap);
-}
-
 } // namespace
 
-void TyufGroupLapRace::Install()
+void TyufGroupLapRace::HandOver(TyufTransponderData& aTransponder, const TyufLap& aLap)
 {
-    SetMemberLapHandler(&handOverMemberLap);
-}
-
-std::recursive_mutex& TyufGroupLapRace::Lock()
-{
-    static std::recursive_mutex lock;
-    return lock;
+    for (std::int32_t i = 0; i < aTransponder.getGroupCount(); ++i)
+        if (TyufGroup* g = aTransponder.getGroup(i))
+            MemberNewLap(*g, aLap);
 }
 
 void TyufGroupLapRace::MemberNewLap(TyufGroup& g, const TyufLap& aLap)
 {
-    std::lock_guard<std::recursive_mutex> lock(Lock());
+    std::lock_guard<std::recursive_mutex> lock(g.RaceLock());
     const std::int32_t m = startBefore(g, aLap.ExitInMS());
     if (m < 0)
         return;
@@ -109,7 +95,7 @@ void TyufGroupLapRace::MemberNewLap(TyufGroup& g, const TyufLap& aLap)
 
 std::int32_t TyufGroupLapRace::LapsToGo(const TyufGroup& g, std::int32_t t)
 {
-    std::lock_guard<std::recursive_mutex> lock(Lock());
+    std::lock_guard<std::recursive_mutex> lock(g.RaceLock());
     const std::int32_t i = firstLap(g, 0, [t](std::int32_t entry) { return entry >= t; });
     if (i == 0)
         return g.NumberOfLaps();
@@ -120,7 +106,7 @@ std::int32_t TyufGroupLapRace::LapsToGo(const TyufGroup& g, std::int32_t t)
 
 std::int32_t TyufGroupLapRace::LastLapNumber(const TyufGroup& g, std::int32_t t)
 {
-    std::lock_guard<std::recursive_mutex> lock(Lock());
+    std::lock_guard<std::recursive_mutex> lock(g.RaceLock());
     const std::int32_t i = firstLap(g, 0, [t](std::int32_t entry) { return entry >= t; });
     if (i == 0)
         return 0;
@@ -129,7 +115,7 @@ std::int32_t TyufGroupLapRace::LastLapNumber(const TyufGroup& g, std::int32_t t)
 
 std::int32_t TyufGroupLapRace::LastLapTime(const TyufGroup& g, std::int32_t t)
 {
-    std::lock_guard<std::recursive_mutex> lock(Lock());
+    std::lock_guard<std::recursive_mutex> lock(g.RaceLock());
     if (g.getLapCount() == 0)
         return 0;
     const std::int32_t s = raceStart(g, t);
@@ -142,7 +128,7 @@ std::int32_t TyufGroupLapRace::LastLapTime(const TyufGroup& g, std::int32_t t)
 
 std::int32_t TyufGroupLapRace::LastFinishTime(const TyufGroup& g, std::int32_t t)
 {
-    std::lock_guard<std::recursive_mutex> lock(Lock());
+    std::lock_guard<std::recursive_mutex> lock(g.RaceLock());
     if (g.getLapCount() == 0)
         return 0;
     const std::int32_t s = raceStart(g, t);
@@ -156,7 +142,7 @@ std::int32_t TyufGroupLapRace::LastFinishTime(const TyufGroup& g, std::int32_t t
 
 std::int32_t TyufGroupLapRace::CurrentRaceTime(const TyufGroup& g, std::int32_t t)
 {
-    std::lock_guard<std::recursive_mutex> lock(Lock());
+    std::lock_guard<std::recursive_mutex> lock(g.RaceLock());
     if (g.getLapCount() == 0)
         return 0;
     return t - startBefore(g, t);
@@ -164,7 +150,7 @@ std::int32_t TyufGroupLapRace::CurrentRaceTime(const TyufGroup& g, std::int32_t 
 
 bool TyufGroupLapRace::Isfinished(const TyufGroup& g, std::int32_t t)
 {
-    std::lock_guard<std::recursive_mutex> lock(Lock());
+    std::lock_guard<std::recursive_mutex> lock(g.RaceLock());
     if (g.getLapCount() == 0)
         return false;
     const std::int32_t s = raceStart(g, t);
@@ -177,11 +163,11 @@ bool TyufGroupLapRace::Isfinished(const TyufGroup& g, std::int32_t t)
 
 void TyufGroupLapRace::OnAfterLoadDataSet(TyufGroup& g)
 {
-    std::lock_guard<std::recursive_mutex> lock(Lock());
+    std::lock_guard<std::recursive_mutex> lock(g.RaceLock());
     IyufDatasetGroupServices* ds = g.Dataset();
     if (!ds)
         return;
-    IyufDatasetServices& services = ds->Services();
+    IyufDatasetSession& services = ds->Services().Session();
     // The start markers, earliest first (the dataset hands them out one by one from the latest).
     std::vector<std::int32_t> starts;
     for (std::int32_t m = services.LastStartMarkerTimeInMS(INT_MAX); m >= 0; m = services.LastStartMarkerTimeInMS(m))

@@ -5,25 +5,25 @@
 // lap). Times are session milliseconds; "the start before t" is the dataset's last start marker
 // strictly before t.
 //
-// Live recording: once installed (Install), every transponder hands each lap it closes to the
-// race of each group it belongs to, on the lap detector's thread (the recorder's updater thread
-// while recording). Every operation of this class holds the race lock; code that reads a group's
-// laps by other means while a recording runs (the group record, client messages) takes Lock() too.
+// Live recording: the transponders report each lap they close to their dataset (LapClosed), on
+// the lap detector's thread (the recorder's updater thread while recording); the dataset hands it
+// on with HandOver. Every operation of this class holds the race lock of its group
+// (TyufGroup::RaceLock); code that reads a group's laps by other means while a recording runs
+// (the group record, client messages) takes that lock too.
 
 #include <cstdint>
-#include <mutex>
 
 namespace yuf {
 
 class TyufGroup;
 class TyufLap;
+class TyufTransponderData;
 
 class TyufGroupLapRace {
 public:
-    // Routes the laps that transponders close to the races of their groups.
-    static void Install();
-    // Held by every operation below (recursive: the replay reads the race while it moves it).
-    static std::recursive_mutex& Lock();
+    // A lap that a transponder closed goes to the race of every group it belongs to, in the order
+    // it joined them.
+    static void HandOver(TyufTransponderData& aTransponder, const TyufLap& aLap);
 
     // A member's finished lap arrives (nothing without a start marker before its exit).
     static void MemberNewLap(TyufGroup& aGroup, const TyufLap& aLap);

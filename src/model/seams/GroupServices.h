@@ -167,6 +167,11 @@ public:
     virtual void notifyGroupChanged(TyufGroup* aGroup) = 0;
     // An empty team calculation of the analysis engine (no team, no definition, ids and times 0).
     virtual std::unique_ptr<IyufGroupCalculation> createGroupCalculation() = 0;
+
+    // ---- the transponders' team look-ups
+    // The player role (2 = goalkeeper) of the member record that a team holds for a transponder id;
+    // false when the team has no member for it (live figures). Default: none.
+    virtual bool GroupMemberRole(TyufGroup* /*team*/, std::int32_t /*tpID*/, std::int32_t& /*role*/) { return false; }
 };
 
 } // namespace yuf

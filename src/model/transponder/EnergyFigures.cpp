@@ -36,7 +36,7 @@ double TyufTransponderData::calcEnergy(double speed, double acceleration, double
 
 double TyufTransponderData::powerFactor() const
 {
-    TyufField* field = FDataSet ? FDataSet->GetField() : nullptr;
+    TyufField* field = FSession ? FSession->GetField() : nullptr;
     return field ? field->PowerFactor() : cDefaultPowerFactor;
 }
 
@@ -332,7 +332,7 @@ double TyufTransponderData::calcBaseStationsUsed(std::int32_t t) const
 
 bool TyufTransponderData::isOnField(const RyufCalculatedPosition& pos)
 {
-    TyufField* field = FDataSet ? FDataSet->GetField() : nullptr;
+    TyufField* field = FSession ? FSession->GetField() : nullptr;
     if (!field || pos.XinM == 0 || pos.YinM == 0)
         return false;
     return field->MeasureBox().PositionInBox(pos.XinM * 1000.0, pos.YinM * 1000.0);

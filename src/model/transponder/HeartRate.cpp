@@ -103,11 +103,11 @@ RyufHeartbeatSample RyufHeartbeatSample::readFrom(BinaryReader& r)
 
 // ---- dataset settings -----------------------------------------------------------------------------------
 
-bool TyufTransponderData::datasetUseTelemetryIDs() const { return FDataSet && FDataSet->UseTelemetryIDs(); }
-bool TyufTransponderData::datasetShowHBSpikes() const { return FDataSet && FDataSet->ShowHBSpikes(); }
+bool TyufTransponderData::datasetUseTelemetryIDs() const { return FSettings && FSettings->UseTelemetryIDs(); }
+bool TyufTransponderData::datasetShowHBSpikes() const { return FSettings && FSettings->ShowHBSpikes(); }
 std::int32_t TyufTransponderData::datasetHeartbeatInterval() const
 {
-    return FDataSet ? FDataSet->HeartbeatInterval() : 0;
+    return FSettings ? FSettings->HeartbeatInterval() : 0;
 }
 
 // ---- store ------------------------------------------------------------------------------------------------
@@ -237,7 +237,7 @@ double TyufTransponderData::getHeartbeatValue(std::int32_t t, bool showSpikes) c
                 break;
             const double v = s.GetHeartbeat(ids, showSpikes);
             if (v >= cMinPlausibleHeartbeat && v < cMaxPlausibleHeartbeat) {
-                const double w = FDataSet ? FDataSet->getHeartbeatWeight(t - time) : 0.0;
+                const double w = FSettings ? FSettings->getHeartbeatWeight(t - time) : 0.0;
                 sumW += w;
                 sumWv += w / v;
             }
@@ -345,17 +345,17 @@ void TyufTransponderData::ChangeHeartbeatStatus(std::int32_t start, std::int32_t
             break;
         s.SetInvalid(invalid);
     }
-    if (FDataSet) {
-        FDataSet->SetChanged(true);
-        FDataSet->NotifyItemChanged(this, itemFilter, FTPid);
+    if (FNotices) {
+        FNotices->SetChanged(true);
+        FNotices->NotifyItemChanged(this, itemFilter, FTPid);
     }
 }
 
 void TyufTransponderData::InvalidateHeartbeat(std::int32_t start, std::int32_t end)
 {
     ChangeHeartbeatStatus(start, end, true);
-    if (FDataSet)
-        FDataSet->NotifyItemChanged(this, itemFilter, FTPid);
+    if (FNotices)
+        FNotices->NotifyItemChanged(this, itemFilter, FTPid);
 }
 
 void TyufTransponderData::RestoreHeartbeat(std::int32_t start, std::int32_t end)

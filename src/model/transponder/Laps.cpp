@@ -5,7 +5,6 @@
 #include "model/transponder/TransponderData.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -14,8 +13,6 @@ namespace yuf {
 
 namespace {
 
-std::atomic<TyufMemberLapHandler> gMemberLapHandler{nullptr};
-
 // Nearest integer, halves to even (the default rounding mode).
 std::int32_t roundHE(double v)
 {
@@ -23,16 +20,6 @@ std::int32_t roundHE(double v)
 }
 
 } // namespace
-
-void SetMemberLapHandler(TyufMemberLapHandler aHandler)
-{
-    gMemberLapHandler.store(aHandler, std::memory_order_release);
-}
-
-TyufMemberLapHandler MemberLapHandler()
-{
-    return gMemberLapHandler.load(std::memory_order_acquire);
-}
 
 // ---- lap ----------------------------------------------------------------------------------------
 
@@ -45,8 +32,8 @@ void TyufLap::SetExitInMS(std::int32_t Value)
     if (FExitInMS == Value)
         return;
     FExitInMS = Value;
-    if (FTransponder && FTransponder->DataSet())
-        FTransponder->DataSet()->NotifyItemChanged(this, itemLap, FLapNumber);
+    if (IyufDatasetNotices* notices = FTransponder ? FTransponder->Notices() : nullptr)
+        notices->NotifyItemChanged(this, itemLap, FLapNumber);
 }
 
 std::vector<TyufSector*> TyufLap::Sectors() const
@@ -98,8 +85,8 @@ void TyufSector::SetExitInMS(std::int32_t Value)
     if (FExitInMS == Value)
         return;
     FExitInMS = Value;
-    if (FTransponder && FTransponder->DataSet())
-        FTransponder->DataSet()->NotifyItemChanged(this, itemSector, FSectorIndex);
+    if (IyufDatasetNotices* notices = FTransponder ? FTransponder->Notices() : nullptr)
+        notices->NotifyItemChanged(this, itemSector, FSectorIndex);
 }
 
 TyufLap* TyufSector::Lap() const
@@ -232,7 +219,7 @@ std::int32_t TyufTransponderData::getSectorCount() const
 
 TyufLap* TyufTransponderData::getCurrentLap(std::int32_t aTimeStampInMS) const
 {
-    TyufField* field = FDataSet ? FDataSet->GetField() : nullptr;
+    TyufField* field = FSession ? FSession->GetField() : nullptr;
     if (!field || !field->HasTrack())
         return nullptr;
     const std::int32_t n = FLapsAndSectors->LapCount();
@@ -266,8 +253,8 @@ TyufLap* TyufTransponderData::AddLap(std::int32_t aCrossTimeInMS)
     TyufLap* closed = FLapsAndSectors->LastLap();
     if (closed) {
         closed->SetExitInMS(aCrossTimeInMS);
-        if (FDataSet)
-            FDataSet->NotifyItemAdded(closed, itemLap, FLapsAndSectors->LapCount() - 1);
+        if (FNotices)
+            FNotices->NotifyItemAdded(closed, itemLap, FLapsAndSectors->LapCount() - 1);
     }
     auto owned = std::make_unique<TyufLap>(this);
     TyufLap* lap = owned.get();
@@ -278,9 +265,8 @@ TyufLap* TyufTransponderData::AddLap(std::int32_t aCrossTimeInMS)
     // recorded they get the lap that this crossing closed (the open lap has no exit yet). Laps
     // detected again later (recalculation, rebuild) are not handed over a second time; a loaded
     // session's race is replayed from the finished laps instead.
-    if (closed && !FGroups.empty() && FDataSet && FDataSet->Recording())
-        if (TyufMemberLapHandler handler = MemberLapHandler())
-            handler(*this, closed);
+    if (closed && !FGroups.empty() && FNotices && FSession->Recording())
+        FNotices->LapClosed(*this, *closed);
     lap->SetLapNumber(count);
     return lap;
 }
@@ -297,9 +283,9 @@ TyufSector* TyufTransponderData::AddSector(std::int32_t aCrossTimeInMS, std::int
     sector->SetSectorNr(FLapsAndSectors->AppendSector(std::move(owned)));
     if (TyufLap* lap = sector->Lap())
         lap->AddSectorRef(sector);
-    if (FDataSet) {
-        FDataSet->NewSector(sector);
-        FDataSet->NotifyItemAdded(sector, itemSector, aNewSectorNum);
+    if (FNotices) {
+        FNotices->NewSector(sector);
+        FNotices->NotifyItemAdded(sector, itemSector, aNewSectorNum);
     }
     return sector;
 }
@@ -328,7 +314,7 @@ void TyufTransponderData::updateLapsAndSecorsFiltered()
     const std::int32_t D = durationInMS();
     if (D < 2 * (FSpeedFrameInterval + 999))
         return;
-    TyufField* field = FDataSet ? FDataSet->GetField() : nullptr;
+    TyufField* field = FSession ? FSession->GetField() : nullptr;
     const bool track = field && field->HasTrack();
     const std::int32_t L = track ? field->TrackLengthInMM() : 0;
     const auto trackPosInMM = [&](const RyufCalculatedPosition& p) {

@@ -143,12 +143,4 @@ private:
 
 std::shared_ptr<TyufLapsAndSectors> makeLapsAndSectors();
 
-// Who is told of the laps of a transponder: the groups it belongs to. The group library above
-// installs the handler (its lap race); without one, laps reach no group.
-// The handler is called on the detector's thread with the lap that was just closed (its entry
-// and exit are known).
-using TyufMemberLapHandler = void (*)(TyufTransponderData& aTransponder, TyufLap* aLap);
-void SetMemberLapHandler(TyufMemberLapHandler aHandler);
-TyufMemberLapHandler MemberLapHandler();
-
 } // namespace yuf

@@ -141,7 +141,7 @@ RyufdbPositionFields TyufTransponderData::CalcLiveSnapshot(std::int32_t begin, s
                 if (game && game->GetTeamCount() >= 1) {
                     TyufGroup* team = game->GetTeamByMember(FTPid);
                     std::int32_t role = 0;
-                    if (team && FDataSet->GroupMemberRole(team, FTPid, role)) {
+                    if (team && groups->GroupMemberRole(team, FTPid, role)) {
                         row.FPlayerRole = role;
                         const bool keeper = role == plrGoalkeeper_;
                         if (team == game->GetTeam(0))
@@ -165,7 +165,8 @@ std::unique_ptr<IyufdbPosition> TyufTransponderData::CalcLiveDataNewRow(std::int
                                                                         std::int32_t timeFrame, bool useIndexes,
                                                                         bool teamInfo, std::int64_t tag)
 {
-    std::unique_ptr<IyufdbPosition> row = FDataSet ? FDataSet->createDBPosition(FDataSet->GetDtsID(), FTPid) : nullptr;
+    std::unique_ptr<IyufdbPosition> row = FFactories ? FFactories->createDBPosition(FSession->GetDtsID(), FTPid)
+                                                        : nullptr;
     if (!row)
         return nullptr;
     QStringList log;
@@ -181,8 +182,8 @@ IyufdbPosition* TyufTransponderData::CalcLiveData(std::int32_t begin, std::int32
     QStringList log;
     RyufdbPositionFields snapshot = CalcLiveSnapshot(begin, end, timeFrame, useIndexes, teamInfo, tag, &log);
     std::lock_guard<std::mutex> lock(FLiveRowSection);
-    if (!FDBPosition && FDataSet)
-        FDBPosition = FDataSet->createDBPosition(FDataSet->GetDtsID(), FTPid);
+    if (!FDBPosition && FFactories)
+        FDBPosition = FFactories->createDBPosition(FSession->GetDtsID(), FTPid);
     if (!FDBPosition)
         return nullptr;
     FDBPosition->Fields() = std::move(snapshot);
@@ -193,9 +194,9 @@ IyufdbPosition* TyufTransponderData::CalcLiveData(std::int32_t begin, std::int32
 
 std::int32_t TyufTransponderData::SendSummaryData()
 {
-    if (GetPlayerID() == 0 || !FDataSet)
+    if (GetPlayerID() == 0 || !FSession)
         return 0;
-    const std::int32_t duration = FDataSet->DurationInMS();
+    const std::int32_t duration = FSession->DurationInMS();
     const std::int32_t frame = FSpeedFrameInterval;
     if (duration < 2 * frame + 1998 || FLiveSendSummaryDataTS >= duration + frame - 1999)
         return 0;
@@ -207,7 +208,8 @@ std::int32_t TyufTransponderData::SendSummaryData()
     const double distance =
         slot >= 0 && slot < Sample10HzCount() ? Sample10HzConst(slot).CumDistanceInMM / 1000.0 : 0.0;
     const std::int32_t heartRate = roundOrZero(calcHeartbeat(t, false));
-    FDataSet->SendSummary(FTPid, distance, heartRate, 0, 0, 0, 0.0, 0.0, 0.0, 0, 0);
+    if (FNotices)
+        FNotices->SendSummary(FTPid, distance, heartRate, 0, 0, 0, 0.0, 0.0, 0.0, 0, 0);
     return 1;
 }
 

@@ -44,13 +44,13 @@ void TyufTransponderData::recordJEPSample(std::int32_t aTimeStampInMS, const Ryu
     const std::int32_t t = aTimeStampInMS;
     if (t < 0)
         return;
-    const std::int32_t antenna = FDataSet ? FDataSet->AntennaIndex(s.AntennaID) : 0;
+    const std::int32_t antenna = FSession ? FSession->AntennaIndex(s.AntennaID) : 0;
     if (antenna < 0 || antenna > 4)
         return;
 
     std::int32_t x = s.XinMM & 0xFFFFF;
     std::int32_t y = s.YinMM & 0xFFFFF;
-    if (TyufField* field = FDataSet ? FDataSet->GetField() : nullptr) {
+    if (TyufField* field = FSession ? FSession->GetField() : nullptr) {
         const std::int32_t ox = x, oy = y;
         switch (field->TransposeRotationdegrees()) {
         case 1: x = -oy; y = ox; break;
@@ -144,13 +144,14 @@ void TyufTransponderData::routeTelemetry(std::int32_t t, const RyufJEPSample& s)
 
 void TyufTransponderData::InitLiveNewTransponder()
 {
-    if (FDataSet && FDataSet->StoreLivePositions()) {
-        IyufdbTransponders* table = FDataSet->DBTransponders();
-        const bool withDatabase = FDataSet->GetDatabase() != nullptr || table != nullptr;
+    if (FSettings && FSettings->StoreLivePositions()) {
+        IyufdbTransponders* table = FSession->DBTransponders();
+        const bool withDatabase = FSession->GetDatabase() != nullptr || table != nullptr;
         if (withDatabase) {
-            FDBPosition = FDataSet->createDBPosition(FDataSet->GetDtsID(), FTPid);
+            if (FFactories)
+                FDBPosition = FFactories->createDBPosition(FSession->GetDtsID(), FTPid);
             if (FDBTransponder) {
-                FDBTransponder->SetDtsID(FDataSet->GetDtsID());
+                FDBTransponder->SetDtsID(FSession->GetDtsID());
                 FDBTransponder->SetTpID(FTPid);
                 FDBTransponder->SetAthleteName(FAthleteName);
                 FDBTransponder->SetVestID(FVestID);
@@ -200,7 +201,7 @@ void TyufTransponderData::updateLiveIndex()
     growMIPDist1HzTo(duration / 1000);
 
     const std::int32_t capacity = FSampleIdx10Hz.capacity();
-    const std::int32_t delay = FDataSet ? FDataSet->LiveIndexCalcDelay() : 0;
+    const std::int32_t delay = FSession ? FSession->LiveIndexCalcDelay() : 0;
     std::int32_t e = std::min((getLastSampleTime() - delay - FSpeedFrameInterval) / 100, capacity - 1);
     const std::int32_t d = (duration - delay - FSpeedFrameInterval) / 100;
     if (d < e)

@@ -230,7 +230,7 @@ template <typename TimeOf, typename ValueOf>
 double TyufTransponderData::accelerometerWindow(std::int32_t t, TimeOf timeOf, ValueOf valueOf, double fallback) const
 {
     const std::int32_t count = FAccelerometer.Count();
-    if (!FDataSet)
+    if (!FSettings)
         return fallback;
     const std::int32_t from = t - 75;
     const std::int32_t start = searchAtOrBefore(count, from, timeOf);
@@ -243,7 +243,7 @@ double TyufTransponderData::accelerometerWindow(std::int32_t t, TimeOf timeOf, V
             break;
         if (time <= from)
             continue;
-        const double w = FDataSet->getAccelerometerWeight(time - t);
+        const double w = FSettings->getAccelerometerWeight(time - t);
         sumW += w;
         sumWv += w * valueOf(i);
     }

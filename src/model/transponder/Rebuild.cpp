@@ -55,7 +55,7 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
 {
     if (FDataSource == dscManualData)
         return true;
-    if (FDataSet && FDataSet->Recording()) {
+    if (FSession && FSession->Recording()) {
         Logger().LogMessage(QStringLiteral("Transponder %1 (%2): indexes are not rebuilt while the session is recorded")
                    .arg(FTPid)
                    .arg(FAthleteName));
@@ -74,17 +74,15 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
     CalcFilteredAccelerometerData(cAccelerometerFilterFactor);
     rebuildHeartbeatIndexes();
 
-    IyufdbAnalyzeDef* def = FDataSet ? FDataSet->AnalyzeDef() : nullptr;
-    if (FDataSet) {
-        FCalculation = FDataSet->createCalculation(*this, def, nullptr, false);
-        if (FCalculation) {
-            FCalculation->SetTransponderID(FTPid);
-            FCalculation->SetCanAccessDatabase(aCanAccessDatabase);
-            FCalculation->SetTimeFrame(cRebuildTimeFrameMS);
-            if (IyufdbAgilityDefinitions* agility = FDataSet->AgilityDefs())
-                for (std::int32_t i = 0; i < agility->Count(); ++i)
-                    FCalculation->AddAgility(agility->GetDefinition(i));
-        }
+    IyufdbAnalyzeDef* def = FSession ? FSession->AnalyzeDef() : nullptr;
+    FCalculation = newCalculation(def, false);
+    if (FCalculation) {
+        FCalculation->SetTransponderID(FTPid);
+        FCalculation->SetCanAccessDatabase(aCanAccessDatabase);
+        FCalculation->SetTimeFrame(cRebuildTimeFrameMS);
+        if (IyufdbAgilityDefinitions* agility = FSession->AgilityDefs())
+            for (std::int32_t i = 0; i < agility->Count(); ++i)
+                FCalculation->AddAgility(agility->GetDefinition(i));
     }
 
     const auto resetBins = [this, def](std::int32_t seconds) {
@@ -167,12 +165,12 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
     }
 
     IyufCalculation* calc = FCalculation.get();
-    const bool calculationPath = FRole != roleBall && calc && FDataSet && FDataSet->GetDatabase() &&
-                                 FDataSet->DBAnalyzeDefinitions();
+    const bool calculationPath = FRole != roleBall && calc && FSession && FSession->GetDatabase() &&
+                                 FSession->DBAnalyzeDefinitions();
     const std::int32_t step = calc && calc->FTimeFrame() > 0 ? calc->FTimeFrame() : cRebuildTimeFrameMS;
     std::int32_t c = 0; // next time of the replayed calculation
 
-    std::int32_t interval = FDataSet ? FDataSet->DistanceInterval() : 20;
+    std::int32_t interval = FSettings ? FSettings->DistanceInterval() : 20;
     if (interval <= 0)
         interval = 20; // a step of 0 would never advance
     std::int32_t tau = 0;

@@ -73,7 +73,7 @@ std::vector<std::int32_t> gridTimes(std::int32_t first, std::int32_t last)
 
 std::int32_t TyufTransponderData::datasetMaxSpeed() const
 {
-    return FDataSet ? FDataSet->MaxSpeed() : cDefaultMaxSpeed;
+    return FSettings ? FSettings->MaxSpeed() : cDefaultMaxSpeed;
 }
 
 // ---- speeds ----------------------------------------------------------------------------------------
@@ -197,7 +197,7 @@ double TyufTransponderData::calcSpeedOld(std::int32_t t, bool& valid, std::int32
     try {
         std::int32_t frame = frameInterval;
         if (frame == 0)
-            frame = FDataSet ? FDataSet->SpeedFrameInterval() : FSpeedFrameInterval;
+            frame = FSettings ? FSettings->SpeedFrameInterval() : FSpeedFrameInterval;
         const std::int32_t duration = durationInMS();
         if (frame <= 0 || duration - 1 < frame)
             return 0;
@@ -244,7 +244,7 @@ double TyufTransponderData::calcSpeedFiltered(std::int32_t t) const
 
 double TyufTransponderData::calcTrackSpeed(std::int32_t t)
 {
-    TyufField* field = FDataSet ? FDataSet->GetField() : nullptr;
+    TyufField* field = FSession ? FSession->GetField() : nullptr;
     if (!field || !field->HasTrack())
         return 0;
     const std::int32_t frame = FSpeedFrameInterval;

@@ -1,5 +1,6 @@
 #include "model/transponder/TransponderData.h"
 
+#include "model/seams/NullCalculation.h"
 #include "model/seams/SessionTime.h"
 #include "shared/log/Logger.h"
 
@@ -17,23 +18,35 @@ std::atomic<std::uint8_t> gDefaultToStringType{ttsName};
 // ---- construction -----------------------------------------------------------------------------
 
 TyufTransponderData::TyufTransponderData(IyufDatasetServices* aDataSet, bool aReadingFromStream)
-    : TNotifyObject(nullptr), FDataSet(aDataSet), FSampleIdx10Hz(RyufSampleIdx10Hz::Fresh())
+    : TNotifyObject(nullptr), FDataSet(aDataSet), FSession(aDataSet ? &aDataSet->Session() : nullptr),
+      FSettings(aDataSet ? &aDataSet->Settings() : nullptr), FNotices(aDataSet ? aDataSet->Notices() : nullptr),
+      FFactories(aDataSet ? aDataSet->Factories() : nullptr),
+      FStatistics(aDataSet ? aDataSet->Statistics() : nullptr), FSampleIdx10Hz(RyufSampleIdx10Hz::Fresh())
 {
     FTempPosition.Clear();
     invalidatePositionCache();
     if (FDataSet) {
-        FDBTransponder = FDataSet->createDBTransponder();
+        if (FFactories)
+            FDBTransponder = FFactories->createDBTransponder();
         if (FDBTransponder)
-            FDBTransponder->SetDtsID(FDataSet->GetDtsID());
-        FPositionSensitivity = FDataSet->PositionSensitivity();
-        SetPositionAlgorithm(FDataSet->PositionAlgorithm());
+            FDBTransponder->SetDtsID(FSession->GetDtsID());
+        FPositionSensitivity = FSettings->PositionSensitivity();
+        SetPositionAlgorithm(FSettings->PositionAlgorithm());
     } else {
         // Bound now rather than at the first position request, which may come from another thread.
         SetPositionAlgorithm(FPositionAlgorithm);
     }
     FAthleteName = QStringLiteral("Unknown athlete");
-    if (FDataSet)
-        FCalculation = FDataSet->createCalculation(*this, FDataSet->AnalyzeDef(), nullptr, aReadingFromStream);
+    FCalculation = newCalculation(GetAnalDef(), aReadingFromStream);
+}
+
+std::unique_ptr<IyufCalculation> TyufTransponderData::newCalculation(IyufdbAnalyzeDef* def, bool aReadingFromStream)
+{
+    if (!FDataSet)
+        return nullptr;
+    if (!FFactories)
+        return std::make_unique<TyufNullCalculation>();
+    return FFactories->createCalculation(*this, def, nullptr, aReadingFromStream);
 }
 
 TyufTransponderData::~TyufTransponderData()
@@ -45,15 +58,15 @@ TyufTransponderData::~TyufTransponderData()
 
 IyufdbAnalyzeDef* TyufTransponderData::GetAnalDef() const
 {
-    return FDataSet ? FDataSet->AnalyzeDef() : nullptr;
+    return FSession ? FSession->AnalyzeDef() : nullptr;
 }
 
 // ---- properties --------------------------------------------------------------------------------
 
 void TyufTransponderData::notifyChanged()
 {
-    if (FDataSet)
-        FDataSet->notifyTransponderChanged(this);
+    if (FNotices)
+        FNotices->notifyTransponderChanged(this);
 }
 
 namespace {
@@ -150,9 +163,9 @@ QString TyufTransponderData::GetPlayerRegistrationId()
 void TyufTransponderData::SetDeviceTypeSetting(std::int32_t id)
 {
     FDeviceTypeSetting = id;
-    if (!FDataSet)
+    if (!FSession)
         return;
-    IyufdbDeviceTypeSettings* table = FDataSet->DBDeviceTypeSettings();
+    IyufdbDeviceTypeSettings* table = FSession->DBDeviceTypeSettings();
     if (!table)
         return;
     IyufdbDeviceTypeSetting* row = table->DeviceTypeSettingByID(id);

@@ -70,6 +70,8 @@ public:
     const QString& SystemID() const { return FSystemID; }
     void SetSystemID(const QString& v);
     IyufDatasetServices* DataSet() const { return FDataSet; }
+    // The dataset's notices (nullptr when nobody is told).
+    IyufDatasetNotices* Notices() const { return FNotices; }
     IyufdbTransponder* DBTransponder() const { return FDBTransponder.get(); }
     IyufdbPosition* DBPosition() const { return FDBPosition.get(); }
     void SetDBPosition(std::unique_ptr<IyufdbPosition> row) { FDBPosition = std::move(row); }
@@ -653,12 +655,21 @@ protected:
     RyufCalculatedPosition calcPositionWeightedSportVU(std::int32_t t) const;
     RyufCalculatedPosition samplePosition(std::int32_t i) const;
     void notifyChanged();
+    // The dataset's calculation for this transponder (the null calculation for a dataset without
+    // factories); nullptr without a dataset.
+    std::unique_ptr<IyufCalculation> newCalculation(IyufdbAnalyzeDef* def, bool aReadingFromStream);
 
     // ---- identity and links
     std::int32_t FID = -1;
     std::int32_t FTPid = 0;
     QString FVestID;
     IyufDatasetServices* FDataSet = nullptr;
+    // the dataset's concerns (each nullptr without a dataset; the optional ones also with one)
+    IyufDatasetSession* FSession = nullptr;
+    IyufDatasetSettings* FSettings = nullptr;
+    IyufDatasetNotices* FNotices = nullptr;
+    IyufDatasetFactories* FFactories = nullptr;
+    TyufDatasetStatistics* FStatistics = nullptr;
     std::unique_ptr<IyufdbTransponder> FDBTransponder;
     std::unique_ptr<IyufCalculation> FCalculation;
     std::unique_ptr<IyufdbPosition> FDBPosition;
@@ -748,7 +759,7 @@ protected:
     TyufChunkedStore<RyufBatterySample> FBatteryStatus;
 
     // Zone bins (zone counts from the dataset's analysis definition)
-    TyufTransponderBinIndexes FBinIndexes{FDataSet ? FDataSet->AnalyzeDef() : nullptr};
+    TyufTransponderBinIndexes FBinIndexes{FSession ? FSession->AnalyzeDef() : nullptr};
 
     // Live recording
     TyufChunkedStore<RyufMIPDistRow> FMIPDist1Hz;

@@ -110,23 +110,23 @@ void TyufTransponderData::ChangePositionStatus(std::int32_t aStartInMS, std::int
             FSampleIdx10Hz.at(n).SetInvalidated(aStatus != ldsOK);
     }
     invalidatePositionCache();
-    if (FDataSet) {
-        FDataSet->NotifyItemChanged(this, itemFilter, FTPid);
-        FDataSet->SetChanged(true);
+    if (FNotices) {
+        FNotices->NotifyItemChanged(this, itemFilter, FTPid);
+        FNotices->SetChanged(true);
     }
 }
 
 void TyufTransponderData::InvalidatePositions(std::int32_t aStartInMS, std::int32_t anEndInMS)
 {
-    if (FDataSet)
-        FDataSet->SetIndexesNeedsToRebuild(true);
+    if (FSession)
+        FSession->SetIndexesNeedsToRebuild(true);
     ChangePositionStatus(aStartInMS, anEndInMS, ldsInvalidated);
 }
 
 void TyufTransponderData::RestorePositions(std::int32_t aStartInMS, std::int32_t anEndInMS)
 {
-    if (FDataSet)
-        FDataSet->SetIndexesNeedsToRebuild(true);
+    if (FSession)
+        FSession->SetIndexesNeedsToRebuild(true);
     ChangePositionStatus(aStartInMS, anEndInMS, ldsOK);
 }
 
@@ -198,10 +198,10 @@ std::int32_t TyufTransponderData::removeMarked()
 
 void TyufTransponderData::RemovePositionSpikes()
 {
-    if (!FDataSet)
+    if (!FSession)
         return;
-    const bool flag = FDataSet->IndexesNeedsToRebuild();
-    IyufdbAnalyzeDefinitions* table = FDataSet->DBAnalyzeDefinitions();
+    const bool flag = FSession->IndexesNeedsToRebuild();
+    IyufdbAnalyzeDefinitions* table = FSession->DBAnalyzeDefinitions();
     if (!table)
         return;
     table->OpenSpikeSettings();
@@ -209,7 +209,7 @@ void TyufTransponderData::RemovePositionSpikes()
     if (!def)
         return;
     const std::int32_t duration = durationInMS();
-    std::unique_ptr<IyufCalculation> calc = FDataSet->createCalculation(*this, def, nullptr, true);
+    std::unique_ptr<IyufCalculation> calc = newCalculation(def, true);
     if (!calc)
         return;
     TyufCalculationTypes types;
@@ -251,7 +251,7 @@ void TyufTransponderData::RemovePositionSpikes()
     }
     if (invalidated > 0) {
         rebuildTransponderIndexes(*this);
-        FDataSet->SetIndexesNeedsToRebuild(flag);
+        FSession->SetIndexesNeedsToRebuild(flag);
     }
 }
 
@@ -313,8 +313,8 @@ void TyufTransponderData::TransposePositions(std::int32_t aXinMM, std::int32_t a
         slot.YinMM = p.YinMM;
     }
     invalidatePositionCache();
-    if (FDataSet)
-        FDataSet->NotifyItemChanged(this, itemTransponder, FTPid);
+    if (FNotices)
+        FNotices->NotifyItemChanged(this, itemTransponder, FTPid);
 }
 
 // ---- merge and split ----------------------------------------------------------------------------------------
@@ -395,7 +395,7 @@ TyufTransponderData* TyufTransponderData::SplitTransponderData(IjepProgress* pro
         if (!lookup || !lookup->GetTransponderByAtenna(antenna))
             break;
     }
-    TyufTransponderData* created = FDataSet ? FDataSet->AddTransponder(antenna, nullptr, 0) : nullptr;
+    TyufTransponderData* created = FFactories ? FFactories->AddTransponder(antenna, nullptr, 0) : nullptr;
     if (!created || created == this) {
         if (progress)
             progress->endSection();
@@ -454,8 +454,8 @@ TyufTransponderData* TyufTransponderData::SplitTransponderData(IjepProgress* pro
         progress->IncrementPosition();
         progress->endSection();
     }
-    if (FDataSet)
-        FDataSet->NotifyItemChanged(this, itemTransponder, FTPid);
+    if (FNotices)
+        FNotices->NotifyItemChanged(this, itemTransponder, FTPid);
     return created;
 }
 
@@ -508,8 +508,8 @@ void TyufTransponderData::InsertRangeSamples(const std::vector<RyufRawSample>& V
     const std::int32_t k = static_cast<std::int32_t>(Values.size());
     if (k == 0)
         return;
-    if (FDataSet)
-        FDataSet->SetChanged(true);
+    if (FNotices)
+        FNotices->SetChanged(true);
     const std::int32_t count = SampleCount();
     const std::int32_t firstTime = Values.front().TimeStampInMS();
     const std::int32_t lastTime = Values.back().TimeStampInMS();

@@ -93,14 +93,14 @@ double TyufTransponderData::getPositionWeight(std::int32_t dt) const
 
 std::int32_t TyufTransponderData::durationInMS() const
 {
-    if (FDataSet)
-        return FDataSet->DurationInMS();
+    if (FSession)
+        return FSession->DurationInMS();
     return std::max(0, getLastSampleTime());
 }
 
 bool TyufTransponderData::recording() const
 {
-    return FDataSet && FDataSet->Recording();
+    return FSession && FSession->Recording();
 }
 
 // ---- calcPosition and the cache --------------------------------------------------------------------
@@ -118,13 +118,13 @@ RyufCalculatedPosition TyufTransponderData::calcPosition(std::int32_t t)
     }
     const std::int32_t duration = durationInMS();
     t = std::clamp(t, 0, std::max(0, duration));
-    if (FDataSet)
-        FDataSet->addCacheRequest();
+    if (FStatistics)
+        FStatistics->addCacheRequest();
     {
         std::lock_guard<std::mutex> lock(FCriticalCacheSection);
         if (FPositionCache.lookup(t, result)) {
-            if (FDataSet)
-                FDataSet->addCacheHit();
+            if (FStatistics)
+                FStatistics->addCacheHit();
             return result;
         }
     }
@@ -189,8 +189,8 @@ RyufCalculatedPosition TyufTransponderData::calcPositionClosestKnown(std::int32_
 
 RyufCalculatedPosition TyufTransponderData::calcPositionLinear(std::int32_t t) const
 {
-    if (FDataSet)
-        FDataSet->incGaussianCalculationCount();
+    if (FStatistics)
+        FStatistics->incGaussianCalculationCount();
     const std::int32_t count = SampleCount(); // every sample below count is published
     if (count <= 0)
         return invalidPosition();
@@ -271,8 +271,8 @@ RyufCalculatedPosition TyufTransponderData::calcPositionLinear(std::int32_t t) c
         ay = sy / na;
         az = sz / na;
         at = st / na;
-        if (FDataSet)
-            FDataSet->incGaussianUsedSamplesCount(nb + na);
+        if (FStatistics)
+            FStatistics->incGaussianUsedSamplesCount(nb + na);
     }
     if (at <= bt)
         return invalidPosition();
@@ -290,8 +290,8 @@ RyufCalculatedPosition TyufTransponderData::calcPositionWeighted(std::int32_t t)
     const std::int32_t first = getFirstSampleIndexAfter(t - 999, 1998);
     if (first < 0)
         return invalidPosition();
-    if (FDataSet)
-        FDataSet->incGaussianCalculationCount();
+    if (FStatistics)
+        FStatistics->incGaussianCalculationCount();
     const std::int32_t count = SampleCount();
     AntennaSums sums;
     std::int32_t used = 0;
@@ -305,8 +305,8 @@ RyufCalculatedPosition TyufTransponderData::calcPositionWeighted(std::int32_t t)
         sums.add(s, getPositionWeight(t - time));
         ++used;
     }
-    if (FDataSet && used > 0)
-        FDataSet->incGaussianUsedSamplesCount(used);
+    if (FStatistics && used > 0)
+        FStatistics->incGaussianUsedSamplesCount(used);
     return sums.result();
 }
 
@@ -318,11 +318,11 @@ RyufCalculatedPosition TyufTransponderData::calcPositionWeightedSportVU(std::int
     const std::int32_t c = std::min(mid, last);
     if (first < 0 || last < 0 || c < 0 || last < first || last - first > 2000)
         return invalidPosition();
-    if (FDataSet)
-        FDataSet->incGaussianCalculationCount();
+    if (FStatistics)
+        FStatistics->incGaussianCalculationCount();
 
     const bool checkSpeed = FRole != roleBall;
-    const double maxSpeed = FDataSet ? FDataSet->MaxSpeed() : 20.0;
+    const double maxSpeed = FSettings ? FSettings->MaxSpeed() : 20.0;
     AntennaSums sums;
     std::int32_t accumulated = 0;
     std::int32_t spikeLow = 0, spikeHigh = 0;
@@ -367,8 +367,8 @@ RyufCalculatedPosition TyufTransponderData::calcPositionWeightedSportVU(std::int
     };
     pass(-1, first, true, spikeLow);
     pass(+1, last, false, spikeHigh);
-    if (FDataSet && accumulated > 0)
-        FDataSet->incGaussianUsedSamplesCount(accumulated);
+    if (FStatistics && accumulated > 0)
+        FStatistics->incGaussianUsedSamplesCount(accumulated);
 
     RyufCalculatedPosition p = accumulated >= 4 ? sums.result() : invalidPosition();
     if (!p.OnField)
@@ -564,7 +564,7 @@ double TyufTransponderData::calcDistanceRAW(std::int32_t start, std::int32_t end
 
 RyufGPSPosition TyufTransponderData::calcGPSPosition(std::int32_t t)
 {
-    TyufField* field = FDataSet ? FDataSet->GetField() : nullptr;
+    TyufField* field = FSession ? FSession->GetField() : nullptr;
     if (!field)
         return RyufGPSPosition::Create();
     return field->calcGPSPosition(calcPosition(t));
@@ -572,7 +572,7 @@ RyufGPSPosition TyufTransponderData::calcGPSPosition(std::int32_t t)
 
 double TyufTransponderData::calcTrackPositionInM(std::int32_t t)
 {
-    TyufField* field = FDataSet ? FDataSet->GetField() : nullptr;
+    TyufField* field = FSession ? FSession->GetField() : nullptr;
     if (!field || !field->HasTrack())
         return 0;
     const RyufCalculatedPosition p = calcPosition(t);

@@ -579,7 +579,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
     const RecordProperties p = readProperties(r, v);
 
     // ---- properties, applied as a whole
-    std::int32_t sensitivity = FDataSet ? FDataSet->PositionSensitivity() : FPositionSensitivity;
+    std::int32_t sensitivity = FSettings ? FSettings->PositionSensitivity() : FPositionSensitivity;
     if (p.hasIdentity) {
         FTPid = p.tpID;
         if (FDBTransponder)
@@ -626,17 +626,17 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
     }
     if (p.hasDataSource)
         FDataSource = static_cast<TyufDataSource>(static_cast<std::int8_t>(p.dataSource & 0xFF));
-    else if (FDataSet)
-        FDataSource = FDataSet->DataSource();
+    else if (FSettings)
+        FDataSource = FSettings->DataSource();
     if (p.hasBadFlags) {
         FBadData = p.badData;
         FBadHB = p.badHB;
     }
-    TyufPositionAlgorithm algorithm = FDataSet ? FDataSet->PositionAlgorithm() : FPositionAlgorithm;
+    TyufPositionAlgorithm algorithm = FSettings ? FSettings->PositionAlgorithm() : FPositionAlgorithm;
     if (p.hasDeviceType && p.deviceType != 0)
         FDeviceTypeSetting = p.deviceType;
-    else if (FDataSet)
-        FDeviceTypeSetting = FDataSet->DeviceTypeSetting();
+    else if (FSettings)
+        FDeviceTypeSetting = FSettings->DeviceTypeSetting();
     if (p.hasSettings) {
         FSpeedFrameInterval = p.speedFrameInterval;
         sensitivity = p.sensitivity;
@@ -644,9 +644,9 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         FUseSensorSpeed = p.useSensorSpeed;
         FAccelFrameInterval = p.accelFrameInterval;
     } else {
-        if (FDataSet) {
-            FSpeedFrameInterval = FDataSet->SpeedFrameInterval();
-            FAccelFrameInterval = FDataSet->AccelFrameInterval();
+        if (FSettings) {
+            FSpeedFrameInterval = FSettings->SpeedFrameInterval();
+            FAccelFrameInterval = FSettings->AccelFrameInterval();
         }
         FUseSensorSpeed = false;
     }
@@ -658,7 +658,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         progress->updateMessage(QStringLiteral("reading transponder (%1) %2").arg(FID).arg(FAthleteName));
 
     // The session's duration: the dataset's (a transponder without dataset: its last sample's time).
-    std::int32_t duration = std::max(0, FDataSet ? FDataSet->DurationInMS() : 0);
+    std::int32_t duration = std::max(0, FSession ? FSession->DurationInMS() : 0);
     const bool memoryProgress = progress != nullptr; // the reader always works on memory
 
     if (!p.propertiesOnly) {
@@ -706,7 +706,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         if (memoryProgress)
             progress->updateProgress(static_cast<std::int64_t>(r.pos()));
 
-        if (!FDataSet)
+        if (!FSession)
             duration = std::max(0, getLastSampleTime());
 
         // ---- 2. a first sample beyond the session belongs at its start
@@ -717,8 +717,8 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         }
 
         // ---- 3. calculation
-        if (!FCalculation && FDataSet)
-            FCalculation = FDataSet->createCalculation(*this, nullptr, nullptr, true);
+        if (!FCalculation)
+            FCalculation = newCalculation(nullptr, true);
 
         // ---- 4. 100 ms index
         if (v <= 17) {
@@ -905,8 +905,8 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         if (FRole == roleBall) {
             SetPositionAlgorithm(posLinearInterpolation);
             FPositionSensitivity = 10;
-        } else if (FDataSet) {
-            SetPositionAlgorithm(FDataSet->PositionAlgorithm());
+        } else if (FSettings) {
+            SetPositionAlgorithm(FSettings->PositionAlgorithm());
         }
 
         // ---- 14. laps and sectors

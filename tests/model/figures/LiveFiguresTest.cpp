@@ -88,8 +88,17 @@ public:
     void SetLastVisualisationID(std::int32_t) override {}
     void notifyGroupChanged(TyufGroup*) override {}
     std::unique_ptr<IyufGroupCalculation> createGroupCalculation() override { return nullptr; }
+    bool GroupMemberRole(TyufGroup* team, std::int32_t tpID, std::int32_t& role) override
+    {
+        auto it = roles.find({team, tpID});
+        if (it == roles.end())
+            return false;
+        role = it->second;
+        return true;
+    }
 
     IyufGameServices* game = nullptr;
+    std::map<std::pair<TyufGroup*, std::int32_t>, std::int32_t> roles;
     bool fail = false;
 
 private:
@@ -105,14 +114,6 @@ struct Summary {
 class LiveDataset final : public FigureDataset {
 public:
     IyufDatasetGroupServices* GroupServices() override { return withGames ? &groups : nullptr; }
-    bool GroupMemberRole(TyufGroup* team, std::int32_t tpID, std::int32_t& role) override
-    {
-        auto it = roles.find({team, tpID});
-        if (it == roles.end())
-            return false;
-        role = it->second;
-        return true;
-    }
     void SendSummary(std::int32_t tpID, double distance, std::int32_t heartRate, std::int32_t, std::int32_t,
                      std::int32_t, double, double, double, std::int32_t, std::int32_t) override
     {
@@ -121,7 +122,7 @@ public:
 
     bool withGames = true;
     FakeGroups groups{*this};
-    std::map<std::pair<TyufGroup*, std::int32_t>, std::int32_t> roles;
+    std::map<std::pair<TyufGroup*, std::int32_t>, std::int32_t>& roles = groups.roles;
     std::vector<Summary> summaries;
 };
 

@@ -23,6 +23,11 @@ public:
                 return *it;
         return -1;
     }
+    // As the session dataset does: a closed lap goes to the races of the transponder's groups.
+    void LapClosed(TyufTransponderData& aTransponder, TyufLap& aLap) override
+    {
+        TyufGroupLapRace::HandOver(aTransponder, aLap);
+    }
     std::vector<std::int32_t> startMarkers;
 };
 
@@ -141,7 +146,6 @@ class LiveRace : public testing::Test {
 protected:
     void SetUp() override
     {
-        TyufGroupLapRace::Install();
         test::finishMidStraightTrack(ds.ownField);
         ds.ownField.SetTrackTeamPursuit(true);
         ds.startMarkers = {5000};

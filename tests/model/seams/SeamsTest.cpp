@@ -1,9 +1,14 @@
 // Session time of live samples and the null calculation.
 
+#include "model/seams/DatasetStatistics.h"
 #include "model/seams/NullCalculation.h"
 #include "model/seams/SessionTime.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace yuf {
 namespace {
@@ -64,6 +69,53 @@ TEST(NullCalculation, ComputesNothing)
     BinaryWriter w;
     calc.writeToStream(w);
     EXPECT_TRUE(w.buffer().empty());
+}
+
+TEST(DatasetStatistics, EveryThreadCountsApartAndTheReadOutsSumThem)
+{
+    TyufDatasetStatistics stats;
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 8; ++k)
+        threads.emplace_back([&stats] {
+            for (int i = 0; i < 1000; ++i) {
+                stats.addCacheRequest();
+                if (i % 4 == 0)
+                    stats.addCacheHit();
+                stats.incGaussianCalculationCount();
+                stats.incGaussianUsedSamplesCount(3);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    // 1000 requests per thread stay below the halving.
+    EXPECT_EQ(stats.CacheRequests(), 8000);
+    EXPECT_EQ(stats.CacheHits(), 2000);
+    EXPECT_DOUBLE_EQ(stats.CacheHitRate(), 0.25);
+    EXPECT_EQ(stats.GaussianCalculationCount(), 8000);
+    EXPECT_EQ(stats.GaussianUsedSamplesCount(), 24000);
+
+    // Two instances on one thread keep apart; a new one after a freed one starts at zero.
+    auto other = std::make_unique<TyufDatasetStatistics>();
+    other->addCacheHit();
+    EXPECT_EQ(other->CacheHits(), 1);
+    EXPECT_EQ(stats.CacheHits(), 2000);
+    other.reset();
+    TyufDatasetStatistics fresh;
+    EXPECT_EQ(fresh.CacheHits(), 0);
+    EXPECT_DOUBLE_EQ(fresh.CacheHitRate(), 0.0);
+}
+
+TEST(DatasetStatistics, CacheCountersHalvePastTwoThousandRequests)
+{
+    TyufDatasetStatistics stats;
+    for (int i = 0; i < 2001; ++i) {
+        stats.addCacheRequest();
+        stats.addCacheHit();
+    }
+    EXPECT_EQ(stats.CacheRequests(), 2001);
+    stats.addCacheRequest(); // 2001 > 2000: both halve, then one more request
+    EXPECT_EQ(stats.CacheRequests(), 1001);
+    EXPECT_EQ(stats.CacheHits(), 1000);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // A small stand-in for the session dataset, for tests of the objects it owns: settings are public
-// fields (the cross-thread ones atomic), notices and statistics are counted, and the factories
-// hand out null calculations and in-memory database rows.
+// fields (the cross-thread ones atomic), notices are counted, the statistics are kept as a dataset
+// keeps them, and the factories hand out null calculations and in-memory database rows.
 
 #include "model/seams/DatasetServices.h"
 #include "model/seams/NullCalculation.h"
@@ -88,8 +88,21 @@ public:
     std::map<std::int32_t, FakeDeviceTypeSetting> rows;
 };
 
-class FakeDataset : public IyufDatasetServices {
+// Every concern of the dataset in one object (a test that needs only some of them may write a
+// smaller stand-in against IyufDatasetServices).
+class FakeDataset : public IyufDatasetServices,
+                    public IyufDatasetSession,
+                    public IyufDatasetSettings,
+                    public IyufDatasetNotices,
+                    public IyufDatasetFactories {
 public:
+    // ---- concerns
+    IyufDatasetSession& Session() override { return *this; }
+    IyufDatasetSettings& Settings() override { return *this; }
+    IyufDatasetNotices* Notices() override { return this; }
+    IyufDatasetFactories* Factories() override { return this; }
+    TyufDatasetStatistics* Statistics() override { return &statistics; }
+
     // ---- objects
     TyufDataset* GetDatasetObject() override { return nullptr; }
     TyufField* GetField() override { return field; }
@@ -105,6 +118,19 @@ public:
     std::int32_t DurationInMS() const override { return duration.load(std::memory_order_acquire); }
     bool Recording() const override { return recording.load(std::memory_order_acquire); }
     std::int32_t LiveIndexCalcDelay() const override { return liveIndexCalcDelay.load(); }
+    QDateTime Timestamp() const override { return timestamp; }
+    std::uint32_t FirstSampleTick() const override { return firstSampleTick; }
+    TyufSports SportType() const override { return sport; }
+    bool IndexesNeedsToRebuild() const override { return indexesNeedsToRebuild; }
+    void SetIndexesNeedsToRebuild(bool v) override { indexesNeedsToRebuild = v; }
+    std::int32_t LastStartMarkerTimeInMS(std::int32_t) const override { return -1; }
+
+    // ---- antenna map: antenna id -> index 1..4
+    std::int32_t AntennaIndex(std::uint16_t antennaID) const override
+    {
+        auto it = antennaIndex.find(antennaID);
+        return it == antennaIndex.end() ? 0 : it->second;
+    }
 
     // ---- settings
     bool UseTelemetryIDs() const override { return useTelemetryIDs; }
@@ -117,18 +143,6 @@ public:
     std::int32_t DistanceInterval() const override { return distanceInterval; }
     std::int32_t MaxSpeed() const override { return maxSpeed; }
     bool StoreLivePositions() const override { return storeLivePositions; }
-    bool IndexesNeedsToRebuild() const override { return indexesNeedsToRebuild; }
-    void SetIndexesNeedsToRebuild(bool v) override { indexesNeedsToRebuild = v; }
-    QDateTime Timestamp() const override { return timestamp; }
-    std::uint32_t FirstSampleTick() const override { return firstSampleTick; }
-    TyufSports SportType() const override { return sport; }
-
-    // ---- antenna map: antenna id -> index 1..4
-    std::int32_t AntennaIndex(std::uint16_t antennaID) const override
-    {
-        auto it = antennaIndex.find(antennaID);
-        return it == antennaIndex.end() ? 0 : it->second;
-    }
 
     // ---- weights (the dataset's formulas, computed directly)
     double getAccelerometerWeight(std::int32_t dt) const override
@@ -149,27 +163,18 @@ public:
     std::int32_t HeartbeatSensitivity() const override { return heartbeatSensitivity; }
     bool ShowHBSpikes() const override { return showHBSpikes; }
 
-    // ---- statistics
-    void addCacheHit() override { ++cacheHits; }
-    void addCacheRequest() override
-    {
-        if (cacheRequests > 2000) {
-            cacheRequests = cacheRequests / 2;
-            cacheHits = cacheHits / 2;
-        }
-        ++cacheRequests;
-    }
-    void incGaussianCalculationCount() override { ++gaussianCalculations; }
-    void incGaussianUsedSamplesCount(std::int32_t n) override { gaussianUsedSamples += n; }
-
-    std::int32_t LastStartMarkerTimeInMS(std::int32_t) const override { return -1; }
-
     // ---- notices
     void SetChanged(bool) override { ++changedCount; }
     void notifyTransponderChanged(TyufTransponderData*) override { ++transponderNotices; }
     void NotifyItemAdded(TNotifyObject*, TyufDatasetItemType, std::int32_t) override { ++itemNotices; }
     void NotifyItemChanged(TNotifyObject*, TyufDatasetItemType, std::int32_t) override { ++itemNotices; }
     void NotifyItemDeleting(TNotifyObject*, TyufDatasetItemType, std::int32_t) override { ++itemNotices; }
+    void LapClosed(TyufTransponderData&, TyufLap&) override { ++lapsClosed; }
+    void NewSector(TyufSector*) override {}
+    void SendSummary(std::int32_t, double, std::int32_t, std::int32_t, std::int32_t, std::int32_t, double, double,
+                     double, std::int32_t, std::int32_t) override
+    {
+    }
 
     // ---- factories
     std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData&, IyufdbAnalyzeDef*,
@@ -190,6 +195,7 @@ public:
             return nullptr;
         return std::make_unique<FakeDBPosition>(dtsID, tpID);
     }
+    TyufTransponderData* AddTransponder(std::uint16_t, TyufTransponderData*, std::int32_t) override { return nullptr; }
 
     // ---- settings of the fake
     TyufField* field = nullptr;
@@ -218,11 +224,9 @@ public:
     bool showHBSpikes = false;
     FakeDeviceTypeSettings deviceTypes;
 
-    // ---- what the fake saw (any thread for the statistics)
-    std::atomic<std::int64_t> cacheHits{0};
-    std::atomic<std::int64_t> cacheRequests{0};
-    std::atomic<std::int64_t> gaussianCalculations{0};
-    std::atomic<std::int64_t> gaussianUsedSamples{0};
+    // ---- what the fake saw
+    TyufDatasetStatistics statistics;
+    std::atomic<int> lapsClosed{0};
     int changedCount = 0;
     int transponderNotices = 0;
     int itemNotices = 0;

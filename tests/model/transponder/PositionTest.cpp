@@ -57,7 +57,7 @@ TEST_F(Positions, LinearInterpolationDoesNotExtrapolate)
     EXPECT_EQ(p.TransponderID, 9);
     EXPECT_FALSE(tp->calcPosition(1000).OnField);
     EXPECT_DOUBLE_EQ(tp->calcPosition(1000).XinM, 99999.999);
-    EXPECT_EQ(ds.gaussianCalculations, 2);
+    EXPECT_EQ(ds.statistics.GaussianCalculationCount(), 2);
 }
 
 TEST_F(Positions, LinearInterpolationSkipsInvalidSamplesAndAveragesWithSensitivity)
@@ -76,7 +76,7 @@ TEST_F(Positions, LinearInterpolationSkipsInvalidSamplesAndAveragesWithSensitivi
     p = wide->calcPosition(150);
     ASSERT_TRUE(p.OnField);
     EXPECT_NEAR(p.XinM, 2.5, 1e-9);
-    EXPECT_EQ(ds.gaussianUsedSamples, 4);
+    EXPECT_EQ(ds.statistics.GaussianUsedSamplesCount(), 4);
 }
 
 TEST_F(Positions, ClosestKnownTieTakesTheLaterSample)
@@ -159,9 +159,9 @@ TEST_F(Positions, CacheEntriesAliasWithoutMixingTimes)
     EXPECT_DOUBLE_EQ(tp->calcPosition(5).XinM, 1.0);
     EXPECT_DOUBLE_EQ(tp->calcPosition(39005).XinM, 7.0); // entry 5 holds time 5: not this one
     EXPECT_DOUBLE_EQ(tp->calcPosition(5).XinM, 1.0);     // entry 5 now holds 39005
-    EXPECT_EQ(ds.cacheHits, 0);
+    EXPECT_EQ(ds.statistics.CacheHits(), 0);
     EXPECT_DOUBLE_EQ(tp->calcPosition(5).XinM, 1.0);
-    EXPECT_EQ(ds.cacheHits, 1);
+    EXPECT_EQ(ds.statistics.CacheHits(), 1);
 
     // A cached answer survives a sample change until the cache is emptied.
     tp->GetSample(0).SetXY(4000, 1000);

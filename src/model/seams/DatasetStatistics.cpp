@@ -1,0 +1,63 @@
+#include "model/seams/DatasetStatistics.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace yuf {
+
+namespace {
+
+std::atomic<std::uint64_t> gNextStatisticsId{1};
+
+// The slots this thread owns, by statistics instance id (entries of freed instances stay, their
+// ids are never handed out again).
+thread_local std::vector<std::pair<std::uint64_t, void*>> tSlots;
+
+} // namespace
+
+thread_local TyufDatasetStatistics::Last TyufDatasetStatistics::tLast;
+
+TyufDatasetStatistics::TyufDatasetStatistics() : FId(gNextStatisticsId.fetch_add(1, std::memory_order_relaxed)) {}
+
+TyufDatasetStatistics::~TyufDatasetStatistics()
+{
+    if (tLast.Owner == FId)
+        tLast = {};
+    std::erase_if(tSlots, [this](const auto& e) { return e.first == FId; });
+}
+
+TyufDatasetStatistics::Slot& TyufDatasetStatistics::findSlot()
+{
+    Slot* s = nullptr;
+    const auto it = std::find_if(tSlots.begin(), tSlots.end(), [this](const auto& e) { return e.first == FId; });
+    if (it != tSlots.end()) {
+        s = static_cast<Slot*>(it->second);
+    } else {
+        auto owned = std::make_unique<Slot>();
+        s = owned.get();
+        {
+            std::lock_guard<std::mutex> lock(FSlotsLock);
+            FSlots.push_back(std::move(owned));
+        }
+        tSlots.emplace_back(FId, s);
+    }
+    tLast = {FId, s};
+    return *s;
+}
+
+std::int64_t TyufDatasetStatistics::sum(std::atomic<std::int64_t> Slot::*counter) const
+{
+    std::lock_guard<std::mutex> lock(FSlotsLock);
+    std::int64_t total = 0;
+    for (const auto& s : FSlots)
+        total += ((*s).*counter).load(std::memory_order_relaxed);
+    return total;
+}
+
+double TyufDatasetStatistics::CacheHitRate() const
+{
+    const std::int64_t requests = CacheRequests();
+    return requests > 0 ? static_cast<double>(CacheHits()) / static_cast<double>(requests) : 0.0;
+}
+
+} // namespace yuf
