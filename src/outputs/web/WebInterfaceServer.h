@@ -1,0 +1,164 @@
+#pragma once
+// The web interface server: a browser application, or any TCP client, reads the state of the
+// installation and steers it with JSON commands on one TCP port ("WebServer Port", 12345 by
+// default; the main window does not start it for 0).
+//
+// A client sends either raw JSON text ended by "#" or an HTTP request whose body is the JSON
+// text. Every member of the received object is one command (its name the command, its value the
+// payload) and gets its own answer: the indented answer object followed by "#" on a raw
+// connection, a complete HTTP response with the compact object as body for HTTP (the connection
+// is closed once the answers are sent). CORS pre-flight requests ("OPTIONS") get fixed headers.
+//
+//   TyufWebInterfaceServer web(&mainWindow, false);
+//   web.Start(ServerConfig().WebServerInterfacePort(), true);
+//   ...   // commands arrive on the main thread's event loop
+//   web.Stop();
+//
+// Everything runs on the main thread (the socket's events). Commands other than "Ping" and
+// "GetState" run inside a re-entrant command lock. Whatever the server needs of the rest of the
+// system it asks of the main window through IyufWebInterfaceServerCallback.
+
+#include "outputs/web/JsonWriter.h"
+#include "outputs/web/WebInfoObjects.h"
+#include "outputs/web/WebInterfaceCallback.h"
+#include "shared/net/JepConnections.h"
+#include "shared/util/JSONUtils.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace yuf {
+
+class IClock;
+class TyufWebInterfaceServer;
+
+// Where the answers to one message go: the client connection, or a test or fuzz harness.
+struct TyufWebAnswerSink {
+    std::function<void(const QByteArray& bytes)> send;
+    // Closes the connection once what was sent has left (later answers to the same message still go).
+    std::function<void()> close;
+};
+
+// A command handler: writes the command's members into the open answer object. `answer` is the
+// name of the command's answer member.
+using TyufWebCommandHandler = void (TyufWebInterfaceServer::*)(std::string_view answer, const OrderedJson& payload,
+                                                                TyufJsonWriter& writer);
+
+// One row of the command table.
+struct TyufWebCommand {
+    const char* Name;   // the request member's name (compared exactly)
+    bool Locked;        // runs inside the command lock
+    const char* Answer; // name of the answer member
+    TyufWebCommandHandler Handler; // none: the command is not available in this build
+};
+
+class TyufWebInterfaceServer {
+public:
+    // Largest message (request or raw text) one connection may send; beyond it the connection is
+    // logged and closed.
+    static constexpr std::int64_t cMaxMessageBytes = 1024 * 1024;
+    // Deepest nesting of arrays and objects a request may hold.
+    static constexpr int cMaxJsonDepth = 256;
+    static constexpr const char* cInvalidJsonAnswer = "{ \"Error\":\"Invalid JSON\" }#";
+
+    // aCallBack: the main window (may be none). aUseHTTPServer true (a separate HTTP server
+    // component) is not offered: the socket serves both raw and HTTP clients. aClock gives the
+    // time of "GetTime" (the system clock when none).
+    TyufWebInterfaceServer(IyufWebInterfaceServerCallback* aCallBack, bool aUseHTTPServer, IClock* aClock = nullptr);
+    virtual ~TyufWebInterfaceServer();
+    TyufWebInterfaceServer(const TyufWebInterfaceServer&) = delete;
+    TyufWebInterfaceServer& operator=(const TyufWebInterfaceServer&) = delete;
+
+    // Stores whether web clients may start a recording, then listens on 0.0.0.0:aPortNr (0 picks
+    // a free port). A failure (the port in use) is logged and leaves the server not running.
+    void Start(std::int32_t aPortNr, bool aCreateYufFile);
+    // Closes the listening socket; connections already accepted stay.
+    void Stop();
+    bool Running() const { return State() == wsListening; }
+    TSocketState State() const;
+    // The listening port (0 without a socket).
+    std::uint16_t Port() const;
+    bool CreateYufFile() const { return FCreateYufFile; }
+
+    // Passes a log line to the callback (nothing without one).
+    void LogMessage(const QString& aText) const;
+
+    // Length of the first complete message in the buffered bytes of a connection, or -1.
+    //  - a raw message ends at the first "#" (when that comes before the end of the first line,
+    //    or the first line holds no "/");
+    //  - a first line holding "/" starts an HTTP request: the header block up to its empty line
+    //    plus Content-Length bytes (none for GET and OPTIONS; header names without regard to
+    //    case); without a usable Content-Length the body ends at the first "#" after the header
+    //    block, and a "#" before the header block is complete ends the message there.
+    static std::int32_t BoundaryCheck(const std::uint8_t* aDatagram, std::int32_t aDatagramSize);
+    // One complete message from a client connection.
+    void ProcessDatagram(TjepPort& aSender, ByteBuffer& aDatagram);
+    // The handling of one complete message, answers going to the sink.
+    void HandleMessage(const std::uint8_t* data, std::size_t size, const TyufWebAnswerSink& sink);
+    // Runs one command and writes its answer object; true when it ran without an "Error" answer.
+    bool ProcessCommand(const QString& aCommand, const OrderedJson& aPayload, TyufJsonWriter& aWriter);
+
+    // The HTTP response that carries an answer text (split into lines, joined without line ends).
+    static QByteArray HttpAnswer(const QByteArray& answer);
+    // The fixed answer to a CORS pre-flight request.
+    static QByteArray OptionsAnswer();
+    // The command table, in dispatch order.
+    static const std::vector<TyufWebCommand>& Commands();
+
+    IyufWebInterfaceServerCallback* CallBack() const { return FCallBack; }
+    TyufDataSetInfo& DataSetInfo() { return *FDataSetInfo; }
+    TyufSpeedAndHeartbeatInfo& SpeedAndHeartbeatInfo() { return *FSpeedAndHeartbeatInfo; }
+    TyufEventInfo& EventInfo() { return *FEventInfo; }
+    TyufPreparedExerciseInfo& PreparedExercises() { return *FPreparedExercises; }
+    TyufConfiguration& Configuration() { return *FConfiguration; }
+    // Files of the pitch-repair heatmap and events (in the folder "Kelvaro" of the common
+    // application-data folder, created by the constructor).
+    const QString& HeatmapFilename() const { return FHeatmapFilename; }
+    const QString& PitchEventsFilename() const { return FPitchEventsFilename; }
+    TjepServerSocket* WebSocket() const { return FWebSocket.get(); }
+
+protected:
+    // Commands (each writes its answer member into the open answer object).
+    void GetPing(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void GetState(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void GetTransponderState(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void SetTransponderState(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void GetTime(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+
+    // Writes the answer member as an object through `body`; a failure inside it closes what the
+    // body left open and appends "State": "Failed" and "Reason". With needsObject a payload that
+    // is no object fails with "Invalid payload".
+    void Guarded(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w, bool needsObject,
+                 const std::function<void()>& body);
+    // The state tree from the callback; raises when there is no callback or no tree.
+    TyufStateObject& StateTree() const;
+    // "State" with the text of a state (null for stkTimeOut and unknown values).
+    static void StateToJSON(TyufJsonWriter& w, int state);
+    // "Transponders": the transponder states in list order.
+    static void WriteTransponders(TyufJsonWriter& w, const TyufTranspondersInfo& info);
+
+private:
+    void OnWebServerStateChange(TSocketState aState);
+
+    std::recursive_mutex FLock;
+    std::unique_ptr<TyufDataSetInfo> FDataSetInfo;
+    std::unique_ptr<TyufSpeedAndHeartbeatInfo> FSpeedAndHeartbeatInfo;
+    std::unique_ptr<TyufEventInfo> FEventInfo;
+    std::unique_ptr<TyufPreparedExerciseInfo> FPreparedExercises;
+    std::unique_ptr<TyufConfiguration> FConfiguration;
+    QString FHeatmapFilename;
+    QString FPitchEventsFilename;
+    std::unique_ptr<TjepServerSocket> FWebSocket;
+    bool FCreateYufFile = false;
+    IyufWebInterfaceServerCallback* FCallBack;
+    IClock* FClock;
+};
+
+} // namespace yuf
