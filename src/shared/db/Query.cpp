@@ -246,10 +246,14 @@ void TyufQuery::WhereIsNull(const QString& aFieldName, bool aNot, bool aDoAnd)
 void TyufQuery::OrderBy(const QString& aFieldName, bool Ascending)
 {
     checkIdentifier(aFieldName);
+    OrderByTerm(aFieldName + (Ascending ? "" : " desc"));
+}
+
+void TyufQuery::OrderByTerm(const QString& aTerm)
+{
     if (orderByCount_ == 0)
         AddLine("order by");
-    const QString col = aFieldName + (Ascending ? "" : " desc");
-    AddLine(orderByCount_ == 0 ? col : ", " + col);
+    AddLine(orderByCount_ == 0 ? aTerm : ", " + aTerm);
     ++orderByCount_;
 }
 

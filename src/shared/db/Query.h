@@ -64,6 +64,8 @@ public:
     }
     void WhereIsNull(const QString& aFieldName, bool aNot = false, bool aDoAnd = true);
     void OrderBy(const QString& aFieldName, bool Ascending = true);
+    // Appends a term written by code (an expression such as "upper(NAME)") to the order-by list.
+    void OrderByTerm(const QString& aTerm);
     void SetTimeout(int seconds) { timeout_ = seconds; }
     int GetTimeout() const { return timeout_; }
 
