@@ -4,6 +4,7 @@
 #include "shared/db/ConnectionStrings.h"
 #include "shared/db/Database.h"
 #include "shared/db/DbLog.h"
+#include "shared/db/Schema.h"
 #include "shared/ini/IniFile.h"
 #include "support/TestSupport.h"
 
@@ -59,7 +60,12 @@ TEST(Initialize, AMissingDefaultDatabaseIsCreatedWithTheFullSchema)
     ASSERT_EQ(test::runProgram("sqlite3", {file, ".schema SETTINGS"}, &out), 0);
     EXPECT_TRUE(out.contains("PRIMARY KEY (SET_TYPE, SET_GROUP, ANL_ID, SET_SECTION, SET_IDENT)")) << out.constData();
     ASSERT_EQ(test::runProgram("sqlite3", {file, "select name from sqlite_master where type='table' order by name"}, &out), 0);
-    EXPECT_EQ(out, "SEQUENCES\nSETTINGS\n");
+    QStringList described;
+    for (const auto& t : db::ParseSchemaText(QString::fromUtf8(db::embeddedSchemaText(SqlDialect::SQLite))))
+        described << t.name;
+    described.sort();
+    EXPECT_EQ(QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts), described);
+    EXPECT_TRUE(described.contains("SETTINGS") && described.contains("SEQUENCES"));
 
     StateRecorder rec;
     TyufDatabase db(&rec, "ServerConfig");
