@@ -186,10 +186,12 @@ bool definedInCP1252(unsigned char c)
     return c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D;
 }
 
-// Whether deciphered bytes have the shape the writer makes: text, then zero padding of less than
-// a block (or one block of zeros for the empty text); no control characters but tab and line
-// ends; at most cMaxNonAsciiInFirstBlock characters beyond ASCII in the first block. A wrong key
-// turns the first block into random bytes, which pass this only about once in a thousand times.
+// Whether deciphered bytes could have come from the writer: text, then zero padding of less than a
+// block (one block of zeros for the empty text), and no control characters but tab and line ends
+// (the five unassigned slots of the code page count as control characters). Every text of the
+// code page passes; what fails is taken for the random bytes of a wrong key. About one wrong key
+// in eleven still passes and reads as some other text: the form carries no check value, and one
+// cannot be added without breaking the rows other programs read and write.
 bool looksLikeStoredText(const QByteArray& b)
 {
     qsizetype textEnd = b.indexOf('\0');
@@ -202,12 +204,9 @@ bool looksLikeStoredText(const QByteArray& b)
         return b.size() == BlockSize;
     if (b.size() - textEnd >= BlockSize)
         return false;
-    int nonAscii = 0;
     for (qsizetype i = 0; i < textEnd; ++i) {
         const auto c = static_cast<unsigned char>(b[i]);
         if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F || !definedInCP1252(c))
-            return false;
-        if (c >= 0x80 && i < BlockSize && ++nonAscii > cMaxNonAsciiInFirstBlock)
             return false;
     }
     return true;
@@ -265,14 +264,16 @@ QString EncriptPassword(const QString& text, const QByteArray& key)
 {
     if (key.size() != KeySize)
         throw std::invalid_argument("EncriptPassword: the key must have 32 bytes");
-    QByteArray buffer = PadWithZeros(toCP1252(text), BlockSize);
+    QByteArray plain = toCP1252(text);
+    const qsizetype nul = plain.indexOf('\0');
+    if (nul >= 0) // the text ends at its first NUL, as the padding does
+        plain.truncate(nul);
+    QByteArray buffer = PadWithZeros(plain, BlockSize);
+    OPENSSL_cleanse(plain.data(), static_cast<std::size_t>(plain.size()));
     if (!looksLikeStoredText(buffer)) {
         OPENSSL_cleanse(buffer.data(), static_cast<std::size_t>(buffer.size()));
-        throw EyufPasswordText(QStringLiteral("The password cannot be stored: it holds a control character or "
-                                              "more than %1 characters beyond ASCII among its first %2")
-                                   .arg(cMaxNonAsciiInFirstBlock)
-                                   .arg(BlockSize)
-                                   .toStdString());
+        throw EyufPasswordText("The password cannot be stored: it holds a control character other than tab "
+                               "and line ends");
     }
     if (!aesFirstBlock(buffer, key, true)) {
         OPENSSL_cleanse(buffer.data(), static_cast<std::size_t>(buffer.size()));

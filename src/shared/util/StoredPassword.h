@@ -21,12 +21,12 @@ inline constexpr int BlockSize = 16; // bytes of one cipher block
 
 inline constexpr char cPasswordKeyFileName[] = "yufPasswords.key";
 
-// A value that the reader could not tell from the random bytes of a wrong key: deciphering
-// under a wrong key gives the empty text, never garbage, because a deciphered value must be
-// text (no control characters but tab and line ends) with at most this many characters beyond
-// ASCII in its first block. The writer refuses passwords outside that shape.
-inline constexpr int cMaxNonAsciiInFirstBlock = 4;
-
+// Every text of the code page is stored and read back (it ends at its first NUL, as the padding
+// does). A deciphered value that the writer could not have made (bytes after the zero padding,
+// control characters other than tab and line ends) is taken for a wrong key and reads as the empty
+// text; the writer therefore refuses passwords with such control characters. Random bytes of a
+// wrong key pass that test about one time in eleven and then read as some other text: the stored
+// form has no check value, and adding one would break the rows other programs share.
 class EyufPasswordText : public std::invalid_argument {
 public:
     using std::invalid_argument::invalid_argument;
@@ -55,8 +55,8 @@ QByteArray LoadOrCreatePasswordKey(const QString& folder);
 QByteArray LoadPasswordKey(const QString& folder);
 
 // The stored form of a password under the program-wide key (created on first use). Raises
-// EyufPasswordKey when no key can be had, EyufPasswordText for a password the reader could not
-// tell from a wrong key's bytes (see cMaxNonAsciiInFirstBlock).
+// EyufPasswordKey when no key can be had, EyufPasswordText for a password with a control
+// character other than tab and line ends.
 QString EncriptPassword(const QString& text);
 // The password of a stored form under the program-wide key. Never raises: an empty text,
 // malformed Base64, a missing key or a value that does not decipher to text under the key

@@ -89,37 +89,61 @@ TEST(StoredPassword, BadDataOrAWrongKeyGiveTheEmptyText)
     for (const QString& s : bad)
         EXPECT_EQ(DecriptPassword(s, kKey), QString()) << s.toStdString();
 
-    // A wrong key gives random bytes in the first block; they are taken for text only about once
-    // in a thousand times (the shape check), so nearly every wrong key gives the empty text.
+    // Under a wrong key the first block deciphers to random bytes. They are refused wherever the
+    // writer could not have made them (bytes after the zero padding, control characters); the rest,
+    // about one wrong key in eleven, reads as some text. No key ever gives the real password.
     const QString passwords[] = {QString(), QStringLiteral("a"), QStringLiteral("secret"),
                                  QStringLiteral("exactly16chars!!"), QStringLiteral("a twenty char pass!!")};
     int accepted = 0;
     int tries = 0;
     for (const QString& pw : passwords) {
         const QString stored = EncriptPassword(pw, kKey);
-        EXPECT_EQ(DecriptPassword(stored, kOtherKey), QString()) << pw.toStdString();
+        if (!pw.isEmpty()) {
+            EXPECT_NE(DecriptPassword(stored, kOtherKey), pw);
+        }
         for (int i = 0; i < 400; ++i) {
             QByteArray key = kKey;
             key[i % 32] = static_cast<char>(key[i % 32] ^ (1 + i / 32));
             key[(i * 7 + 3) % 32] = static_cast<char>(key[(i * 7 + 3) % 32] + 1);
             ++tries;
-            if (!DecriptPassword(stored, key).isEmpty())
+            const QString text = DecriptPassword(stored, key);
+            if (!text.isEmpty())
                 ++accepted;
+            if (!pw.isEmpty()) {
+                EXPECT_NE(text, pw);
+            }
         }
     }
-    EXPECT_LE(accepted, tries / 200) << accepted << " of " << tries << " wrong keys gave a text";
+    EXPECT_LE(accepted, tries * 15 / 100) << accepted << " of " << tries << " wrong keys gave a text";
     EXPECT_THROW(EncriptPassword(QStringLiteral("x"), QByteArray("short")), std::invalid_argument);
 }
 
-TEST(StoredPassword, RefusesPasswordsTheReaderCouldNotTellFromAWrongKey)
+TEST(StoredPassword, EveryWesternTextReadsAndWrites)
 {
-    EXPECT_THROW(EncriptPassword(QStringLiteral("\u0001abc"), kKey), EyufPasswordText);
-    EXPECT_THROW(EncriptPassword(QStringLiteral("\u00C4\u00D6\u00DC\u00E4\u00F6x"), kKey), EyufPasswordText);
-    const QString four = QStringLiteral("\u00DCbergr\u00F6\u00DFentr\u00E4ger"); // four beyond ASCII
-    EXPECT_EQ(DecriptPassword(EncriptPassword(four, kKey), kKey), four);
-    // Beyond the first block any Western character is kept.
-    const QString tail = QStringLiteral("sixteen chars ok\u00E4\u00F6\u00FC\u00C4\u00D6\u00DC");
-    EXPECT_EQ(DecriptPassword(EncriptPassword(tail, kKey), kKey), tail);
+    // Written by another program exactly in the stored form: the text in the single-byte code page,
+    // zero-padded, the first block enciphered. Any number of characters beyond ASCII reads back.
+    const QString texts[] = {
+        QStringLiteral("Gr\u00FC\u00DFe\u20AC\u00E4\u00F6\u00FC"),
+        QStringLiteral("\u00C4\u00D6\u00DC\u00E4\u00F6\u00FC\u00DF\u20AC\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030"),
+        QStringLiteral("\u00A0\u00FF\u00E9\u00E8\u00EA\u00EB\u00C0\u00C1x\ty\r\nz\u0178\u017E\u0153\u203A\u2122"),
+    };
+    for (const QString& text : texts) {
+        const QString stored = opensslStoredForm(text, kKey);
+        EXPECT_EQ(DecriptPassword(stored, kKey), text) << text.toStdString();
+        EXPECT_EQ(EncriptPassword(text, kKey), stored) << text.toStdString();
+    }
+    // The text ends at its first NUL, as the zero padding does.
+    EXPECT_EQ(DecriptPassword(EncriptPassword(QStringLiteral("ab\u0000cd"), kKey), kKey), QStringLiteral("ab"));
+}
+
+TEST(StoredPassword, RefusesPasswordsTheReaderWouldTakeForAWrongKey)
+{
+    // Control characters other than tab and line ends cannot be told from a wrong key's bytes.
+    for (const char16_t c : {u'\u0001', u'\u001B', u'\u007F', u'\u0081', u'\u009D'}) {
+        const QString text = QStringLiteral("ab") + QChar(c) + QStringLiteral("cd");
+        EXPECT_THROW(EncriptPassword(text, kKey), EyufPasswordText) << int(c);
+        EXPECT_EQ(DecriptPassword(opensslStoredForm(text, kKey), kKey), QString()) << int(c);
+    }
 }
 
 TEST(PasswordKeyFile, IsCreatedOnceWithOwnerOnlyAccess)
@@ -185,7 +209,7 @@ TEST(PasswordKeyFile, ServesTheProgramWideCipher)
 
     test::TempDir other;
     SetPasswordKeyFolder(other.qpath()); // another installation: another key
-    EXPECT_EQ(DecriptPassword(stored), QString());
+    EXPECT_NE(DecriptPassword(stored), QStringLiteral("db password"));
     SetPasswordKeyFolder(QString());
     EXPECT_EQ(PasswordKeyFolder(), DefaultConfigFolder());
 }
