@@ -285,14 +285,19 @@ void TyufServerConfig::SetBallTrackingPPLPassword(const QString& v) { setText(FB
 void TyufServerConfig::SetBallTrackingPPLUsername(const QString& v) { setText(FBallTrackingPPLUsername, v); }
 void TyufServerConfig::SetYufFileLocation(const QString& v) { setText(FYufFileLocation, v); }
 
+std::int32_t TyufServerConfig::RoundedStoreLiveDataInterval(std::int32_t v)
+{
+    if (v < 100)
+        return 100;
+    const std::int64_t rounded = (static_cast<std::int64_t>(v) + 50) / 100 * 100;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(rounded, INT32_MAX / 100 * 100));
+}
+
 void TyufServerConfig::SetStoreLiveDataInterval(std::int32_t v)
 {
     if (v == FStoreLiveDataInterval)
         return;
-    std::int32_t stored = 100;
-    if (v >= 100)
-        stored = static_cast<std::int32_t>((static_cast<std::int64_t>(v) + 50) / 100 * 100);
-    FStoreLiveDataInterval = stored;
+    FStoreLiveDataInterval = RoundedStoreLiveDataInterval(v);
     FModified = true;
 }
 

@@ -277,6 +277,8 @@ public:
     std::int32_t StoreLiveDataInterval() const { return FStoreLiveDataInterval; }
     // Below 100 stores 100; otherwise the nearest multiple of 100, halves upwards.
     void SetStoreLiveDataInterval(std::int32_t v);
+    // The interval the setter stores for `v`.
+    static std::int32_t RoundedStoreLiveDataInterval(std::int32_t v);
     bool AllClientsCanBeMain() const { return FAllClientsCanBeMain; }
     void SetAllClientsCanBeMain(bool v);
     std::int32_t WebServerInterfacePort() const { return FWebServerInterfacePort; }

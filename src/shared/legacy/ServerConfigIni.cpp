@@ -310,7 +310,10 @@ void TyufServerConfigHelper::ReadFromIni(const IniFile& anIniFile)
     // What the older file holds in other places or with other defaults.
     c.SetYufFileLocation(f.readString(sGeneral, QStringLiteral("Yuf File Location")));
     c.SetJEPSavePath(f.readString(sControl, QStringLiteral("JEP Save path")));
-    c.SetStoreLiveDataInterval(f.readInteger(sFiles, QStringLiteral("Store Livedata Interval"), c.StoreLiveDataInterval()));
+    // The settings view above already put the file's value in unrounded, so the setter would take
+    // it for unchanged: the older file's interval is rounded here, as the setter rounds it.
+    c.SetStoreLiveDataInterval(TyufServerConfig::RoundedStoreLiveDataInterval(
+        f.readInteger(sFiles, QStringLiteral("Store Livedata Interval"), c.StoreLiveDataInterval())));
     c.SetDefaultLanguage(f.readString(sGeneral, QStringLiteral("Default Language"), c.DefaultLanguage()));
     c.SetPositionSensitivity(f.readInteger(sGeneral, QStringLiteral("Position Sensitivity"), c.PositionSensitivity()));
     c.SetPositionIntervalIP(f.readInteger(sGeneral, QStringLiteral("Position Interval"), c.PositionIntervalIP()));

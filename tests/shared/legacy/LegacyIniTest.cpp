@@ -64,7 +64,7 @@ QByteArray fixture(const QString& connection)
          "[Control]\nEnable remote control=1\nBalltracking Enabled=1\nBalltracking server IP=10.0.0.50\n"
          "Balltracking server Port=4000\nBalltracking Record Ball Data=1\n"
          "BallTracking PP Location Password=" + QByteArray("pp secret").toBase64() + "\n"
-         "[Files]\nStore Livedata=1\nGameOnDir=/games/\nGameOnDirUsername=gu\nGameOnDirPassword=******\n"
+         "[Files]\nStore Livedata=1\nStore Livedata Interval=150\nGameOnDir=/games/\nGameOnDirUsername=gu\nGameOnDirPassword=******\n"
          "GameOnHost=gameon.example\n"
          "[Nokia]\nPassword=" + older("nokia pw") + "\nUsername=nu\n"
          "[Field 1]\nFieldName=Main\nZXY Password=" + older("zxy pw") + "\nEnabled balltracking servers=2\n"
@@ -156,6 +156,7 @@ TEST_P(LegacyMigrationTest, OlderFileMovesIntoTheDatabaseAndADatedBackup)
     EXPECT_EQ(c->GameOnDirPassword(), ""); // the placeholder: no password
     EXPECT_EQ(c->GameOnDirUser(), "gu");
     EXPECT_EQ(c->BallTrackingPPLPassword(), "pp secret");
+    EXPECT_EQ(c->StoreLiveDataInterval(), 200); // whole 100 ms, as the setter stores it
     EXPECT_FALSE(c->Modified());
 
     ASSERT_EQ(c->BallTrackingServers().size(), 2u);
