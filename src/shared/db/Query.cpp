@@ -4,6 +4,7 @@
 #include "shared/db/DatabaseConnection.h"
 #include "shared/db/DatabaseError.h"
 #include "shared/db/DbLog.h"
+#include "shared/util/DateTime.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -62,7 +63,6 @@ double variantToDays(const QVariant& v)
 }
 
 std::int64_t currencyUnits(double v) { return std::llround(v * 10000.0); }
-std::int64_t dateMillis(double v) { return std::llround(v * 86400000.0); }
 
 FieldKind kindOfMeta(int id)
 {
@@ -125,7 +125,8 @@ QString fitToColumn(const QString& value, FieldKind kind, int size)
 
 QDateTime DateTimeFromDays(TDateTime days)
 {
-    return epoch().addMSecs(dateMillis(days));
+    const auto ms = MillisecondsFromDays(days);
+    return ms ? epoch().addMSecs(*ms) : QDateTime();
 }
 
 TDateTime DaysFromDateTime(const QDateTime& dt)
@@ -133,7 +134,7 @@ TDateTime DaysFromDateTime(const QDateTime& dt)
     if (!dt.isValid())
         return 0;
     const QDateTime naive(dt.date(), dt.time(), Qt::UTC);
-    return double(epoch().msecsTo(naive)) / 86400000.0;
+    return DaysFromMilliseconds(epoch().msecsTo(naive));
 }
 
 TyufQuery::TyufQuery(TyufDatabaseConnection* connection) : connection_(connection) {}
@@ -958,7 +959,7 @@ void TyufQuery::SetFieldAsDateTime(const QString& name, TDateTime value)
             write(i, QVariant());
         return;
     }
-    if (isNull || dateMillis(variantToDays(*cur)) != dateMillis(value))
+    if (isNull || MillisecondsFromDays(variantToDays(*cur)) != MillisecondsFromDays(value))
         write(i, QVariant(DateTimeFromDays(value)));
 }
 

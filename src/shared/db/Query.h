@@ -31,7 +31,8 @@ enum class TyufDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
 // Days since 30 December 1899 (0 = no date).
 using TDateTime = double;
-// Converts between TDateTime and a date-time without time zone.
+// Converts between TDateTime and a date-time without time zone, by the one day-count conversion
+// of shared/util/DateTime.h (before 30 December 1899 the fraction still counts forward).
 QDateTime DateTimeFromDays(TDateTime days);
 TDateTime DaysFromDateTime(const QDateTime& dt);
 

@@ -158,6 +158,26 @@ TEST_P(Db, EmptyValuesAreWrittenAsNullAndUnchangedRowsAreNeverWritten)
     EXPECT_EQ(db->Connection().WriteStatementCount(), writes2);
 }
 
+// A day count below 0 is a day before 30 December 1899 plus a time counted forward from its
+// midnight: -1.25 is 29 December 1899 06:00, in the database as in every stored file.
+TEST_P(Db, DateTimesBeforeTheDayCountStartKeepTheirTimeOfDay)
+{
+    const int id = newId();
+    TyufQuery ins(&db->Connection());
+    ins.SetText("insert into YT_ROWS (YR_ID, YR_WHEN) values (:YR_ID, :YR_WHEN)");
+    ins.SetParamAsInteger("YR_ID", id);
+    ins.SetParamAsDatetime("YR_WHEN", -1.25);
+    ins.ExecSQL();
+    const QString held = cliScalar(GetParam(), dir, QString("select YR_WHEN from YT_ROWS where YR_ID = %1").arg(id));
+    EXPECT_TRUE(held.startsWith("1899-12-29") && held.contains("06:00:00")) << held.toStdString();
+
+    TyufQuery q(&db->Connection());
+    q.SetText("select * from YT_ROWS");
+    q.Where("YR_ID", id, true, true);
+    ASSERT_TRUE(q.Open());
+    EXPECT_DOUBLE_EQ(q.GetFieldAsDateTime("YR_WHEN"), -1.25);
+}
+
 TEST_P(Db, KeysComeFromSequencesAndRangesReserveConsecutiveKeys)
 {
     const QString seq = uniqueName("SEQ");

@@ -2,8 +2,13 @@
 #include "shared/db/DatabaseConnection.h"
 #include "shared/db/DatabaseError.h"
 #include "shared/db/Query.h"
+#include "shared/util/DateTime.h"
 
 #include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include <cmath>
 
 using namespace yuf;
 
@@ -90,4 +95,25 @@ TEST(SchemaFiles, ScriptsSplitOutsideQuotesCommentsAndFunctionBodies)
     EXPECT_EQ(parts[0], "CREATE TABLE A (X VARCHAR(5) DEFAULT ';')");
     EXPECT_TRUE(parts[1].contains("$$ SELECT 1; $$"));
     EXPECT_EQ(parts[2], "SELECT 'it''s;'");
+}
+
+// The database's date-times and those of files, frames and JSON texts are one conversion: the same
+// day count gives the same date and time of day everywhere, before 30 December 1899 too.
+TEST(QueryDateTime, AgreesWithTheStoredForm)
+{
+    const QDateTime cases[] = {
+        QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC),
+        QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(1899, 12, 28), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(1753, 1, 1), QTime(12, 30, 15, 250), Qt::UTC),
+        QDateTime(QDate(2023, 3, 15), QTime(18, 0), Qt::UTC),
+    };
+    for (const QDateTime& dt : cases) {
+        const double stored = *TryEncodeDateTime({dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(),
+                                                  dt.time().minute(), dt.time().second(), dt.time().msec()});
+        EXPECT_DOUBLE_EQ(DaysFromDateTime(dt), stored) << dt.toString(Qt::ISODateWithMs).toStdString();
+        EXPECT_EQ(DateTimeFromDays(stored), dt) << stored;
+    }
+    EXPECT_DOUBLE_EQ(DaysFromDateTime(cases[0]), -1.25);
+    EXPECT_FALSE(DateTimeFromDays(std::nan("")).isValid());
 }
