@@ -10,7 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     yuf::IniFile a;
-    a.setText(bytes);
+    try {
+        a.setText(bytes);
+    } catch (const yuf::EIniError&) { // beyond the size or line limit: refused as a whole
+        return 0;
+    }
     const QByteArray text = a.text();
     yuf::IniFile b;
     b.setText(text);

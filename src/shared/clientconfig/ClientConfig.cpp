@@ -451,13 +451,15 @@ void TyufClientConfig::SaveToIni()
         const QString backup = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
                                QLatin1String("_ini_") + info.lastModified().toString(QStringLiteral("yyyyMMdd")) +
                                QLatin1String(".bak");
-        QFile::remove(backup);
-        // The file is removed only once its copy exists, so nothing of it can be lost.
-        if (QFile::copy(FIniFileName, backup))
+        // The file is removed only once its copy exists, so nothing of it can be lost; the copy holds
+        // its connection strings and is readable by the owner only.
+        try {
+            copyFileOwnerOnly(FIniFileName, backup);
             QFile::remove(FIniFileName);
-        else
-            logError(QStringLiteral("SaveToIni"),
-                     QStringLiteral("no backup copy %1 could be made; %2 is kept").arg(backup, FIniFileName));
+        } catch (const EIniError& e) {
+            logError(QStringLiteral("SaveToIni"), QStringLiteral("no backup copy %1 could be made (%2); %3 is kept")
+                                                      .arg(backup, QString::fromStdString(e.what()), FIniFileName));
+        }
     }
 
     if (version < cClientIniFileVersion || stored != FDatabaseConnectionString) {

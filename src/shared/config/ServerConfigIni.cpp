@@ -183,6 +183,7 @@ void TyufServerConfig::SaveToIni()
         // a file left in the older layout would be migrated again over newer database settings.
         const QString backup = backupName(info);
         QString made;
+        QString why;
         for (int n = 0; n < 100 && made.isEmpty(); ++n) {
             QString name = backup;
             if (n > 0) {
@@ -190,17 +191,19 @@ void TyufServerConfig::SaveToIni()
                 name += QStringLiteral("_%1.bak").arg(n);
                 if (QFileInfo::exists(name))
                     continue;
-            } else {
-                QFile::remove(name);
             }
-            if (QFile::copy(FIniFileName, name) && QFileInfo(name).isFile())
+            try { // the copy holds the older file's passwords: readable by the owner only
+                copyFileOwnerOnly(FIniFileName, name);
                 made = name;
+            } catch (const EIniError& e) {
+                why = QString::fromStdString(e.what());
+            }
         }
         if (!made.isEmpty())
             QFile::remove(FIniFileName);
         else
-            logError(QStringLiteral("SaveToIni"), QStringLiteral("no backup copy %1 could be made; %2 is kept")
-                                                      .arg(backup, FIniFileName));
+            logError(QStringLiteral("SaveToIni"), QStringLiteral("no backup copy %1 could be made (%2); %3 is kept")
+                                                      .arg(backup, why, FIniFileName));
     }
 
     IniFile ini(FIniFileName, IniFile::Access::OwnerOnly);

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -66,11 +68,6 @@ QString decodeWithoutMarks(const QByteArray& bytes)
     return decodeCp1252(body);
 }
 
-bool equalNames(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 QString oneLine(const QString& value)
 {
     if (!value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')))
@@ -82,12 +79,12 @@ QString oneLine(const QString& value)
     return v;
 }
 
-QString blanksTrimmed(const QString& s)
+QStringView blanksTrimmed(QStringView s)
 {
     qsizetype b = 0, e = s.size();
-    while (b < e && (s[b] == QLatin1Char(' ') || s[b] == QLatin1Char('\t')))
+    while (b < e && (s[b] == u' ' || s[b] == u'\t'))
         ++b;
-    while (e > b && (s[e - 1] == QLatin1Char(' ') || s[e - 1] == QLatin1Char('\t')))
+    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t'))
         --e;
     return s.mid(b, e - b);
 }
@@ -132,7 +129,7 @@ QString floatToIniText(double value)
 
 bool iniTextToFloat(const QString& text, double& value)
 {
-    const std::string s = blanksTrimmed(text).toStdString();
+    const std::string s = blanksTrimmed(text).toString().toStdString();
     if (s.empty())
         return false;
     const char* b = s.data();
@@ -148,7 +145,7 @@ bool iniTextToFloat(const QString& text, double& value)
 
 bool iniTextToInt(const QString& text, int& value)
 {
-    QString t = blanksTrimmed(text);
+    QString t = blanksTrimmed(text).toString();
     bool neg = false;
     if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
         neg = t.front() == QLatin1Char('-');
@@ -187,102 +184,233 @@ IniFile::IniFile(const QString& fileName, Access access) : access_(access)
     load(fileName);
 }
 
-IniFile::Line IniFile::parseLine(const QString& raw)
+QByteArray readIniFileBytes(const QString& fileName, bool* exists)
 {
-    Line l;
-    l.raw = raw;
-    const QString t = blanksTrimmed(raw);
-    if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
-        return l;
-    if (t.startsWith(QLatin1Char('['))) {
-        const qsizetype close = t.indexOf(QLatin1Char(']'));
+    if (exists)
+        *exists = false;
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            return {};
+        fail(QStringLiteral("cannot read the ini file"), fileName, err);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        fail(QStringLiteral("cannot read the ini file"), fileName, errno);
+    if (!S_ISREG(st.st_mode))
+        throw EIniError(("the ini file \"" + fileName + "\" is not a regular file; it is not read").toStdString());
+    const auto tooLarge = [&] {
+        return EIniError(QStringLiteral("the ini file \"%1\" is larger than %2 MB; it is not read")
+                             .arg(fileName)
+                             .arg(cMaxIniFileBytes / (1024 * 1024))
+                             .toStdString());
+    };
+    if (st.st_size > cMaxIniFileBytes)
+        throw tooLarge();
+    if (exists)
+        *exists = true;
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(QStringLiteral("cannot read the ini file"), fileName, errno);
+        if (n == 0)
+            break;
+        if (bytes.size() + n > cMaxIniFileBytes) // grew while it was read
+            throw tooLarge();
+        bytes.append(buf, n);
+    }
+    return bytes;
+}
+
+void copyFileOwnerOnly(const QString& from, const QString& to)
+{
+    bool exists = false;
+    const QByteArray bytes = readIniFileBytes(from, &exists);
+    if (!exists)
+        throw EIniError(("cannot copy \"" + from + "\": the file does not exist").toStdString());
+    writeFileAtomically(to, bytes, IniFile::Access::OwnerOnly);
+}
+
+QStringView IniFile::sourceOf(const Line& l) const
+{
+    return l.source == 0 ? QStringView(text_) : QStringView(edited_[static_cast<size_t>(l.source - 1)]);
+}
+
+void IniFile::parseLine(QStringView raw, Line& l)
+{
+    l.kind = Line::Other;
+    l.nameStart = l.nameSize = l.valueStart = l.valueSize = 0;
+    const QStringView t = blanksTrimmed(raw);
+    if (t.isEmpty() || t.front() == u';' || t.front() == u'#')
+        return;
+    const auto place = [&](QStringView part, std::int32_t& start, std::int32_t& size) {
+        size = static_cast<std::int32_t>(part.size());
+        start = size > 0 ? static_cast<std::int32_t>(part.data() - raw.data()) : 0;
+    };
+    if (t.front() == u'[') {
+        const qsizetype close = t.indexOf(u']');
         if (close > 0) {
             l.kind = Line::Section;
-            l.name = blanksTrimmed(t.mid(1, close - 1));
-            return l;
+            place(blanksTrimmed(t.mid(1, close - 1)), l.nameStart, l.nameSize);
         }
-        return l;
+        return;
     }
-    const qsizetype eq = t.indexOf(QLatin1Char('='));
+    const qsizetype eq = t.indexOf(u'=');
     if (eq < 0)
-        return l;
+        return;
     l.kind = Line::Key;
-    l.name = blanksTrimmed(t.left(eq));
-    l.value = blanksTrimmed(t.mid(eq + 1));
+    place(blanksTrimmed(t.left(eq)), l.nameStart, l.nameSize);
+    place(blanksTrimmed(t.mid(eq + 1)), l.valueStart, l.valueSize);
+}
+
+IniFile::Line IniFile::ownLine(const QString& raw)
+{
+    Line l;
+    if (raw.isEmpty())
+        return l; // an empty line needs no text of its own
+    if (raw.size() > INT32_MAX)
+        throw EIniError("an ini line is too long");
+    if (!freeEdited_.empty()) {
+        l.source = freeEdited_.back();
+        freeEdited_.pop_back();
+        edited_[static_cast<size_t>(l.source - 1)] = raw;
+    } else {
+        edited_.push_back(raw);
+        l.source = static_cast<std::int32_t>(edited_.size());
+    }
+    l.size = static_cast<std::int32_t>(raw.size());
+    parseLine(raw, l);
     return l;
+}
+
+void IniFile::dropLine(const Line& l)
+{
+    if (l.source == 0)
+        return;
+    edited_[static_cast<size_t>(l.source - 1)] = QString();
+    freeEdited_.push_back(l.source);
 }
 
 void IniFile::load(const QString& fileName)
 {
-    fileName_ = fileName;
-    QFile f(fileName);
-    QByteArray bytes;
-    fileExisted_ = f.exists();
-    if (fileExisted_) {
-        if (!f.open(QIODevice::ReadOnly))
-            throw EIniError(("cannot read the ini file \"" + fileName + "\": " + f.errorString()).toStdString());
-        bytes = f.readAll();
+    bool exists = false;
+    const QByteArray bytes = readIniFileBytes(fileName, &exists);
+    try {
+        setText(bytes);
+    } catch (const EIniError& e) {
+        throw EIniError(("the ini file \"" + fileName + "\": ").toStdString() + e.what());
     }
-    setText(bytes);
+    fileName_ = fileName;
+    fileExisted_ = exists;
 }
 
 void IniFile::setText(const QByteArray& bytes)
 {
-    lines_.clear();
-    const QString text = decodeFileText(bytes);
+    if (bytes.size() > cMaxIniFileBytes)
+        throw EIniError(QStringLiteral("the text is larger than %1 MB; it is not read")
+                            .arg(cMaxIniFileBytes / (1024 * 1024))
+                            .toStdString());
+    QString text = decodeFileText(bytes);
+    if (text.size() > INT32_MAX)
+        throw EIniError("the text is too long; it is not read");
+    std::vector<Line> lines;
+    const QStringView view(text);
     // The line ending of the file is that of its first line; carriage returns at the end of a
     // line belong to the ending, whatever the first line used.
-    const qsizetype firstBreak = text.indexOf(QLatin1Char('\n'));
-    crlf_ = firstBreak > 0 && text[firstBreak - 1] == QLatin1Char('\r');
+    const qsizetype firstBreak = view.indexOf(u'\n');
+    const bool crlf = firstBreak > 0 && view[firstBreak - 1] == u'\r';
     qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+    while (start < view.size()) {
+        if (static_cast<qsizetype>(lines.size()) >= cMaxIniFileLines)
+            throw EIniError(QStringLiteral("the text has more than %1 lines; it is not read")
+                                .arg(cMaxIniFileLines)
+                                .toStdString());
+        qsizetype end = view.indexOf(u'\n', start);
         if (end < 0)
-            end = text.size();
-        QString raw = text.mid(start, end - start);
-        while (raw.endsWith(QLatin1Char('\r')))
-            raw.chop(1);
-        lines_.push_back(parseLine(raw));
+            end = view.size();
+        qsizetype stop = end;
+        while (stop > start && view[stop - 1] == u'\r')
+            --stop;
+        Line l;
+        l.start = static_cast<std::int32_t>(start);
+        l.size = static_cast<std::int32_t>(stop - start);
+        parseLine(view.mid(start, stop - start), l);
+        lines.push_back(l);
         start = end + 1;
     }
+    text_ = std::move(text);
+    lines_ = std::move(lines);
+    edited_.clear();
+    freeEdited_.clear();
+    crlf_ = crlf;
     modified_ = false;
+    lineCountChanged();
 }
 
 QByteArray IniFile::text() const
 {
     const QString eol = crlf_ ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    qsizetype total = 0;
+    for (const Line& l : lines_)
+        total += l.size + eol.size();
     QString out;
+    out.reserve(total);
     for (const Line& l : lines_) {
-        out += l.raw;
+        out += rawOf(l);
         out += eol;
     }
     return out.toUtf8();
 }
 
-int IniFile::findSection(const QString& section) const
+void IniFile::buildIndex() const
 {
-    const QString want = blanksTrimmed(section);
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Line::Section && equalNames(lines_[i].name, want))
-            return static_cast<int>(i);
-    return -1;
+    firstHeader_.clear();
+    headers_.clear();
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].kind != Line::Section)
+            continue;
+        headers_.push_back(static_cast<int>(i));
+        const QString folded = nameOf(lines_[i]).toString().toCaseFolded();
+        if (!firstHeader_.contains(folded))
+            firstHeader_.insert(folded, static_cast<int>(i));
+    }
+    indexValid_ = true;
+}
+
+int IniFile::findSection(QStringView section) const
+{
+    if (!indexValid_)
+        buildIndex();
+    return firstHeader_.value(blanksTrimmed(section).toString().toCaseFolded(), -1);
 }
 
 int IniFile::sectionEnd(int header) const
 {
-    size_t i = static_cast<size_t>(header) + 1;
-    while (i < lines_.size() && lines_[i].kind != Line::Section)
-        ++i;
-    return static_cast<int>(i);
+    if (!indexValid_)
+        buildIndex();
+    const auto next = std::upper_bound(headers_.begin(), headers_.end(), header);
+    return next == headers_.end() ? static_cast<int>(lines_.size()) : *next;
 }
 
-int IniFile::findKey(int header, const QString& key) const
+int IniFile::findKey(int header, QStringView key) const
 {
-    const QString want = blanksTrimmed(key);
+    const QStringView want = blanksTrimmed(key);
     const int end = sectionEnd(header);
-    for (int i = header + 1; i < end; ++i)
-        if (lines_[static_cast<size_t>(i)].kind == Line::Key && equalNames(lines_[static_cast<size_t>(i)].name, want))
+    for (int i = header + 1; i < end; ++i) {
+        const Line& l = lines_[static_cast<size_t>(i)];
+        if (l.kind == Line::Key && nameOf(l).compare(want, Qt::CaseInsensitive) == 0)
             return i;
+    }
     return -1;
 }
 
@@ -292,7 +420,7 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     if (h < 0)
         return def;
     const int k = findKey(h, key);
-    return k < 0 ? def : lines_[static_cast<size_t>(k)].value;
+    return k < 0 ? def : valueOf(lines_[static_cast<size_t>(k)]).toString();
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const
@@ -325,19 +453,37 @@ bool IniFile::valueExists(const QString& section, const QString& key) const
 
 QStringList IniFile::sections() const
 {
+    if (!indexValid_)
+        buildIndex();
     QStringList out;
-    for (const Line& l : lines_)
-        if (l.kind == Line::Section && !out.contains(l.name, Qt::CaseInsensitive))
-            out << l.name;
+    out.reserve(firstHeader_.size());
+    for (const int h : headers_) {
+        const QStringView name = nameOf(lines_[static_cast<size_t>(h)]);
+        if (firstHeader_.value(name.toString().toCaseFolded(), -1) == h)
+            out << name.toString();
+    }
     return out;
 }
 
 QStringList IniFile::readSection(const QString& section) const
 {
     QStringList out;
-    for (const auto& [name, value] : readSectionValues(section))
-        if (!out.contains(name, Qt::CaseInsensitive))
-            out << name;
+    const int h = findSection(section);
+    if (h < 0)
+        return out;
+    QSet<QString> seen;
+    const int end = sectionEnd(h);
+    for (int i = h + 1; i < end; ++i) {
+        const Line& l = lines_[static_cast<size_t>(i)];
+        if (l.kind != Line::Key)
+            continue;
+        const QString name = nameOf(l).toString();
+        const QString folded = name.toCaseFolded();
+        if (seen.contains(folded))
+            continue;
+        seen.insert(folded);
+        out << name;
+    }
     return out;
 }
 
@@ -351,29 +497,42 @@ QList<QPair<QString, QString>> IniFile::readSectionValues(const QString& section
     for (int i = h + 1; i < end; ++i) {
         const Line& l = lines_[static_cast<size_t>(i)];
         if (l.kind == Line::Key)
-            out.append({l.name, l.value});
+            out.append({nameOf(l).toString(), valueOf(l).toString()});
     }
     return out;
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
-    const QString v = blanksTrimmed(oneLine(value));
-    const QString k = blanksTrimmed(oneLine(key));
+    const QString v = blanksTrimmed(oneLine(value)).toString();
+    const QString k = blanksTrimmed(oneLine(key)).toString();
+    // A key line as written here, whatever a later reading of its text would make of it.
+    const auto keyLine = [&](const QString& name) {
+        Line l = ownLine(name + QLatin1Char('=') + v);
+        l.kind = Line::Key;
+        l.nameStart = 0;
+        l.nameSize = static_cast<std::int32_t>(name.size());
+        l.valueStart = static_cast<std::int32_t>(name.size() + 1);
+        l.valueSize = static_cast<std::int32_t>(v.size());
+        return l;
+    };
     int h = findSection(section);
     if (h < 0) {
-        if (!lines_.empty() && !blanksTrimmed(lines_.back().raw).isEmpty())
-            lines_.push_back(parseLine(QString()));
-        lines_.push_back(parseLine(QLatin1Char('[') + blanksTrimmed(oneLine(section)) + QLatin1Char(']')));
+        if (!lines_.empty() && !blanksTrimmed(rawOf(lines_.back())).isEmpty())
+            lines_.push_back(Line{});
+        const QString name = oneLine(section);
+        lines_.push_back(ownLine(QLatin1Char('[') + blanksTrimmed(name).toString() + QLatin1Char(']')));
+        lineCountChanged();
         h = static_cast<int>(lines_.size()) - 1;
     }
     const int idx = findKey(h, k);
     if (idx >= 0) {
         Line& l = lines_[static_cast<size_t>(idx)];
-        if (l.value == v)
+        if (valueOf(l) == v)
             return;
-        l.value = v;
-        l.raw = l.name + QLatin1Char('=') + v;
+        const Line changed = keyLine(nameOf(l).toString());
+        dropLine(l);
+        lines_[static_cast<size_t>(idx)] = changed;
         modified_ = true;
         return;
     }
@@ -384,12 +543,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     for (int i = h + 1; i < end; ++i)
         if (lines_[static_cast<size_t>(i)].kind == Line::Key)
             at = i + 1;
-    Line l;
-    l.kind = Line::Key;
-    l.name = k;
-    l.value = v;
-    l.raw = k + QLatin1Char('=') + v;
-    lines_.insert(lines_.begin() + at, l);
+    lines_.insert(lines_.begin() + at, keyLine(k));
+    lineCountChanged();
     modified_ = true;
 }
 
@@ -416,16 +571,31 @@ void IniFile::deleteKey(const QString& section, const QString& key)
     const int k = findKey(h, key);
     if (k < 0)
         return;
+    dropLine(lines_[static_cast<size_t>(k)]);
     lines_.erase(lines_.begin() + k);
+    lineCountChanged();
     modified_ = true;
 }
 
 void IniFile::eraseSection(const QString& section)
 {
-    for (int h = findSection(section); h >= 0; h = findSection(section)) {
-        lines_.erase(lines_.begin() + h, lines_.begin() + sectionEnd(h));
-        modified_ = true;
+    if (findSection(section) < 0)
+        return;
+    const QStringView want = blanksTrimmed(section);
+    std::vector<Line> kept;
+    kept.reserve(lines_.size());
+    bool erasing = false;
+    for (const Line& l : lines_) {
+        if (l.kind == Line::Section)
+            erasing = nameOf(l).compare(want, Qt::CaseInsensitive) == 0;
+        if (erasing)
+            dropLine(l);
+        else
+            kept.push_back(l);
     }
+    lines_ = std::move(kept);
+    lineCountChanged();
+    modified_ = true;
 }
 
 void IniFile::save()

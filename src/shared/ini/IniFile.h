@@ -20,13 +20,22 @@
 // The document lives in memory; save() replaces the file atomically (temporary file in the same
 // folder, flushed, renamed over the old one). Files that hold secrets (connection strings) are
 // saved readable by their owner only.
+//
+// Files from outside are read with limits: only regular files (a FIFO, device or folder given as
+// the ini file is refused, never waited on), at most cMaxIniFileBytes bytes and cMaxIniFileLines
+// lines. The document keeps the text once and each line as positions in it, and looks sections up
+// through an index, so reading, listing and de-duplicating stay linear in the file's size.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
+#include <QStringView>
+
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -37,6 +46,10 @@ class EIniError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Limits of an ini file or text; beyond them loading raises EIniError.
+inline constexpr qsizetype cMaxIniFileBytes = 16 * 1024 * 1024;
+inline constexpr qsizetype cMaxIniFileLines = 1000000;
 
 class IniFile {
 public:
@@ -49,13 +62,15 @@ public:
     // An empty document that belongs to no file (load() or setFileName() give it one).
     IniFile() = default;
     // The document of `fileName`: loaded when the file exists, empty otherwise. Raises EIniError
-    // when the file exists but cannot be read.
+    // when the file exists but cannot be read, is no regular file or exceeds the limits.
     explicit IniFile(const QString& fileName, Access access = Access::Keep);
 
     // Replaces the document by the content of `fileName` (empty when the file does not exist) and
-    // makes it the file that save() writes. Raises EIniError when the file cannot be read.
+    // makes it the file that save() writes. Raises EIniError when the file cannot be read, is no
+    // regular file or exceeds the limits; the document is then unchanged.
     void load(const QString& fileName);
     // Replaces the document by the given text (for tests and for text from other sources).
+    // Raises EIniError for a text beyond the limits; the document is then unchanged.
     void setText(const QByteArray& text);
     // The document as it would be saved.
     QByteArray text() const;
@@ -107,22 +122,45 @@ public:
     void saveIfModified();
 
 private:
+    // One line: its text is a part of the loaded text (source 0) or an edited line of its own
+    // (source n: edited_[n - 1]); name and value are positions inside the line.
     struct Line {
-        enum Kind { Other, Section, Key };
+        enum Kind : std::uint8_t { Other, Section, Key };
+        std::int32_t source = 0;
+        std::int32_t start = 0;
+        std::int32_t size = 0;
+        std::int32_t nameStart = 0, nameSize = 0;
+        std::int32_t valueStart = 0, valueSize = 0;
         Kind kind = Other;
-        QString raw;   // the line as read (Other lines are written back unchanged)
-        QString name;  // section or key name, trimmed
-        QString value; // key value, trimmed
     };
 
-    static Line parseLine(const QString& raw);
+    QStringView sourceOf(const Line& l) const;
+    QStringView rawOf(const Line& l) const { return sourceOf(l).mid(l.start, l.size); }
+    QStringView nameOf(const Line& l) const { return sourceOf(l).mid(l.start + l.nameStart, l.nameSize); }
+    QStringView valueOf(const Line& l) const { return sourceOf(l).mid(l.start + l.valueStart, l.valueSize); }
+    // Sets the kind, name and value positions of a line from its text.
+    static void parseLine(QStringView raw, Line& l);
+    // A line of its own text (for lines written by the program).
+    Line ownLine(const QString& raw);
+    // Releases the own text of a line that leaves the document.
+    void dropLine(const Line& l);
     // Index of the header line of the first section of that name, or -1.
-    int findSection(const QString& section) const;
+    int findSection(QStringView section) const;
     // Index just past the last line of the section whose header is at `header`.
     int sectionEnd(int header) const;
-    int findKey(int header, const QString& key) const;
+    int findKey(int header, QStringView key) const;
+    void buildIndex() const;
+    void lineCountChanged() { indexValid_ = false; }
 
+    QString text_; // the text as loaded
     std::vector<Line> lines_;
+    std::vector<QString> edited_;
+    std::vector<std::int32_t> freeEdited_;
+    // Section index, rebuilt after lines were added or removed: first header line of each
+    // case-folded name, and every header line in order.
+    mutable QHash<QString, int> firstHeader_;
+    mutable std::vector<int> headers_;
+    mutable bool indexValid_ = false;
     QString fileName_;
     Access access_ = Access::Keep;
     bool crlf_ = false;
@@ -133,6 +171,16 @@ private:
 // Writes `data` to `fileName` atomically: a temporary file in the same folder is written and
 // flushed to disk, given the access rights, and renamed over the old file. Raises EIniError.
 void writeFileAtomically(const QString& fileName, const QByteArray& data, IniFile::Access access);
+
+// The bytes of an ini file from outside: a regular file of at most cMaxIniFileBytes. *exists tells
+// whether the file exists (a missing file gives no bytes). Raises EIniError for a file that cannot
+// be read, is no regular file (a FIFO is never waited on) or is larger.
+QByteArray readIniFileBytes(const QString& fileName, bool* exists = nullptr);
+
+// Copies a file that may hold connection strings or passwords (an ini file's dated backup) to
+// `to`, atomically and readable by its owner only, whatever the rights of the original. Raises
+// EIniError; `to` is then unchanged.
+void copyFileOwnerOnly(const QString& from, const QString& to);
 
 // Text of a double with "." as decimal separator, as short as the value allows to read back
 // exactly ("1.5", "0.1", "1e-07").

@@ -199,6 +199,7 @@ void TyufServerConfigHelper::ReadFromIni(const IniFile& anIniFile)
 
     // The file with the moves applied, under its old modification time.
     if (moved && !f.fileName().isEmpty()) {
+        f.setAccess(IniFile::Access::OwnerOnly); // it holds passwords and connection strings
         f.save();
         QFile file(f.fileName());
         if (!modified.isValid() || !file.open(QIODevice::ReadOnly) ||

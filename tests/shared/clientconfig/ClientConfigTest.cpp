@@ -198,11 +198,14 @@ TEST_F(ClientConfigTest, OlderIniIsBackedUpByItsDateAndRewritten)
                      "[DatabaseConnectionStrings]\r\nfirst=Provider=SQLite;Data Source=/x/b.db\r\n"
                      "second=Provider=SQLite;Data Source=/x/c.db\r\n");
     ASSERT_EQ(runProgram("touch", {"-d", "2019-03-07 10:00", ini()}), 0);
+    ASSERT_TRUE(QFile::setPermissions(ini(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     TyufClientConfig c(ini());
     c.LoadSettings(); // version 2: nothing read from a store
     c.SaveToIni();
     const QString backup = dir.qpath() + "/yufClient_ini_20190307.bak";
     ASSERT_TRUE(QFileInfo::exists(backup));
+    // The backup holds the connection strings: readable by the owner only, whatever the old file allowed.
+    EXPECT_EQ(QFileInfo(backup).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     EXPECT_TRUE(readFile(backup).contains("Language=de"));
     const IniFile now(ini());
     EXPECT_EQ(now.readInteger("General", "IniFileVersion", 0), 3);

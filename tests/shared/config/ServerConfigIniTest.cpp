@@ -244,6 +244,7 @@ TEST_F(IniTest, OlderIniIsBackedUpWithItsDateAndReplaced)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2024, 1, 5), QTime(12, 0)), QFileDevice::FileModificationTime));
     f.close();
+    ::chmod(QFile::encodeName(iniName).constData(), 0644);
 
     const QString backup = dir.qpath() + "/yufServer_ini_20240105.bak";
     EXPECT_EQ(BackupNameOfOlderIni(iniName), backup);
@@ -262,6 +263,9 @@ TEST_F(IniTest, OlderIniIsBackedUpWithItsDateAndReplaced)
     EXPECT_EQ(c->ServerPort(), "2401");
 
     EXPECT_EQ(readAll(backup), content);
+    struct stat st {};
+    ::stat(QFile::encodeName(backup).constData(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u); // it holds a clear-text password, whatever the old file allowed
     const IniFile ini(iniName);
     EXPECT_EQ(ini.sections(), QStringList({"General", "Database", "DatabaseConnectionStrings"}));
     EXPECT_EQ(ini.readSection("General"), QStringList({"IniFileVersion"}));

@@ -10,8 +10,13 @@
 #include <QJsonObject>
 #include <QLocale>
 
+#include <chrono>
 #include <clocale>
+#include <cstdint>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace yuf;
 
@@ -233,6 +238,103 @@ TEST(IniFile, UnreadableFileRaises)
     writeAll(path, "[A]\n");
     ::chmod(path.c_str(), 0);
     EXPECT_THROW(IniFile(QString::fromStdString(path)), EIniError);
+}
+
+// Only regular files are read: a FIFO is refused at once (never waited on), a device or a folder
+// likewise; the error names the file.
+TEST(IniFile, RefusesWhatIsNoRegularFile)
+{
+    test::TempDir dir;
+    const std::string fifo = dir.file("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto refused = std::async(std::launch::async, [&] {
+        try {
+            IniFile ini(QString::fromStdString(fifo));
+            return std::string();
+        } catch (const EIniError& e) {
+            return std::string(e.what());
+        }
+    });
+    if (refused.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); // let the blocked reader go
+        if (fd >= 0)
+            ::close(fd);
+        FAIL() << "loading a FIFO blocks";
+    }
+    const std::string why = refused.get();
+    EXPECT_NE(why.find("fifo.ini"), std::string::npos) << why;
+    EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
+
+    EXPECT_THROW(IniFile(QStringLiteral("/dev/null")), EIniError);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.file("folder.ini"))));
+    EXPECT_THROW(IniFile(QString::fromStdString(dir.file("folder.ini"))), EIniError);
+    EXPECT_THROW(copyFileOwnerOnly(QString::fromStdString(fifo), QString::fromStdString(dir.file("copy.bak"))), EIniError);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("copy.bak"))));
+}
+
+// Files beyond the size or line limit give a clear error before they take memory, and a document
+// that fails to load keeps what it held.
+TEST(IniFile, SizeAndLineLimitsGiveAClearError)
+{
+    test::TempDir dir;
+    const QString big = QString::fromStdString(dir.file("big.ini"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(cMaxIniFileBytes + 1)); // sparse: nothing is written
+    }
+    IniFile ini = fromText("[Kept]\nk=v\n");
+    try {
+        ini.load(big);
+        ADD_FAILURE() << "a file beyond the size limit was read";
+    } catch (const EIniError& e) {
+        EXPECT_NE(std::string(e.what()).find("big.ini\" is larger than 16 MB"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ini.readString("kept", "K"), "v");
+
+    QByteArray lines(cMaxIniFileLines, '\n');
+    IniFile atLimit;
+    atLimit.setText(lines);
+    lines.append("[S]\n");
+    try {
+        ini.setText(lines);
+        ADD_FAILURE() << "a text beyond the line limit was read";
+    } catch (const EIniError& e) {
+        EXPECT_NE(std::string(e.what()).find("more than 1000000 lines"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ini.readString("kept", "K"), "v");
+}
+
+// Sections are found through an index that follows every edit: after any sequence of writes,
+// deletions and erasures the document reads as the same text read afresh would.
+TEST(IniFile, LookupsFollowEveryEdit)
+{
+    IniFile ini = fromText("[A]\nk=1\n[b]\nk=2\n[a]\nx=3\n; c\n[B]\ny=4\n");
+    EXPECT_EQ(ini.sections(), QStringList({"A", "b"}));
+    const QStringList names = {"A", "a", "B", "C", "d", "Dup"};
+    std::uint32_t seed = 7;
+    auto next = [&](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const QString section = names[static_cast<int>(next(names.size()))];
+        const QString key = QStringLiteral("k%1").arg(next(4));
+        switch (next(10)) {
+        case 0: ini.eraseSection(section); break;
+        case 1: ini.deleteKey(section, key); break;
+        case 2: ini.setText(ini.text() + "[" + section.toUtf8() + "]\nk0=again\n"); break;
+        default: ini.writeInteger(section, key, step); break;
+        }
+        IniFile fresh;
+        fresh.setText(ini.text());
+        ASSERT_EQ(ini.sections(), fresh.sections()) << step;
+        for (const QString& s : names) {
+            ASSERT_EQ(ini.readSection(s), fresh.readSection(s)) << step;
+            ASSERT_EQ(ini.readSectionValues(s), fresh.readSectionValues(s)) << step;
+            ASSERT_EQ(ini.readString(s, key, "-"), fresh.readString(s, key, "-")) << step;
+        }
+    }
 }
 
 // An independent reader (crudini, else python's configparser) sees the values we wrote.

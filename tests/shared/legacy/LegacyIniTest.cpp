@@ -28,6 +28,8 @@
 #include <clocale>
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace yuf;
 using namespace yuf::test;
 
@@ -43,6 +45,13 @@ void writeFile(const QString& name, const QByteArray& text)
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text);
+}
+
+unsigned fileMode(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 0777;
 }
 
 QString uniqueName(const QString& prefix)
@@ -133,6 +142,7 @@ protected:
 TEST_P(LegacyMigrationTest, OlderFileMovesIntoTheDatabaseAndADatedBackup)
 {
     writeFixtureDated();
+    ASSERT_EQ(::chmod(QFile::encodeName(iniName).constData(), 0644), 0);
     const QString localeBefore = QLocale().name();
     const std::string numericBefore = std::setlocale(LC_NUMERIC, nullptr);
 
@@ -244,6 +254,16 @@ TEST_P(LegacyMigrationTest, OlderFileMovesIntoTheDatabaseAndADatedBackup)
     ASSERT_EQ(third->LoadSettings(), TyufConfigLoadResult::Loaded);
     EXPECT_EQ(third->TransponderHeightinMM(), 999);
     EXPECT_EQ(QDir(dir.qpath()).entryList({"*.bak"}).size(), 1);
+
+    // Files holding the older passwords are readable by their owner only: the backup, and an older
+    // file that the reader rewrites with its keys moved.
+    EXPECT_EQ(fileMode(backup), 0600u);
+    const QString again = dir.qpath() + "/again.ini";
+    writeFile(again, fixture(connection));
+    ASSERT_EQ(::chmod(QFile::encodeName(again).constData(), 0644), 0);
+    TyufServerConfigHelper(*third).ReadFromIni(IniFile(again));
+    EXPECT_FALSE(IniFile(again).sectionExists("JEP")); // the keys were moved
+    EXPECT_EQ(fileMode(again), 0600u);
 }
 
 TEST_P(LegacyMigrationTest, CameraCountAlreadyHeldReadsNoCamera)
