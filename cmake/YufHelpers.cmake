@@ -36,8 +36,11 @@ function(yuf_group_library group)
 endfunction()
 
 # yuf_test(<target> SOURCES ... [LIBS ...] [LABELS ...] [GUI] [TIMEOUT s])
-# A GoogleTest program with the shared main (QCoreApplication, or QApplication with GUI).
-# Every test case is registered with CTest under the given labels.
+# A GoogleTest program with the shared main (QCoreApplication, or QApplication with GUI) and the
+# shared ThreadSanitizer suppressions. Every test case is registered with CTest under the given
+# labels. A program that starts threads of its own (std::thread, worker threads, pool tasks) adds
+# the label `threads`: scripts/test then also builds and runs it under ThreadSanitizer (target
+# yuf_threads_tests builds every such program).
 function(yuf_test target)
   cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
@@ -46,9 +49,12 @@ function(yuf_test target)
   else()
     target_link_libraries(${target} PRIVATE yuf_test_main)
   endif()
-  target_link_libraries(${target} PRIVATE ${A_LIBS})
+  target_link_libraries(${target} PRIVATE yuf_tsan_suppressions ${A_LIBS})
   if(NOT A_LABELS)
     set(A_LABELS unit)
+  endif()
+  if("threads" IN_LIST A_LABELS)
+    set_property(GLOBAL APPEND PROPERTY YUF_THREADS_TESTS ${target})
   endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
@@ -89,6 +95,9 @@ endfunction()
 # yuf_fuzzer(<target> SOURCES ... [LIBS ...] [CORPUS dir])
 # With YUF_FUZZ a libFuzzer program; otherwise a plain program that runs the given inputs once
 # (and the seed corpus as a unit test), so the targets always build and their seeds always pass.
+# Every target joins the build target yuf_fuzz_targets and the list fuzz/targets.txt of the
+# build folder ("name<TAB>seed folder"), which scripts/fuzz and the smoke run of scripts/test read:
+# each target starts from its own CORPUS folder.
 function(yuf_fuzzer target)
   cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
@@ -104,4 +113,5 @@ function(yuf_fuzzer target)
     endif()
   endif()
   set_property(GLOBAL APPEND PROPERTY YUF_FUZZ_TARGETS ${target})
+  set_property(GLOBAL APPEND_STRING PROPERTY YUF_FUZZ_LIST "${target}\t${A_CORPUS}\n")
 endfunction()

@@ -19,7 +19,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#if defined(__has_feature)
+// The old layouts rebuild an index over the samples' time span: no heap bound there.
+#if defined(__has_feature) && !defined(YUF_FUZZ_OLD_LAYOUTS)
 #if __has_feature(address_sanitizer)
 #include <sanitizer/allocator_interface.h>
 #define YUF_HEAP_BYTES() __sanitizer_get_current_allocated_bytes()
@@ -28,8 +29,10 @@
 
 namespace {
 
+#ifdef YUF_HEAP_BYTES
 constexpr std::size_t cFixedAllowance = 8u << 20;
 constexpr std::size_t cPerInputByte = 64;
+#endif
 
 yuf::test::FakeDataset& dataset()
 {
@@ -68,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const EStreamError&) {
         return 0;
     }
-#if defined(YUF_HEAP_BYTES) && !defined(YUF_FUZZ_OLD_LAYOUTS)
+#ifdef YUF_HEAP_BYTES
     const std::size_t heapAfter = YUF_HEAP_BYTES();
     if (heapAfter > heapBefore && heapAfter - heapBefore > cFixedAllowance + cPerInputByte * size)
         std::abort();

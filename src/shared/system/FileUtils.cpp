@@ -1,10 +1,11 @@
 #include "shared/system/FileUtils.h"
 
+#include "shared/thread/PoolTask.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 #include <condition_variable>
 #include <memory>
@@ -97,7 +98,7 @@ int runWithTimeout(const std::function<int()>& check, int waitMs, int timedOutRe
     };
     auto state = std::make_shared<State>();
     // The task keeps its own reference: it may finish after we stopped waiting.
-    QThreadPool::globalInstance()->start([state, check] {
+    startPoolTask(nullptr, [state, check] {
         const int r = check();
         std::lock_guard<std::mutex> guard(state->lock);
         state->result = r;

@@ -1,0 +1,42 @@
+#include "shared/thread/PoolTask.h"
+
+#include <QRunnable>
+#include <QThreadPool>
+
+#include <mutex>
+
+namespace yuf {
+
+namespace {
+
+// Constant-initialised, so no write to it is ever unordered with a worker's lock.
+std::mutex gHandOver;
+
+class HandedOverTask final : public QRunnable {
+public:
+    explicit HandedOverTask(std::function<void()> task) : task_(std::move(task)) { setAutoDelete(true); }
+
+    void run() override
+    {
+        {
+            std::lock_guard<std::mutex> guard(gHandOver);
+        }
+        task_();
+    }
+
+private:
+    std::function<void()> task_;
+};
+
+} // namespace
+
+void startPoolTask(QThreadPool* pool, std::function<void()> task)
+{
+    auto* runnable = new HandedOverTask(std::move(task));
+    {
+        std::lock_guard<std::mutex> guard(gHandOver);
+    }
+    (pool ? pool : QThreadPool::globalInstance())->start(runnable);
+}
+
+} // namespace yuf
