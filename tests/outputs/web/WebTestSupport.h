@@ -65,3 +65,29 @@ inline QByteArray httpPost(const QByteArray& body, const QByteArray& headerName 
 }
 
 } // namespace yuf::test
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace yuf::test {
+
+// Runs a program while the event loop keeps serving the server under test; returns its exit code
+// (-1 not started, -2 timed out) and its standard output.
+inline int runWhileServing(const QString& program, const QStringList& args, QByteArray* out = nullptr,
+                           int timeoutMs = 60000)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return -1;
+    if (!waitUntil([&] { return p.state() == QProcess::NotRunning; }, timeoutMs)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return -2;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;
+}
+
+} // namespace yuf::test

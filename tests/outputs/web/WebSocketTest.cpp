@@ -1,0 +1,152 @@
+// The web interface server on real loopback connections: a raw TCP client, curl as HTTP client,
+// pipelined requests, the message cap, and starting on a port that is taken.
+#include "WebTestSupport.h"
+
+#include "shared/net/NetTestSupport.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+using namespace yuf;
+using namespace yuf::test;
+
+namespace {
+
+class WebSocketServer : public ::testing::Test, public WebServerFixture {
+protected:
+    void SetUp() override
+    {
+        server->Start(0, true);
+        ASSERT_TRUE(server->Running());
+        url = QStringLiteral("http://127.0.0.1:%1/api").arg(server->Port());
+    }
+
+    std::unique_ptr<QTcpSocket> connectPeer()
+    {
+        auto peer = std::make_unique<QTcpSocket>();
+        peer->connectToHost(QHostAddress::LocalHost, server->Port());
+        EXPECT_TRUE(waitUntil([&] { return peer->state() == QAbstractSocket::ConnectedState; }));
+        return peer;
+    }
+    // Reads until `done` holds for what has arrived or the peer is closed.
+    static QByteArray readUntil(QTcpSocket& peer, const std::function<bool(const QByteArray&)>& done)
+    {
+        QByteArray got;
+        waitUntil([&] {
+            got += peer.readAll();
+            return done(got) || peer.state() == QAbstractSocket::UnconnectedState;
+        });
+        got += peer.readAll();
+        return got;
+    }
+
+    QString url;
+};
+
+TEST_F(WebSocketServer, StartStopAndTheSocketState)
+{
+    EXPECT_TRUE(server->CreateYufFile());
+    EXPECT_TRUE(callback.log.contains(QStringLiteral("WebSocket state: 7")));
+    EXPECT_TRUE(callback.log.contains(QStringLiteral("TyufWebInterfaceServer.Start")));
+    EXPECT_EQ(callback.states, std::vector<TSocketState>{wsListening});
+
+    // A second server on the same port fails, logs, and does not run.
+    FakeWebCallback other;
+    TyufWebInterfaceServer second(&other, false, &clock);
+    second.Start(server->Port(), true);
+    EXPECT_FALSE(second.Running());
+    ASSERT_EQ(other.log.filter(QStringLiteral("TyufWebInterfaceServer.Start: Error - ")).size(), 1);
+
+    // Stop closes the listener; a connection accepted before stays and is answered.
+    auto peer = connectPeer();
+    server->Stop();
+    EXPECT_FALSE(server->Running());
+    EXPECT_EQ(callback.states.back(), wsClosed);
+    peer->write("{\"GetTime\":0}#");
+    EXPECT_TRUE(readUntil(*peer, [](const QByteArray& g) { return g.endsWith('#'); }).contains("20240506 143000.007"));
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, server->Port());
+    EXPECT_TRUE(waitUntil([&] { return late.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST_F(WebSocketServer, RawClientGetsOneAnswerPerMember)
+{
+    auto peer = connectPeer();
+    // Sent in pieces: the message is complete only with its "#".
+    peer->write("{\"GetTime\":0,");
+    spin(30);
+    peer->write("\"ping\":1}#{\"a\":\"x#y\"}#");
+    const QByteArray got = readUntil(*peer, [](const QByteArray& g) { return g.count('#') >= 4; });
+    const QList<QByteArray> answers = got.split('#');
+    ASSERT_GE(answers.size(), 4);
+    EXPECT_EQ(answers[0], "{\r\n    \"GetTime\": \"20240506 143000.007\"\r\n}");
+    EXPECT_EQ(answers[1], "{\r\n    \"Error\": \"Command (ping) not implemented\"\r\n}");
+    // The "#" inside the string ended that message; the rest is a message of its own.
+    EXPECT_EQ(answers[2], "{ \"Error\":\"Invalid JSON\" }");
+    EXPECT_EQ(answers[3], "{ \"Error\":\"Invalid JSON\" }");
+    EXPECT_EQ(peer->state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(WebSocketServer, PipelinedHttpRequestsAreAnsweredThenClosed)
+{
+    auto peer = connectPeer();
+    const QByteArray body = "{\"GetTime\":\"#\"}\r\n";
+    peer->write(httpPost(body) + httpPost("{\"GetTime\":2}"));
+    const QByteArray got = readUntil(*peer, [](const QByteArray&) { return false; });
+    EXPECT_EQ(got.count("HTTP/1.1 200 OK\r\n"), 2);
+    EXPECT_EQ(got.count("{\"GetTime\":\"20240506 143000.007\"}"), 2);
+    EXPECT_EQ(peer->state(), QAbstractSocket::UnconnectedState);
+}
+
+TEST_F(WebSocketServer, MessageBeyondTheCapClosesTheConnection)
+{
+    LogCatcher logs;
+    auto peer = connectPeer();
+    const QByteArray chunk(64 * 1024, ' ');
+    for (int i = 0; i < 20 && peer->state() == QAbstractSocket::ConnectedState; ++i) {
+        peer->write(chunk);
+        spin(5);
+    }
+    EXPECT_TRUE(waitUntil([&] { return peer->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_GE(logs.countContaining(QStringLiteral("closing the connection")), 1);
+    // The server goes on serving others.
+    auto next = connectPeer();
+    next->write("{\"GetTime\":0}#");
+    EXPECT_TRUE(readUntil(*next, [](const QByteArray& g) { return g.endsWith('#'); }).contains("GetTime"));
+}
+
+TEST_F(WebSocketServer, CurlPostGetAndOptions)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    ASSERT_FALSE(curl.isEmpty()) << "curl is installed by scripts/setup";
+    QByteArray out;
+    ASSERT_EQ(runWhileServing(curl, {"-s", "-i", "-H", "Content-Type: application/json", "--data-binary",
+                                     "{\"GetTime\":0,\"SetTransponderState\":{\"TPid\":\"12\",\"Active\":1}}", url},
+                              &out),
+              0);
+    // curl reads the first response; the connection then closes.
+    EXPECT_TRUE(out.startsWith("HTTP/1.1 200 OK\r\n")) << out.constData();
+    EXPECT_TRUE(out.contains("Content-Length: 33\r\n"));
+    EXPECT_TRUE(out.endsWith("\r\n\r\n{\"GetTime\":\"20240506 143000.007\"}")) << out.constData();
+    EXPECT_TRUE(waitUntil([&] { return callback.calls.contains(QStringLiteral("SetTransponderState 12 1")); }));
+
+    ASSERT_EQ(runWhileServing(curl, {"-s", url}, &out), 0);
+    EXPECT_EQ(out, "{ \"Error\":\"Invalid JSON\" }#");
+
+    ASSERT_EQ(runWhileServing(curl, {"-s", "-i", "-X", "OPTIONS", "-H", "Origin: http://example.test", url}, &out), 0);
+    EXPECT_TRUE(out.contains("Access-Control-Allow-Methods: GET, POST, OPTIONS, HEAD, PUT\r\n")) << out.constData();
+    EXPECT_TRUE(out.endsWith("Content-Type: text/html; charset=UTF-8\r\n\r\n"));
+
+    // Non-Latin text goes out as UTF-8, and Content-Length counts its bytes.
+    callback.tree.TranspondersInfo().AddTransponder(3)->Athletename = QStringLiteral("Zo\u00eb \u738b");
+    ASSERT_EQ(runWhileServing(curl, {"-s", "-i", "--data-binary", "{\"GetTransponderState\":0}", url}, &out), 0);
+    const qsizetype split = out.indexOf("\r\n\r\n");
+    ASSERT_GT(split, 0);
+    const QByteArray responseBody = out.mid(split + 4);
+    EXPECT_TRUE(out.contains("Content-Length: " + QByteArray::number(responseBody.size()) + "\r\n"));
+    EXPECT_TRUE(responseBody.contains(QStringLiteral("Zo\u00eb \u738b").toUtf8()));
+}
+
+} // namespace
