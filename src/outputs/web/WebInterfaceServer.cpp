@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -290,9 +291,11 @@ std::int32_t TyufWebInterfaceServer::BoundaryCheck(const std::uint8_t* aDatagram
 
 QByteArray TyufWebInterfaceServer::HttpAnswer(const QByteArray& answer)
 {
-    QByteArray body;
-    for (const QString& line : splitLines(QString::fromUtf8(answer)))
-        body += line.toUtf8();
+    // The answer's lines without their line ends (CR and LF never occur inside a UTF-8 sequence).
+    QByteArray body(answer.size(), Qt::Uninitialized);
+    const auto end = std::remove_copy_if(answer.begin(), answer.end(), body.begin(),
+                                         [](char c) { return c == '\r' || c == '\n'; });
+    body.truncate(end - body.begin());
     QByteArray out;
     out.reserve(body.size() + 256);
     out += "HTTP/1.1 200 OK\r\n";
