@@ -268,8 +268,14 @@ std::int32_t TyufWebInterfaceServer::BoundaryCheck(const std::uint8_t* aDatagram
             contentLength = contentLengthOf(aDatagram + pos, e - pos);
         pos = e + terminator;
     }
-    if (!complete)
-        return hashEnd(hash);
+    if (!complete) {
+        // A request line ("<method> <target> HTTP/<version>") waits for its header block; other
+        // text with a "/" in its first line ends at the first "#" (and is then not answered).
+        const QByteArray firstLine =
+            QByteArray(reinterpret_cast<const char*>(aDatagram), static_cast<qsizetype>(eol)).trimmed();
+        const bool requestLine = firstLine.mid(firstLine.lastIndexOf(' ') + 1).startsWith("HTTP/");
+        return requestLine ? -1 : hashEnd(hash);
+    }
 
     const QByteArray method =
         QByteArray(reinterpret_cast<const char*>(aDatagram), static_cast<qsizetype>(slash - aDatagram)).trimmed();

@@ -96,7 +96,8 @@ public:
     //  - a first line holding "/" starts an HTTP request: the header block up to its empty line
     //    plus Content-Length bytes (none for GET and OPTIONS; header names without regard to
     //    case); without a usable Content-Length the body ends at the first "#" after the header
-    //    block, and a "#" before the header block is complete ends the message there.
+    //    block. A first line that is no request line ("<method> <target> HTTP/<version>") and
+    //    has no empty line after it ends at the first "#" (it is then logged and not answered).
     static std::int32_t BoundaryCheck(const std::uint8_t* aDatagram, std::int32_t aDatagramSize);
     // One complete message from a client connection.
     void ProcessDatagram(TjepPort& aSender, ByteBuffer& aDatagram);

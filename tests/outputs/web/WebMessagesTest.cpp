@@ -45,7 +45,8 @@ TEST(WebFraming, MessageBoundaries)
         {"POST / HTTP/1.1\r\n\r\n{\"a\":1}#x", 27, "no Content-Length: the first # after the header"},
         {"POST / HTTP/1.1\r\nContent-Length: 1x\r\n\r\n{}", -1, "a Content-Length that is no number"},
         {"POST / HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n{}", -1, "beyond the message cap"},
-        {"POST / HTTP/1.1\r\nHost: a#b", 25, "a # before the header block ends it there"},
+        {"POST / HTTP/1.1\r\nIf-None-Match: \"#1\"", -1, "a request waits for its header block"},
+        {"{\"u\":\"a/b\",\r\n\"v\":1}#", 20, "other text with / on its first line ends at #"},
         {"POST / HTTP/1.1\nContent-Length: 2\n\n{}", 37, "LF line ends"},
     };
     for (const Case& c : cases)
