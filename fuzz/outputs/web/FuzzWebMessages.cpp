@@ -69,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static QCoreApplication app(argc, argv);
     static Harness h;
 
+    h.callback.log.clear(); // the fake main window keeps what it saw; one input at a time
+    h.callback.calls.clear();
     TyufWebAnswerSink sink;
     sink.send = checkAnswer;
     sink.close = [] {};
