@@ -1,7 +1,7 @@
 #include "database/exercise/ExerciseTypes.h"
 
 #include "database/dialect/SqlDialect.h"
-#include "database/dialect/Transaction.h"
+#include "database/dialect/Statements.h"
 #include "shared/db/DatabaseError.h"
 
 namespace yuf {
@@ -18,13 +18,7 @@ void TyufdbExerciseType::PrepareParams(TyufQuery& aSQL) { aSQL.SetParamAsInteger
 
 void TyufdbExerciseType::Delete(TyufQuery& aSQL)
 {
-    TyufTransaction transaction(aSQL.Database());
-    for (const char* table : {"EXERCISE_SPECIFICATION", "EXERCISE_TYPES"}) {
-        aSQL.SetText(QStringLiteral("delete from %1 where EXT_ID = :EXT_ID").arg(QLatin1String(table)));
-        aSQL.SetParamAsInteger("EXT_ID", FID);
-        aSQL.ExecSQL();
-    }
-    transaction.Commit();
+    DeleteWhere(aSQL, {"EXERCISE_SPECIFICATION", "EXERCISE_TYPES"}, "EXT_ID", FID);
 }
 
 void TyufdbExerciseType::AfterInsert(TyufQuery& aSQL)

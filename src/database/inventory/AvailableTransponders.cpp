@@ -1,7 +1,7 @@
 #include "database/inventory/AvailableTransponders.h"
 
 #include "database/dialect/RowFields.h"
-#include "database/dialect/Transaction.h"
+#include "database/dialect/Statements.h"
 
 namespace yuf {
 
@@ -17,13 +17,7 @@ void TyufAvailableTransponder::PrepareParams(TyufQuery& aSQL) { aSQL.Where("ATP_
 
 void TyufAvailableTransponder::Delete(TyufQuery& aSQL)
 {
-    TyufTransaction transaction(aSQL.Database());
-    for (const char* table : {"PREPARE_TRANSPONDER", "AVAILABLE_TRANSPONDERS"}) {
-        aSQL.SetText(QStringLiteral("delete from %1 where ATP_ID = :ATP_ID").arg(QLatin1String(table)));
-        aSQL.SetParamAsInteger("ATP_ID", FATPid);
-        aSQL.ExecSQL();
-    }
-    transaction.Commit();
+    DeleteWhere(aSQL, {"PREPARE_TRANSPONDER", "AVAILABLE_TRANSPONDERS"}, "ATP_ID", FATPid);
 }
 
 void TyufAvailableTransponder::AfterInsert(TyufQuery& aSQL)

@@ -2,7 +2,7 @@
 
 #include "database/dialect/RowFields.h"
 #include "database/dialect/SqlDialect.h"
-#include "database/dialect/Transaction.h"
+#include "database/dialect/Statements.h"
 
 #include <stdexcept>
 
@@ -22,9 +22,7 @@ void TyufMeasurementPitch::PrepareParams(TyufQuery& aSQL) { aSQL.Where("MPT_ID",
 
 void TyufMeasurementPitch::Delete(TyufQuery& aSQL)
 {
-    aSQL.SetText("delete from MEASUREMENT_PITCH where MPT_ID = :MPT_ID");
-    aSQL.SetParamAsInteger("MPT_ID", FMPTid);
-    aSQL.ExecSQL();
+    DeleteWhere(aSQL, {"MEASUREMENT_PITCH"}, "MPT_ID", FMPTid);
 }
 
 // A stored pitch takes the key drawn at its insert (its provisional id is given up); the default
@@ -119,13 +117,7 @@ void TyufMeasurementServer::PrepareParams(TyufQuery& aSQL) { aSQL.Where("MSR_ID"
 
 void TyufMeasurementServer::Delete(TyufQuery& aSQL)
 {
-    TyufTransaction transaction(aSQL.Database());
-    for (const char* table : {"MEASUREMENT_SRV_PITCH", "MEASUREMENT_SERVER"}) {
-        aSQL.SetText(QStringLiteral("delete from %1 where MSR_ID = :MSR_ID").arg(QLatin1String(table)));
-        aSQL.SetParamAsInteger("MSR_ID", FMSRid);
-        aSQL.ExecSQL();
-    }
-    transaction.Commit();
+    DeleteWhere(aSQL, {"MEASUREMENT_SRV_PITCH", "MEASUREMENT_SERVER"}, "MSR_ID", FMSRid);
 }
 
 void TyufMeasurementServer::AfterInsert(TyufQuery& aSQL)
@@ -160,14 +152,10 @@ void TyufMeasurementServer::SetDefaultPitchID(std::int32_t v) { ChangeField(*thi
 void TyufDBMeasurementServers::GetAll()
 {
     FMeasurementServers.clear();
-    struct Closer {
-        TyufQuery& q;
-        ~Closer() { q.Close(); }
-    } closer{*sql_};
+    TyufQueryCloser closer(*sql_);
     TyufMeasurementServer::PrepareOpen(*sql_);
     sql_->OrderBy("MSR_ID");
-    if (!sql_->Open())
-        throw EyufDatabaseError(QStringLiteral("Cannot open: ") + sql_->LastError());
+    OpenOrRaise(*sql_);
     for (sql_->First(); !sql_->Eof(); sql_->Next())
         AddMeasurementServer()->DataSetToObject(*sql_);
 }

@@ -2,7 +2,7 @@
 #include "database/prepare/PrepareRecordings.h"
 
 #include "database/dialect/RowFields.h"
-#include "database/dialect/Transaction.h"
+#include "database/prepare/ReplaceRows.h"
 
 #include <stdexcept>
 
@@ -17,13 +17,6 @@ void deleteChild(TyufQuery& aSQL, const char* aTable, const char* aIdColumn, std
                      .arg(QLatin1String(aTable), QLatin1String(aIdColumn)));
     aSQL.SetParamAsInteger("PRC_ID", aPrcID);
     aSQL.SetParamAsInteger(QLatin1String(aIdColumn), aID);
-    aSQL.ExecSQL();
-}
-
-void deleteByPreparation(TyufQuery& aSQL, const char* aTable, std::int32_t aPrcID)
-{
-    aSQL.SetText(QStringLiteral("delete from %1 where PRC_ID = :PRC_ID").arg(QLatin1String(aTable)));
-    aSQL.SetParamAsInteger("PRC_ID", aPrcID);
     aSQL.ExecSQL();
 }
 
@@ -319,7 +312,7 @@ void TyufPrepareCameras::RetreiveByPreparation(std::int32_t aPrcID, List* aList)
     Retreive(aList);
 }
 
-void TyufPrepareCameras::DeleteByPreparation(std::int32_t aPrcID) { deleteByPreparation(*sql_, "PREPARE_CAMERA", aPrcID); }
+void TyufPrepareCameras::DeleteByPreparation(std::int32_t aPrcID) { DeleteWhere(*sql_, {"PREPARE_CAMERA"}, "PRC_ID", aPrcID); }
 
 void TyufPrepareSections::RetreiveByPreparation(std::int32_t aPrcID, List* aList)
 {
@@ -337,7 +330,7 @@ void TyufPrepareSections::RetreiveByPreparation(std::int32_t aPrcID, List* aList
                 section->AddCamera(*camera)->SetModified(false);
 }
 
-void TyufPrepareSections::DeleteByPreparation(std::int32_t aPrcID) { deleteByPreparation(*sql_, "PREPARE_SECTION", aPrcID); }
+void TyufPrepareSections::DeleteByPreparation(std::int32_t aPrcID) { DeleteWhere(*sql_, {"PREPARE_SECTION"}, "PRC_ID", aPrcID); }
 
 void TyufDBPrepareExercises::RetreiveByPreparation(std::int32_t aPrcID, List* aList)
 {
@@ -350,28 +343,12 @@ void TyufDBPrepareExercises::RetreiveByPreparation(std::int32_t aPrcID, List* aL
 
 void TyufDBPrepareExercises::SaveAll(std::int32_t aPrcID, List& aList)
 {
-    TyufTransaction transaction(database_);
-    deleteByPreparation(*sql_, "PREPARE_EXERCISES", aPrcID);
-    if (!aList.empty()) {
-        struct Closer {
-            TyufQuery& q;
-            ~Closer() { q.Close(); }
-        } closer{*sql_};
-        sql_->SetText("select * from PREPARE_EXERCISES where PRC_ID = :PRC_ID");
-        sql_->SetParamAsInteger("PRC_ID", aPrcID);
-        if (!sql_->Open())
-            throw EyufDatabaseError(QStringLiteral("Cannot open: ") + sql_->LastError());
-        for (auto& exercise : aList) {
-            exercise->SetPrcID(aPrcID);
-            detail::insertRow(*sql_, *exercise, true);
-        }
-    }
-    transaction.Commit();
+    ReplacePreparationRows(database_, *sql_, "PREPARE_EXERCISES", aPrcID, aList, true);
 }
 
 void TyufDBPrepareExercises::DeleteByPreparation(std::int32_t aPrcID)
 {
-    deleteByPreparation(*sql_, "PREPARE_EXERCISES", aPrcID);
+    DeleteWhere(*sql_, {"PREPARE_EXERCISES"}, "PRC_ID", aPrcID);
 }
 
 } // namespace yuf

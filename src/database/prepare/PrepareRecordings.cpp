@@ -1,7 +1,7 @@
 #include "database/prepare/PrepareRecordings.h"
 
 #include "database/dialect/SqlDialect.h"
-#include "database/dialect/Transaction.h"
+#include "database/prepare/ReplaceRows.h"
 #include "shared/db/DbLog.h"
 
 #include <QDate>
@@ -10,17 +10,6 @@
 namespace yuf {
 
 namespace {
-
-struct Closer {
-    TyufQuery& q;
-    ~Closer() { q.Close(); }
-};
-
-void openOrRaise(TyufQuery& q)
-{
-    if (!q.Open())
-        throw EyufDatabaseError(QStringLiteral("Cannot open: ") + q.LastError());
-}
 
 } // namespace
 
@@ -94,10 +83,10 @@ void TyufdbPrepareRecordings::GetPrepareRecordingAndAntennas(std::int32_t aPrcID
     if (!aPrep)
         return;
     {
-        Closer closer{*sql_};
+        TyufQueryCloser closer(*sql_);
         TyufPrepareRecording::PrepareOpen(*sql_);
         sql_->SetParamAsInteger("PRC_ID", aPrcID);
-        openOrRaise(*sql_);
+        OpenOrRaise(*sql_);
         if (!sql_->IsEmpty()) {
             aPrep->DataSetToObject(*sql_);
             aPrep->SetModified(false);
@@ -117,10 +106,10 @@ void TyufdbPrepareRecordings::GetTransponders(TyufPrepareRecording* aPrep)
 {
     if (!aPrep)
         return;
-    Closer closer{*sql_};
+    TyufQueryCloser closer(*sql_);
     sql_->SetText("select * from PREPARE_TRANSPONDER where PRC_ID = :PRC_ID");
     sql_->SetParamAsInteger("PRC_ID", aPrep->PrcID());
-    openOrRaise(*sql_);
+    OpenOrRaise(*sql_);
     for (sql_->First(); !sql_->Eof(); sql_->Next())
         loadTransponderRow(aPrep);
     aPrep->GetMaxTransponderID();  // numbers handed out later follow the largest loaded one
@@ -131,7 +120,7 @@ void TyufdbPrepareRecordings::GetTPAndAntennaIDs(TyufPrepareRecording* aPrep)
     if (!aPrep)
         return;
     aPrep->ClearTransponders();
-    Closer closer{*sql_};
+    TyufQueryCloser closer(*sql_);
     sql_->SetText("select prt.*, atp.*, plr.PLR_MAX_HEARTBEAT, plr.PLR_SHIRTNUMBER ");
     for (const char* line : {"from ", "  (PREPARE_TRANSPONDER prt ", "inner join ", "  AVAILABLE_TRANSPONDERS atp ",
                              "  on (prt.ATP_ID = atp.ATP_ID) )", "left outer join ", "  PLAYER plr",
@@ -139,7 +128,7 @@ void TyufdbPrepareRecordings::GetTPAndAntennaIDs(TyufPrepareRecording* aPrep)
         sql_->AddLine(QLatin1String(line));
     OrderByName(*sql_, "atp.ATP_DESCRIPTION");
     sql_->SetParamAsInteger("PRC_ID", aPrep->PrcID());
-    openOrRaise(*sql_);
+    OpenOrRaise(*sql_);
     for (sql_->First(); !sql_->Eof(); sql_->Next())
         loadTransponderRow(aPrep);
     aPrep->GetMaxTransponderID();
@@ -150,30 +139,17 @@ void TyufdbPrepareRecordings::SaveTransponders(TyufPrepareRecording* aPrep)
 {
     if (!aPrep)
         return;
-    TyufTransaction transaction(database_);
-    sql_->SetText("delete from PREPARE_TRANSPONDER where PRC_ID = :PRC_ID");
-    sql_->SetParamAsInteger("PRC_ID", aPrep->PrcID());
-    sql_->ExecSQL();
-    if (aPrep->TPCount() > 0) {
-        Closer closer{*sql_};
-        // Opened on the (now empty) rows of the preparation: only inserts follow.
-        sql_->SetText("select * from PREPARE_TRANSPONDER where PRC_ID = :PRC_ID");
-        sql_->SetParamAsInteger("PRC_ID", aPrep->PrcID());
-        openOrRaise(*sql_);
-        for (auto& tp : aPrep->Transponders())
-            detail::insertRow(*sql_, *tp, true);
-    }
-    transaction.Commit();
+    ReplacePreparationRows(database_, *sql_, "PREPARE_TRANSPONDER", aPrep->PrcID(), aPrep->Transponders(), false);
 }
 
 int TyufdbPrepareRecordings::SaveTransponder(TyufPrepareTransponder* aTransponder)
 {
     if (!aTransponder)
         return 1;
-    Closer closer{*sql_};
+    TyufQueryCloser closer(*sql_);
     aTransponder->PrepareSave(*sql_);
     aTransponder->PrepareParams(*sql_);
-    openOrRaise(*sql_);
+    OpenOrRaise(*sql_);
     try {
         sql_->Edit();
         aTransponder->ObjectToDataSet(*sql_);
@@ -200,10 +176,10 @@ void TyufdbPrepareRecordings::GetConnectedAgilityTests(TyufPrepareRecording* aPr
 {
     if (!aPrep)
         return;
-    Closer closer{*sql_};
+    TyufQueryCloser closer(*sql_);
     sql_->SetText("select * from PREPARE_AGILITY where PRC_ID = :PRC_ID");
     sql_->SetParamAsInteger("PRC_ID", aPrep->PrcID());
-    openOrRaise(*sql_);
+    OpenOrRaise(*sql_);
     for (sql_->First(); !sql_->Eof(); sql_->Next()) {
         TyufConnectedAgilityTest* test = aPrep->AddConnectedAgilityTest(sql_->GetFieldAsInteger("AGL_ID"));
         test->DataSetToObject(*sql_);
@@ -215,19 +191,7 @@ void TyufdbPrepareRecordings::SaveConnectedAgilityTests(TyufPrepareRecording* aP
 {
     if (!aPrep)
         return;
-    TyufTransaction transaction(database_);
-    sql_->SetText("delete from PREPARE_AGILITY where PRC_ID = :PRC_ID");
-    sql_->SetParamAsInteger("PRC_ID", aPrep->PrcID());
-    sql_->ExecSQL();
-    if (aPrep->AglCount() > 0) {
-        Closer closer{*sql_};
-        sql_->SetText("select * from PREPARE_AGILITY where PRC_ID = :PRC_ID");
-        sql_->SetParamAsInteger("PRC_ID", aPrep->PrcID());
-        openOrRaise(*sql_);
-        for (auto& test : aPrep->AgilityTests())
-            detail::insertRow(*sql_, *test, true);
-    }
-    transaction.Commit();
+    ReplacePreparationRows(database_, *sql_, "PREPARE_AGILITY", aPrep->PrcID(), aPrep->AgilityTests(), false);
 }
 
 void TyufdbPrepareRecordings::GetCameraSetup(TyufPrepareRecording* aPrep)

@@ -1,7 +1,7 @@
 #include "database/prepare/PrepareRows.h"
 
 #include "database/dialect/RowFields.h"
-#include "database/dialect/Transaction.h"
+#include "database/dialect/Statements.h"
 
 #include <map>
 #include <stdexcept>
@@ -130,14 +130,10 @@ void TyufPrepareRecording::PrepareParams(TyufQuery& aSQL) { aSQL.SetParamAsInteg
 
 void TyufPrepareRecording::Delete(TyufQuery& aSQL)
 {
-    TyufTransaction transaction(aSQL.Database());
-    for (const char* table : {"PREPARE_EXERCISES", "PREPARE_AGILITY", "PREPARE_TEAM", "PREPARE_TRANSPONDER",
-                              "PREPARE_CAMERA", "PREPARE_SECTION", "PREPARE_RECORDING"}) {
-        aSQL.SetText(QStringLiteral("delete from %1 where PRC_ID = :PRC_ID").arg(QLatin1String(table)));
-        aSQL.SetParamAsInteger("PRC_ID", FPrcID);
-        aSQL.ExecSQL();
-    }
-    transaction.Commit();
+    DeleteWhere(aSQL,
+                {"PREPARE_EXERCISES", "PREPARE_AGILITY", "PREPARE_TEAM", "PREPARE_TRANSPONDER", "PREPARE_CAMERA",
+                 "PREPARE_SECTION", "PREPARE_RECORDING"},
+                "PRC_ID", FPrcID);
 }
 
 void TyufPrepareRecording::AfterInsert(TyufQuery& aSQL)

@@ -2,6 +2,7 @@
 #include "database/prepare/PrepareRecordings.h"
 
 #include "database/dialect/SqlDialect.h"
+#include "database/dialect/Statements.h"
 #include "database/dialect/Transaction.h"
 
 #include <QDateTime>
@@ -90,10 +91,7 @@ int TyufdbPrepareRecordings::ChangeAthletesVest(std::int32_t aPrcID, const QStri
 {
     TyufPrepareRecording swap(nullptr);
     {
-        struct Closer {
-            TyufQuery& q;
-            ~Closer() { q.Close(); }
-        } closer{*sql_};
+        TyufQueryCloser closer(*sql_);
         sql_->SetText("select atp.ATP_DESCRIPTION, prt.* from AVAILABLE_TRANSPONDERS atp");
         sql_->AddLine(" inner join PREPARE_TRANSPONDER prt on (atp.ATP_ID = prt.ATP_ID)");
         sql_->AddLine("where prt.PRC_ID = :PRC_ID and (atp.ATP_DESCRIPTION = :OLD_VEST or atp.ATP_DESCRIPTION = :NEW_VEST)");
@@ -101,8 +99,7 @@ int TyufdbPrepareRecordings::ChangeAthletesVest(std::int32_t aPrcID, const QStri
         sql_->SetParamAsInteger("PRC_ID", aPrcID);
         sql_->SetParamAsString("OLD_VEST", aOldVestID);
         sql_->SetParamAsString("NEW_VEST", aNewVestID);
-        if (!sql_->Open())
-            throw EyufDatabaseError(QStringLiteral("Cannot open: ") + sql_->LastError());
+        OpenOrRaise(*sql_);
         for (sql_->First(); !sql_->Eof(); sql_->Next()) {
             TyufPrepareTransponder* tp = swap.AddTranponder(sql_->GetFieldAsInteger("TP_ID"));
             tp->DataSetToObject(*sql_);
