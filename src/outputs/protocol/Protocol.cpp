@@ -52,6 +52,39 @@ ByteBuffer build(TyufClientServerProtocol code, F&& payload)
     return w.take();
 }
 
+// Messages that share one layout: two bytes, one 32-bit word, one string.
+ByteBuffer twoBytes(TyufClientServerProtocol code, std::uint8_t a, std::uint8_t b)
+{
+    return build(code, [&](BinaryWriter& w) {
+        w.u8(a);
+        w.u8(b);
+    });
+}
+void readTwoBytes(Datagram d, TyufClientServerProtocol code, std::uint8_t& a, std::uint8_t& b)
+{
+    decodeWith(d, code, [&](BinaryReader& r) {
+        r.need(2, "two bytes");
+        a = r.u8();
+        b = r.u8();
+    });
+}
+ByteBuffer oneWord(TyufClientServerProtocol code, std::uint32_t v)
+{
+    return build(code, [&](BinaryWriter& w) { w.u32(v); });
+}
+void readOneWord(Datagram d, TyufClientServerProtocol code, std::uint32_t& v)
+{
+    decodeWith(d, code, [&](BinaryReader& r) { v = r.u32(); });
+}
+ByteBuffer oneString(TyufClientServerProtocol code, const QString& text)
+{
+    return build(code, [&](BinaryWriter& w) { TyufProtocol::WriteString(w, text); });
+}
+void readOneString(Datagram d, TyufClientServerProtocol code, QString& text)
+{
+    decodeWith(d, code, [&](BinaryReader& r) { text = TyufProtocol::ReadString(r); });
+}
+
 TyufMeasurementStatus statusFromLowByte(std::uint32_t word)
 {
     return static_cast<TyufMeasurementStatus>(word & 0xFFu);
@@ -431,11 +464,11 @@ void TyufProtocol::decodeAuthenticatedUser(Datagram d, QString& userName, std::i
 
 ByteBuffer TyufProtocol::encodeReconnected(std::uint32_t lastJEPTimestamp)
 {
-    return build(msg_Reconnected, [&](BinaryWriter& w) { w.u32(lastJEPTimestamp); });
+    return oneWord(msg_Reconnected, lastJEPTimestamp);
 }
 void TyufProtocol::decodeReconnected(Datagram d, std::uint32_t& lastJEPTimestamp)
 {
-    decodeWith(d, msg_Reconnected, [&](BinaryReader& r) { lastJEPTimestamp = r.u32(); });
+    readOneWord(d, msg_Reconnected, lastJEPTimestamp);
 }
 
 ByteBuffer TyufProtocol::encodeGetLastSendJEPTimestamp() { return emptyDatagram(msg_GetLastSendJEPTimestamp); }
@@ -446,11 +479,11 @@ void TyufProtocol::decodeGetLastSendJEPTimestamp(Datagram d)
 
 ByteBuffer TyufProtocol::encodeLastSendJEPTimestamp(std::uint32_t lastJEPTimestamp)
 {
-    return build(msg_LastSendJEPTimestamp, [&](BinaryWriter& w) { w.u32(lastJEPTimestamp); });
+    return oneWord(msg_LastSendJEPTimestamp, lastJEPTimestamp);
 }
 void TyufProtocol::decodeLastSendJEPTimestamp(Datagram d, std::uint32_t& lastJEPTimestamp)
 {
-    decodeWith(d, msg_LastSendJEPTimestamp, [&](BinaryReader& r) { lastJEPTimestamp = r.u32(); });
+    readOneWord(d, msg_LastSendJEPTimestamp, lastJEPTimestamp);
 }
 
 BinaryWriter TyufProtocol::encodeUpdate() { return InitDatagram(); }
@@ -614,18 +647,11 @@ void TyufProtocol::decodeCameraFollowing(Datagram d, std::uint8_t& camera, TyufA
 
 ByteBuffer TyufProtocol::encodeCameraZoom(std::uint8_t camera, std::uint8_t zoom)
 {
-    return build(msg_CameraZoom, [&](BinaryWriter& w) {
-        w.u8(camera);
-        w.u8(zoom);
-    });
+    return twoBytes(msg_CameraZoom, camera, zoom);
 }
 void TyufProtocol::decodeCameraZoom(Datagram d, std::uint8_t& camera, std::uint8_t& zoom)
 {
-    decodeWith(d, msg_CameraZoom, [&](BinaryReader& r) {
-        const std::uint8_t c = r.u8();
-        zoom = r.u8();
-        camera = c;
-    });
+    readTwoBytes(d, msg_CameraZoom, camera, zoom);
 }
 
 ByteBuffer TyufProtocol::encodeCameraGetPositions() { return emptyDatagram(msg_CameraGetPositions); }
@@ -686,18 +712,11 @@ void TyufProtocol::decodeCameraManuel(Datagram d, std::uint8_t& camera)
 
 ByteBuffer TyufProtocol::encodeCameraZoomed(std::uint8_t camera, std::uint8_t zoom)
 {
-    return build(msg_CameraZoomed, [&](BinaryWriter& w) {
-        w.u8(camera);
-        w.u8(zoom);
-    });
+    return twoBytes(msg_CameraZoomed, camera, zoom);
 }
 void TyufProtocol::decodeCameraZoomed(Datagram d, std::uint8_t& camera, std::uint8_t& zoom)
 {
-    decodeWith(d, msg_CameraZoomed, [&](BinaryReader& r) {
-        const std::uint8_t c = r.u8();
-        zoom = r.u8();
-        camera = c;
-    });
+    readTwoBytes(d, msg_CameraZoomed, camera, zoom);
 }
 
 ByteBuffer TyufProtocol::encodeCameraPTZSpeed(std::uint8_t camera, std::int32_t pan, std::int32_t tilt,
@@ -852,11 +871,11 @@ void TyufProtocol::decodeChangeAthletesVest(Datagram d, QString& oldVestID, QStr
 
 ByteBuffer TyufProtocol::encodeBalltrackingPostProcessFile(const QString& fileName)
 {
-    return build(msg_BalltrackingPostProcessFile, [&](BinaryWriter& w) { WriteString(w, fileName); });
+    return oneString(msg_BalltrackingPostProcessFile, fileName);
 }
 void TyufProtocol::decodeBalltrackingPostProcessFile(Datagram d, QString& fileName)
 {
-    decodeWith(d, msg_BalltrackingPostProcessFile, [&](BinaryReader& r) { fileName = ReadString(r); });
+    readOneString(d, msg_BalltrackingPostProcessFile, fileName);
 }
 
 ByteBuffer TyufProtocol::encodeMainClientRequest() { return emptyDatagram(msg_MainClient_Request); }
@@ -940,11 +959,11 @@ void TyufProtocol::decodeTransponderToClients(Datagram d, TyufTransponderData* t
 
 ByteBuffer TyufProtocol::encodeGameOnGUIDAssigned(const QString& guid)
 {
-    return build(msg_GameOnGUIDAssigned, [&](BinaryWriter& w) { WriteString(w, guid); });
+    return oneString(msg_GameOnGUIDAssigned, guid);
 }
 void TyufProtocol::decodeGameOnGUIDAssigned(Datagram d, QString& guid)
 {
-    decodeWith(d, msg_GameOnGUIDAssigned, [&](BinaryReader& r) { guid = ReadString(r); });
+    readOneString(d, msg_GameOnGUIDAssigned, guid);
 }
 
 ByteBuffer TyufProtocol::encodeEventMessageText(TyufEventMessageType type, const QString& text)
