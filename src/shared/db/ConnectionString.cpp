@@ -9,8 +9,6 @@ namespace yuf {
 
 namespace {
 
-bool isBlank(QChar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 bool isPasswordKey(const QString& key)
 {
     const QString k = key.trimmed();
@@ -60,85 +58,223 @@ QString odbcValue(const QString& v, bool always = false)
 
 } // namespace
 
-QList<ConnectionStringEntry> ParseConnectionString(const QString& text, QString* error)
-{
-    QList<ConnectionStringEntry> out;
-    QStringList problems;
-    const int n = text.size();
-    int i = 0;
-    while (i < n) {
-        while (i < n && (isBlank(text[i]) || text[i] == ';'))
-            ++i;
-        if (i >= n)
-            break;
-        // Key: up to the first single "="; "==" is a literal "=".
-        QString key;
+namespace {
+
+// One entry of a connection string as the tokenizer finds it, with its place in the text.
+struct Token {
+    enum Problem { None, NoEquals, NoKey, UnclosedQuote, TextAfterQuote };
+    QString key;               // trimmed, "==" read as "="
+    QString value;             // unquoted (only when the caller wants values)
+    qsizetype valueStart = 0;  // first character of the value (quote included)
+    qsizetype valueEnd = 0;    // at the ";" that ends the entry, or the text's end
+    qsizetype hiddenEnd = 0;   // password entries: the end of the segments without "=" behind
+    int hiddenSegments = 0;    // how many such segments
+    Problem problem = None;
+    bool password = false;
+};
+
+// The one tokenizer of connection strings, for parsing and for masking.
+//
+// Entries are separated by ";"; a key runs to the first single "=" ("==" stands for "="); a value
+// may be enclosed in double or single quotes (a doubled quote inside stands for one) and then
+// runs to its closing quote, whatever follows up to the next ";" being a fault of the entry;
+// otherwise it runs to the next ";". For masking (`braces`), a password value that begins with
+// "{" runs to its closing brace ("}}" inside stands for a brace), as ODBC strings write it, so
+// that no part of it stays visible.
+//
+// Segments without "=" right behind a password entry are taken to belong to it (a password with
+// ";" written without quotes): they are masked with it and never shown in an error text.
+class Tokenizer {
+public:
+    Tokenizer(const QString& text, bool wantValues, bool braces)
+        : t_(text), n_(text.size()), wantValues_(wantValues), braces_(braces)
+    {
+    }
+
+    bool next(Token& tok)
+    {
+        while (i_ < n_ && (isBlank(t_[i_]) || t_[i_] == u';'))
+            ++i_;
+        if (i_ >= n_)
+            return false;
+        tok = Token();
         bool haveEq = false;
-        while (i < n) {
-            const QChar c = text[i];
-            if (c == '=') {
-                if (i + 1 < n && text[i + 1] == '=') {
-                    key += '=';
+        i_ = scanKey(i_, &tok.key, &haveEq);
+        tok.key = tok.key.trimmed();
+        tok.password = isPasswordKey(tok.key);
+        if (!haveEq) {
+            tok.problem = Token::NoEquals;
+            tok.valueStart = tok.valueEnd = tok.hiddenEnd = i_;
+            return true;
+        }
+        while (i_ < n_ && isBlank(t_[i_]))
+            ++i_;
+        tok.valueStart = i_;
+        const QChar first = i_ < n_ ? t_[i_] : QChar();
+        if (tok.password && braces_ && first == u'{') {
+            i_ = scanClosed(i_, u'}', nullptr, nullptr);
+            i_ = toSeparator(i_);
+        } else if (first == u'"' || first == u'\'') {
+            bool closed = false;
+            i_ = scanClosed(i_, first, wantValues_ ? &tok.value : nullptr, &closed);
+            qsizetype j = i_;
+            while (j < n_ && isBlank(t_[j]))
+                ++j;
+            if (!closed)
+                tok.problem = Token::UnclosedQuote;
+            else if (j < n_ && t_[j] != u';')
+                tok.problem = Token::TextAfterQuote;
+            i_ = toSeparator(i_);
+        } else {
+            const qsizetype end = toSeparator(i_);
+            if (wantValues_)
+                tok.value = t_.mid(i_, end - i_).trimmed();
+            i_ = end;
+        }
+        tok.valueEnd = tok.hiddenEnd = i_;
+        if (tok.problem == Token::None && tok.key.isEmpty())
+            tok.problem = Token::NoKey;
+        if (tok.password)
+            hideSegmentsWithoutEquals(tok);
+        return true;
+    }
+
+private:
+    static bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+    qsizetype toSeparator(qsizetype i) const
+    {
+        const qsizetype end = t_.indexOf(u';', i);
+        return end < 0 ? n_ : end;
+    }
+
+    // The key from `i` up to its "=" (skipped) or the ";" or end that comes first.
+    qsizetype scanKey(qsizetype i, QString* key, bool* haveEq) const
+    {
+        *haveEq = false;
+        while (i < n_) {
+            const QChar c = t_[i];
+            if (c == u'=') {
+                if (i + 1 < n_ && t_[i + 1] == u'=') {
+                    if (key)
+                        *key += u'=';
                     i += 2;
                     continue;
                 }
-                haveEq = true;
-                ++i;
-                break;
+                *haveEq = true;
+                return i + 1;
             }
-            if (c == ';')
-                break;
-            key += c;
+            if (c == u';')
+                return i;
+            if (key)
+                *key += c;
             ++i;
         }
-        key = key.trimmed();
-        if (!haveEq) {
-            problems << QStringLiteral("entry without \"=\": \"%1\"").arg(isPasswordKey(key) ? "*****" : key);
-            continue;
-        }
-        while (i < n && isBlank(text[i]))
-            ++i;
-        QString value;
-        bool bad = false;
-        if (i < n && (text[i] == '"' || text[i] == '\'')) {
-            const QChar q = text[i++];
-            bool closed = false;
-            while (i < n) {
-                if (text[i] == q) {
-                    if (i + 1 < n && text[i + 1] == q) {
-                        value += q;
-                        i += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++i;
-                    break;
-                }
-                value += text[i++];
-            }
-            while (i < n && isBlank(text[i]))
-                ++i;
-            if (!closed) {
-                problems << QStringLiteral("unclosed quote in the value of \"%1\"").arg(key);
-                bad = true;
-            } else if (i < n && text[i] != ';') {
-                problems << QStringLiteral("text after the quoted value of \"%1\"").arg(key);
-                bad = true;
-                while (i < n && text[i] != ';')
-                    ++i;
-            }
-        } else {
-            while (i < n && text[i] != ';')
-                value += text[i++];
-            value = value.trimmed();
-        }
-        if (!bad && !key.isEmpty())
-            out.append({key, value});
-        else if (!bad)
-            problems << QStringLiteral("entry without a key");
+        return i;
     }
+
+    // A value enclosed from `i` (the opening character) to `close`; a doubled `close` stands for
+    // one. Returns the position behind the closing character, or the end when it is missing.
+    qsizetype scanClosed(qsizetype i, QChar close, QString* value, bool* closed) const
+    {
+        ++i;
+        while (i < n_) {
+            if (t_[i] == close) {
+                if (i + 1 < n_ && t_[i + 1] == close) {
+                    if (value)
+                        *value += close;
+                    i += 2;
+                    continue;
+                }
+                if (closed)
+                    *closed = true;
+                return i + 1;
+            }
+            const qsizetype run = i;
+            while (i < n_ && t_[i] != close)
+                ++i;
+            if (value)
+                value->append(QStringView(t_).mid(run, i - run));
+        }
+        return i;
+    }
+
+    void hideSegmentsWithoutEquals(Token& tok)
+    {
+        for (;;) {
+            qsizetype j = i_;
+            while (j < n_ && (isBlank(t_[j]) || t_[j] == u';'))
+                ++j;
+            if (j >= n_)
+                return;
+            bool haveEq = false;
+            const qsizetype end = scanKey(j, nullptr, &haveEq);
+            if (haveEq)
+                return;
+            i_ = tok.hiddenEnd = end;
+            ++tok.hiddenSegments;
+        }
+    }
+
+    const QString& t_;
+    const qsizetype n_;
+    const bool wantValues_;
+    const bool braces_;
+    qsizetype i_ = 0;
+};
+
+// A key as an error text shows it: cut to a sane length.
+QString shownKey(const QString& key)
+{
+    constexpr qsizetype cMaxShown = 40;
+    return key.size() <= cMaxShown ? key : key.left(cMaxShown) + QStringLiteral("...");
+}
+
+} // namespace
+
+QList<ConnectionStringEntry> ParseConnectionString(const QString& text, QString* error)
+{
+    constexpr int cMaxProblemsShown = 5;
+    QList<ConnectionStringEntry> out;
+    QStringList problems;
+    int moreProblems = 0;
+    const auto problem = [&](const QString& what) {
+        if (problems.size() < cMaxProblemsShown)
+            problems << what;
+        else
+            ++moreProblems;
+    };
+    Tokenizer tokens(text, true, false);
+    Token tok;
+    while (tokens.next(tok)) {
+        switch (tok.problem) {
+        case Token::None:
+            out.append({tok.key, tok.value});
+            break;
+        case Token::NoEquals:
+            problem(tok.password ? QStringLiteral("entry \"%1\" without \"=\"").arg(shownKey(tok.key))
+                                 : QStringLiteral("entry without \"=\": \"%1\"").arg(shownKey(tok.key)));
+            break;
+        case Token::NoKey:
+            problem(QStringLiteral("entry without a key"));
+            break;
+        case Token::UnclosedQuote:
+            problem(QStringLiteral("unclosed quote in the value of \"%1\"").arg(shownKey(tok.key)));
+            break;
+        case Token::TextAfterQuote:
+            problem(QStringLiteral("text after the quoted value of \"%1\"").arg(shownKey(tok.key)));
+            break;
+        }
+        if (tok.hiddenSegments > 0)
+            problem(QStringLiteral("%1 entries without \"=\" behind \"%2\" (not shown: they may belong to the "
+                                   "password, which needs quotes when it holds \";\")")
+                        .arg(tok.hiddenSegments)
+                        .arg(shownKey(tok.key)));
+    }
+    if (moreProblems > 0)
+        problems << QStringLiteral("%1 more").arg(moreProblems);
     if (error)
-        *error = problems.join("; ");
+        *error = problems.join(QStringLiteral("; "));
     return out;
 }
 
@@ -279,17 +415,24 @@ int FillProviderNames(QStringList& aSL)
 
 QString MaskConnectionString(const QString& text)
 {
-    // Done on the text itself so that a string the tokenizer rejects is masked as well: a quoted
-    // value runs to its closing quote (a doubled quote inside), an ODBC braced one to its closing
-    // brace ("}}" inside), an unquoted one to the next ";"; whatever follows a closing quote or
-    // brace up to the next ";" is hidden with it. Blanks are those of the tokenizer's trimming
-    // (Unicode spaces included), so every key it takes for a password is found here.
-    static const QRegularExpression re(
-        QStringLiteral("((?:^|;)\\s*(?:Password|Pwd)\\s*=\\s*)"
-                       "(\"(?:[^\"]|\"\")*(?:\"|$)[^;]*|'(?:[^']|'')*(?:'|$)[^;]*|\\{(?:[^}]|\\}\\})*(?:\\}|$)[^;]*|[^;]*)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    QString out = text;
-    out.replace(re, QStringLiteral("\\1*****"));
+    // Through the tokenizer that parses the string, so that every entry it takes for a password
+    // is masked whole whatever its length: a quoted value to its closing quote and whatever
+    // follows up to the next ";", an ODBC braced one to its closing brace, an unclosed one to the
+    // end, with the segments without "=" behind it.
+    Tokenizer tokens(text, false, true);
+    Token tok;
+    QString out;
+    qsizetype copied = 0;
+    while (tokens.next(tok)) {
+        if (!tok.password || tok.problem == Token::NoEquals)
+            continue;
+        out.append(QStringView(text).mid(copied, tok.valueStart - copied));
+        out.append(QStringLiteral("*****"));
+        copied = tok.hiddenEnd;
+    }
+    if (copied == 0)
+        return text;
+    out.append(QStringView(text).mid(copied));
     return out;
 }
 

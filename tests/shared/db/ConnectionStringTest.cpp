@@ -154,6 +154,60 @@ TEST(ConnectionString, PasswordsAreMaskedInEveryForm)
     EXPECT_EQ(MaskSecret("login failed for pw123 at x", "pw123"), "login failed for ***** at x");
 }
 
+// Masking has no length limit: a password of any length in any form is masked whole, and a text
+// without a password comes back unchanged.
+TEST(ConnectionString, PasswordsOfAnyLengthAreMaskedWhole)
+{
+    const QString secret(100000, u'x');
+    QString doubled = secret;
+    doubled.replace(50000, 1, "\"\"");
+    struct Case {
+        QString text, masked;
+    } cases[] = {
+        {"Provider=P;Password=\"" + doubled + "\";Data Source=s", "Provider=P;Password=*****;Data Source=s"},
+        {"Provider=P;Password='" + secret + "';Data Source=s", "Provider=P;Password=*****;Data Source=s"},
+        {"DRIVER={FreeTDS};PWD={" + secret + "}}" + secret + "};SERVER=x", "DRIVER={FreeTDS};PWD=*****;SERVER=x"},
+        {"Provider=P;Password=" + secret + ";Data Source=s", "Provider=P;Password=*****;Data Source=s"},
+        {"Provider=P;Password=\"" + secret.left(40000), "Provider=P;Password=*****"},
+        {"Provider=P;Pwd='open;" + secret.left(40000), "Provider=P;Pwd=*****"},
+        // A password with ";" written without quotes: the segments without "=" behind it go with it.
+        {"Provider=P;Password=Top;Secret;Data Source=s", "Provider=P;Password=*****;Data Source=s"},
+        {"Provider=P;Password=a;" + secret + ";b;Data Source=s", "Provider=P;Password=*****;Data Source=s"},
+        {"Provider=P;Data Source=" + secret, "Provider=P;Data Source=" + secret},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MaskConnectionString(c.text), c.masked) << c.text.left(80).toStdString();
+}
+
+// A parse error names what is wrong but never shows any part of a password entry, and stays short
+// however many faults the text has.
+TEST(ConnectionString, ParseErrorsNeverShowAPassword)
+{
+    QString err;
+    auto e = ParseConnectionString("Provider=P;Password=Top;Secret;Data Source=s", &err);
+    EXPECT_EQ(ConnectionStringValue(e, "Password"), "Top");
+    EXPECT_EQ(ConnectionStringValue(e, "Data Source"), "s");
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_FALSE(err.contains("Secret")) << err.toStdString();
+
+    for (const QString& text : {QString("Password=\"Top\"Secret;x=1"), QString("Pwd='Top;Secret"),
+                                QString("Password=\"Top\";Secret"), QString("Password=Top;Sec==ret")}) {
+        ParseConnectionString(text, &err);
+        EXPECT_FALSE(err.isEmpty()) << text.toStdString();
+        EXPECT_FALSE(err.contains("Top") || err.contains("Secret") || err.contains("ret")) << err.toStdString();
+    }
+    // Other faults are still named.
+    ParseConnectionString("Provider=P;garbage;Data Source=s", &err);
+    EXPECT_TRUE(err.contains("garbage")) << err.toStdString();
+
+    QString many;
+    for (int i = 0; i < 50000; ++i)
+        many += QStringLiteral("junk%1;").arg(i);
+    ParseConnectionString(many + "k" + QString(100000, u'y') + "='open", &err);
+    EXPECT_LT(err.size(), 1000);
+    EXPECT_TRUE(err.contains("more")) << err.left(200).toStdString();
+}
+
 TEST(ConnectionString, ProvidersMapToDrivers)
 {
     DriverTarget t = MapConnection(csAccessProvider, "/tmp/x.accdb", "", "", "", false);
