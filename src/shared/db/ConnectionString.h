@@ -46,6 +46,12 @@ struct ConnectionStringEntry {
 // enclosed in double or single quotes, a doubled quote inside standing for one; "==" inside a
 // key stands for "="; blanks around keys and unquoted values are dropped. Malformed entries
 // (no "=", text after a closing quote, an unclosed quote) are skipped and described in *error.
+//
+// This reader differs on purpose from one that looks for key texts inside the string: it reads
+// whole entries, so a key matches only a whole key, without regard to letter case; values are
+// never cut (no 255-character limit); quotes are honoured and removed from every value. The
+// error text never shows any part of a password entry (segments without "=" right behind it are
+// taken to belong to it), names at most five faults and cuts keys to 40 characters.
 QList<ConnectionStringEntry> ParseConnectionString(const QString& text, QString* error = nullptr);
 // The value of the first entry with that key (without regard to case); empty when missing.
 QString ConnectionStringValue(const QList<ConnectionStringEntry>& entries, const QString& key,
@@ -69,7 +75,10 @@ int FillProviderNames(QStringList& aSL);
 // Every provider the system knows, in order.
 const QStringList& KnownProviders();
 
-// The connection string with every password value replaced by "*****", for logs and messages.
+// The text with every password value replaced by "*****", for logs and messages. It goes through
+// the tokenizer of ParseConnectionString, so every entry that reading takes for a password is
+// masked whole, whatever its length: quoted, single-quoted, ODBC-braced ("}}" inside) or unclosed
+// values, text behind a closing quote, and segments without "=" right behind the entry.
 QString MaskConnectionString(const QString& text);
 // `text` with every occurrence of `secret` replaced by "*****" (nothing for an empty secret).
 QString MaskSecret(const QString& text, const QString& secret);
