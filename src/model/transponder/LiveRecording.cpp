@@ -144,6 +144,10 @@ void TyufTransponderData::routeTelemetry(std::int32_t t, const RyufJEPSample& s)
 
 void TyufTransponderData::InitLiveNewTransponder()
 {
+    // The live time step first: it holds also when saving the database row raises (that error
+    // reaches the caller, and the transponder records live all the same).
+    if (FCalculation)
+        FCalculation->SetTimeFrame(cLiveTimeFrameMS);
     if (FSettings && FSettings->StoreLivePositions()) {
         IyufdbTransponders* table = FSession->DBTransponders();
         const bool withDatabase = FSession->GetDatabase() != nullptr || table != nullptr;
@@ -167,8 +171,6 @@ void TyufTransponderData::InitLiveNewTransponder()
             FDBPosition.reset();
         }
     }
-    if (FCalculation)
-        FCalculation->SetTimeFrame(cLiveTimeFrameMS);
 }
 
 // ---- the live index ----------------------------------------------------------------------------------------

@@ -226,7 +226,9 @@ void TyufProcessThread::runProcessOnce()
     std::exception_ptr error;
     {
         std::unique_lock<std::mutex> guard(call->lock);
+        waitsForMain_.store(true);
         call->cond.wait(guard, [&] { return call->done; });
+        waitsForMain_.store(false);
         error = call->error;
     }
     {

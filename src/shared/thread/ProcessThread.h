@@ -65,6 +65,8 @@ public:
     // the method is synchronised and the loop still runs.
     void WaitFor();
     bool Running() const { return running_.load(); }
+    // Whether the loop waits for a synchronised run of the method that it handed to the main thread.
+    bool WaitsForMainThread() const { return waitsForMain_.load(); }
 
     std::int32_t UpdateInterval() const { return updateInterval_.load(); }
     // Changes only the current wait (DoPause/DoContinue set it again).
@@ -96,6 +98,7 @@ private:
     std::atomic<bool> terminated_{false};
     std::atomic<bool> paused_{false};
     std::atomic<bool> running_{false};
+    std::atomic<bool> waitsForMain_{false};
     std::atomic<std::int32_t> updateInterval_;
     const std::int32_t internalInterval_;
     std::atomic<bool> synchronized_{true};

@@ -252,13 +252,12 @@ TEST_F(LiveRace, DetectorOnTheUpdaterThreadWhileTheRaceIsRead)
             reads += tp->getLap(i)->ExitInMS();
         if (const TyufLap* lap = tp->getCurrentLap(end))
             reads += lap->EntryInMS();
+        // A whole pass of the updater over these samples before the next 100 ms: one pass
+        // detects everything up to the session's duration less its delay.
         const std::int64_t seen = passes.load();
         while (passes.load() < seen + 2)
             std::this_thread::yield();
     }
-    // Let the updater catch up with the last samples.
-    for (int i = 0; i < 200 && !TyufGroupLapRace::Isfinished(*live, 125000); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     stop = true;
     updater.join();
     EXPECT_NE(reads, 0);

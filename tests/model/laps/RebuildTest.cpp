@@ -5,6 +5,7 @@
 #include "model/transponder/RebuildTasks.h"
 #include "model/transponder/TransponderData.h"
 #include "shared/db/Database.h"
+#include "shared/log/Logger.h"
 
 #include "live/LiveTestSupport.h"
 #include "model/support/FakeDataset.h"
@@ -13,6 +14,7 @@
 
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -135,16 +137,89 @@ TEST_F(SimpleRebuild, RefusedWhileTheSessionIsRecorded)
 }
 
 // A dataset whose factory may be called from several rebuilds at once, as the session's must.
+// Scripted failure: for the transponder `throwsANumber` it raises something that is no
+// std::exception.
 class ThreadSafeDataset : public FakeDataset {
 public:
     std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData& tp, IyufdbAnalyzeDef* def,
                                                        TyufCheckIsCanceled cancel, bool reading) override
     {
         std::lock_guard<std::mutex> lock(factoryLock);
+        if (tp.GetTPid() == throwsANumber)
+            throw 42;
         return FakeDataset::createCalculation(tp, def, cancel, reading);
     }
     std::mutex factoryLock;
+    std::int32_t throwsANumber = -1; // none
 };
+
+// 10 s of samples of transponder k, circling.
+std::unique_ptr<TyufTransponderData> circling(FakeDataset& ds, std::int32_t k)
+{
+    auto tp = std::make_unique<TyufTransponderData>(&ds, false);
+    tp->SetTPid(k);
+    tp->SetSpeedFrameInterval(500);
+    tp->SetAccelFrameInterval(500);
+    for (std::int32_t t = 0; t <= 10000; t += 40) {
+        const double a = t / 4000.0 + k;
+        EXPECT_TRUE(tp->appendSample(t, static_cast<std::int32_t>(15000 * std::cos(a)),
+                                     static_cast<std::int32_t>(10000 * std::sin(a)), 0, 1, 0, 0, 0, 0));
+    }
+    return tp;
+}
+
+TEST(ParallelRebuild, RebuildsThatRaiseAreCountedAndLoggedAndTheOthersFinish)
+{
+    TyufField field;
+    ThreadSafeDataset ds;
+    ds.field = &field;
+    ds.duration = 10000;
+    std::vector<std::unique_ptr<TyufTransponderData>> owned;
+    std::vector<TyufTransponderData*> tps;
+    for (std::int32_t k = 1; k <= 6; ++k) {
+        owned.push_back(circling(ds, k));
+        tps.push_back(owned.back().get());
+    }
+    ds.failingCalculations = {2, 5};
+    ds.throwsANumber = 4;
+
+    std::mutex logLock;
+    std::vector<QString> errors;
+    Logger().SetOnLog([&](TjepLogLevel, TjepLogCategory category, const QString& line) {
+        std::lock_guard<std::mutex> lock(logLock);
+        if (category == lcErr)
+            errors.push_back(line);
+    });
+    QThreadPool pool;
+    pool.setMaxThreadCount(3);
+    const std::int32_t notDone = rebuildIndexesInParallel(tps, false, &pool);
+    Logger().SetOnLog(nullptr);
+
+    EXPECT_EQ(notDone, 3);
+    std::sort(errors.begin(), errors.end(), [](const QString& a, const QString& b) {
+        return a.section(QStringLiteral("Transponder "), 1) < b.section(QStringLiteral("Transponder "), 1);
+    });
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_TRUE(errors[0].endsWith(QStringLiteral("Transponder 2: rebuilding the indexes failed: analysis definition unreadable")))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[1].endsWith(QStringLiteral("Transponder 4: rebuilding the indexes failed"))) << errors[1].toStdString();
+    EXPECT_TRUE(errors[2].endsWith(QStringLiteral("Transponder 5: rebuilding the indexes failed: analysis definition unreadable")))
+        << errors[2].toStdString();
+    for (TyufTransponderData* tp : tps) {
+        SCOPED_TRACE(tp->TPid());
+        EXPECT_FALSE(tp->RebuildingIndexes());
+        if (tp->TPid() != 2 && tp->TPid() != 4 && tp->TPid() != 5) {
+            EXPECT_EQ(tp->Sample10HzCount(), 101);
+        }
+    }
+
+    // Once the cause is gone the same transponders rebuild.
+    ds.failingCalculations.clear();
+    ds.throwsANumber = -1;
+    EXPECT_EQ(rebuildIndexesInParallel(tps, false, &pool), 0);
+    for (TyufTransponderData* tp : tps)
+        EXPECT_EQ(tp->Sample10HzCount(), 101) << tp->TPid();
+}
 
 TEST(ParallelRebuild, TasksOnThePoolGiveTheIndexesOfRebuildsOneByOne)
 {

@@ -240,6 +240,42 @@ TEST_F(LiveFixture, InitLiveNewTransponderWithoutDatabaseClearsThePositionRow)
     EXPECT_EQ(tp->Calculation()->FTimeFrame(), 10);
 }
 
+TEST(LiveNewTransponder, SavesItsRowAndAFailedSaveLeavesItRecording)
+{
+    test::LiveDataset ds;
+    ds.withDatabase = true;
+    ds.storeLivePositions = true;
+    ds.dtsID = 31;
+    ds.antennaIndex = {{11, 1}};
+    ds.transponderTable.failingSaves = 1;
+    TyufTransponderData failing(&ds, false);
+    failing.SetTPid(7);
+    failing.SetSpeedFrameInterval(500);
+    EXPECT_THROW(failing.InitLiveNewTransponder(), std::runtime_error);
+    EXPECT_TRUE(ds.transponderTable.saved.empty());
+    // The live row exists and the calculation steps at the live time step all the same.
+    ASSERT_NE(failing.DBPosition(), nullptr);
+    EXPECT_EQ(failing.Calculation()->FTimeFrame(), 10);
+    for (std::int32_t t = 0; t <= 4000; t += 40) {
+        failing.recordJEPSample(t, test::liveSample(11, 3 * t, 0, 3 * t));
+        ds.duration = t;
+    }
+    failing.updateLiveIndex();
+    EXPECT_EQ(failing.LiveUpdateTimestamp(), 2400);
+    EXPECT_EQ(failing.Sample10HzConst(24).CumDistanceInMM, 3 * 2400);
+
+    // The next transponder's row is saved with the dataset id, its number and its athlete.
+    TyufTransponderData saved(&ds, false);
+    saved.SetTPid(8);
+    saved.SetAthleteName(QStringLiteral("Runner"));
+    saved.InitLiveNewTransponder();
+    ASSERT_EQ(ds.transponderTable.saved.size(), 1u);
+    EXPECT_EQ(ds.transponderTable.saved[0].dtsID, 31);
+    EXPECT_EQ(ds.transponderTable.saved[0].tpID, 8);
+    EXPECT_EQ(ds.transponderTable.saved[0].athleteName, QStringLiteral("Runner"));
+    EXPECT_EQ(saved.Calculation()->FTimeFrame(), 10);
+}
+
 struct FatigueFixture : ::testing::Test {
     test::FakeDataset ds;
     TyufTransponderData tp{&ds, false};

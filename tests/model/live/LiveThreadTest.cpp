@@ -46,9 +46,16 @@ TEST(LiveRecordingThreads, RecordingWhileTheUpdaterExtendsTheIndex)
             for (auto& tp : tps)
                 tp->updateLiveIndex();
             ++ticks;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+    // Every 10 frames the main thread waits until the updater has run a whole tick over the
+    // frames recorded so far, so the two threads interleave on any machine.
+    const auto waitForAWholeTick = [&] {
+        const std::int64_t seen = ticks.load();
+        while (ticks.load() < seen + 2)
+            std::this_thread::yield();
+    };
 
     std::int64_t mainReads = 0;
     std::vector<RyufJEPSample> late(cTransponders);
@@ -88,15 +95,13 @@ TEST(LiveRecordingThreads, RecordingWhileTheUpdaterExtendsTheIndex)
             mainReads += tp.calcSpeedDistValue(0, t).isEmpty() ? 1 : 0; // no zones without a definition
             mainReads += tp.calcHeartbeat(t - 2000, false) > 0 ? 1 : 0;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(1500));
+        if ((t / cFrameMS) % 10 == 9)
+            waitForAWholeTick();
     }
-    // Let the updater see the end of the session at least once, then stop it.
-    const std::int64_t endTicks = ticks.load();
-    while (ticks.load() < endTicks + 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Let the updater see the end of the session, then stop it.
+    waitForAWholeTick();
     done.store(true, std::memory_order_release);
     updater.join();
-    EXPECT_GT(ticks.load(), 20);
     EXPECT_GT(mainReads, 0);
 
     const std::int32_t lastTime = cSessionMS - cFrameMS;                // 59960

@@ -5,6 +5,7 @@
 
 #include "model/seams/DatasetServices.h"
 #include "model/seams/NullCalculation.h"
+#include "shared/types/ModelInterfaces.h"
 
 #include <QDateTime>
 
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace yuf::test {
@@ -65,6 +68,22 @@ public:
     std::vector<QString> log;
 };
 
+// The transponder table: keeps a copy of every saved row. Scripted failures: the next
+// `failingSaves` saves raise, as a lost database connection does.
+class FakeDBTransponders final : public IyufdbTransponders {
+public:
+    void Save(IyufdbTransponder& row) override
+    {
+        if (failingSaves > 0) {
+            --failingSaves;
+            throw std::runtime_error("connection to the database lost");
+        }
+        saved.push_back(static_cast<FakeDBTransponder&>(row));
+    }
+    int failingSaves = 0;
+    std::vector<FakeDBTransponder> saved;
+};
+
 class FakeDeviceTypeSetting final : public IyufdbDeviceTypeSetting {
 public:
     std::int32_t SpeedFrameInterval() const override { return speedFrameInterval; }
@@ -110,7 +129,7 @@ public:
     std::int32_t GetDtsID() const override { return dtsID; }
     IyufdbAnalyzeDef* AnalyzeDef() override { return nullptr; }
     IyufdbAgilityDefinitions* AgilityDefs() override { return nullptr; }
-    IyufdbTransponders* DBTransponders() override { return nullptr; }
+    IyufdbTransponders* DBTransponders() override { return withDatabase ? &transponderTable : nullptr; }
     IyufdbDeviceTypeSettings* DBDeviceTypeSettings() override { return withDatabase ? &deviceTypes : nullptr; }
     IyufdbAnalyzeDefinitions* DBAnalyzeDefinitions() override { return nullptr; }
 
@@ -177,10 +196,12 @@ public:
     }
 
     // ---- factories
-    std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData&, IyufdbAnalyzeDef*,
+    std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData& tp, IyufdbAnalyzeDef*,
                                                        TyufCheckIsCanceled, bool) override
     {
         ++calculationsCreated;
+        if (failingCalculations.count(tp.GetTPid()))
+            throw std::runtime_error("analysis definition unreadable");
         return std::make_unique<TyufNullCalculation>();
     }
     std::unique_ptr<IyufdbTransponder> createDBTransponder() override
@@ -223,6 +244,9 @@ public:
     std::int32_t heartbeatSensitivity = 75;
     bool showHBSpikes = false;
     FakeDeviceTypeSettings deviceTypes;
+    FakeDBTransponders transponderTable; // the dataset's table with a database
+    // Scripted failures: creating the calculation of these transponders (TPid) raises.
+    std::set<std::int32_t> failingCalculations;
 
     // ---- what the fake saw
     TyufDatasetStatistics statistics;

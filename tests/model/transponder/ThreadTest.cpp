@@ -72,6 +72,13 @@ TEST(TransponderThreads, RecordingWhileReadingPositionsAndLookups)
         }
     });
 
+    // After every second of samples the writer waits until the reader has made a round of
+    // look-ups over all transponders since, so reading and recording interleave on any machine.
+    const auto waitForARound = [&] {
+        const std::int64_t seen = reads.load();
+        while (reads.load() < seen + cTransponders)
+            std::this_thread::yield();
+    };
     for (std::int32_t t = 0; t <= cSeconds * 1000; t += cStep) {
         for (int i = 0; i < cTransponders; ++i) {
             const std::int32_t x = 1000 + t / 100;
@@ -79,12 +86,12 @@ TEST(TransponderThreads, RecordingWhileReadingPositionsAndLookups)
         }
         ds.duration.store(t, std::memory_order_release);
         if (t % 1000 == 0)
-            std::this_thread::yield();
+            waitForARound();
     }
     const std::int64_t readsWhileRecording = reads.load();
-    // Keep reading a little after the last sample.
-    while (reads.load() < readsWhileRecording + 3000)
-        std::this_thread::yield();
+    // A few more rounds after the last sample.
+    for (int i = 0; i < 3; ++i)
+        waitForARound();
     done.store(true, std::memory_order_release);
     reader.join();
 
@@ -92,8 +99,6 @@ TEST(TransponderThreads, RecordingWhileReadingPositionsAndLookups)
         EXPECT_EQ(tp->SampleCount(), cSeconds * 1000 / cStep + 1);
         EXPECT_EQ(tp->getLastSampleTime(), cSeconds * 1000);
     }
-    // The reader ran while the samples were recorded (a few hundred rounds at least).
-    EXPECT_GT(readsWhileRecording, 300);
     std::printf("reads while recording: %lld, afterwards: %lld, valid positions: %lld\n",
                 static_cast<long long>(readsWhileRecording),
                 static_cast<long long>(reads.load() - readsWhileRecording),

@@ -4,6 +4,7 @@
 #include "NetTestSupport.h"
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,9 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <thread>
+
+#include <sys/ioctl.h>
 
 using namespace yuf;
 using namespace yuf::test;
@@ -44,6 +48,18 @@ protected:
         peer.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
         peer.flush();
     }
+    // Sends bytes that the server side reads at once: they all wait in its socket before the
+    // event loop runs again and lets it read (a few kilobytes at most).
+    void sendAsOneRead(const ByteBuffer& bytes)
+    {
+        send(bytes);
+        const auto fd = static_cast<int>(conn->getSocket()->socketDescriptor());
+        QDeadlineTimer cap(10000);
+        int unread = 0;
+        while (::ioctl(fd, FIONREAD, &unread) == 0 && unread < static_cast<int>(bytes.size()) && !cap.hasExpired())
+            std::this_thread::yield();
+        ASSERT_EQ(unread, static_cast<int>(bytes.size()));
+    }
 
     FrameRecorder rec;
     std::unique_ptr<TjepServerSocket> server;
@@ -56,9 +72,9 @@ protected:
 TEST_F(FrameLoop, TwoFramesInOneReadGiveTwoCallsInOrder)
 {
     startServer();
-    send(concat({makeFrame("first"), makeFrame("second")}));
+    sendAsOneRead(concat({makeFrame("first"), makeFrame("second")}));
     ASSERT_TRUE(waitUntil([&] { return rec.frames.size() == 2; }));
-    ASSERT_EQ(rec.chunks.size(), 1u) << "both frames were meant to arrive in one read";
+    ASSERT_EQ(rec.chunks.size(), 1u);
     EXPECT_EQ(rec.payloads(), (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(conn->PendingBytes(), 0);
 }
@@ -67,7 +83,7 @@ TEST_F(FrameLoop, SplitFrameIsHandedOutOnceWhenComplete)
 {
     startServer();
     const ByteBuffer f = makeFrame("0123456789");
-    send(ByteBuffer(f.begin(), f.begin() + 6));
+    sendAsOneRead(ByteBuffer(f.begin(), f.begin() + 6));
     ASSERT_TRUE(waitUntil([&] { return rec.chunks.size() == 1; }));
     spin(20);
     EXPECT_TRUE(rec.frames.empty());
@@ -86,7 +102,7 @@ TEST_F(FrameLoop, ReadEndingInsideTheSecondFrameKeepsItsBytes)
     const ByteBuffer a = makeFrame("alpha"), b = makeFrame("bravo-bravo");
     ByteBuffer first = a;
     first.insert(first.end(), b.begin(), b.begin() + 7);
-    send(first);
+    sendAsOneRead(first);
     ASSERT_TRUE(waitUntil([&] { return rec.frames.size() == 1; }));
     EXPECT_EQ(conn->PendingBytes(), 7);
     send(ByteBuffer(b.begin() + 7, b.end()));
@@ -102,7 +118,7 @@ TEST_F(FrameLoop, BoundaryCheckAnsweringZeroOrLessMeansIncomplete)
         conn = nullptr;
         peer.abort();
         startServer([answer](const std::uint8_t*, std::int32_t) { return answer; });
-        send(makeFrame("never"));
+        sendAsOneRead(makeFrame("never"));
         ASSERT_TRUE(waitUntil([&] { return !rec.chunks.empty(); }));
         spin(20);
         EXPECT_TRUE(rec.frames.empty());
@@ -113,7 +129,7 @@ TEST_F(FrameLoop, BoundaryCheckAnsweringZeroOrLessMeansIncomplete)
 TEST_F(FrameLoop, AnswerBeyondTheBytesAtHandIsIncomplete)
 {
     startServer([](const std::uint8_t*, std::int32_t size) { return size + 1; });
-    send(makeFrame("short"));
+    sendAsOneRead(makeFrame("short"));
     ASSERT_TRUE(waitUntil([&] { return !rec.chunks.empty(); }));
     spin(20);
     EXPECT_TRUE(rec.frames.empty());
@@ -151,7 +167,7 @@ TEST_F(FrameLoop, BoundaryCheckThatThrowsKeepsTheBytes)
             throw std::logic_error("bad check");
         return lengthPrefixedCheck(d, n);
     });
-    send(makeFrame("kept"));
+    sendAsOneRead(makeFrame("kept"));
     ASSERT_TRUE(waitUntil([&] { return log.countContaining("Problem in onDataAvailable(..)") == 1; }));
     EXPECT_EQ(log.countEndingWith("(BUG) Problem in onDataAvailable(..): (std::logic_error - bad check)"), 1);
     EXPECT_EQ(conn->PendingBytes(), 8);

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace yuf;
@@ -133,11 +135,15 @@ TEST(ProcessThread, DestroyingASynchronisedThreadDoesNotDeadlock)
     std::atomic<int> runs{0};
     auto t = std::make_unique<TyufProcessThread>([&] { ++runs; }, 0, QStringLiteral("Dead"));
     t->Start();
-    QThread::msleep(20); // let the worker post its call; the event loop does not run
+    // The event loop does not run here, so the call the worker posts stays queued.
+    QDeadlineTimer cap(10000);
+    while (!t->WaitsForMainThread() && !cap.hasExpired())
+        std::this_thread::yield();
+    ASSERT_TRUE(t->WaitsForMainThread());
     t.reset();
     EXPECT_EQ(runs.load(), 0);
-    // The abandoned call, still queued, must not run either.
-    yuf::test::spin(20);
+    // The abandoned call is delivered now and must not run.
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(runs.load(), 0);
 }
 
