@@ -72,9 +72,9 @@ void TyufTransponderData::recordJEPSample(std::int32_t aTimeStampInMS, const Ryu
 
 void TyufTransponderData::storeRawSampleInOrder(const RyufRawSample& sample)
 {
-    const std::int32_t count = FSamples.count();
+    const std::int32_t count = FStore.Count();
     const std::int32_t t = sample.TimeStampInMS();
-    const std::int32_t lastTime = count > 0 ? FSamples.get(count - 1).TimeStampInMS() : -1;
+    const std::int32_t lastTime = count > 0 ? FStore.Get(count - 1).TimeStampInMS() : -1;
     if (t >= lastTime) {
         appendRawSample(sample);
         return;
@@ -82,14 +82,9 @@ void TyufTransponderData::storeRawSampleInOrder(const RyufRawSample& sample)
     // Older than the newest sample: put it in its place so that every search stays valid. Samples
     // move, so this waits until the updater thread is not reading.
     std::lock_guard<std::mutex> lock(FLiveUpdateSection);
-    if (count >= FSamples.capacity())
-        FSamples.setCapacity(FSamples.capacity() + cSampleCapacityStep);
-    auto timeOf = [this](std::int32_t i) { return FSamples.get(i).TimeStampInMS(); };
-    const std::int32_t p = orderedInsertPosition(FSamples, count, t, timeOf);
-    insertIntoStore(FSamples, count, p, sample);
+    const std::int32_t p = FStore.InsertInOrder(sample);
     followInsertion(t / 100, std::min(lastTime / 100, FSampleIdx10Hz.capacity() - 1), p, false,
                     [this](std::int32_t k) -> TyufRelaxed<std::int32_t>& { return FSampleIdx10Hz.at(k).LastSampleIndex; });
-    FSamples.setCount(count + 1);
     invalidatePositionCache();
 }
 

@@ -232,99 +232,18 @@ bool TyufTransponderData::appendSample(std::int32_t aTimeStampInMS, std::int32_t
 void TyufTransponderData::appendRawSample(const RyufRawSample& sample)
 {
     const std::int32_t time = sample.TimeStampInMS();
-    const std::int32_t count = FSamples.count();
-    if (count >= FSamples.capacity())
-        FSamples.setCapacity(FSamples.capacity() + cSampleCapacityStep);
-    FSamples.at(count) = sample;
+    const std::int32_t count = FStore.WriteNext(sample);
     growSampleIdx10HzTo(time / 100);
-    FSamples.setCount(count + 1);
+    FStore.SetCount(count + 1);
     // Linked after the count is published, so a reader that follows the link finds the sample.
     FSampleIdx10Hz.at(time / 100).LastSampleIndex = count;
 }
 
 void TyufTransponderData::clearSamples()
 {
-    FSamples.clear();
+    FStore.Clear();
     FSampleIdx10Hz.clear();
     invalidatePositionCache();
-}
-
-std::int32_t TyufTransponderData::sampleTime(std::int32_t i) const
-{
-    const std::int32_t count = SampleCount();
-    if (count <= 0)
-        return -1;
-    i = std::clamp(i, 0, count - 1);
-    return FSamples.get(i).TimeStampInMS();
-}
-
-namespace {
-// Binary search over samples 0..count-1 for the sample i with time(i) <= t and either i the last
-// sample or t < time(i+1). -1 when t lies before the first sample or count is 0.
-template <typename TimeOf>
-std::int32_t searchSample(std::int32_t count, std::int32_t t, TimeOf timeOf)
-{
-    if (count <= 0 || t < timeOf(0))
-        return -1;
-    std::int32_t lo = 0;
-    std::int32_t hi = count - 1;
-    while (lo <= hi) {
-        const std::int32_t mid = lo + (hi - lo) / 2;
-        if (timeOf(mid) <= t) {
-            if (mid == count - 1 || t < timeOf(mid + 1))
-                return mid;
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-        }
-    }
-    return -1; // samples out of time order
-}
-} // namespace
-
-std::int32_t TyufTransponderData::getSampleIndex(std::int32_t t) const
-{
-    return searchSample(SampleCount(), t, [this](std::int32_t i) { return FSamples.get(i).TimeStampInMS(); });
-}
-
-std::int32_t TyufTransponderData::getLastSampleIndexBefore(std::int32_t t, std::int32_t range) const
-{
-    const std::int32_t count = SampleCount();
-    auto timeOf = [this](std::int32_t i) { return FSamples.get(i).TimeStampInMS(); };
-    const std::int32_t i = searchSample(count, t, timeOf);
-    if (i < 0)
-        return -1;
-    if (static_cast<std::int64_t>(timeOf(i)) < static_cast<std::int64_t>(t) - range)
-        return -1;
-    return i;
-}
-
-std::int32_t TyufTransponderData::getFirstSampleIndexAfter(std::int32_t t, std::int32_t range) const
-{
-    const std::int32_t count = SampleCount();
-    if (count <= 0)
-        return -1;
-    auto timeOf = [this](std::int32_t i) { return FSamples.get(i).TimeStampInMS(); };
-    const std::int32_t first = timeOf(0);
-    if (t < first)
-        return static_cast<std::int64_t>(first) - range < t ? 0 : -1;
-    const std::int32_t i = searchSample(count, t, timeOf);
-    if (i < 0)
-        return -1;
-    const std::int32_t next = i == count - 1 ? timeOf(i) : timeOf(i + 1);
-    if (static_cast<std::int64_t>(t) + range < next)
-        return -1;
-    return i + 1;
-}
-
-std::int32_t TyufTransponderData::countSamples(std::int32_t start, std::int32_t end) const
-{
-    if (SampleCount() <= 0)
-        return 0;
-    const std::int32_t first = getFirstSampleIndexAfter(start, end - start);
-    if (first < 0)
-        return 0;
-    return std::max(0, getLastSampleIndexBefore(end, end - start) - first + 1);
 }
 
 std::size_t TyufTransponderData::allocatedBytes() const
@@ -334,7 +253,7 @@ std::size_t TyufTransponderData::allocatedBytes() const
         std::lock_guard<std::mutex> lock(FCriticalCacheSection);
         cache = FPositionCache.allocatedBytes();
     }
-    return FSamples.allocatedBytes() + FSampleIdx10Hz.allocatedBytes() + cache;
+    return FStore.AllocatedBytes() + FSampleIdx10Hz.allocatedBytes() + cache;
 }
 
 // ---- 100 ms index -----------------------------------------------------------------------------------

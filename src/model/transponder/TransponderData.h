@@ -22,6 +22,7 @@
 #include "model/transponder/PositionCache.h"
 #include "model/transponder/RawSample.h"
 #include "model/transponder/SampleIdx10Hz.h"
+#include "model/transponder/SampleStore.h"
 #include "model/transponder/TransponderTypes.h"
 #include "shared/types/Enums.h"
 #include "shared/types/IsolatedTypes.h"
@@ -47,7 +48,7 @@ class IjepProgress; // record stream and editing
 class TyufTransponderData : public TNotifyObject, public IyufTransponderData {
 public:
     // Growth steps of the stores (reported capacities; memory is taken as samples arrive).
-    static constexpr std::int32_t cSampleCapacityStep = 500000;
+    static constexpr std::int32_t cSampleCapacityStep = TyufSampleStore::cCapacityStep;
     static constexpr std::int32_t cSampleIdx10HzCapacityStep = 36000;
     // Addressable entries of the position cache (one per ms of any 39 s window).
     static constexpr std::int32_t cPositionCacheEntries = TyufPositionCacheStore::cAddressable;
@@ -220,16 +221,16 @@ public:
     static TyufTransponderToStringType DefaultToStringType();
 
     // ---- sample store ----------------------------------------------------------------------------
-    std::int32_t SampleCount() const { return FSamples.count(); }
-    std::int32_t SampleCapacity() const { return FSamples.capacity(); }
+    std::int32_t SampleCount() const { return FStore.Count(); }
+    std::int32_t SampleCapacity() const { return FStore.Capacity(); }
     // Publishes n samples as in use (readers of stored records fill the samples first).
-    void SetSampleCount(std::int32_t n) { FSamples.setCount(n); }
+    void SetSampleCount(std::int32_t n) { FStore.SetCount(n); }
     // Capacity becomes n; samples beyond n are lost (the count is not changed). Only while no
     // other thread reads the store.
-    void SetSampleCapacity(std::int32_t n) { FSamples.setCapacity(n); }
+    void SetSampleCapacity(std::int32_t n) { FStore.SetCapacity(n); }
     // Stored sample i (no range check against the count).
-    RyufRawSample& GetSample(std::int32_t i) { return FSamples.at(i); }
-    const RyufRawSample& Sample(std::int32_t i) const { return FSamples.get(i); }
+    RyufRawSample& GetSample(std::int32_t i) { return FStore.At(i); }
+    const RyufRawSample& Sample(std::int32_t i) const { return FStore.Get(i); }
 
     // Packs and appends one sample at session time aTimeStampInMS with status ldsOK (see
     // RyufRawSample::SetValues; anAntennaIndex is the antenna's index 1..4 within the
@@ -247,8 +248,10 @@ public:
     // while no other thread uses the transponder.
     void clearSamples();
 
+    // The sample store itself (storage, searches, in-order insert).
+    const TyufSampleStore& Store() const { return FStore; }
     // Time of sample i with i clamped to the samples in use; -1 when the store is empty.
-    std::int32_t sampleTime(std::int32_t i) const;
+    std::int32_t sampleTime(std::int32_t i) const { return FStore.Time(i); }
     std::int32_t getSampleTime(std::int32_t i) const { return sampleTime(i); }
     std::int32_t getLastSampleTime() const { return sampleTime(SampleCount() - 1); }
     std::int32_t samplePosXinMM(std::int32_t i) const { return Sample(i).XinMM(); }
@@ -270,14 +273,20 @@ public:
 
     // Sample at or before t whose successor is after t (the last one when t is at or after it);
     // -1 when t lies before the first sample or the store is empty.
-    std::int32_t getSampleIndex(std::int32_t t) const;
+    std::int32_t getSampleIndex(std::int32_t t) const { return FStore.IndexAt(t); }
     // The sample at or before t, or -1 when there is none or it lies more than range ms before t.
-    std::int32_t getLastSampleIndexBefore(std::int32_t t, std::int32_t range) const;
+    std::int32_t getLastSampleIndexBefore(std::int32_t t, std::int32_t range) const
+    {
+        return FStore.LastIndexBefore(t, range);
+    }
     // The first sample after t within range ms, or -1. May return SampleCount (one past the end)
     // when t is at or after the last sample: callers bound or clamp.
-    std::int32_t getFirstSampleIndexAfter(std::int32_t t, std::int32_t range) const;
+    std::int32_t getFirstSampleIndexAfter(std::int32_t t, std::int32_t range) const
+    {
+        return FStore.FirstIndexAfter(t, range);
+    }
     // Samples after start up to and including end (never below 0).
-    std::int32_t countSamples(std::int32_t start, std::int32_t end) const;
+    std::int32_t countSamples(std::int32_t start, std::int32_t end) const { return FStore.CountBetween(start, end); }
 
     // ---- 100 ms index ------------------------------------------------------------------------------
     // Slot n for reading and writing in place (no range check against the capacity).
@@ -682,7 +691,7 @@ protected:
 
     // ---- position cache and samples
     TyufPositionCacheStore FPositionCache;
-    TyufChunkedStore<RyufRawSample> FSamples;
+    TyufSampleStore FStore;
     TyufChunkedStore<RyufSampleIdx10Hz> FSampleIdx10Hz;
 
     // ---- athlete and display properties

@@ -98,14 +98,14 @@ void TyufTransponderData::ChangePositionStatus(std::int32_t aStartInMS, std::int
     if (first < 0 || first >= count) // no sample after the start
         return;
     std::int32_t last = -1;
-    for (std::int32_t i = first; i < count && FSamples.get(i).TimeStampInMS() <= anEndInMS; ++i) {
-        FSamples.at(i).SetStatus(aStatus);
+    for (std::int32_t i = first; i < count && FStore.Get(i).TimeStampInMS() <= anEndInMS; ++i) {
+        FStore.At(i).SetStatus(aStatus);
         last = i;
     }
     if (last >= 0) {
         const std::int32_t capacity = FSampleIdx10Hz.capacity();
-        const std::int32_t from = FSamples.get(first).TimeStampInMS() / 100;
-        const std::int32_t to = std::min(FSamples.get(last).TimeStampInMS() / 100, capacity - 1);
+        const std::int32_t from = FStore.Get(first).TimeStampInMS() / 100;
+        const std::int32_t to = std::min(FStore.Get(last).TimeStampInMS() / 100, capacity - 1);
         for (std::int32_t n = from; n <= to; ++n)
             FSampleIdx10Hz.at(n).SetInvalidated(aStatus != ldsOK);
     }
@@ -134,7 +134,7 @@ void TyufTransponderData::clearMarks()
 {
     const std::int32_t count = SampleCount();
     for (std::int32_t i = 0; i < count; ++i)
-        FSamples.at(i).SetStatus(ldsOK);
+        FStore.At(i).SetStatus(ldsOK);
     invalidatePositionCache();
 }
 
@@ -170,7 +170,7 @@ std::int32_t TyufTransponderData::markSpikes(std::int32_t aGapSizeInMS, std::int
             const double d = std::hypot(samplePosX(i) - before.XinM, samplePosY(i) - before.YinM);
             const double dt = (static_cast<double>(sampleTime(i)) + window / 2 + g - c) / 1000.0;
             if (d > aMaxSpeed * dt) { // d / dt > maxSpeed, without dividing by a zero interval
-                FSamples.at(i).SetStatus(ldsInvalidated);
+                FStore.At(i).SetStatus(ldsInvalidated);
                 if (!marked[static_cast<std::size_t>(i)]) {
                     marked[static_cast<std::size_t>(i)] = true;
                     ++result;
@@ -186,12 +186,12 @@ std::int32_t TyufTransponderData::removeMarked()
     const std::int32_t count = SampleCount();
     std::int32_t kept = 0;
     for (std::int32_t i = 0; i < count; ++i) {
-        const RyufRawSample s = FSamples.get(i);
+        const RyufRawSample s = FStore.Get(i);
         if ((s.val1 & 2u) == 0)
-            FSamples.at(kept++) = s;
+            FStore.At(kept++) = s;
     }
-    FSamples.setCount(kept);
-    FSamples.setCapacity(kept);
+    FStore.SetCount(kept);
+    FStore.SetCapacity(kept);
     invalidatePositionCache();
     return count - kept;
 }
@@ -263,7 +263,7 @@ void TyufTransponderData::ChangeTimeStamp(std::int32_t aTimeShiftInMS)
         return;
     const std::int32_t count = SampleCount();
     for (std::int32_t i = 0; i < count; ++i)
-        FSamples.at(i).AddTimeInMS(aTimeShiftInMS);
+        FStore.At(i).AddTimeInMS(aTimeShiftInMS);
     // Heart-rate samples shifted before the start are kept at time 0.
     const std::int32_t beats = FHeartbeat.count();
     for (std::int32_t i = 0; i < beats; ++i)
@@ -278,7 +278,7 @@ void TyufTransponderData::RotatePositions(double aAngleRAD)
     const double s = std::sin(aAngleRAD);
     const std::int32_t count = SampleCount();
     for (std::int32_t i = 0; i < count; ++i) {
-        RyufRawSample& sample = FSamples.at(i);
+        RyufRawSample& sample = FStore.At(i);
         const double x = sample.XinMM();
         const double y = sample.YinMM();
         sample.SetXY(roundToMM(c * x - s * y), roundToMM(s * x + c * y));
@@ -290,7 +290,7 @@ void TyufTransponderData::TransposePositions(std::int32_t aXinMM, std::int32_t a
 {
     const std::int32_t count = SampleCount();
     for (std::int32_t i = 0; i < count; ++i) {
-        RyufRawSample& sample = FSamples.at(i);
+        RyufRawSample& sample = FStore.At(i);
         if (sample.XinMM() == 0 && sample.YinMM() == 0)
             continue;
         RyufFieldPosition p{sample.XinMM(), sample.YinMM()};
@@ -329,7 +329,7 @@ void TyufTransponderData::AppendTransponderData(std::int32_t aTimeOffestInMS, Ty
     // position samples
     std::int32_t count = SampleCount();
     const std::int32_t other = aTP->SampleCount();
-    FSamples.setCapacity(count + other);
+    FStore.SetCapacity(count + other);
     for (std::int32_t j = 0; j < other; ++j) {
         RyufRawSample s = aTP->Sample(j);
         const std::int64_t t = static_cast<std::int64_t>(s.TimeStampInMS()) + aTimeOffestInMS;
@@ -338,9 +338,9 @@ void TyufTransponderData::AppendTransponderData(std::int32_t aTimeOffestInMS, Ty
         s.AddTimeInMS(aTimeOffestInMS);
         if (aTransposeRotate != 0)
             s.Rotate(aTransposeRotate);
-        FSamples.at(count++) = s;
+        FStore.At(count++) = s;
     }
-    FSamples.setCount(count);
+    FStore.SetCount(count);
     SetSampleIdx10HzCapacity(duration / 100 + 1);
 
     // heart rate
@@ -411,7 +411,7 @@ TyufTransponderData* TyufTransponderData::SplitTransponderData(IjepProgress* pro
         progress->IncrementPosition();
         progress->updateDetails(QStringLiteral("Split position data"));
     }
-    moveFront(FSamples, created->FSamples, getSampleIndex(aTimeInMS));
+    moveFront(FStore.Storage(), created->FStore.Storage(), getSampleIndex(aTimeInMS));
     invalidatePositionCache();
     created->invalidatePositionCache();
 
@@ -516,34 +516,34 @@ void TyufTransponderData::InsertRangeSamples(const std::vector<RyufRawSample>& V
     std::int32_t n = getSampleIndex(firstTime);
     std::int32_t newCount;
     if (n == count - 1) {
-        FSamples.setCapacity(count + k);
+        FStore.SetCapacity(count + k);
         for (std::int32_t i = 0; i < k; ++i)
-            FSamples.at(count + i) = Values[static_cast<std::size_t>(i)];
+            FStore.At(count + i) = Values[static_cast<std::size_t>(i)];
         newCount = count + k;
     } else {
-        while (n >= 0 && FSamples.get(n).TimeStampInMS() >= firstTime)
+        while (n >= 0 && FStore.Get(n).TimeStampInMS() >= firstTime)
             --n;
         std::int32_t b = std::max(n + 1, 0);
-        while (b < count && FSamples.get(b).TimeStampInMS() <= lastTime)
+        while (b < count && FStore.Get(b).TimeStampInMS() <= lastTime)
             ++b;
         const std::int32_t e = b - n - 1;
         std::vector<RyufRawSample> tail;
         tail.reserve(static_cast<std::size_t>(count - b));
         for (std::int32_t i = b; i < count; ++i)
-            tail.push_back(FSamples.get(i));
+            tail.push_back(FStore.Get(i));
         newCount = count + k - e;
-        if (newCount > FSamples.capacity())
-            FSamples.setCapacity(newCount);
+        if (newCount > FStore.Capacity())
+            FStore.SetCapacity(newCount);
         for (std::int32_t i = 0; i < k; ++i)
-            FSamples.at(n + 1 + i) = Values[static_cast<std::size_t>(i)];
+            FStore.At(n + 1 + i) = Values[static_cast<std::size_t>(i)];
         for (std::size_t i = 0; i < tail.size(); ++i)
-            FSamples.at(n + 1 + k + static_cast<std::int32_t>(i)) = tail[i];
+            FStore.At(n + 1 + k + static_cast<std::int32_t>(i)) = tail[i];
     }
-    FSamples.setCount(newCount);
-    FSamples.setCapacity(newCount);
+    FStore.SetCount(newCount);
+    FStore.SetCapacity(newCount);
     invalidatePositionCache();
 
-    const std::int32_t needed = FSamples.get(newCount - 1).TimeStampInMS() / 100 + 1;
+    const std::int32_t needed = FStore.Get(newCount - 1).TimeStampInMS() / 100 + 1;
     if (FSampleIdx10Hz.capacity() < needed)
         SetSampleIdx10HzCapacity(needed);
     const std::int32_t slotCount = FSampleIdx10Hz.capacity();
@@ -551,7 +551,7 @@ void TyufTransponderData::InsertRangeSamples(const std::vector<RyufRawSample>& V
         if (FSampleIdx10Hz.isAllocated(s))
             FSampleIdx10Hz.at(s).LastSampleIndex = -1;
     for (std::int32_t i = 0; i < newCount; ++i) {
-        const std::int32_t s = FSamples.get(i).TimeStampInMS() / 100;
+        const std::int32_t s = FStore.Get(i).TimeStampInMS() / 100;
         if (s < slotCount)
             FSampleIdx10Hz.at(s).LastSampleIndex = i;
     }
@@ -560,16 +560,16 @@ void TyufTransponderData::InsertRangeSamples(const std::vector<RyufRawSample>& V
 void TyufTransponderData::SortSamplesOnTime()
 {
     const std::int32_t count = SampleCount();
-    FSamples.setCapacity(count);
+    FStore.SetCapacity(count);
     std::vector<RyufRawSample> all;
     all.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i)
-        all.push_back(FSamples.get(i));
+        all.push_back(FStore.Get(i));
     std::stable_sort(all.begin(), all.end(), [](const RyufRawSample& a, const RyufRawSample& b) {
         return a.TimeStampInMS() < b.TimeStampInMS();
     });
     for (std::int32_t i = 0; i < count; ++i)
-        FSamples.at(i) = all[static_cast<std::size_t>(i)];
+        FStore.At(i) = all[static_cast<std::size_t>(i)];
 }
 
 // ---- export ------------------------------------------------------------------------------------------------------
@@ -581,7 +581,7 @@ void TyufTransponderData::exportRawPosition(QStringList& list, std::int32_t aBeg
         return;
     const std::int32_t count = SampleCount();
     for (std::int32_t i = first; i < count; ++i) {
-        const RyufRawSample& s = FSamples.get(i);
+        const RyufRawSample& s = FStore.Get(i);
         if (s.TimeStampInMS() >= anEndInMS)
             break;
         list.append(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")

@@ -157,7 +157,7 @@ void TyufTransponderData::SetTempPosition(std::int32_t t, double x, double y)
 
 RyufCalculatedPosition TyufTransponderData::samplePosition(std::int32_t i) const
 {
-    const RyufRawSample& s = FSamples.get(i);
+    const RyufRawSample& s = FStore.Get(i);
     RyufCalculatedPosition p;
     p.XinM = s.XinMM() / 1000.0;
     p.YinM = s.YinMM() / 1000.0;
@@ -194,8 +194,8 @@ RyufCalculatedPosition TyufTransponderData::calcPositionLinear(std::int32_t t) c
     const std::int32_t count = SampleCount(); // every sample below count is published
     if (count <= 0)
         return invalidPosition();
-    auto timeOf = [this](std::int32_t i) { return FSamples.get(i).TimeStampInMS(); };
-    auto isOK = [this](std::int32_t i) { return FSamples.get(i).getStatus() == ldsOK; };
+    auto timeOf = [this](std::int32_t i) { return FStore.Get(i).TimeStampInMS(); };
+    auto isOK = [this](std::int32_t i) { return FStore.Get(i).getStatus() == ldsOK; };
     const std::int32_t last = count - 1;
     const std::int32_t t2 = std::clamp(t, 0, std::max(0, durationInMS()));
     if (t2 >= timeOf(last))
@@ -296,7 +296,7 @@ RyufCalculatedPosition TyufTransponderData::calcPositionWeighted(std::int32_t t)
     AntennaSums sums;
     std::int32_t used = 0;
     for (std::int32_t i = first; i < count; ++i) {
-        const RyufRawSample& s = FSamples.get(i);
+        const RyufRawSample& s = FStore.Get(i);
         const std::int32_t time = s.TimeStampInMS();
         if (time >= t + 999)
             break;
@@ -332,7 +332,7 @@ RyufCalculatedPosition TyufTransponderData::calcPositionWeightedSportVU(std::int
         bool havePrev = false;
         std::int32_t prevX = 0, prevY = 0, prevTime = 0;
         for (std::int32_t i = c; step < 0 ? i >= bound : i <= bound; i += step) {
-            const RyufRawSample& s = FSamples.get(i);
+            const RyufRawSample& s = FStore.Get(i);
             if (!usableForAverage(s))
                 continue;
             const std::int32_t time = s.TimeStampInMS();
@@ -422,7 +422,7 @@ RyufCalculatedPosition TyufTransponderData::CalcLongAvgPos(std::int32_t start, s
     const std::int32_t count = SampleCount();
     AntennaSums sums;
     for (std::int32_t i = first; i < count; ++i) {
-        const RyufRawSample& s = FSamples.get(i);
+        const RyufRawSample& s = FStore.Get(i);
         if (s.TimeStampInMS() >= stop)
             break;
         if (usableForAverage(s))
@@ -475,7 +475,7 @@ double TyufTransponderData::calcSpeedRAWLineair(std::int32_t t, bool& valid) con
     double sum = 0;
     std::int32_t n = 0;
     for (std::int32_t i = first; i < count; ++i) {
-        const RyufRawSample& s = FSamples.get(i);
+        const RyufRawSample& s = FStore.Get(i);
         if (s.TimeStampInMS() >= t + 999)
             break;
         sum += s.SpeedInMS();
@@ -496,7 +496,7 @@ double TyufTransponderData::calcSpeedRAWGaussian(std::int32_t t, bool& valid) co
     const std::int32_t count = SampleCount();
     double sum = 0, weights = 0;
     for (std::int32_t i = first; i < count; ++i) {
-        const RyufRawSample& s = FSamples.get(i);
+        const RyufRawSample& s = FStore.Get(i);
         const std::int32_t time = s.TimeStampInMS();
         if (time >= t + 999)
             break;

@@ -467,7 +467,7 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
     {
         BlockEncoder e(w);
         for (std::int32_t i = 0; i < sampleCount; ++i)
-            encodeSample(e, FSamples.get(i));
+            encodeSample(e, FStore.Get(i));
     }
 
     if (progress)
@@ -675,8 +675,8 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
                 progress->updateDetails(QStringLiteral("reading position samples"));
             r.checkCount(n, v <= 148 ? 12 : cRawSampleSize, "position samples");
         }
-        FSamples.clear();
-        FSamples.setCapacity(static_cast<std::int32_t>(n));
+        FStore.Clear();
+        FStore.SetCapacity(static_cast<std::int32_t>(n));
         const bool ballZinMM = FRole == roleBall && v >= 21 && v <= 71;
         for (std::size_t i = 0; i < n; ++i) {
             RyufRawSample s;
@@ -699,9 +699,9 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
                 s.val2 = (s.val2 & ~0xFFu) | (zInCM >> 8);
                 s.val3 = (s.val3 & ~0xFFu) | (zInCM & 0xFFu);
             }
-            FSamples.at(static_cast<std::int32_t>(i)) = s;
+            FStore.At(static_cast<std::int32_t>(i)) = s;
         }
-        FSamples.setCount(static_cast<std::int32_t>(n));
+        FStore.SetCount(static_cast<std::int32_t>(n));
         invalidatePositionCache();
         if (memoryProgress)
             progress->updateProgress(static_cast<std::int64_t>(r.pos()));
@@ -711,7 +711,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
 
         // ---- 2. a first sample beyond the session belongs at its start
         if (n >= 2) {
-            RyufRawSample& first = FSamples.at(0);
+            RyufRawSample& first = FStore.At(0);
             if (first.TimeStampInMS() > duration)
                 first.AddTimeInMS(-first.TimeStampInMS());
         }
