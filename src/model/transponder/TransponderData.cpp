@@ -23,18 +23,13 @@ TyufTransponderData::TyufTransponderData(IyufDatasetServices* aDataSet, bool aRe
       FFactories(aDataSet ? aDataSet->Factories() : nullptr),
       FStatistics(aDataSet ? aDataSet->Statistics() : nullptr), FSampleIdx10Hz(RyufSampleIdx10Hz::Fresh())
 {
-    FTempPosition.Clear();
-    invalidatePositionCache();
     if (FDataSet) {
         if (FFactories)
             FDBTransponder = FFactories->createDBTransponder();
         if (FDBTransponder)
             FDBTransponder->SetDtsID(FSession->GetDtsID());
-        FPositionSensitivity = FSettings->PositionSensitivity();
+        FPositions.SetSensitivity(FSettings->PositionSensitivity());
         SetPositionAlgorithm(FSettings->PositionAlgorithm());
-    } else {
-        // Bound now rather than at the first position request, which may come from another thread.
-        SetPositionAlgorithm(FPositionAlgorithm);
     }
     FAthleteName = QStringLiteral("Unknown athlete");
     FCalculation = newCalculation(GetAnalDef(), aReadingFromStream);
@@ -101,7 +96,6 @@ YUF_NOTIFYING_SETTER(SetAthleteMaxSpeed, FAthleteMaxSpeed, double)
 YUF_NOTIFYING_SETTER(SetAthletePreferredArm, FAthletePreferredArm, std::int32_t)
 YUF_NOTIFYING_SETTER(SetAthleteRecon, FAthleteRecon, double)
 YUF_NOTIFYING_SETTER(SetAthleteWeight, FAthleteWeight, double)
-YUF_NOTIFYING_SETTER(SetRole, FRole, TyufTransponderRole)
 YUF_NOTIFYING_SETTER(SetShirtNumber, FShirtNumber, std::int32_t)
 YUF_NOTIFYING_SETTER(SetVisibleIn3D, FVisibleIn3D, bool)
 YUF_NOTIFYING_SETTER(SetRemark, FRemark, const QString&)
@@ -136,9 +130,18 @@ void TyufTransponderData::SetSystemID(const QString& v)
     notifyChanged();
 }
 
+void TyufTransponderData::SetRole(TyufTransponderRole v)
+{
+    if (!storeChanged(FRole, v))
+        return;
+    FPositions.SetIdentity(FTPid, FRole == roleBall);
+    notifyChanged();
+}
+
 void TyufTransponderData::SetTPid(std::int32_t v)
 {
     FTPid = v;
+    FPositions.SetIdentity(FTPid, FRole == roleBall);
     if (FDBTransponder)
         FDBTransponder->SetTpID(v);
     if (FCalculation)
@@ -173,7 +176,7 @@ void TyufTransponderData::SetDeviceTypeSetting(std::int32_t id)
         return;
     FSpeedFrameInterval = row->SpeedFrameInterval();
     SetPositionAlgorithm(row->PositionAlgorithm());
-    FPositionSensitivity = row->PositionSensitivity();
+    FPositions.SetSensitivity(row->PositionSensitivity());
     FUseSensorSpeed = row->UseSensorSpeed();
     FAccelFrameInterval = row->AccelFrameInterval();
 }
@@ -248,12 +251,7 @@ void TyufTransponderData::clearSamples()
 
 std::size_t TyufTransponderData::allocatedBytes() const
 {
-    std::size_t cache = 0;
-    {
-        std::lock_guard<std::mutex> lock(FCriticalCacheSection);
-        cache = FPositionCache.allocatedBytes();
-    }
-    return FStore.AllocatedBytes() + FSampleIdx10Hz.allocatedBytes() + cache;
+    return FStore.AllocatedBytes() + FSampleIdx10Hz.allocatedBytes() + FPositions.AllocatedBytes();
 }
 
 // ---- 100 ms index -----------------------------------------------------------------------------------

@@ -19,7 +19,7 @@
 #include "model/transponder/MotionSensors.h"
 #include "model/transponder/ZoneBins.h"
 #include "model/transponder/FigureTypes.h"
-#include "model/transponder/PositionCache.h"
+#include "model/transponder/PositionSolver.h"
 #include "model/transponder/RawSample.h"
 #include "model/transponder/SampleIdx10Hz.h"
 #include "model/transponder/SampleStore.h"
@@ -195,12 +195,12 @@ public:
     void setDataSource(TyufDataSource v) { FDataSource = v; }
 
     // ---- measurement settings ------------------------------------------------------------------
-    TyufPositionAlgorithm PositionAlgorithm() const { return FPositionAlgorithm; }
+    TyufPositionAlgorithm PositionAlgorithm() const { return FPositions.Algorithm(); }
     // Stores the algorithm, refills the weight table and binds the algorithm.
-    void SetPositionAlgorithm(TyufPositionAlgorithm v);
-    std::int32_t PositionSensitivity() const { return FPositionSensitivity; }
+    void SetPositionAlgorithm(TyufPositionAlgorithm v) { FPositions.SetAlgorithm(v); }
+    std::int32_t PositionSensitivity() const { return FPositions.Sensitivity(); }
     // Stores the sensitivity only; the weight table follows at the next SetPositionAlgorithm.
-    void SetPositionSensitivity(std::int32_t v) { FPositionSensitivity = v; }
+    void SetPositionSensitivity(std::int32_t v) { FPositions.SetSensitivity(v); }
     std::int32_t SpeedFrameInterval() const { return FSpeedFrameInterval; }
     void SetSpeedFrameInterval(std::int32_t v) { FSpeedFrameInterval = v; }
     std::int32_t AccelFrameInterval() const { return FAccelFrameInterval; }
@@ -211,7 +211,7 @@ public:
     // Stores the id and copies the settings of that device type row when the dataset has it.
     void SetDeviceTypeSetting(std::int32_t id);
     // Weight of a sample dt ms from the wanted time (0 beyond +-999 ms).
-    double getPositionWeight(std::int32_t dt) const;
+    double getPositionWeight(std::int32_t dt) const { return FPositions.Weight(dt); }
 
     // ---- text ------------------------------------------------------------------------------------
     QString ToString() { return ToString(ttsDefault); }
@@ -313,35 +313,48 @@ public:
     bool RebuildingIndexes() const { return FRebuildingIndexes; }
     void SetRebuildingIndexes(bool v) { FRebuildingIndexes = v; }
 
-    // The two locks: the position cache, and the growth of the index and per-second tables.
-    std::mutex& CriticalCacheSection() { return FCriticalCacheSection; }
+    // The lock of the growth of the index and per-second tables.
     std::mutex& CriticalIndexSection() { return FCriticalIndexSection; }
 
     // Bytes held by the sample store, the 100 ms index and the position cache.
     std::size_t allocatedBytes() const;
 
     // ---- positions ---------------------------------------------------------------------------------
+    // The position solver itself (algorithms, cache, pinned position).
+    TyufPositionSolver& Positions() { return FPositions; }
+    const TyufPositionSolver& Positions() const { return FPositions; }
     // Position at session time t (ms) by the selected algorithm, through the cache.
-    RyufCalculatedPosition calcPosition(std::int32_t t) override;
+    RyufCalculatedPosition calcPosition(std::int32_t t) override { return FPositions.Position(t); }
     // Empties the position cache.
-    void invalidatePositionCache();
+    void invalidatePositionCache() { FPositions.Invalidate(); }
     // Pins (x, y) in metres at time t until a position for another time is asked.
-    void SetTempPosition(std::int32_t t, double x, double y);
+    void SetTempPosition(std::int32_t t, double x, double y) { FPositions.Pin(t, x, y); }
     // Position from the 100 ms index, interpolated within the slot.
     RyufCalculatedPosition IndexPosition(std::int32_t t);
     // Plain average position of the samples from start to stop.
-    RyufCalculatedPosition CalcLongAvgPos(std::int32_t start, std::int32_t stop) const;
+    RyufCalculatedPosition CalcLongAvgPos(std::int32_t start, std::int32_t stop) const
+    {
+        return FPositions.LongAveragePosition(start, stop);
+    }
 
     // Speed (m/s) and acceleration (m/s^2) from the samples' own values.
-    double calcSpeedRAW(std::int32_t t, bool& valid) const;
-    double calcSpeedRAW(std::int32_t t) const;
-    double calcSpeedRAWLastknown(std::int32_t t, bool& valid) const;
-    double calcSpeedRAWLineair(std::int32_t t, bool& valid) const;
-    double calcSpeedRAWGaussian(std::int32_t t, bool& valid) const;
-    double calcAccelerationRAW(std::int32_t t, bool& valid) const;
-    double calcAccelerationRAW(std::int32_t t) const;
+    double calcSpeedRAW(std::int32_t t, bool& valid) const { return FPositions.SpeedRAW(t, valid); }
+    double calcSpeedRAW(std::int32_t t) const
+    {
+        bool valid = false;
+        return FPositions.SpeedRAW(t, valid);
+    }
+    double calcSpeedRAWLastknown(std::int32_t t, bool& valid) const { return FPositions.SpeedRAWLastknown(t, valid); }
+    double calcSpeedRAWLineair(std::int32_t t, bool& valid) const { return FPositions.SpeedRAWLinear(t, valid); }
+    double calcSpeedRAWGaussian(std::int32_t t, bool& valid) const { return FPositions.SpeedRAWGaussian(t, valid); }
+    double calcAccelerationRAW(std::int32_t t, bool& valid) const { return FPositions.AccelerationRAW(t, valid); }
+    double calcAccelerationRAW(std::int32_t t) const
+    {
+        bool valid = false;
+        return FPositions.AccelerationRAW(t, valid);
+    }
     // Distance (m) from the samples' cumulative distance.
-    double calcDistanceRAW(std::int32_t start, std::int32_t end) const;
+    double calcDistanceRAW(std::int32_t start, std::int32_t end) const { return FPositions.DistanceRAW(start, end); }
 
     RyufGPSPosition calcGPSPosition(std::int32_t t);
     double calcLatitude(std::int32_t t) { return calcGPSPosition(t).Latitude; }
@@ -629,8 +642,6 @@ public:
     void exportRawPosition(QStringList& list, std::int32_t aBeginInMS, std::int32_t anEndInMS) const;
 
 protected:
-    using TyufCalcPositionFunction = RyufCalculatedPosition (TyufTransponderData::*)(std::int32_t) const;
-
     // Heart rate, motion sensors, zone bins, live recording (helpers)
     bool datasetUseTelemetryIDs() const;
     bool datasetShowHBSpikes() const;
@@ -653,16 +664,9 @@ protected:
     void writeLiveSecond(IyufCalculation& calc, std::int32_t c);
 
     // Session duration used to clamp times: the dataset's, or the last sample's time without one.
-    std::int32_t durationInMS() const;
-    bool recording() const;
+    std::int32_t durationInMS() const { return FPositions.DurationInMS(); }
+    bool recording() const { return FSession && FSession->Recording(); }
 
-    // The five algorithms (t already clamped); each returns a position with its valid flag.
-    RyufCalculatedPosition calcPositionLastKnown(std::int32_t t) const;
-    RyufCalculatedPosition calcPositionClosestKnown(std::int32_t t) const;
-    RyufCalculatedPosition calcPositionLinear(std::int32_t t) const;
-    RyufCalculatedPosition calcPositionWeighted(std::int32_t t) const;
-    RyufCalculatedPosition calcPositionWeightedSportVU(std::int32_t t) const;
-    RyufCalculatedPosition samplePosition(std::int32_t i) const;
     void notifyChanged();
     // The dataset's calculation for this transponder (the null calculation for a dataset without
     // factories); nullptr without a dataset.
@@ -690,9 +694,9 @@ protected:
     std::vector<TyufGroup*> FGroups;
 
     // ---- position cache and samples
-    TyufPositionCacheStore FPositionCache;
     TyufSampleStore FStore;
     TyufChunkedStore<RyufSampleIdx10Hz> FSampleIdx10Hz;
+    TyufPositionSolver FPositions{FStore, FSampleIdx10Hz, FSession, FSettings, FStatistics};
 
     // ---- athlete and display properties
     TyufTransponderRole FRole = roleAthlete;
@@ -731,12 +735,7 @@ protected:
     // ---- other settings and state
     QString FShortCutChar;
     bool FBadData = false;
-    mutable std::mutex FCriticalCacheSection;
     mutable std::mutex FCriticalIndexSection;
-    RyufCalculatedPosition FTempPosition; // guarded by FCriticalCacheSection
-    TyufPositionWeightArray FPositionWeight;
-    std::int32_t FPositionSensitivity = 0;
-    TyufCalcPositionFunction FCalcPositionFunction = nullptr;
     bool FRebuildingIndexes = false;
     bool FBadHB = false;
     std::int32_t FFormationPlace = 0;
@@ -744,7 +743,6 @@ protected:
     QString FSystemID;
     TyufDataSource FDataSource = dscUnknown;
     std::int32_t FSpeedFrameInterval = 0;
-    TyufPositionAlgorithm FPositionAlgorithm = posLastKnown;
     bool FUseSensorSpeed = false;
     std::int32_t FAccelFrameInterval = 0;
     std::int32_t FDeviceTypeSetting = 0;

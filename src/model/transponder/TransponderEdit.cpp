@@ -464,6 +464,7 @@ void TyufTransponderData::AssignFromOther(TyufTransponderData* aTP)
     if (!aTP || aTP == this)
         return;
     FRole = aTP->FRole;
+    FPositions.SetIdentity(FTPid, FRole == roleBall);
     FPlayerRole = aTP->FPlayerRole;
     FAthleteName = aTP->FAthleteName;
     FExternalID = aTP->FExternalID;
@@ -488,7 +489,7 @@ void TyufTransponderData::AssignFromOther(TyufTransponderData* aTP)
     FBadHB = aTP->FBadHB;
     FDataSource = aTP->FDataSource;
     FSpeedFrameInterval = aTP->FSpeedFrameInterval;
-    SetPositionAlgorithm(aTP->FPositionAlgorithm);
+    SetPositionAlgorithm(aTP->PositionAlgorithm());
     FUseSensorSpeed = aTP->FUseSensorSpeed;
     FAccelFrameInterval = aTP->FAccelFrameInterval;
     FDeviceTypeSetting = aTP->FDeviceTypeSetting;

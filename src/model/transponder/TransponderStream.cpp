@@ -450,8 +450,8 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
     w.boolean(aPropertiesOnly);
     w.i32(FDeviceTypeSetting);
     w.i32(FSpeedFrameInterval);
-    w.i32(FPositionSensitivity);
-    w.i32(static_cast<std::int32_t>(FPositionAlgorithm));
+    w.i32(PositionSensitivity());
+    w.i32(static_cast<std::int32_t>(PositionAlgorithm()));
     w.boolean(FUseSensorSpeed);
     w.i32(FAccelFrameInterval);
     if (aPropertiesOnly)
@@ -579,9 +579,10 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
     const RecordProperties p = readProperties(r, v);
 
     // ---- properties, applied as a whole
-    std::int32_t sensitivity = FSettings ? FSettings->PositionSensitivity() : FPositionSensitivity;
+    std::int32_t sensitivity = FSettings ? FSettings->PositionSensitivity() : PositionSensitivity();
     if (p.hasIdentity) {
         FTPid = p.tpID;
+        FPositions.SetIdentity(FTPid, FRole == roleBall);
         if (FDBTransponder)
             FDBTransponder->SetTpID(p.tpID);
         if (FCalculation)
@@ -632,7 +633,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         FBadData = p.badData;
         FBadHB = p.badHB;
     }
-    TyufPositionAlgorithm algorithm = FSettings ? FSettings->PositionAlgorithm() : FPositionAlgorithm;
+    TyufPositionAlgorithm algorithm = FSettings ? FSettings->PositionAlgorithm() : PositionAlgorithm();
     if (p.hasDeviceType && p.deviceType != 0)
         FDeviceTypeSetting = p.deviceType;
     else if (FSettings)
@@ -650,8 +651,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         }
         FUseSensorSpeed = false;
     }
-    FPositionSensitivity = sensitivity;
-    FPositionAlgorithm = posUnknown;
+    FPositions.SetSensitivity(sensitivity);
     SetPositionAlgorithm(algorithm);
 
     if (progress)
@@ -904,7 +904,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         // ---- 13. position algorithm after loading
         if (FRole == roleBall) {
             SetPositionAlgorithm(posLinearInterpolation);
-            FPositionSensitivity = 10;
+            FPositions.SetSensitivity(10);
         } else if (FSettings) {
             SetPositionAlgorithm(FSettings->PositionAlgorithm());
         }

@@ -1,0 +1,35 @@
+#pragma once
+// The locks of the data core in the order they may be taken (lower first): a thread holding one
+// of them takes only locks further down the list. Debug runs check it (TyufLockRanks).
+//
+//  live update    a transponder's live update run; held for a whole run of the recorder's updater,
+//                 by a rebuild, and by a thread that moves stored samples (a late sample put in
+//                 order, late heart-rate and accelerometer samples)
+//  lap detector   a transponder's lap and sector detector run (live run, recalculation, clearing)
+//  group race     the lap race of one group; the lap hand-over takes it under the lap detector
+//  lap list       a transponder's lap and sector lists
+//  lap sectors    the sector references of one lap
+//  position cache a transponder's position cache and pinned position
+//  index growth   the growth of a transponder's 100 ms index and per-second table
+//  zone bins      one bin index of a transponder
+//  live row       a transponder's live position row
+//  statistics     the slot list of the dataset's statistics
+//  store chunks   the chunk allocation of one chunked store (innermost)
+
+#include "shared/thread/RankedMutex.h"
+
+namespace yuf::TyufLockRank {
+
+inline constexpr RyufLockRank LiveUpdate{10, "live update"};
+inline constexpr RyufLockRank LapDetector{20, "lap detector"};
+inline constexpr RyufLockRank GroupRace{30, "group race"};
+inline constexpr RyufLockRank LapList{40, "lap list"};
+inline constexpr RyufLockRank LapSectors{44, "lap sectors"};
+inline constexpr RyufLockRank PositionCache{50, "position cache"};
+inline constexpr RyufLockRank IndexGrowth{60, "index growth"};
+inline constexpr RyufLockRank ZoneBins{70, "zone bins"};
+inline constexpr RyufLockRank LiveRow{80, "live row"};
+inline constexpr RyufLockRank Statistics{90, "statistics"};
+inline constexpr RyufLockRank StoreChunks{95, "store chunks"};
+
+} // namespace yuf::TyufLockRank

@@ -1,0 +1,532 @@
+// The position algorithms of a transponder over its samples, with the position cache.
+
+#include "model/transponder/PositionSolver.h"
+
+#include "model/seams/DatasetSession.h"
+#include "model/seams/DatasetSettings.h"
+#include "model/seams/DatasetStatistics.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace yuf {
+
+namespace {
+
+RyufCalculatedPosition invalidPosition()
+{
+    return RyufCalculatedPosition::Missing(0);
+}
+
+// Per-antenna sums of the weighted algorithms (antenna field 0..3).
+struct AntennaSums {
+    std::array<double, 4> x{}, y{}, z{}, w{};
+
+    void add(const RyufRawSample& s, double weight)
+    {
+        const std::size_t a = static_cast<std::size_t>(s.Antenna() & 3);
+        x[a] += s.XinMM() / 1000.0 * weight;
+        y[a] += s.YinMM() / 1000.0 * weight;
+        z[a] += s.ZinMM() / 1000.0 * weight;
+        w[a] += weight;
+    }
+
+    // Plain average of the per-antenna means, with the heading from antenna 3 towards antenna 0
+    // when both were seen. Invalid when no antenna has weight.
+    RyufCalculatedPosition result() const
+    {
+        RyufCalculatedPosition p = invalidPosition();
+        int n = 0;
+        double sx = 0, sy = 0, sz = 0;
+        for (std::size_t a = 0; a < 4; ++a) {
+            if (w[a] > 0) {
+                sx += x[a] / w[a];
+                sy += y[a] / w[a];
+                sz += z[a] / w[a];
+                ++n;
+            }
+        }
+        if (n == 0)
+            return p;
+        p.XinM = sx / n;
+        p.YinM = sy / n;
+        p.ZinM = sz / n;
+        p.Angle = 0;
+        if (w[0] > 0 && w[3] > 0)
+            p.Angle = std::atan2(y[3] / w[3] - y[0] / w[0], x[3] / w[3] - x[0] / w[0]) + std::numbers::pi;
+        p.OnField = true;
+        return p;
+    }
+};
+
+bool usableForAverage(const RyufRawSample& s)
+{
+    return s.getStatus() == ldsOK && s.XinMM() != 0 && s.YinMM() != 0;
+}
+
+} // namespace
+
+TyufPositionSolver::TyufPositionSolver(const TyufSampleStore& store, const TyufChunkedStore<RyufSampleIdx10Hz>& index,
+                                       IyufDatasetSession* session, IyufDatasetSettings* settings,
+                                       TyufDatasetStatistics* statistics)
+    : FStore(store), FSlots(index), FSession(session), FSettings(settings), FStatistics(statistics)
+{
+    FTempPosition.Clear();
+    SetAlgorithm(FAlgorithm);
+}
+
+// ---- algorithm and weights ----------------------------------------------------------------------
+
+void TyufPositionSolver::SetAlgorithm(TyufPositionAlgorithm v)
+{
+    FAlgorithm = v;
+    CalculatePositionWeights(v, FSensitivity, FWeights);
+    switch (v) {
+    case posLastKnown: FFunction = &TyufPositionSolver::lastKnown; break;
+    case posLinearInterpolation: FFunction = &TyufPositionSolver::linear; break;
+    case posWeightedAverage: FFunction = &TyufPositionSolver::weighted; break;
+    case posWeightedSportVU: FFunction = &TyufPositionSolver::weightedSportVU; break;
+    default: FFunction = &TyufPositionSolver::closestKnown; break;
+    }
+}
+
+std::int32_t TyufPositionSolver::DurationInMS() const
+{
+    if (FSession)
+        return FSession->DurationInMS();
+    return std::max(0, FStore.LastTime());
+}
+
+bool TyufPositionSolver::recording() const
+{
+    return FSession && FSession->Recording();
+}
+
+// ---- the cache -------------------------------------------------------------------------------------
+
+bool TyufPositionSolver::Pinned(std::int32_t t, RyufCalculatedPosition& out)
+{
+    std::lock_guard<TyufRankedMutex> lock(FCacheLock);
+    if (!FTempPosition.OnField)
+        return false;
+    if (FTempPosition.SpikeLow == t) {
+        out = FTempPosition;
+        return true;
+    }
+    FTempPosition.Clear();
+    return false;
+}
+
+RyufCalculatedPosition TyufPositionSolver::Position(std::int32_t t)
+{
+    RyufCalculatedPosition result;
+    if (Pinned(t, result))
+        return result;
+    const std::int32_t duration = DurationInMS();
+    t = std::clamp(t, 0, std::max(0, duration));
+    if (FStatistics)
+        FStatistics->addCacheRequest();
+    {
+        std::lock_guard<TyufRankedMutex> lock(FCacheLock);
+        if (FCache.lookup(t, result)) {
+            if (FStatistics)
+                FStatistics->addCacheHit();
+            return result;
+        }
+    }
+    result = Compute(t);
+    if (recording() && t > duration - 1000)
+        return result; // the newest second may still change
+    std::lock_guard<TyufRankedMutex> lock(FCacheLock);
+    FCache.store(t, result);
+    return result;
+}
+
+void TyufPositionSolver::Invalidate()
+{
+    std::lock_guard<TyufRankedMutex> lock(FCacheLock);
+    FCache.invalidate();
+}
+
+void TyufPositionSolver::Pin(std::int32_t t, double x, double y)
+{
+    std::lock_guard<TyufRankedMutex> lock(FCacheLock);
+    FTempPosition.SpikeLow = t;
+    FTempPosition.XinM = x;
+    FTempPosition.YinM = y;
+    FTempPosition.TransponderID = FTPid;
+    FTempPosition.OnField = true;
+}
+
+std::size_t TyufPositionSolver::AllocatedBytes() const
+{
+    std::lock_guard<TyufRankedMutex> lock(FCacheLock);
+    return FCache.allocatedBytes();
+}
+
+RyufCalculatedPosition TyufPositionSolver::samplePosition(std::int32_t i) const
+{
+    const RyufRawSample& s = FStore.Get(i);
+    RyufCalculatedPosition p;
+    p.XinM = s.XinMM() / 1000.0;
+    p.YinM = s.YinMM() / 1000.0;
+    p.ZinM = s.ZinMM() / 1000.0;
+    p.OnField = true;
+    return p;
+}
+
+// ---- the five algorithms ----------------------------------------------------------------------------
+
+RyufCalculatedPosition TyufPositionSolver::lastKnown(std::int32_t t) const
+{
+    const std::int32_t i = FStore.LastIndexBefore(t, 2000);
+    return i >= 0 ? samplePosition(i) : invalidPosition();
+}
+
+RyufCalculatedPosition TyufPositionSolver::closestKnown(std::int32_t t) const
+{
+    const std::int32_t count = FStore.Count();
+    const std::int32_t i = FStore.LastIndexBefore(t, 2000);
+    if (i < 0)
+        return invalidPosition();
+    if (i >= count - 1)
+        return samplePosition(i);
+    const std::int32_t d1 = t - FStore.Time(i);
+    const std::int32_t d2 = FStore.Time(i + 1) - t;
+    return samplePosition(d1 < d2 ? i : i + 1); // a tie takes the later sample
+}
+
+RyufCalculatedPosition TyufPositionSolver::linear(std::int32_t t) const
+{
+    if (FStatistics)
+        FStatistics->incGaussianCalculationCount();
+    const std::int32_t count = FStore.Count(); // every sample below count is published
+    if (count <= 0)
+        return invalidPosition();
+    auto timeOf = [this](std::int32_t i) { return FStore.Get(i).TimeStampInMS(); };
+    auto isOK = [this](std::int32_t i) { return FStore.Get(i).getStatus() == ldsOK; };
+    auto x = [this](std::int32_t i) { return FStore.Get(i).XinMM() / 1000.0; };
+    auto y = [this](std::int32_t i) { return FStore.Get(i).YinMM() / 1000.0; };
+    auto z = [this](std::int32_t i) { return FStore.Get(i).ZinMM() / 1000.0; };
+    const std::int32_t last = count - 1;
+    const std::int32_t t2 = std::clamp(t, 0, std::max(0, DurationInMS()));
+    if (t2 >= timeOf(last))
+        return invalidPosition();
+
+    // The nearest slot at or before t2 that links a sample.
+    const std::int32_t slotCount = FSlots.capacity();
+    std::int32_t n = std::min(t2 / 100, slotCount - 1);
+    std::int32_t i = -1;
+    for (; n >= 0; --n) {
+        const std::int32_t link = FSlots.get(n).LastSampleIndex;
+        if (link >= 0) {
+            i = std::min(link, last);
+            break;
+        }
+    }
+    if (i < 0)
+        return invalidPosition();
+    while (i >= 0 && timeOf(i) > t2)
+        --i;
+    // Sample b: the last valid sample at or before t2 (within a second).
+    while (i >= 0 && !isOK(i) && timeOf(i) > t2 - 999)
+        --i;
+    if (i < 0 || !isOK(i))
+        return invalidPosition();
+    const std::int32_t b = i;
+    // Sample a: the first valid sample after b (within a second of t2).
+    std::int32_t a = b + 1;
+    while (a < last && !isOK(a) && timeOf(a) < t2 + 999)
+        ++a;
+    if (a > last || !isOK(a))
+        return invalidPosition();
+    if (timeOf(a) - timeOf(b) > 10000)
+        return invalidPosition();
+
+    double bx = x(b), by = y(b), bz = z(b);
+    double ax = x(a), ay = y(a), az = z(a);
+    std::int64_t bt = timeOf(b), at = timeOf(a);
+    const std::int32_t s = FSensitivity;
+    if (s > 1) {
+        const std::int64_t window = static_cast<std::int64_t>(s) * 10;
+        std::int32_t nb = 1;
+        double sx = bx, sy = by, sz = bz;
+        std::int64_t st = bt;
+        for (std::int32_t j = b - 1; j >= 0 && timeOf(j) > t2 - window; --j) {
+            if (!isOK(j))
+                continue;
+            sx += x(j);
+            sy += y(j);
+            sz += z(j);
+            st += timeOf(j);
+            ++nb;
+        }
+        bx = sx / nb;
+        by = sy / nb;
+        bz = sz / nb;
+        bt = st / nb;
+        std::int32_t na = 1;
+        sx = ax;
+        sy = ay;
+        sz = az;
+        st = at;
+        for (std::int32_t j = a + 1; j <= last && timeOf(j) < t2 + window; ++j) {
+            if (!isOK(j))
+                continue;
+            sx += x(j);
+            sy += y(j);
+            sz += z(j);
+            st += timeOf(j);
+            ++na;
+        }
+        ax = sx / na;
+        ay = sy / na;
+        az = sz / na;
+        at = st / na;
+        if (FStatistics)
+            FStatistics->incGaussianUsedSamplesCount(nb + na);
+    }
+    if (at <= bt)
+        return invalidPosition();
+    const double f = static_cast<double>(t2 - bt) / static_cast<double>(at - bt);
+    RyufCalculatedPosition p;
+    p.XinM = bx + (ax - bx) * f;
+    p.YinM = by + (ay - by) * f;
+    p.ZinM = bz + (az - bz) * f;
+    p.OnField = true;
+    return p;
+}
+
+RyufCalculatedPosition TyufPositionSolver::weighted(std::int32_t t) const
+{
+    const std::int32_t first = FStore.FirstIndexAfter(t - 999, 1998);
+    if (first < 0)
+        return invalidPosition();
+    if (FStatistics)
+        FStatistics->incGaussianCalculationCount();
+    const std::int32_t count = FStore.Count();
+    AntennaSums sums;
+    std::int32_t used = 0;
+    for (std::int32_t i = first; i < count; ++i) {
+        const RyufRawSample& s = FStore.Get(i);
+        const std::int32_t time = s.TimeStampInMS();
+        if (time >= t + 999)
+            break;
+        if (!usableForAverage(s))
+            continue;
+        sums.add(s, Weight(t - time));
+        ++used;
+    }
+    if (FStatistics && used > 0)
+        FStatistics->incGaussianUsedSamplesCount(used);
+    return sums.result();
+}
+
+RyufCalculatedPosition TyufPositionSolver::weightedSportVU(std::int32_t t) const
+{
+    const std::int32_t first = FStore.FirstIndexAfter(t - 999, 1998);
+    const std::int32_t mid = FStore.FirstIndexAfter(t, 999);
+    const std::int32_t last = FStore.LastIndexBefore(t + 999, 1998);
+    const std::int32_t c = std::min(mid, last);
+    if (first < 0 || last < 0 || c < 0 || last < first || last - first > 2000)
+        return invalidPosition();
+    if (FStatistics)
+        FStatistics->incGaussianCalculationCount();
+
+    const bool checkSpeed = !FBall;
+    const double maxSpeed = FSettings ? FSettings->MaxSpeed() : 20.0;
+    AntennaSums sums;
+    std::int32_t accumulated = 0;
+    std::int32_t spikeLow = 0, spikeHigh = 0;
+
+    // One pass from c in direction step (-1 backward, +1 forward) up to the bound.
+    auto pass = [&](int step, std::int32_t bound, bool accumulateFirst, std::int32_t& spike) {
+        bool havePrev = false;
+        std::int32_t prevX = 0, prevY = 0, prevTime = 0;
+        for (std::int32_t i = c; step < 0 ? i >= bound : i <= bound; i += step) {
+            const RyufRawSample& s = FStore.Get(i);
+            if (!usableForAverage(s))
+                continue;
+            const std::int32_t time = s.TimeStampInMS();
+            if (!havePrev && !accumulateFirst) {
+                havePrev = true;
+                prevX = s.XinMM();
+                prevY = s.YinMM();
+                prevTime = time;
+                continue;
+            }
+            std::int32_t dt = 0;
+            float v = 0;
+            if (havePrev) {
+                dt = step < 0 ? std::abs(time - prevTime) : time - prevTime;
+                if (dt != 0) {
+                    const float dx = static_cast<float>(s.XinMM() - prevX);
+                    const float dy = static_cast<float>(s.YinMM() - prevY);
+                    v = std::sqrt(dx * dx + dy * dy) / static_cast<float>(dt);
+                }
+            }
+            if (checkSpeed && (v >= maxSpeed || dt >= 250)) {
+                spike = prevTime;
+                return;
+            }
+            sums.add(s, Weight(t - time));
+            ++accumulated;
+            havePrev = true;
+            prevX = s.XinMM();
+            prevY = s.YinMM();
+            prevTime = time;
+        }
+    };
+    pass(-1, first, true, spikeLow);
+    pass(+1, last, false, spikeHigh);
+    if (FStatistics && accumulated > 0)
+        FStatistics->incGaussianUsedSamplesCount(accumulated);
+
+    RyufCalculatedPosition p = accumulated >= 4 ? sums.result() : invalidPosition();
+    if (!p.OnField)
+        p = invalidPosition();
+    p.SpikeLow = spikeLow;
+    p.SpikeHigh = spikeHigh;
+    return p;
+}
+
+// ---- averaged positions ---------------------------------------------------------------------------
+
+RyufCalculatedPosition TyufPositionSolver::LongAveragePosition(std::int32_t start, std::int32_t stop) const
+{
+    RyufCalculatedPosition invalid = invalidPosition();
+    invalid.TransponderID = FTPid;
+    const std::int32_t first = FStore.FirstIndexAfter(start, stop - start);
+    if (first < 0)
+        return invalid;
+    const std::int32_t count = FStore.Count();
+    AntennaSums sums;
+    for (std::int32_t i = first; i < count; ++i) {
+        const RyufRawSample& s = FStore.Get(i);
+        if (s.TimeStampInMS() >= stop)
+            break;
+        if (usableForAverage(s))
+            sums.add(s, 1.0);
+    }
+    RyufCalculatedPosition p = sums.result();
+    p.TransponderID = FTPid;
+    return p;
+}
+
+// ---- raw speed, acceleration and distance ---------------------------------------------------------------
+
+// Interpolates a sample value between the samples before and after t (the last-known variant).
+template <typename ValueOf>
+double TyufPositionSolver::interpolateAround(std::int32_t t, bool& valid, ValueOf valueOf) const
+{
+    valid = false;
+    std::int32_t b = FStore.LastIndexBefore(t, 1000);
+    std::int32_t a = FStore.FirstIndexAfter(t, 1000);
+    if (a < 0 || b < 0)
+        return 0;
+    const std::int32_t last = FStore.Count() - 1;
+    b = std::min(b, last);
+    a = std::min(a, last);
+    valid = true;
+    const double vb = valueOf(b);
+    if (a == b)
+        return vb;
+    const std::int32_t tb = FStore.Time(b);
+    const std::int32_t ta = FStore.Time(a);
+    if (ta == tb)
+        return vb;
+    return vb + (valueOf(a) - vb) * static_cast<double>(t - tb) / static_cast<double>(ta - tb);
+}
+
+double TyufPositionSolver::SpeedRAWLastknown(std::int32_t t, bool& valid) const
+{
+    return interpolateAround(t, valid, [this](std::int32_t i) { return FStore.Get(i).SpeedInMS(); });
+}
+
+double TyufPositionSolver::SpeedRAWLinear(std::int32_t t, bool& valid) const
+{
+    valid = false;
+    const std::int32_t first = FStore.FirstIndexAfter(t - 999, 1998);
+    if (first < 0)
+        return 0;
+    const std::int32_t count = FStore.Count();
+    double sum = 0;
+    std::int32_t n = 0;
+    for (std::int32_t i = first; i < count; ++i) {
+        const RyufRawSample& s = FStore.Get(i);
+        if (s.TimeStampInMS() >= t + 999)
+            break;
+        sum += s.SpeedInMS();
+        ++n;
+    }
+    if (n == 0)
+        return 0;
+    valid = true;
+    return sum / n;
+}
+
+double TyufPositionSolver::SpeedRAWGaussian(std::int32_t t, bool& valid) const
+{
+    valid = false;
+    const std::int32_t first = FStore.FirstIndexAfter(t - 999, 1998);
+    if (first < 0)
+        return 0;
+    const std::int32_t count = FStore.Count();
+    double sum = 0, weights = 0;
+    for (std::int32_t i = first; i < count; ++i) {
+        const RyufRawSample& s = FStore.Get(i);
+        const std::int32_t time = s.TimeStampInMS();
+        if (time >= t + 999)
+            break;
+        const TyufDataStatus status = s.getStatus();
+        if (status != ldsOK && status != ldsAllZeroCoords)
+            continue;
+        const double w = Weight(t - time);
+        sum += s.SpeedInMS() * w;
+        weights += w;
+    }
+    if (weights == 0)
+        return 0;
+    valid = true;
+    return sum / weights;
+}
+
+double TyufPositionSolver::SpeedRAW(std::int32_t t, bool& valid) const
+{
+    switch (static_cast<std::uint8_t>(FAlgorithm)) {
+    case 0:
+    case 1: return SpeedRAWLastknown(t, valid);
+    case 2: return SpeedRAWLinear(t, valid);
+    case 3:
+    case 4: return SpeedRAWGaussian(t, valid);
+    default: throw std::runtime_error("calSpeedRAW not implemented for this filter");
+    }
+}
+
+double TyufPositionSolver::AccelerationRAW(std::int32_t t, bool& valid) const
+{
+    return interpolateAround(t, valid, [this](std::int32_t i) { return FStore.Get(i).Acceleration(); });
+}
+
+double TyufPositionSolver::DistanceRAW(std::int32_t start, std::int32_t end) const
+{
+    std::int32_t b = FStore.LastIndexBefore(start, 2000);
+    if (b == -1)
+        b = FStore.FirstIndexAfter(start, end - start);
+    std::int32_t a = FStore.FirstIndexAfter(end, 2000);
+    if (a == -1)
+        a = FStore.LastIndexBefore(end, end - start);
+    if (a == -1 || b == -1)
+        return 0;
+    const std::int32_t last = FStore.Count() - 1;
+    a = std::min(a, last);
+    b = std::min(b, last);
+    const double da = FStore.Get(a).DistanceInMM();
+    const double db = FStore.Get(b).DistanceInMM();
+    return (da - db) / 1000.0;
+}
+
+} // namespace yuf
