@@ -149,7 +149,7 @@ void TyufTransponderData::storeHeartbeatSample(const RyufHeartbeatSample& sample
         return;
     }
     // Older than the newest stored sample: put it in order, so that every search stays valid.
-    std::lock_guard<std::mutex> lock(FLiveUpdateSection);
+    std::lock_guard<TyufRankedMutex> lock(FIndex.RunLock());
     auto timeOf = [this](std::int32_t i) { return FHeartbeat.get(i).TimeStampInMS(); };
     const std::int32_t p = orderedInsertPosition(FHeartbeat, count, t, timeOf);
     insertIntoStore(FHeartbeat, count, p, sample);

@@ -45,7 +45,7 @@ std::int32_t searchAtOrBefore(std::int32_t count, std::int32_t key, TimeOf timeO
 // 100 ms index: skipped slots before the new slot point at the previous sample. afterWrite(p,
 // newCount, inserted) runs once the sample is at p and before the new count is published.
 template <typename T, typename AfterWrite>
-void addIndexedSample(TyufIndexedSensorStore<T>& st, std::int32_t t, const T& sample, std::mutex& moveLock,
+void addIndexedSample(TyufIndexedSensorStore<T>& st, std::int32_t t, const T& sample, TyufRankedMutex& moveLock,
                       AfterWrite afterWrite)
 {
     const std::int32_t count = st.Samples.count();
@@ -66,7 +66,7 @@ void addIndexedSample(TyufIndexedSensorStore<T>& st, std::int32_t t, const T& sa
         st.Samples.setCount(count + 1);
         return;
     }
-    std::lock_guard<std::mutex> lock(moveLock);
+    std::lock_guard<TyufRankedMutex> lock(moveLock);
     auto timeOf = [&st](std::int32_t i) { return st.Samples.get(i).TimeStampInMS(); };
     const std::int32_t p = orderedInsertPosition(st.Samples, count, t, timeOf);
     insertIntoStore(st.Samples, count, p, sample);
@@ -121,7 +121,7 @@ void TyufTransponderData::AddAccelerometerSample(std::int32_t t, std::int8_t x, 
         return;
     RyufAccelerometerSample sample;
     sample.SetData(t, x, y, z, amt8G);
-    addIndexedSample(FAccelerometer, t, sample, FLiveUpdateSection, [this](std::int32_t p, std::int32_t newCount, bool inserted) {
+    addIndexedSample(FAccelerometer, t, sample, FIndex.RunLock(), [this](std::int32_t p, std::int32_t newCount, bool inserted) {
         if (FAccelerometerFiltered.capacity() < FAccelerometer.Capacity())
             FAccelerometerFiltered.setCapacity(FAccelerometer.Capacity());
         if (inserted)
@@ -139,7 +139,7 @@ void TyufTransponderData::AddMUCOSample(TyufSensorType type, std::int32_t t, std
         return;
     RyufMUCOSample sample;
     sample.SetData(t, x, y, z, type);
-    addIndexedSample(*st, t, sample, FLiveUpdateSection, [](std::int32_t, std::int32_t, bool) {});
+    addIndexedSample(*st, t, sample, FIndex.RunLock(), [](std::int32_t, std::int32_t, bool) {});
 }
 
 TyufIndexedSensorStore<RyufMUCOSample>* TyufTransponderData::MUCOStore(TyufSensorType type)

@@ -62,7 +62,7 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
         return false;
     }
     // The live update waits for the rebuild (and a rebuild for a live update that runs).
-    std::lock_guard<std::mutex> live(FLiveUpdateSection);
+    std::lock_guard<TyufRankedMutex> live(FIndex.RunLock());
     RebuildFlag flag(*this);
     invalidatePositionCache();
     FCalculation.reset();
@@ -85,23 +85,12 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
                 FCalculation->AddAgility(agility->GetDefinition(i));
     }
 
-    const auto resetBins = [this, def](std::int32_t seconds) {
-        FBinIndexes.SpeedAbs.Reset(seconds, def ? def->SpeedZonesAbsoluteCount() : 0);
-        FBinIndexes.SpeedRel.Reset(seconds, def ? def->SpeedZonesRelativeCount() : 0);
-        FBinIndexes.HeartbeatAbs.Reset(seconds, def ? def->HeartbeatZonesAbsoluteCount() : 0);
-        FBinIndexes.HeartbeatRel.Reset(seconds, def ? def->HeartbeatZonesRelativeCount() : 0);
-        FBinIndexes.AccelAbs.Reset(seconds, def ? def->AccelZonesAbsoluteCount() : 0);
-        FBinIndexes.AccelRel.Reset(seconds, def ? def->AccelZonesRelativeCount() : 0);
-        FBinIndexes.DecelAbs.Reset(seconds, def ? def->DecelZonesAbsoluteCount() : 0);
-        FBinIndexes.DecelRel.Reset(seconds, def ? def->DecelZonesRelativeCount() : 0);
-        FBinIndexes.PowerAbs.Reset(seconds, def ? def->PowerZonesAbsoluteCount() : 0);
-        FBinIndexes.PowerRel.Reset(seconds, 0);
-    };
+    const auto resetBins = [this, def](std::int32_t seconds) { FIndex.ResetBins(seconds, def); };
 
     const std::int32_t count = SampleCount();
     if (count <= 0) {
         SetSampleIdx10HzCapacity(0);
-        FMIPDist1Hz.setCapacity(0);
+        FIndex.MIPTable().setCapacity(0);
         resetBins(0);
         return true;
     }
@@ -111,9 +100,9 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
     const std::int32_t slotCount = L / 100 + 1;
     SetSampleIdx10HzCapacity(slotCount);
     const std::int32_t seconds = L / 1000 + 1;
-    FMIPDist1Hz.setCapacity(seconds);
+    FIndex.MIPTable().setCapacity(seconds);
     for (std::int32_t n = 0; n < slotCount; ++n) {
-        RyufSampleIdx10Hz& slot = FSampleIdx10Hz.at(n);
+        RyufSampleIdx10Hz& slot = FIndex.Slot(n);
         slot.SetOnfield(false);
         slot.LastSampleIndex = -1;
     }
@@ -124,7 +113,7 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t t = sampleTime(i);
         if (t >= 0 && t / 100 < slotCount)
-            FSampleIdx10Hz.at(t / 100).LastSampleIndex = i;
+            FIndex.Slot(t / 100).LastSampleIndex = i;
     }
 
     // Positions at every slot start (the one after the last slot too, for its on-field test).
@@ -136,7 +125,7 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
     }
     for (std::int32_t n = 0; n < slotCount; ++n) {
         const RyufCalculatedPosition& p = pos[static_cast<std::size_t>(n)];
-        RyufSampleIdx10Hz& slot = FSampleIdx10Hz.at(n);
+        RyufSampleIdx10Hz& slot = FIndex.Slot(n);
         slot.XinMM = roundClamped<std::int32_t>(p.XinM * 1000);
         slot.YinMM = roundClamped<std::int32_t>(p.YinM * 1000);
         slot.ZinMM = roundClamped<std::int32_t>(p.ZinM * 1000);
@@ -147,7 +136,7 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
     }
 
     {
-        RyufSampleIdx10Hz& s0 = FSampleIdx10Hz.at(0);
+        RyufSampleIdx10Hz& s0 = FIndex.Slot(0);
         s0.CumDistanceInMM = 0;
         s0.CumHIDInMM = 0;
         s0.CumEnergyConsumption = 0;
@@ -180,8 +169,8 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
 
     for (std::int32_t n = 1; n < slotCount; ++n) {
         const std::int32_t e = n * 100;
-        RyufSampleIdx10Hz& slot = FSampleIdx10Hz.at(n);
-        const RyufSampleIdx10Hz& before = FSampleIdx10Hz.get(n - 1);
+        RyufSampleIdx10Hz& slot = FIndex.Slot(n);
+        const RyufSampleIdx10Hz& before = FIndex.Get(n - 1);
         slot.CumDistanceInMM = before.CumDistanceInMM.load();
         slot.CumEnergyConsumption = before.CumEnergyConsumption.load();
         if (calculationPath) {
@@ -192,13 +181,13 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
             // The slot as the live update writes it, keeping the position and the live time stamp.
             const std::int32_t x = slot.XinMM, y = slot.YinMM, z = slot.ZinMM;
             const std::int32_t live = LiveUpdateTimestamp();
-            writeLiveSlot(*calc, e);
+            FIndex.WriteSlot(*calc, e);
             slot.XinMM = x;
             slot.YinMM = y;
             slot.ZinMM = z;
             SetLiveUpdateTimestamp(live);
             if (n % 10 == 0)
-                writeLiveSecond(*calc, e);
+                FIndex.WriteSecond(*calc, e);
             continue;
         }
         for (tau += interval; tau <= e; tau += interval) {

@@ -21,7 +21,7 @@ TyufTransponderData::TyufTransponderData(IyufDatasetServices* aDataSet, bool aRe
     : TNotifyObject(nullptr), FDataSet(aDataSet), FSession(aDataSet ? &aDataSet->Session() : nullptr),
       FSettings(aDataSet ? &aDataSet->Settings() : nullptr), FNotices(aDataSet ? aDataSet->Notices() : nullptr),
       FFactories(aDataSet ? aDataSet->Factories() : nullptr),
-      FStatistics(aDataSet ? aDataSet->Statistics() : nullptr), FSampleIdx10Hz(RyufSampleIdx10Hz::Fresh())
+      FStatistics(aDataSet ? aDataSet->Statistics() : nullptr)
 {
     if (FDataSet) {
         if (FFactories)
@@ -236,77 +236,22 @@ void TyufTransponderData::appendRawSample(const RyufRawSample& sample)
 {
     const std::int32_t time = sample.TimeStampInMS();
     const std::int32_t count = FStore.WriteNext(sample);
-    growSampleIdx10HzTo(time / 100);
+    FIndex.GrowTo(time / 100);
     FStore.SetCount(count + 1);
     // Linked after the count is published, so a reader that follows the link finds the sample.
-    FSampleIdx10Hz.at(time / 100).LastSampleIndex = count;
+    FIndex.Slot(time / 100).LastSampleIndex = count;
 }
 
 void TyufTransponderData::clearSamples()
 {
     FStore.Clear();
-    FSampleIdx10Hz.clear();
+    FIndex.Clear();
     invalidatePositionCache();
 }
 
 std::size_t TyufTransponderData::allocatedBytes() const
 {
-    return FStore.AllocatedBytes() + FSampleIdx10Hz.allocatedBytes() + FPositions.AllocatedBytes();
-}
-
-// ---- 100 ms index -----------------------------------------------------------------------------------
-
-void TyufTransponderData::growSampleIdx10HzTo(std::int32_t n)
-{
-    if (n < FSampleIdx10Hz.capacity())
-        return;
-    std::lock_guard<std::mutex> lock(FCriticalIndexSection);
-    std::int32_t capacity = FSampleIdx10Hz.capacity();
-    while (capacity - 1 < n)
-        capacity += cSampleIdx10HzCapacityStep;
-    FSampleIdx10Hz.setCapacity(capacity);
-}
-
-void TyufTransponderData::SetSampleIdx10HzCapacity(std::int32_t n)
-{
-    std::lock_guard<std::mutex> lock(FCriticalIndexSection);
-    FSampleIdx10Hz.setCapacity(n);
-}
-
-std::int32_t TyufTransponderData::Get10HzIndex(std::int32_t t, bool aReturnLastIndex) const
-{
-    const std::int32_t capacity = FSampleIdx10Hz.capacity();
-    if (capacity <= 0)
-        return -1;
-    std::int32_t i = t / 100;
-    const std::int32_t last = std::min(LiveUpdateTimestamp() / 100, capacity - 1);
-    if (i > last) {
-        if (aReturnLastIndex || i < last + 10)
-            i = last;
-        else
-            return -1;
-    }
-    if (i < 0 || i >= capacity)
-        return -1;
-    return i;
-}
-
-std::int32_t TyufTransponderData::Get10HzRoundUpIndex(std::int32_t t, bool aReturnLastIndex) const
-{
-    const std::int32_t capacity = FSampleIdx10Hz.capacity();
-    if (capacity <= 0)
-        return -1;
-    std::int32_t i = t / 100 + 1;
-    const std::int32_t last = std::min(LiveUpdateTimestamp() / 100, capacity - 1);
-    if (i > last) {
-        if (aReturnLastIndex || i < last + 10)
-            i = last;
-        else
-            return -1;
-    }
-    if (i < 0)
-        return -1;
-    return i;
+    return FStore.AllocatedBytes() + FIndex.Slots().allocatedBytes() + FPositions.AllocatedBytes();
 }
 
 } // namespace yuf

@@ -21,6 +21,7 @@
 #include "model/transponder/FigureTypes.h"
 #include "model/transponder/PositionSolver.h"
 #include "model/transponder/RawSample.h"
+#include "model/transponder/LiveIndex.h"
 #include "model/transponder/SampleIdx10Hz.h"
 #include "model/transponder/SampleStore.h"
 #include "model/transponder/TransponderTypes.h"
@@ -49,7 +50,7 @@ class TyufTransponderData : public TNotifyObject, public IyufTransponderData {
 public:
     // Growth steps of the stores (reported capacities; memory is taken as samples arrive).
     static constexpr std::int32_t cSampleCapacityStep = TyufSampleStore::cCapacityStep;
-    static constexpr std::int32_t cSampleIdx10HzCapacityStep = 36000;
+    static constexpr std::int32_t cSampleIdx10HzCapacityStep = TyufLiveIndex::cCapacityStep;
     // Addressable entries of the position cache (one per ms of any 39 s window).
     static constexpr std::int32_t cPositionCacheEntries = TyufPositionCacheStore::cAddressable;
 
@@ -290,31 +291,40 @@ public:
 
     // ---- 100 ms index ------------------------------------------------------------------------------
     // Slot n for reading and writing in place (no range check against the capacity).
-    RyufSampleIdx10Hz& Sample10Hz(std::int32_t n) { return FSampleIdx10Hz.at(n); }
-    const RyufSampleIdx10Hz& Sample10HzConst(std::int32_t n) const { return FSampleIdx10Hz.get(n); }
+    RyufSampleIdx10Hz& Sample10Hz(std::int32_t n) { return FIndex.Slot(n); }
+    const RyufSampleIdx10Hz& Sample10HzConst(std::int32_t n) const { return FIndex.Get(n); }
     // Slots allocated (not slots computed).
-    std::int32_t Sample10HzCount() const { return FSampleIdx10Hz.capacity(); }
-    std::int32_t SampleIdx10HzCapacity() const { return FSampleIdx10Hz.capacity(); }
+    std::int32_t Sample10HzCount() const { return FIndex.Capacity(); }
+    std::int32_t SampleIdx10HzCapacity() const { return FIndex.Capacity(); }
     // Grows the index under its lock by whole steps until slot n exists.
-    void growSampleIdx10HzTo(std::int32_t n);
+    void growSampleIdx10HzTo(std::int32_t n) { FIndex.GrowTo(n); }
     // Capacity becomes n (lowering frees slots: only while no other thread reads the index).
-    void SetSampleIdx10HzCapacity(std::int32_t n);
-    // Slot of t bounded by the live index (see the class notes); -1 when none.
-    std::int32_t Get10HzIndex(std::int32_t t, bool aReturnLastIndex) const;
-    std::int32_t Get10HzRoundUpIndex(std::int32_t t, bool aReturnLastIndex) const;
+    void SetSampleIdx10HzCapacity(std::int32_t n) { FIndex.SetCapacity(n); }
+    // Slot of t bounded by the live index (see TyufLiveIndex); -1 when none.
+    std::int32_t Get10HzIndex(std::int32_t t, bool aReturnLastIndex) const
+    {
+        return FIndex.Get10HzIndex(t, aReturnLastIndex);
+    }
+    std::int32_t Get10HzRoundUpIndex(std::int32_t t, bool aReturnLastIndex) const
+    {
+        return FIndex.Get10HzRoundUpIndex(t, aReturnLastIndex);
+    }
+    // The live index itself (slots, per-second table, bin indexes, live update).
+    TyufLiveIndex& LiveIndex() { return FIndex; }
+    const TyufLiveIndex& LiveIndex() const { return FIndex; }
 
     // Start of the last 100 ms slot that the live update completed (ms).
-    std::int32_t LiveUpdateTimestamp() const { return FLiveUpdateTimestamp.load(std::memory_order_acquire); }
-    void SetLiveUpdateTimestamp(std::int32_t v) { FLiveUpdateTimestamp.store(v, std::memory_order_release); }
-    std::int32_t LiveUpdateTimestampCalculator() const { return FLiveUpdateTimestampCalculator; }
-    void SetLiveUpdateTimestampCalculator(std::int32_t v) { FLiveUpdateTimestampCalculator = v; }
-    std::int32_t PreliminaryIndex() const { return FPreliminaryIndex; }
-    void SetPreliminaryIndex(std::int32_t v) { FPreliminaryIndex = v; }
-    bool RebuildingIndexes() const { return FRebuildingIndexes; }
-    void SetRebuildingIndexes(bool v) { FRebuildingIndexes = v; }
+    std::int32_t LiveUpdateTimestamp() const { return FIndex.LiveUpdateTimestamp(); }
+    void SetLiveUpdateTimestamp(std::int32_t v) { FIndex.SetLiveUpdateTimestamp(v); }
+    std::int32_t LiveUpdateTimestampCalculator() const { return FIndex.LiveUpdateTimestampCalculator(); }
+    void SetLiveUpdateTimestampCalculator(std::int32_t v) { FIndex.SetLiveUpdateTimestampCalculator(v); }
+    std::int32_t PreliminaryIndex() const { return FIndex.PreliminaryIndex(); }
+    void SetPreliminaryIndex(std::int32_t v) { FIndex.SetPreliminaryIndex(v); }
+    bool RebuildingIndexes() const { return FIndex.Rebuilding(); }
+    void SetRebuildingIndexes(bool v) { FIndex.SetRebuilding(v); }
 
     // The lock of the growth of the index and per-second tables.
-    std::mutex& CriticalIndexSection() { return FCriticalIndexSection; }
+    TyufRankedMutex& CriticalIndexSection() { return FIndex.GrowthLock(); }
 
     // Bytes held by the sample store, the 100 ms index and the position cache.
     std::size_t allocatedBytes() const;
@@ -566,7 +576,7 @@ public:
     const RyufBatterySample& BatterySample(std::int32_t i) const { return FBatteryStatus.get(i); }
 
     // Zone bins ----------------------------------------------------------------------------------------
-    TyufTransponderBinIndexes& BinIndexes() { return FBinIndexes; }
+    TyufTransponderBinIndexes& BinIndexes() { return FIndex.BinIndexes(); }
     // Distribution texts: per zone the metres (speed, acceleration, deceleration) or seconds (heart
     // rate) between begin and end, "%.2f", joined by ";".
     QString calcSpeedDistValue(std::int32_t begin, std::int32_t end);
@@ -589,7 +599,7 @@ public:
 
     // Live recording -----------------------------------------------------------------------------------
     // Time step of the calculation during a live recording, ms.
-    static constexpr std::int32_t cLiveTimeFrameMS = 10;
+    static constexpr std::int32_t cLiveTimeFrameMS = TyufLiveIndex::cLiveTimeFrameMS;
     // Stores one live sample at session time t (main thread): position in time order, telemetry
     // into the sensor stores. Samples that cannot be stored are dropped.
     void recordJEPSample(std::int32_t aTimeStampInMS, const RyufJEPSample& sample);
@@ -598,14 +608,14 @@ public:
     // Advances the live calculation and the 100 ms index (recorder's updater thread).
     void updateLiveIndex();
     // Temporary and chronic fatigue of slot k from the distance totals.
-    void CalcFatigueAt10HzIndex(std::int32_t k);
+    void CalcFatigueAt10HzIndex(std::int32_t k) { FIndex.CalcFatigueAt(k); }
     // Per-second metabolic-power distance table (x 1000); 0 outside it.
-    std::int32_t MIPDist1HzCapacity() const { return FMIPDist1Hz.capacity(); }
-    std::int32_t MIPDist1Hz(std::int32_t second, std::int32_t period) const;
+    std::int32_t MIPDist1HzCapacity() const { return FIndex.MIPCapacity(); }
+    std::int32_t MIPDist1Hz(std::int32_t second, std::int32_t period) const { return FIndex.MIPDist1Hz(second, period); }
     // Held by updateLiveIndex for a whole run, and by the recording thread while it moves stored
     // samples to put a late one in order. Other threads that read samples during a recording
     // outside updateLiveIndex take it too when they need stable indexes.
-    std::mutex& LiveUpdateSection() { return FLiveUpdateSection; }
+    TyufRankedMutex& LiveUpdateSection() { return FIndex.RunLock(); }
 
     // Record stream (TransponderStream.cpp) ----------------------------------------------------------
     // Layout written now; the reader takes the version byte of its container (session file or
@@ -659,9 +669,6 @@ protected:
     bool rangeSlots(std::int32_t begin, std::int32_t end, std::int32_t& i, std::int32_t& j) const;
     void storeRawSampleInOrder(const RyufRawSample& sample);
     void routeTelemetry(std::int32_t t, const RyufJEPSample& sample);
-    void growMIPDist1HzTo(std::int32_t second);
-    void writeLiveSlot(IyufCalculation& calc, std::int32_t c);
-    void writeLiveSecond(IyufCalculation& calc, std::int32_t c);
 
     // Session duration used to clamp times: the dataset's, or the last sample's time without one.
     std::int32_t durationInMS() const { return FPositions.DurationInMS(); }
@@ -695,8 +702,8 @@ protected:
 
     // ---- position cache and samples
     TyufSampleStore FStore;
-    TyufChunkedStore<RyufSampleIdx10Hz> FSampleIdx10Hz;
-    TyufPositionSolver FPositions{FStore, FSampleIdx10Hz, FSession, FSettings, FStatistics};
+    TyufLiveIndex FIndex{FSession ? FSession->AnalyzeDef() : nullptr};
+    TyufPositionSolver FPositions{FStore, FIndex.Slots(), FSession, FSettings, FStatistics};
 
     // ---- athlete and display properties
     TyufTransponderRole FRole = roleAthlete;
@@ -721,10 +728,7 @@ protected:
     QString FRemark;
 
     // ---- live state
-    std::atomic<std::int32_t> FLiveUpdateTimestamp{0};
-    std::int32_t FLiveUpdateTimestampCalculator = 0;
     std::int32_t FLiveDBPositionTimeStamp = 0;
-    std::int32_t FPreliminaryIndex = 0;
     std::int32_t FLiveSendSummaryDataTS = 0;
     RyufCalculatedPosition FLapsSectorsLastPos;
     std::int32_t FLapsSectorsLastTimeStamp = 0;
@@ -735,8 +739,6 @@ protected:
     // ---- other settings and state
     QString FShortCutChar;
     bool FBadData = false;
-    mutable std::mutex FCriticalIndexSection;
-    bool FRebuildingIndexes = false;
     bool FBadHB = false;
     std::int32_t FFormationPlace = 0;
     QString FExternalID;
@@ -766,11 +768,8 @@ protected:
     TyufChunkedStore<RyufBatterySample> FBatteryStatus;
 
     // Zone bins (zone counts from the dataset's analysis definition)
-    TyufTransponderBinIndexes FBinIndexes{FSession ? FSession->AnalyzeDef() : nullptr};
 
     // Live recording
-    TyufChunkedStore<RyufMIPDistRow> FMIPDist1Hz;
-    mutable std::mutex FLiveUpdateSection;
 
     // Speed, acceleration and distance figures
     std::int32_t datasetMaxSpeed() const;

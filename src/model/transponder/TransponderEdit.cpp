@@ -103,11 +103,11 @@ void TyufTransponderData::ChangePositionStatus(std::int32_t aStartInMS, std::int
         last = i;
     }
     if (last >= 0) {
-        const std::int32_t capacity = FSampleIdx10Hz.capacity();
+        const std::int32_t capacity = FIndex.Capacity();
         const std::int32_t from = FStore.Get(first).TimeStampInMS() / 100;
         const std::int32_t to = std::min(FStore.Get(last).TimeStampInMS() / 100, capacity - 1);
         for (std::int32_t n = from; n <= to; ++n)
-            FSampleIdx10Hz.at(n).SetInvalidated(aStatus != ldsOK);
+            FIndex.Slot(n).SetInvalidated(aStatus != ldsOK);
     }
     invalidatePositionCache();
     if (FNotices) {
@@ -298,11 +298,11 @@ void TyufTransponderData::TransposePositions(std::int32_t aXinMM, std::int32_t a
         p.Rotate(aRotationDegrees);
         sample.SetXY(p.XinMM, p.YinMM);
     }
-    const std::int32_t slotCount = FSampleIdx10Hz.capacity();
+    const std::int32_t slotCount = FIndex.Capacity();
     for (std::int32_t n = 0; n < slotCount; ++n) {
-        if (!FSampleIdx10Hz.isAllocated(n))
+        if (!FIndex.Slots().isAllocated(n))
             continue;
-        RyufSampleIdx10Hz& slot = FSampleIdx10Hz.at(n);
+        RyufSampleIdx10Hz& slot = FIndex.Slot(n);
         const std::int32_t x = slot.XinMM, y = slot.YinMM;
         if ((x == 0 && y == 0) || x == cNoPositionInMM || y == cNoPositionInMM)
             continue;
@@ -545,16 +545,16 @@ void TyufTransponderData::InsertRangeSamples(const std::vector<RyufRawSample>& V
     invalidatePositionCache();
 
     const std::int32_t needed = FStore.Get(newCount - 1).TimeStampInMS() / 100 + 1;
-    if (FSampleIdx10Hz.capacity() < needed)
+    if (FIndex.Capacity() < needed)
         SetSampleIdx10HzCapacity(needed);
-    const std::int32_t slotCount = FSampleIdx10Hz.capacity();
+    const std::int32_t slotCount = FIndex.Capacity();
     for (std::int32_t s = 0; s < slotCount; ++s)
-        if (FSampleIdx10Hz.isAllocated(s))
-            FSampleIdx10Hz.at(s).LastSampleIndex = -1;
+        if (FIndex.Slots().isAllocated(s))
+            FIndex.Slot(s).LastSampleIndex = -1;
     for (std::int32_t i = 0; i < newCount; ++i) {
         const std::int32_t s = FStore.Get(i).TimeStampInMS() / 100;
         if (s < slotCount)
-            FSampleIdx10Hz.at(s).LastSampleIndex = i;
+            FIndex.Slot(s).LastSampleIndex = i;
     }
 }
 

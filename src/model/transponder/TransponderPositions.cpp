@@ -17,7 +17,7 @@ RyufCalculatedPosition TyufTransponderData::IndexPosition(std::int32_t t)
     const std::int32_t n = Get10HzIndex(t, false);
     if (n < 0)
         return result;
-    const RyufSampleIdx10Hz& slot = FSampleIdx10Hz.get(n);
+    const RyufSampleIdx10Hz& slot = FIndex.Get(n);
     const std::int32_t x = slot.XinMM, y = slot.YinMM, z = slot.ZinMM;
     result.TransponderID = FTPid;
     result.XinM = x / 1000.0;
@@ -26,7 +26,7 @@ RyufCalculatedPosition TyufTransponderData::IndexPosition(std::int32_t t)
     result.OnField = x != cNoPositionInMM && y != cNoPositionInMM;
     const std::int32_t within = t % 100;
     if (within > 0 && n + 1 < LiveUpdateTimestamp() / 100) {
-        const RyufSampleIdx10Hz& next = FSampleIdx10Hz.get(n + 1);
+        const RyufSampleIdx10Hz& next = FIndex.Get(n + 1);
         const double f = within / 100.0;
         result.XinM += (next.XinMM - x) / 1000.0 * f;
         result.YinM += (next.YinMM - y) / 1000.0 * f;

@@ -476,32 +476,32 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
         // The updater thread may extend the index while a live session is written: the slot count
         // is taken and the growth reserve cut under the index lock, and the memory of the cut
         // slotCount is given back only when no recording runs.
-        std::lock_guard<std::mutex> lock(FCriticalIndexSection);
-        const std::int32_t slotCount = std::min(FSampleIdx10Hz.capacity(), maxSlots);
-        if (!live && slotCount < FSampleIdx10Hz.capacity())
-            FSampleIdx10Hz.setCapacity(slotCount);
+        std::lock_guard<TyufRankedMutex> lock(FIndex.GrowthLock());
+        const std::int32_t slotCount = std::min(FIndex.Capacity(), maxSlots);
+        if (!live && slotCount < FIndex.Capacity())
+            FIndex.Slots().setCapacity(slotCount);
         w.i32(slotCount);
         BlockEncoder e(w);
         for (std::int32_t n = 0; n < slotCount; ++n)
-            encodeSlot(e, FSampleIdx10Hz.get(n));
+            encodeSlot(e, FIndex.Get(n));
     }
 
-    const std::int32_t rows = FMIPDist1Hz.capacity();
+    const std::int32_t rows = FIndex.MIPCapacity();
     w.i32(rows);
     for (std::int32_t s = 0; s < rows; ++s)
-        for (const auto& value : FMIPDist1Hz.get(s).Values)
+        for (const auto& value : FIndex.MIPTable().get(s).Values)
             w.i32(value);
 
-    FBinIndexes.SpeedAbs.writeToStream(w);
-    FBinIndexes.SpeedRel.writeToStream(w);
-    FBinIndexes.HeartbeatAbs.writeToStream(w);
-    FBinIndexes.HeartbeatRel.writeToStream(w);
-    FBinIndexes.AccelAbs.writeToStream(w);
-    FBinIndexes.AccelRel.writeToStream(w);
-    FBinIndexes.DecelAbs.writeToStream(w);
-    FBinIndexes.DecelRel.writeToStream(w);
-    FBinIndexes.PowerAbs.writeToStream(w);
-    FBinIndexes.PowerRel.writeToStream(w);
+    FIndex.BinIndexes().SpeedAbs.writeToStream(w);
+    FIndex.BinIndexes().SpeedRel.writeToStream(w);
+    FIndex.BinIndexes().HeartbeatAbs.writeToStream(w);
+    FIndex.BinIndexes().HeartbeatRel.writeToStream(w);
+    FIndex.BinIndexes().AccelAbs.writeToStream(w);
+    FIndex.BinIndexes().AccelRel.writeToStream(w);
+    FIndex.BinIndexes().DecelAbs.writeToStream(w);
+    FIndex.BinIndexes().DecelRel.writeToStream(w);
+    FIndex.BinIndexes().PowerAbs.writeToStream(w);
+    FIndex.BinIndexes().PowerRel.writeToStream(w);
 
     if (FCalculation) {
         w.u8(1);
@@ -736,7 +736,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             SetSampleIdx10HzCapacity(0);
             SetSampleIdx10HzCapacity(static_cast<std::int32_t>(s));
             for (std::size_t k = 0; k < s; ++k) {
-                RyufSampleIdx10Hz& slot = FSampleIdx10Hz.at(static_cast<std::int32_t>(k));
+                RyufSampleIdx10Hz& slot = FIndex.Slot(static_cast<std::int32_t>(k));
                 if (v >= 133) {
                     slot = RyufSampleIdx10Hz::readFrom(r);
                     if (v <= 145) {
@@ -763,23 +763,23 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             const std::int32_t rows = r.i32();
             const std::size_t nr = countOf(rows);
             r.checkCount(nr, 4 * cMIPDistPeriods, "metabolic-power rows");
-            FMIPDist1Hz.clear();
-            FMIPDist1Hz.setCapacity(static_cast<std::int32_t>(nr));
+            FIndex.MIPTable().clear();
+            FIndex.MIPTable().setCapacity(static_cast<std::int32_t>(nr));
             for (std::size_t s = 0; s < nr; ++s) {
-                RyufMIPDistRow& row = FMIPDist1Hz.at(static_cast<std::int32_t>(s));
+                RyufMIPDistRow& row = FIndex.MIPRow(static_cast<std::int32_t>(s));
                 for (auto& value : row.Values)
                     value = r.i32();
             }
-            FMIPDist1Hz.setCount(static_cast<std::int32_t>(nr));
+            FIndex.MIPTable().setCount(static_cast<std::int32_t>(nr));
         }
 
         // ---- 6. bin indexes
         if (v >= 156) {
             const std::int32_t seconds = duration / 1000 + 1;
             for (TyufBinInfoIndexes* index :
-                 {&FBinIndexes.SpeedAbs, &FBinIndexes.SpeedRel, &FBinIndexes.HeartbeatAbs, &FBinIndexes.HeartbeatRel,
-                  &FBinIndexes.AccelAbs, &FBinIndexes.AccelRel, &FBinIndexes.DecelAbs, &FBinIndexes.DecelRel,
-                  &FBinIndexes.PowerAbs, &FBinIndexes.PowerRel})
+                 {&FIndex.BinIndexes().SpeedAbs, &FIndex.BinIndexes().SpeedRel, &FIndex.BinIndexes().HeartbeatAbs, &FIndex.BinIndexes().HeartbeatRel,
+                  &FIndex.BinIndexes().AccelAbs, &FIndex.BinIndexes().AccelRel, &FIndex.BinIndexes().DecelAbs, &FIndex.BinIndexes().DecelRel,
+                  &FIndex.BinIndexes().PowerAbs, &FIndex.BinIndexes().PowerRel})
                 readBinIndex(r, v, *index, seconds);
         }
 

@@ -219,20 +219,20 @@ QString distributionText(const TyufBinInfoIndexes* index, std::int32_t begin, st
 TyufBinInfoIndexes* TyufTransponderData::heartBinIndexInUse()
 {
     const bool relative = FCalculation && FCalculation->FHeartRateZone() != zoneAbsolute;
-    return relative ? &FBinIndexes.HeartbeatRel : &FBinIndexes.HeartbeatAbs;
+    return relative ? &FIndex.BinIndexes().HeartbeatRel : &FIndex.BinIndexes().HeartbeatAbs;
 }
 
 TyufBinInfoIndexes* TyufTransponderData::accelBinIndexInUse(bool deceleration)
 {
     const bool relative = FCalculation && FCalculation->FAccelZone() != zoneAbsolute;
     if (deceleration)
-        return relative ? &FBinIndexes.DecelRel : &FBinIndexes.DecelAbs;
-    return relative ? &FBinIndexes.AccelRel : &FBinIndexes.AccelAbs;
+        return relative ? &FIndex.BinIndexes().DecelRel : &FIndex.BinIndexes().DecelAbs;
+    return relative ? &FIndex.BinIndexes().AccelRel : &FIndex.BinIndexes().AccelAbs;
 }
 
 QString TyufTransponderData::calcSpeedDistValue(std::int32_t begin, std::int32_t end)
 {
-    return distributionText(&FBinIndexes.SpeedAbs, begin, end, BinValue::Distance);
+    return distributionText(&FIndex.BinIndexes().SpeedAbs, begin, end, BinValue::Distance);
 }
 
 QString TyufTransponderData::calcAccelDistValue(std::int32_t begin, std::int32_t end)
@@ -253,7 +253,7 @@ QString TyufTransponderData::calcHeartDistValue(std::int32_t begin, std::int32_t
 std::int32_t TyufTransponderData::calcSpeedDistValueArray(std::int32_t begin, std::int32_t end,
                                                           std::vector<std::int32_t>& list)
 {
-    const TyufBinInfoIndexes& index = FBinIndexes.SpeedAbs;
+    const TyufBinInfoIndexes& index = FIndex.BinIndexes().SpeedAbs;
     const std::int32_t zones = index.NumberZones();
     list.assign(static_cast<std::size_t>(zones), 0);
     TyufBinZonesSample b, e;
@@ -271,7 +271,7 @@ std::int32_t TyufTransponderData::calcSpeedDistValueArray(std::int32_t begin, st
 std::int32_t TyufTransponderData::calcHeartDistValueArray(std::int32_t begin, std::int32_t end,
                                                           std::vector<std::int32_t>& list)
 {
-    if (FRebuildingIndexes)
+    if (FIndex.Rebuilding())
         return 0;
     list.clear();
     const TyufBinInfoIndexes* index = heartBinIndexInUse();
@@ -303,12 +303,12 @@ std::int32_t distanceList(const TyufBinInfoIndexes& index, std::int32_t begin, s
 
 std::int32_t TyufTransponderData::calcAccelDistValueArray(std::int32_t begin, std::int32_t end, std::vector<double>& list)
 {
-    return distanceList(FBinIndexes.AccelAbs, begin, end, list);
+    return distanceList(FIndex.BinIndexes().AccelAbs, begin, end, list);
 }
 
 std::int32_t TyufTransponderData::calcDecelDistValueArray(std::int32_t begin, std::int32_t end, std::vector<double>& list)
 {
-    return distanceList(FBinIndexes.DecelAbs, begin, end, list);
+    return distanceList(FIndex.BinIndexes().DecelAbs, begin, end, list);
 }
 
 // ---- range figures from the running totals of the 100 ms index --------------------------------------------------
@@ -322,7 +322,7 @@ double TyufTransponderData::interpolatedRangeTotal(std::int32_t begin, std::int3
     const std::int32_t j = Get10HzRoundUpIndex(end, false);
     if (i < 0 || j < 0 || i + 1 >= j)
         return 0;
-    auto T = [this, &total](std::int32_t k) { return static_cast<double>(total(FSampleIdx10Hz.get(k))); };
+    auto T = [this, &total](std::int32_t k) { return static_cast<double>(total(FIndex.Get(k))); };
     const double a = T(i) + (T(i + 1) - T(i)) * (begin % 100) / 100.0;
     const double b = T(j - 1) + (T(j) - T(j - 1)) * (end % 100) / 100.0;
     return b - a;
@@ -383,7 +383,7 @@ std::int32_t TyufTransponderData::calcHIHBTime(std::int32_t begin, std::int32_t 
     std::int32_t i = 0, j = 0;
     if (!rangeSlots(begin, end, i, j))
         return 0;
-    return FSampleIdx10Hz.get(j).CumHIHBTimeMS - FSampleIdx10Hz.get(i).CumHIHBTimeMS;
+    return FIndex.Get(j).CumHIHBTimeMS - FIndex.Get(i).CumHIHBTimeMS;
 }
 
 double TyufTransponderData::calcHMLDistanceInM(std::int32_t begin, std::int32_t end)
@@ -391,7 +391,7 @@ double TyufTransponderData::calcHMLDistanceInM(std::int32_t begin, std::int32_t 
     std::int32_t i = 0, j = 0;
     if (!rangeSlots(begin, end, i, j))
         return 0;
-    return (double(FSampleIdx10Hz.get(j).CumHMLDinMM) - FSampleIdx10Hz.get(i).CumHMLDinMM) / 1000.0;
+    return (double(FIndex.Get(j).CumHMLDinMM) - FIndex.Get(i).CumHMLDinMM) / 1000.0;
 }
 
 } // namespace yuf

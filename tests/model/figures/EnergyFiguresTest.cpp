@@ -21,8 +21,8 @@ public:
     using TyufTransponderData::TyufTransponderData;
     void setMIPDist(std::int32_t second, std::int32_t period, std::int32_t value)
     {
-        growMIPDist1HzTo(second);
-        FMIPDist1Hz.at(second).Values[static_cast<std::size_t>(period)] = value;
+        LiveIndex().GrowMIPTo(second);
+        LiveIndex().MIPRow(second).Values[static_cast<std::size_t>(period)] = value;
     }
     void addBattery(std::int32_t t, std::uint8_t flag, std::uint16_t millivolts)
     {

@@ -38,10 +38,10 @@ public:
     }
     void setMIPRow(std::int32_t s, std::int32_t base)
     {
-        if (FMIPDist1Hz.capacity() <= s)
-            FMIPDist1Hz.setCapacity(s + 1);
+        if (LiveIndex().MIPCapacity() <= s)
+            LiveIndex().SetMIPCapacity(s + 1);
         for (int k = 0; k < cMIPDistPeriods; ++k)
-            FMIPDist1Hz.at(s).Values[static_cast<std::size_t>(k)] = base + k;
+            LiveIndex().MIPRow(s).Values[static_cast<std::size_t>(k)] = base + k;
     }
     std::int32_t batteryCapacity() const { return FBatteryStatus.capacity(); }
     std::int32_t imuCapacity() const { return FIMUSamples.capacity(); }
