@@ -4,7 +4,7 @@
 #include "model/transponder/HeartRate.h"
 
 #include "model/transponder/OrderedInsert.h"
-#include "model/transponder/TransponderData.h"
+#include "model/seams/DatasetSettings.h"
 #include "shared/types/MathSupport.h"
 
 #include <algorithm>
@@ -103,25 +103,33 @@ RyufHeartbeatSample RyufHeartbeatSample::readFrom(BinaryReader& r)
 
 // ---- dataset settings -----------------------------------------------------------------------------------
 
-bool TyufTransponderData::datasetUseTelemetryIDs() const { return FSettings && FSettings->UseTelemetryIDs(); }
-bool TyufTransponderData::datasetShowHBSpikes() const { return FSettings && FSettings->ShowHBSpikes(); }
-std::int32_t TyufTransponderData::datasetHeartbeatInterval() const
+bool TyufHeartRateStore::useTelemetryIDs() const
+{
+    return FSettings && FSettings->UseTelemetryIDs();
+}
+
+bool TyufHeartRateStore::showSpikes() const
+{
+    return FSettings && FSettings->ShowHBSpikes();
+}
+
+std::int32_t TyufHeartRateStore::interval() const
 {
     return FSettings ? FSettings->HeartbeatInterval() : 0;
 }
 
 // ---- store ------------------------------------------------------------------------------------------------
 
-std::int32_t TyufTransponderData::locateHeartbeat(std::int32_t key) const
+std::int32_t TyufHeartRateStore::Locate(std::int32_t key) const
 {
-    const std::int32_t count = FHeartbeat.count();
-    if (count <= 0 || key < FHeartbeat.get(0).TimeStampInMS())
+    const std::int32_t count = FSamples.count();
+    if (count <= 0 || key < FSamples.get(0).TimeStampInMS())
         return 0;
     std::int32_t lo = 0, hi = count - 1;
     while (lo <= hi) {
         const std::int32_t mid = lo + (hi - lo) / 2;
-        if (FHeartbeat.get(mid).TimeStampInMS() <= key) {
-            if (mid == count - 1 || key < FHeartbeat.get(mid + 1).TimeStampInMS())
+        if (FSamples.get(mid).TimeStampInMS() <= key) {
+            if (mid == count - 1 || key < FSamples.get(mid + 1).TimeStampInMS())
                 return mid;
             lo = mid + 1;
         } else {
@@ -131,107 +139,102 @@ std::int32_t TyufTransponderData::locateHeartbeat(std::int32_t key) const
     return 0;
 }
 
-void TyufTransponderData::storeHeartbeatSample(const RyufHeartbeatSample& sample)
+void TyufHeartRateStore::Store(const RyufHeartbeatSample& sample, TyufRankedMutex& moveLock)
 {
-    const std::int32_t count = FHeartbeat.count();
-    while (FHeartbeat.capacity() < count + 1)
-        FHeartbeat.setCapacity(FHeartbeat.capacity() + cHeartbeatCapacityStep);
+    const std::int32_t count = FSamples.count();
+    while (FSamples.capacity() < count + 1)
+        FSamples.setCapacity(FSamples.capacity() + cHeartbeatCapacityStep);
     const std::int32_t t = sample.TimeStampInMS();
     const std::int32_t second = t / 1000;
-    while (FHeartbeatIdx1Hz.capacity() - 1 < second)
-        FHeartbeatIdx1Hz.setCapacity(FHeartbeatIdx1Hz.capacity() + cHeartbeatIdx1HzCapacityStep);
+    while (FIdx1Hz.capacity() - 1 < second)
+        FIdx1Hz.setCapacity(FIdx1Hz.capacity() + cHeartbeatIdx1HzCapacityStep);
 
-    const std::int32_t lastTime = count > 0 ? FHeartbeat.get(count - 1).TimeStampInMS() : -1;
+    const std::int32_t lastTime = count > 0 ? FSamples.get(count - 1).TimeStampInMS() : -1;
     if (t >= lastTime) {
-        FHeartbeat.at(count) = sample;
-        FHeartbeatIdx1Hz.at(second) = count;
-        FHeartbeat.setCount(count + 1);
+        FSamples.at(count) = sample;
+        FIdx1Hz.at(second) = count;
+        FSamples.setCount(count + 1);
         return;
     }
     // Older than the newest stored sample: put it in order, so that every search stays valid.
-    std::lock_guard<TyufRankedMutex> lock(FIndex.RunLock());
-    auto timeOf = [this](std::int32_t i) { return FHeartbeat.get(i).TimeStampInMS(); };
-    const std::int32_t p = orderedInsertPosition(FHeartbeat, count, t, timeOf);
-    insertIntoStore(FHeartbeat, count, p, sample);
-    followInsertion(second, std::min(lastTime / 1000, FHeartbeatIdx1Hz.capacity() - 1), p, false,
-                    [this](std::int32_t k) -> TyufRelaxed<std::int32_t>& { return FHeartbeatIdx1Hz.at(k); });
-    FHeartbeat.setCount(count + 1);
+    std::lock_guard<TyufRankedMutex> lock(moveLock);
+    auto timeOf = [this](std::int32_t i) { return FSamples.get(i).TimeStampInMS(); };
+    const std::int32_t p = orderedInsertPosition(FSamples, count, t, timeOf);
+    insertIntoStore(FSamples, count, p, sample);
+    followInsertion(second, std::min(lastTime / 1000, FIdx1Hz.capacity() - 1), p, false,
+                    [this](std::int32_t k) -> TyufRelaxed<std::int32_t>& { return FIdx1Hz.at(k); });
+    FSamples.setCount(count + 1);
 }
 
-void TyufTransponderData::AddHeartbeat(std::int32_t t, std::int32_t interval, std::uint8_t type)
+void TyufHeartRateStore::Add(std::int32_t t, std::int32_t interval, std::uint8_t type, TyufRankedMutex& moveLock)
 {
     if (t < 0)
         return;
-    storeHeartbeatSample(RyufHeartbeatSample::Make(t, type, static_cast<std::uint16_t>(interval)));
+    Store(RyufHeartbeatSample::Make(t, type, static_cast<std::uint16_t>(interval)), moveLock);
 }
 
-void TyufTransponderData::AddHeartbeatBPM(std::int32_t t, std::uint16_t bpm, std::uint8_t type)
+void TyufHeartRateStore::AddBPM(std::int32_t t, std::uint16_t bpm, std::uint8_t type, TyufRankedMutex& moveLock)
 {
     if (bpm < 30 || bpm > 250)
         return;
-    const std::int32_t count = FHeartbeat.count();
+    const std::int32_t count = FSamples.count();
     std::int64_t b = 0;
     if (count > 0) {
-        const RyufHeartbeatSample& last = FHeartbeat.get(count - 1);
+        const RyufHeartbeatSample& last = FSamples.get(count - 1);
         b = std::int64_t{last.TimeStampInMS()} + last.TelemetryData;
     }
     if (t <= b)
         return;
     const double interval = 60000.0 / bpm;
     const std::int32_t time = t > b + interval ? t : static_cast<std::int32_t>(b);
-    AddHeartbeat(time, static_cast<std::int32_t>(Round(interval)), type);
+    Add(time, static_cast<std::int32_t>(Round(interval)), type, moveLock);
 }
 
-void TyufTransponderData::ClearHeartbeat(std::int32_t n)
+void TyufHeartRateStore::Clear(std::int32_t n)
 {
-    FHeartbeat.clear();
-    FHeartbeat.setCapacity(std::max(0, n));
+    FSamples.clear();
+    FSamples.setCapacity(std::max(0, n));
 }
 
-void TyufTransponderData::FinalizeHeartbeatImport()
+void TyufHeartRateStore::FinalizeImport()
 {
-    FHeartbeat.setCapacity(FHeartbeat.count());
+    FSamples.setCapacity(FSamples.count());
 }
 
-double TyufTransponderData::getRawHosandHeartbeat(std::int32_t i) const
+double TyufHeartRateStore::RawValue(std::int32_t i) const
 {
-    const RyufHeartbeatSample& s = FHeartbeat.get(i);
-    return decodeHeartbeat(s.TelemetryType, s.TelemetryData, datasetUseTelemetryIDs());
+    const RyufHeartbeatSample& s = FSamples.get(i);
+    return decodeHeartbeat(s.TelemetryType, s.TelemetryData, useTelemetryIDs());
 }
 
 // ---- reading heart rates ------------------------------------------------------------------------------------
 
-double TyufTransponderData::calcHeartbeat(std::int32_t t, bool showSpikes)
+double TyufHeartRateStore::Value(std::int32_t t, bool showSpikes) const
 {
-    return getHeartbeatValue(t, showSpikes);
-}
-
-double TyufTransponderData::getHeartbeatValue(std::int32_t t, bool showSpikes) const
-{
-    const std::int32_t count = FHeartbeat.count();
+    const std::int32_t count = FSamples.count();
     if (t < 0 || count <= 0)
         return 0;
-    const bool ids = datasetUseTelemetryIDs();
-    const std::int32_t hi = datasetHeartbeatInterval();
+    const bool ids = useTelemetryIDs();
+    const std::int32_t hi = interval();
     double result = 0;
-    const RyufHeartbeatSample& last = FHeartbeat.get(count - 1);
+    const RyufHeartbeatSample& last = FSamples.get(count - 1);
     if (t >= last.TimeStampInMS()) {
         if (std::int64_t{t} < std::int64_t{last.TimeStampInMS()} + hi)
             result = last.GetHeartbeat(ids, showSpikes);
     } else {
-        const std::int32_t idxCapacity = FHeartbeatIdx1Hz.capacity();
+        const std::int32_t idxCapacity = FIdx1Hz.capacity();
         std::int32_t slot = std::min((t + hi) / 1000, idxCapacity - 1);
-        while (slot >= 0 && FHeartbeatIdx1Hz.get(slot) == -1 && (t - hi) / 1000 < slot)
+        while (slot >= 0 && FIdx1Hz.get(slot) == -1 && (t - hi) / 1000 < slot)
             --slot;
         if (slot < 0)
             return 0;
-        std::int32_t start = FHeartbeatIdx1Hz.get(slot);
+        std::int32_t start = FIdx1Hz.get(slot);
         start = start < 0 ? 0 : std::min(start, count - 1);
-        while (start > 0 && FHeartbeat.get(start - 1).TimeStampInMS() > t - hi)
+        while (start > 0 && FSamples.get(start - 1).TimeStampInMS() > t - hi)
             --start;
         double sumW = 0, sumWv = 0;
         for (std::int32_t i = start; i < count; ++i) {
-            const RyufHeartbeatSample& s = FHeartbeat.get(i);
+            const RyufHeartbeatSample& s = FSamples.get(i);
             const std::int32_t time = s.TimeStampInMS();
             if (time >= t + hi)
                 break;
@@ -249,17 +252,17 @@ double TyufTransponderData::getHeartbeatValue(std::int32_t t, bool showSpikes) c
     return result;
 }
 
-double TyufTransponderData::calcHeartbeatFreq(std::int32_t t) const
+double TyufHeartRateStore::Frequency(std::int32_t t) const
 {
-    const std::int32_t count = FHeartbeat.count();
-    const std::int32_t hi = datasetHeartbeatInterval();
+    const std::int32_t count = FSamples.count();
+    const std::int32_t hi = interval();
     if (count <= 0 || hi <= 0)
         return 0;
-    const bool ids = datasetUseTelemetryIDs();
-    const bool spikes = datasetShowHBSpikes();
+    const bool ids = useTelemetryIDs();
+    const bool spikes = showSpikes();
     std::int32_t n = 0;
-    for (std::int32_t i = locateHeartbeat(t - hi); i < count; ++i) {
-        const RyufHeartbeatSample& s = FHeartbeat.get(i);
+    for (std::int32_t i = Locate(t - hi); i < count; ++i) {
+        const RyufHeartbeatSample& s = FSamples.get(i);
         const std::int32_t time = s.TimeStampInMS();
         if (time >= t + hi)
             break;
@@ -272,17 +275,17 @@ double TyufTransponderData::calcHeartbeatFreq(std::int32_t t) const
     return n > 0 ? n * 1000.0 / (2.0 * hi) : 0;
 }
 
-double TyufTransponderData::calcAverageHeartbeat(std::int32_t start, std::int32_t end)
+double TyufHeartRateStore::Average(std::int32_t start, std::int32_t end) const
 {
-    const std::int32_t count = FHeartbeat.count();
+    const std::int32_t count = FSamples.count();
     if (start < 0 || end < start || count <= 0)
         return 0;
-    const bool ids = datasetUseTelemetryIDs();
-    const bool spikes = datasetShowHBSpikes();
+    const bool ids = useTelemetryIDs();
+    const bool spikes = showSpikes();
     std::int32_t n = 0;
     double sumInv = 0;
-    for (std::int32_t i = locateHeartbeat(start); i < count; ++i) {
-        const RyufHeartbeatSample& s = FHeartbeat.get(i);
+    for (std::int32_t i = Locate(start); i < count; ++i) {
+        const RyufHeartbeatSample& s = FSamples.get(i);
         const std::int32_t time = s.TimeStampInMS();
         if (time >= end)
             break;
@@ -297,20 +300,20 @@ double TyufTransponderData::calcAverageHeartbeat(std::int32_t start, std::int32_
     return n >= 2 ? n / sumInv : 0;
 }
 
-bool TyufTransponderData::calcMaxHeartbeat(std::int32_t start, std::int32_t end, std::int32_t minIntervalS,
-                                           double maxPeakDiff, std::int32_t& timeOfMax, std::int32_t& maxBpm)
+bool TyufHeartRateStore::Max(std::int32_t start, std::int32_t end, std::int32_t duration, std::int32_t minIntervalS,
+                             double maxPeakDiff, std::int32_t& timeOfMax, std::int32_t& maxBpm) const
 {
     timeOfMax = start;
     double best = 0;
     const std::int32_t s0 = start / 1000;
-    const std::int32_t s1 = std::min(end / 1000, durationInMS() / 1000);
+    const std::int32_t s1 = std::min(end / 1000, duration / 1000);
     const std::int32_t L = std::max(0, minIntervalS);
     if (s0 < 0 || s1 - L <= s0)
         return false;
     // Each second's smoothed heart rate, computed once.
     std::vector<double> hr(static_cast<std::size_t>(s1 - s0 + 1));
     for (std::int32_t k = s0; k <= s1; ++k)
-        hr[static_cast<std::size_t>(k - s0)] = getHeartbeatValue(k * 1000, false);
+        hr[static_cast<std::size_t>(k - s0)] = Value(k * 1000, false);
     for (std::int32_t s = s0; s < s1 - L; ++s) {
         double lo = hr[static_cast<std::size_t>(s - s0)];
         double high = lo;
@@ -334,47 +337,31 @@ bool TyufTransponderData::calcMaxHeartbeat(std::int32_t start, std::int32_t end,
 
 // ---- user marks and spike removal ---------------------------------------------------------------------------
 
-void TyufTransponderData::ChangeHeartbeatStatus(std::int32_t start, std::int32_t end, bool invalid)
+void TyufHeartRateStore::SetInvalid(std::int32_t start, std::int32_t end, bool invalid)
 {
-    const std::int32_t count = FHeartbeat.count();
+    const std::int32_t count = FSamples.count();
     if (count <= 0)
         return;
-    for (std::int32_t i = locateHeartbeat(start); i < count; ++i) {
-        RyufHeartbeatSample& s = FHeartbeat.at(i);
+    for (std::int32_t i = Locate(start); i < count; ++i) {
+        RyufHeartbeatSample& s = FSamples.at(i);
         if (s.TimeStampInMS() >= end)
             break;
         s.SetInvalid(invalid);
     }
-    if (FNotices) {
-        FNotices->SetChanged(true);
-        FNotices->NotifyItemChanged(this, itemFilter, FTPid);
-    }
 }
 
-void TyufTransponderData::InvalidateHeartbeat(std::int32_t start, std::int32_t end)
+void TyufHeartRateStore::RemoveSpikes()
 {
-    ChangeHeartbeatStatus(start, end, true);
-    if (FNotices)
-        FNotices->NotifyItemChanged(this, itemFilter, FTPid);
-}
-
-void TyufTransponderData::RestoreHeartbeat(std::int32_t start, std::int32_t end)
-{
-    ChangeHeartbeatStatus(start, end, false);
-}
-
-void TyufTransponderData::RemoveHeartbeatSpikes()
-{
-    const std::int32_t count = FHeartbeat.count();
+    const std::int32_t count = FSamples.count();
     if (count < 2)
         return;
     std::vector<double> v(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i)
-        v[static_cast<std::size_t>(i)] = getRawHosandHeartbeat(i);
+        v[static_cast<std::size_t>(i)] = RawValue(i);
     auto val = [&v](std::int32_t i) { return v[static_cast<std::size_t>(i)]; };
     auto inRange = [](double x) { return x >= 40 && x <= 230; };
     auto similar = [](double a, double b) { return std::abs(a - b) <= 10; };
-    auto mark = [this](std::int32_t i) -> TyufRelaxed<std::uint8_t>& { return FHeartbeat.at(i).TelemetryInvalid; };
+    auto mark = [this](std::int32_t i) -> TyufRelaxed<std::uint8_t>& { return FSamples.at(i).TelemetryInvalid; };
 
     // First pass: mark the values that do not belong to a run of similar values.
     double prev = val(0);
@@ -467,46 +454,46 @@ void TyufTransponderData::RemoveHeartbeatSpikes()
         if (reachedEnd)
             break;
     }
-    FHeartbeatFiltered = true;
+    FFiltered = true;
 }
 
-void TyufTransponderData::ForceTelemetryToSwissTiming()
+void TyufHeartRateStore::ForceSwissTiming()
 {
-    const std::int32_t count = FHeartbeat.count();
+    const std::int32_t count = FSamples.count();
     for (std::int32_t i = 0; i < count; ++i) {
-        RyufHeartbeatSample& s = FHeartbeat.at(i);
+        RyufHeartbeatSample& s = FSamples.at(i);
         const std::uint8_t type = s.TelemetryType;
         if (type >= 60 && type <= 63)
             s.TelemetryType = static_cast<std::uint8_t>((type & 0x0C) | 0x38);
         s.TelemetryInvalid = 0;
     }
-    RemoveHeartbeatSpikes();
+    RemoveSpikes();
 }
 
-void TyufTransponderData::rebuildHeartbeatIndexes()
+void TyufHeartRateStore::RebuildIndex(std::int32_t duration)
 {
-    const std::int32_t capacity = std::max(0, durationInMS()) / 1000 + 1;
-    FHeartbeatIdx1Hz.setCapacity(capacity);
+    const std::int32_t capacity = std::max(0, duration) / 1000 + 1;
+    FIdx1Hz.setCapacity(capacity);
     for (std::int32_t s = 0; s < capacity; ++s)
-        FHeartbeatIdx1Hz.at(s) = -1;
-    const std::int32_t count = FHeartbeat.count();
+        FIdx1Hz.at(s) = -1;
+    const std::int32_t count = FSamples.count();
     for (std::int32_t b = count - 1; b >= 1; --b) {
-        const std::int32_t from = FHeartbeat.get(b - 1).TimeStampInMS() / 1000;
-        const std::int32_t to = std::min(FHeartbeat.get(b).TimeStampInMS() / 1000, capacity - 1);
+        const std::int32_t from = FSamples.get(b - 1).TimeStampInMS() / 1000;
+        const std::int32_t to = std::min(FSamples.get(b).TimeStampInMS() / 1000, capacity - 1);
         for (std::int32_t s = from; s <= to; ++s)
-            FHeartbeatIdx1Hz.at(s) = b;
+            FIdx1Hz.at(s) = b;
     }
 }
 
-void TyufTransponderData::exportRawTelemetry(QStringList& list, std::int32_t begin, std::int32_t end) const
+void TyufHeartRateStore::ExportRaw(QStringList& list, std::int32_t begin, std::int32_t end) const
 {
-    const std::int32_t count = FHeartbeat.count();
+    const std::int32_t count = FSamples.count();
     if (count <= 0)
         return;
-    const bool ids = datasetUseTelemetryIDs();
-    const bool spikes = datasetShowHBSpikes();
-    for (std::int32_t i = locateHeartbeat(begin); i < count; ++i) {
-        const RyufHeartbeatSample& s = FHeartbeat.get(i);
+    const bool ids = useTelemetryIDs();
+    const bool spikes = showSpikes();
+    for (std::int32_t i = Locate(begin); i < count; ++i) {
+        const RyufHeartbeatSample& s = FSamples.get(i);
         if (s.TimeStampInMS() >= end)
             break;
         list.append(QString::number(Round(s.GetHeartbeat(ids, spikes))) + QStringLiteral(";;"));

@@ -1,5 +1,7 @@
 #pragma once
-// One stored heart-rate telemetry sample of a transponder (8 bytes in files and messages):
+// The heart-rate store of a transponder (TyufHeartRateStore) and its sample record.
+//
+// One stored heart-rate telemetry sample (8 bytes in files and messages):
 //
 //  offset 0  int32   time in ms of session time; a negative value marks the sample as
 //                    invalidated by the user (the time is its absolute value)
@@ -12,9 +14,14 @@
 // edits (invalid marks, spike marks) may happen during a recording, so every field is a relaxed
 // word.
 
+#include "model/core/LockRanks.h"
+#include "model/transponder/ChunkedStore.h"
 #include "model/transponder/Relaxed.h"
 #include "shared/stream/BinaryStream.h"
 
+#include <QStringList>
+
+#include <atomic>
 #include <cstdint>
 
 namespace yuf {
@@ -72,6 +79,84 @@ struct RyufHeartbeatSample {
         return FTimestampInMS == o.FTimestampInMS && TelemetryType == o.TelemetryType
             && TelemetryInvalid == o.TelemetryInvalid && TelemetryData == o.TelemetryData;
     }
+};
+
+class IyufDatasetSettings;
+
+// The heart-rate samples of a transponder in ascending time, with a per-second index (second s
+// holds the index of a sample of that second, or -1), and what is read from them.
+//
+// Threads: the recording thread appends while the recorder's updater thread reads; samples never
+// move in memory except when a late sample is put in order, which happens under the move lock the
+// caller passes (the transponder's live update lock). The smoothing reads the dataset's settings
+// (telemetry decoding, window and weights); without settings every heart rate is 0.
+class TyufHeartRateStore {
+public:
+    explicit TyufHeartRateStore(IyufDatasetSettings* settings) : FSettings(settings) {}
+    TyufHeartRateStore(const TyufHeartRateStore&) = delete;
+    TyufHeartRateStore& operator=(const TyufHeartRateStore&) = delete;
+
+    std::int32_t Count() const { return FSamples.count(); }
+    std::int32_t Capacity() const { return FSamples.capacity(); }
+    // Sample i (no range check against the count).
+    RyufHeartbeatSample& At(std::int32_t i) { return FSamples.at(i); }
+    const RyufHeartbeatSample& Get(std::int32_t i) const { return FSamples.get(i); }
+    bool Filtered() const { return FFiltered.load(); }
+    void SetFiltered(bool v) { FFiltered.store(v); }
+    std::int32_t Idx1HzCapacity() const { return FIdx1Hz.capacity(); }
+    std::int32_t Idx1Hz(std::int32_t s) const { return FIdx1Hz.get(s); }
+    // The storage itself, for the record stream and editing.
+    TyufChunkedStore<RyufHeartbeatSample>& Samples() { return FSamples; }
+    TyufChunkedStore<TyufRelaxed<std::int32_t>>& Index1Hz() { return FIdx1Hz; }
+
+    // The sample at or before key (0 when none).
+    std::int32_t Locate(std::int32_t key) const;
+    // Appends the sample, or puts one older than the newest in its place (under moveLock).
+    void Store(const RyufHeartbeatSample& sample, TyufRankedMutex& moveLock);
+    // Appends a raw sample (time t, data word = interval, the type; spike mark 0).
+    void Add(std::int32_t t, std::int32_t interval, std::uint8_t type, TyufRankedMutex& moveLock);
+    // Appends a bpm reading (30..250) as a beat interval in ms following the previous interval.
+    void AddBPM(std::int32_t t, std::uint16_t bpm, std::uint8_t type, TyufRankedMutex& moveLock);
+    // Import framing: count 0 with capacity n (entries cleared); shrink to the count.
+    void Clear(std::int32_t n);
+    void FinalizeImport();
+
+    // Decoded value of sample i, ignoring the invalid and spike marks.
+    double RawValue(std::int32_t i) const;
+    // Smoothed heart rate at t (Gaussian-weighted harmonic mean; 0 outside 40..230 bpm).
+    double Value(std::int32_t t, bool showSpikes) const;
+    // Plausible samples per second within the smoothing window around t.
+    double Frequency(std::int32_t t) const;
+    // Harmonic mean of the plausible samples with start <= time < end; 0 with fewer than two.
+    double Average(std::int32_t start, std::int32_t end) const;
+    // Highest heart rate held within maxPeakDiff bpm for minIntervalS seconds in [start, end)
+    // (end limited to the session duration).
+    bool Max(std::int32_t start, std::int32_t end, std::int32_t duration, std::int32_t minIntervalS,
+             double maxPeakDiff, std::int32_t& timeOfMax, std::int32_t& maxBpm) const;
+
+    // Marks (or clears the mark of) the samples in [start, end) as invalidated by the user.
+    void SetInvalid(std::int32_t start, std::int32_t end, bool invalid);
+    // Two-pass spike removal (marks, then replacement values); sets Filtered.
+    void RemoveSpikes();
+    // Heart-rate types 60..63 become 56..59 (bpm in the high byte), spike marks cleared, spikes
+    // removed again.
+    void ForceSwissTiming();
+    // Per-second index from the samples (capacity: the session's seconds).
+    void RebuildIndex(std::int32_t duration);
+    // One line per sample in [begin, end): the rounded heart rate followed by ";;".
+    void ExportRaw(QStringList& list, std::int32_t begin, std::int32_t end) const;
+
+    std::size_t AllocatedBytes() const { return FSamples.allocatedBytes() + FIdx1Hz.allocatedBytes(); }
+
+private:
+    bool useTelemetryIDs() const;
+    bool showSpikes() const;
+    std::int32_t interval() const;
+
+    IyufDatasetSettings* FSettings;
+    TyufChunkedStore<RyufHeartbeatSample> FSamples;
+    std::atomic<bool> FFiltered{false};
+    TyufChunkedStore<TyufRelaxed<std::int32_t>> FIdx1Hz{TyufRelaxed<std::int32_t>(-1)};
 };
 
 } // namespace yuf

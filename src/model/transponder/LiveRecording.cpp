@@ -72,15 +72,15 @@ void TyufTransponderData::routeTelemetry(std::int32_t t, const RyufJEPSample& s)
     const std::uint8_t kind = s.TelemetryKind();
     const bool ids = datasetUseTelemetryIDs();
     if (!ids || kind == 56 || kind == 60) {
-        const std::int32_t count = FHeartbeat.count();
+        const std::int32_t count = FHeartRate.Count();
         if (count == 0) {
-            FHeartbeatFiltered = false;
+            FHeartRate.SetFiltered(false);
         } else {
-            const RyufHeartbeatSample& last = FHeartbeat.get(count - 1);
+            const RyufHeartbeatSample& last = FHeartRate.Get(count - 1);
             if (last.TelemetryType == type && last.TelemetryData == s.TelemetryData)
                 return;
         }
-        storeHeartbeatSample(RyufHeartbeatSample::Make(t, type, s.TelemetryData));
+        FHeartRate.Store(RyufHeartbeatSample::Make(t, type, s.TelemetryData), FIndex.RunLock());
         return;
     }
     switch (kind) {

@@ -379,8 +379,8 @@ public:
     double calcAcceleration(std::int32_t t) override;
     double calcImpact(std::int32_t t) override;
     double calcLowPassGrav(std::int32_t t) override;
-    double calcHeartbeat(std::int32_t t, bool showSpikes) override;
-    double calcAverageHeartbeat(std::int32_t start, std::int32_t end) override;
+    double calcHeartbeat(std::int32_t t, bool showSpikes) override { return FHeartRate.Value(t, showSpikes); }
+    double calcAverageHeartbeat(std::int32_t start, std::int32_t end) override { return FHeartRate.Average(start, end); }
     double calcDistance(std::int32_t start, std::int32_t end) override;
     bool isOnField(std::int32_t t) override;
     bool isOnField(const RyufCalculatedPosition& pos) override;
@@ -500,43 +500,58 @@ public:
     std::int32_t LiveSendSummaryDataTS() const { return FLiveSendSummaryDataTS; }
     void SetLiveSendSummaryDataTS(std::int32_t v) { FLiveSendSummaryDataTS = v; }
 
-    // Heart rate ---------------------------------------------------------------------------------------
+    // Heart rate (HeartRate.h) -------------------------------------------------------------------------
+    TyufHeartRateStore& HeartRate() { return FHeartRate; }
+    const TyufHeartRateStore& HeartRate() const { return FHeartRate; }
     // Samples in ascending time; a sample older than the newest one is put in its place.
-    std::int32_t HeartbeatCount() const { return FHeartbeat.count(); }
-    std::int32_t HeartbeatCapacity() const { return FHeartbeat.capacity(); }
+    std::int32_t HeartbeatCount() const { return FHeartRate.Count(); }
+    std::int32_t HeartbeatCapacity() const { return FHeartRate.Capacity(); }
     // Sample i (no range check against the count).
-    RyufHeartbeatSample& HeartbeatSample(std::int32_t i) { return FHeartbeat.at(i); }
-    const RyufHeartbeatSample& HeartbeatSampleConst(std::int32_t i) const { return FHeartbeat.get(i); }
-    bool HeartbeatFiltered() const { return FHeartbeatFiltered.load(); }
-    void SetHeartbeatFiltered(bool v) { FHeartbeatFiltered.store(v); }
+    RyufHeartbeatSample& HeartbeatSample(std::int32_t i) { return FHeartRate.At(i); }
+    const RyufHeartbeatSample& HeartbeatSampleConst(std::int32_t i) const { return FHeartRate.Get(i); }
+    bool HeartbeatFiltered() const { return FHeartRate.Filtered(); }
+    void SetHeartbeatFiltered(bool v) { FHeartRate.SetFiltered(v); }
     // Per-second index: second s holds a sample index or -1.
-    std::int32_t HeartbeatIdx1HzCapacity() const { return FHeartbeatIdx1Hz.capacity(); }
-    std::int32_t HeartbeatIdx1Hz(std::int32_t s) const { return FHeartbeatIdx1Hz.get(s); }
+    std::int32_t HeartbeatIdx1HzCapacity() const { return FHeartRate.Idx1HzCapacity(); }
+    std::int32_t HeartbeatIdx1Hz(std::int32_t s) const { return FHeartRate.Idx1Hz(s); }
     // Appends a raw sample (time t, data word = interval, the type; spike mark 0).
-    void AddHeartbeat(std::int32_t t, std::int32_t interval, std::uint8_t type);
+    void AddHeartbeat(std::int32_t t, std::int32_t interval, std::uint8_t type)
+    {
+        FHeartRate.Add(t, interval, type, FIndex.RunLock());
+    }
     // Appends a bpm reading (30..250) as a beat interval in ms following the previous interval.
-    void AddHeartbeatBPM(std::int32_t t, std::uint16_t bpm, std::uint8_t type);
+    void AddHeartbeatBPM(std::int32_t t, std::uint16_t bpm, std::uint8_t type)
+    {
+        FHeartRate.AddBPM(t, bpm, type, FIndex.RunLock());
+    }
     // Import framing: count 0 with capacity n (entries cleared); shrink to the count.
-    void ClearHeartbeat(std::int32_t n);
-    void FinalizeHeartbeatImport();
+    void ClearHeartbeat(std::int32_t n) { FHeartRate.Clear(n); }
+    void FinalizeHeartbeatImport() { FHeartRate.FinalizeImport(); }
     // Decoded value of sample i, ignoring the invalid and spike marks.
-    double getRawHosandHeartbeat(std::int32_t i) const;
+    double getRawHosandHeartbeat(std::int32_t i) const { return FHeartRate.RawValue(i); }
     // Smoothed heart rate at t (Gaussian-weighted harmonic mean; 0 outside 40..230 bpm).
-    double getHeartbeatValue(std::int32_t t, bool showSpikes) const;
-    double calcHeartbeatFreq(std::int32_t t) const;
+    double getHeartbeatValue(std::int32_t t, bool showSpikes) const { return FHeartRate.Value(t, showSpikes); }
+    double calcHeartbeatFreq(std::int32_t t) const { return FHeartRate.Frequency(t); }
     // Highest heart rate held within maxPeakDiff bpm for minIntervalS seconds in [start, end).
     bool calcMaxHeartbeat(std::int32_t start, std::int32_t end, std::int32_t minIntervalS, double maxPeakDiff,
-                          std::int32_t& timeOfMax, std::int32_t& maxBpm);
+                          std::int32_t& timeOfMax, std::int32_t& maxBpm)
+    {
+        return FHeartRate.Max(start, end, durationInMS(), minIntervalS, maxPeakDiff, timeOfMax, maxBpm);
+    }
     void InvalidateHeartbeat(std::int32_t start, std::int32_t end);
     void RestoreHeartbeat(std::int32_t start, std::int32_t end);
+    // Marks or clears the user's invalid mark of the samples in [start, end) and reports the change.
     void ChangeHeartbeatStatus(std::int32_t start, std::int32_t end, bool invalid);
     // Two-pass spike removal (marks, then replacement values); sets HeartbeatFiltered.
-    void RemoveHeartbeatSpikes();
-    void ForceTelemetryToSwissTiming();
+    void RemoveHeartbeatSpikes() { FHeartRate.RemoveSpikes(); }
+    void ForceTelemetryToSwissTiming() { FHeartRate.ForceSwissTiming(); }
     // Per-second index from the samples (capacity: the session's seconds).
-    void rebuildHeartbeatIndexes();
+    void rebuildHeartbeatIndexes() { FHeartRate.RebuildIndex(durationInMS()); }
     // One line per sample in [begin, end): the rounded heart rate followed by ";;".
-    void exportRawTelemetry(QStringList& list, std::int32_t begin, std::int32_t end) const;
+    void exportRawTelemetry(QStringList& list, std::int32_t begin, std::int32_t end) const
+    {
+        FHeartRate.ExportRaw(list, begin, end);
+    }
 
     // Motion sensors and battery ---------------------------------------------------------------------
     std::int32_t AccelerometerCount() const { return FAccelerometer.Count(); }
@@ -653,12 +668,8 @@ public:
 
 protected:
     // Heart rate, motion sensors, zone bins, live recording (helpers)
-    bool datasetUseTelemetryIDs() const;
-    bool datasetShowHBSpikes() const;
-    std::int32_t datasetHeartbeatInterval() const;
-    // The heart-rate sample at or before key (0 when none).
-    std::int32_t locateHeartbeat(std::int32_t key) const;
-    void storeHeartbeatSample(const RyufHeartbeatSample& sample);
+    bool datasetUseTelemetryIDs() const { return FSettings && FSettings->UseTelemetryIDs(); }
+    bool datasetShowHBSpikes() const { return FSettings && FSettings->ShowHBSpikes(); }
     void refilterAccelerometerFrom(std::int32_t p, std::int32_t newCount);
     template <typename TimeOf, typename ValueOf>
     double accelerometerWindow(std::int32_t t, TimeOf timeOf, ValueOf valueOf, double fallback) const;
@@ -751,9 +762,7 @@ protected:
     std::atomic<bool> FTimeLimitLogged{false};
 
     // Heart rate
-    TyufChunkedStore<RyufHeartbeatSample> FHeartbeat;
-    std::atomic<bool> FHeartbeatFiltered{false};
-    TyufChunkedStore<TyufRelaxed<std::int32_t>> FHeartbeatIdx1Hz{TyufRelaxed<std::int32_t>(-1)};
+    TyufHeartRateStore FHeartRate{FSettings};
 
     // Motion sensors and battery
     TyufIndexedSensorStore<RyufAccelerometerSample> FAccelerometer;

@@ -265,9 +265,9 @@ void TyufTransponderData::ChangeTimeStamp(std::int32_t aTimeShiftInMS)
     for (std::int32_t i = 0; i < count; ++i)
         FStore.At(i).AddTimeInMS(aTimeShiftInMS);
     // Heart-rate samples shifted before the start are kept at time 0.
-    const std::int32_t beats = FHeartbeat.count();
+    const std::int32_t beats = FHeartRate.Count();
     for (std::int32_t i = 0; i < beats; ++i)
-        FHeartbeat.at(i).AddTimeInMS(aTimeShiftInMS);
+        FHeartRate.At(i).AddTimeInMS(aTimeShiftInMS);
     invalidatePositionCache();
     rebuildTransponderIndexes(*this);
 }
@@ -346,14 +346,14 @@ void TyufTransponderData::AppendTransponderData(std::int32_t aTimeOffestInMS, Ty
     // heart rate
     const std::int32_t beats = aTP->HeartbeatCount();
     if (beats > 0) {
-        std::int32_t h = FHeartbeat.count();
-        FHeartbeat.setCapacity(h + beats);
+        std::int32_t h = FHeartRate.Count();
+        FHeartRate.Samples().setCapacity(h + beats);
         const std::int32_t seconds = duration / 1000 + 1;
-        const std::int32_t old = FHeartbeatIdx1Hz.capacity();
+        const std::int32_t old = FHeartRate.Index1Hz().capacity();
         if (old < seconds) {
-            FHeartbeatIdx1Hz.setCapacity(seconds);
+            FHeartRate.Index1Hz().setCapacity(seconds);
             for (std::int32_t s = old; s < seconds; ++s)
-                FHeartbeatIdx1Hz.at(s) = -1;
+                FHeartRate.Index1Hz().at(s) = -1;
         }
         for (std::int32_t j = 0; j < beats; ++j) {
             RyufHeartbeatSample s = aTP->HeartbeatSampleConst(j);
@@ -361,11 +361,11 @@ void TyufTransponderData::AppendTransponderData(std::int32_t aTimeOffestInMS, Ty
             if (t < 0 || t > duration)
                 continue;
             s.AddTimeInMS(aTimeOffestInMS);
-            FHeartbeat.at(h) = s;
-            FHeartbeatIdx1Hz.at(static_cast<std::int32_t>(t / 1000)) = h;
+            FHeartRate.At(h) = s;
+            FHeartRate.Index1Hz().at(static_cast<std::int32_t>(t / 1000)) = h;
             ++h;
         }
-        FHeartbeat.setCount(h);
+        FHeartRate.Samples().setCount(h);
     }
 
     // accelerometer and motion unit
@@ -433,8 +433,8 @@ TyufTransponderData* TyufTransponderData::SplitTransponderData(IjepProgress* pro
         progress->IncrementPosition();
         progress->updateDetails(QStringLiteral("Split position heart rate data"));
     }
-    moveFront(FHeartbeat, created->FHeartbeat, entryAt(FHeartbeatIdx1Hz, aTimeInMS / 1000));
-    created->FHeartbeatFiltered.store(FHeartbeatFiltered.load());
+    moveFront(FHeartRate.Samples(), created->FHeartRate.Samples(), entryAt(FHeartRate.Index1Hz(), aTimeInMS / 1000));
+    created->FHeartRate.SetFiltered(FHeartRate.Filtered());
     rebuildHeartbeatIndexes();
     created->rebuildHeartbeatIndexes();
     if (progress) {
@@ -593,6 +593,31 @@ void TyufTransponderData::exportRawPosition(QStringList& list, std::int32_t aBeg
                         .arg(s.YinMM())
                         .arg(s.ZinMM()));
     }
+}
+
+// ---- heart-rate marks ------------------------------------------------------------------------------
+
+void TyufTransponderData::ChangeHeartbeatStatus(std::int32_t start, std::int32_t end, bool invalid)
+{
+    if (FHeartRate.Count() <= 0)
+        return;
+    FHeartRate.SetInvalid(start, end, invalid);
+    if (FNotices) {
+        FNotices->SetChanged(true);
+        FNotices->NotifyItemChanged(this, itemFilter, FTPid);
+    }
+}
+
+void TyufTransponderData::InvalidateHeartbeat(std::int32_t start, std::int32_t end)
+{
+    ChangeHeartbeatStatus(start, end, true);
+    if (FNotices)
+        FNotices->NotifyItemChanged(this, itemFilter, FTPid);
+}
+
+void TyufTransponderData::RestoreHeartbeat(std::int32_t start, std::int32_t end)
+{
+    ChangeHeartbeatStatus(start, end, false);
 }
 
 } // namespace yuf

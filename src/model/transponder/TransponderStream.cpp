@@ -512,12 +512,12 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
 
     if (progress)
         progress->updateDetails(QStringLiteral("writing heart rate"));
-    const std::int32_t heartbeats = FHeartbeat.count();
+    const std::int32_t heartbeats = FHeartRate.Count();
     w.i32(heartbeats);
     if (heartbeats > 0) {
         for (std::int32_t i = 0; i < heartbeats; ++i)
-            FHeartbeat.get(i).writeTo(w);
-        w.boolean(FHeartbeatFiltered.load());
+            FHeartRate.Get(i).writeTo(w);
+        w.boolean(FHeartRate.Filtered());
     }
 
     if (progress)
@@ -802,14 +802,14 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             ClearHeartbeat(static_cast<std::int32_t>(nh));
             if (nh > 0) {
                 for (std::size_t i = 0; i < nh; ++i)
-                    FHeartbeat.at(static_cast<std::int32_t>(i)) = RyufHeartbeatSample::readFrom(r);
-                FHeartbeat.setCount(static_cast<std::int32_t>(nh));
+                    FHeartRate.At(static_cast<std::int32_t>(i)) = RyufHeartbeatSample::readFrom(r);
+                FHeartRate.Samples().setCount(static_cast<std::int32_t>(nh));
                 bool filtered;
                 if (v <= 44)
-                    filtered = FHeartbeat.get(0).TelemetryType == 56;
+                    filtered = FHeartRate.Get(0).TelemetryType == 56;
                 else
                     filtered = r.u8() != 0;
-                FHeartbeatFiltered.store(filtered);
+                FHeartRate.SetFiltered(filtered);
                 if (memoryProgress)
                     progress->updateProgress(static_cast<std::int64_t>(r.pos()));
                 if (!filtered)
