@@ -89,9 +89,10 @@ void TyufTransponderData::routeTelemetry(std::int32_t t, const RyufJEPSample& s)
                                (type & 3) == 0);
         break;
     case 100: {
-        const std::int32_t count = FBatteryStatus.count();
-        if (count >= FBatteryStatus.capacity())
-            FBatteryStatus.setCapacity(FBatteryStatus.capacity() + cBatteryCapacityStep);
+        // The store grows before the word is checked, as the recording always did.
+        TyufChunkedStore<RyufBatterySample>& battery = FMotion.Battery();
+        if (battery.count() >= battery.capacity())
+            battery.setCapacity(battery.capacity() + cBatteryCapacityStep);
         RyufTelemetry word;
         word.CRC = s.TelemetryCRC;
         word.Data = s.TelemetryData;
@@ -103,8 +104,7 @@ void TyufTransponderData::routeTelemetry(std::int32_t t, const RyufJEPSample& s)
         b.Flag = type;
         b.Voltage = s.TelemetryData;
         b.CRC = s.TelemetryCRC;
-        FBatteryStatus.at(count) = b;
-        FBatteryStatus.setCount(count + 1);
+        FMotion.AddBatterySample(b);
         break;
     }
     case 196: AddMUCOSample(mucoAccelerator, t, s.MUCOXAcceleration(), s.MUCOYAcceleration(), s.MUCOZAcceleration()); break;

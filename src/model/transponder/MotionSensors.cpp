@@ -5,7 +5,7 @@
 #include "model/transponder/MotionSensors.h"
 
 #include "model/transponder/OrderedInsert.h"
-#include "model/transponder/TransponderData.h"
+#include "model/seams/DatasetSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,14 +114,14 @@ double sensorAxisAt(const TyufIndexedSensorStore<T>& st, std::int32_t t, ValueOf
 
 // ---- appending ---------------------------------------------------------------------------------------------
 
-void TyufTransponderData::AddAccelerometerSample(std::int32_t t, std::int8_t x, std::int8_t y, std::int8_t z,
-                                                 bool amt8G)
+void TyufMotionSensors::AddAccelerometerSample(std::int32_t t, std::int8_t x, std::int8_t y, std::int8_t z, bool amt8G,
+                                               TyufRankedMutex& moveLock)
 {
     if (t < 0)
         return;
     RyufAccelerometerSample sample;
     sample.SetData(t, x, y, z, amt8G);
-    addIndexedSample(FAccelerometer, t, sample, FIndex.RunLock(), [this](std::int32_t p, std::int32_t newCount, bool inserted) {
+    addIndexedSample(FAccelerometer, t, sample, moveLock, [this](std::int32_t p, std::int32_t newCount, bool inserted) {
         if (FAccelerometerFiltered.capacity() < FAccelerometer.Capacity())
             FAccelerometerFiltered.setCapacity(FAccelerometer.Capacity());
         if (inserted)
@@ -131,18 +131,18 @@ void TyufTransponderData::AddAccelerometerSample(std::int32_t t, std::int8_t x, 
     });
 }
 
-void TyufTransponderData::AddMUCOSample(TyufSensorType type, std::int32_t t, std::int8_t x, std::int8_t y,
-                                        std::int8_t z)
+void TyufMotionSensors::AddMUCOSample(TyufSensorType type, std::int32_t t, std::int8_t x, std::int8_t y, std::int8_t z,
+                                      TyufRankedMutex& moveLock)
 {
     TyufIndexedSensorStore<RyufMUCOSample>* st = MUCOStore(type);
     if (!st || t < 0)
         return;
     RyufMUCOSample sample;
     sample.SetData(t, x, y, z, type);
-    addIndexedSample(*st, t, sample, FIndex.RunLock(), [](std::int32_t, std::int32_t, bool) {});
+    addIndexedSample(*st, t, sample, moveLock, [](std::int32_t, std::int32_t, bool) {});
 }
 
-TyufIndexedSensorStore<RyufMUCOSample>* TyufTransponderData::MUCOStore(TyufSensorType type)
+TyufIndexedSensorStore<RyufMUCOSample>* TyufMotionSensors::MUCOStore(TyufSensorType type)
 {
     switch (type) {
     case mucoAccelerator: return &FMUCOAccelerometer;
@@ -154,7 +154,7 @@ TyufIndexedSensorStore<RyufMUCOSample>* TyufTransponderData::MUCOStore(TyufSenso
 
 // ---- gravity filters -----------------------------------------------------------------------------------------
 
-void TyufTransponderData::FilterAccelerometerData(std::int32_t i)
+void TyufMotionSensors::FilterAccelerometerData(std::int32_t i)
 {
     RyufAccelerometerFilteringData& g = FAccelerometerFilteringData;
     const RyufAccelerometerSample& raw = FAccelerometer.Samples.get(i);
@@ -179,7 +179,7 @@ void TyufTransponderData::FilterAccelerometerData(std::int32_t i)
     FAccelerometerFiltered.at(i) = f;
 }
 
-void TyufTransponderData::refilterAccelerometerFrom(std::int32_t p, std::int32_t newCount)
+void TyufMotionSensors::refilterAccelerometerFrom(std::int32_t p, std::int32_t newCount)
 {
     if (p > 0) {
         // The gravity after sample p - 1, recovered from its filtered entry (entry = sample -
@@ -197,7 +197,7 @@ void TyufTransponderData::refilterAccelerometerFrom(std::int32_t p, std::int32_t
         FilterAccelerometerData(i);
 }
 
-void TyufTransponderData::CalcFilteredAccelerometerData(double alpha)
+void TyufMotionSensors::CalcFilteredAccelerometerData(double alpha)
 {
     const std::int32_t count = FAccelerometer.Count();
     if (count < 1)
@@ -227,7 +227,7 @@ void TyufTransponderData::CalcFilteredAccelerometerData(double alpha)
 // ---- windowed figures --------------------------------------------------------------------------------------
 
 template <typename TimeOf, typename ValueOf>
-double TyufTransponderData::accelerometerWindow(std::int32_t t, TimeOf timeOf, ValueOf valueOf, double fallback) const
+double TyufMotionSensors::accelerometerWindow(std::int32_t t, TimeOf timeOf, ValueOf valueOf, double fallback) const
 {
     const std::int32_t count = FAccelerometer.Count();
     if (!FSettings)
@@ -250,65 +250,79 @@ double TyufTransponderData::accelerometerWindow(std::int32_t t, TimeOf timeOf, V
     return sumW > 0 ? sumWv / sumW : fallback;
 }
 
-double TyufTransponderData::calcImpact(std::int32_t t)
+double TyufMotionSensors::calcImpact(std::int32_t t) const
 {
     return accelerometerWindow(
         t, [this](std::int32_t i) { return FAccelerometerFiltered.get(i).TimeStampInMS; },
         [this](std::int32_t i) { return FAccelerometerFiltered.get(i).GetAcceleration(); }, 0.0);
 }
 
-double TyufTransponderData::calcLowPassGrav(std::int32_t t)
+double TyufMotionSensors::calcLowPassGrav(std::int32_t t) const
 {
     return accelerometerWindow(
         t, [this](std::int32_t i) { return FAccelerometerFiltered.get(i).TimeStampInMS; },
         [this](std::int32_t i) { return FAccelerometerFiltered.get(i).LowPassGrav; }, 0.0);
 }
 
-double TyufTransponderData::calcAcceleration2(std::int32_t t) const
+double TyufMotionSensors::calcAcceleration2(std::int32_t t) const
 {
     return accelerometerWindow(
         t, [this](std::int32_t i) { return FAccelerometer.Samples.get(i).TimeStampInMS(); },
         [this](std::int32_t i) { return FAccelerometer.Samples.get(i).GetAcceleration(); }, 1.0);
 }
 
-double TyufTransponderData::calcAccelerationAxis(std::int32_t t, std::int32_t axis) const
+double TyufMotionSensors::calcAccelerationAxis(std::int32_t t, std::int32_t axis) const
 {
     return sensorAxisAt(FAccelerometer, t, [axis](const RyufAccelerometerSample& s) { return s.GetAccelValue(axis); });
 }
 
-double TyufTransponderData::CalcMUCOAcceleroAxis(std::int32_t t, std::int32_t axis) const
+double TyufMotionSensors::CalcMUCOAcceleroAxis(std::int32_t t, std::int32_t axis) const
 {
     return sensorAxisAt(FMUCOAccelerometer, t, [axis](const RyufMUCOSample& s) { return s.GetValue(axis); });
 }
 
-double TyufTransponderData::CalcMUCOGyroAxis(std::int32_t t, std::int32_t axis) const
+double TyufMotionSensors::CalcMUCOGyroAxis(std::int32_t t, std::int32_t axis) const
 {
     return sensorAxisAt(FMUCOGyrometer, t, [axis](const RyufMUCOSample& s) { return s.GetValue(axis); });
 }
 
-double TyufTransponderData::CalcMUCOMagnetoAxis(std::int32_t t, std::int32_t axis) const
+double TyufMotionSensors::CalcMUCOMagnetoAxis(std::int32_t t, std::int32_t axis) const
 {
     return sensorAxisAt(FMUCOMagnetometer, t, [axis](const RyufMUCOSample& s) { return s.GetValue(axis); });
 }
 
 // ---- index rebuilds --------------------------------------------------------------------------------------------
 
-void TyufTransponderData::rebuildAccelerometerIndexes() { rebuildSensorIndex(FAccelerometer, durationInMS()); }
-void TyufTransponderData::rebuildMUCOAccelerometerIndexes() { rebuildSensorIndex(FMUCOAccelerometer, durationInMS()); }
-void TyufTransponderData::rebuildMUCOGyrometerIndexes() { rebuildSensorIndex(FMUCOGyrometer, durationInMS()); }
-void TyufTransponderData::rebuildMUCOMagnetometerIndexes() { rebuildSensorIndex(FMUCOMagnetometer, durationInMS()); }
+void TyufMotionSensors::rebuildAccelerometerIndexes(std::int32_t duration)
+{
+    rebuildSensorIndex(FAccelerometer, duration);
+}
+
+void TyufMotionSensors::rebuildMUCOAccelerometerIndexes(std::int32_t duration)
+{
+    rebuildSensorIndex(FMUCOAccelerometer, duration);
+}
+
+void TyufMotionSensors::rebuildMUCOGyrometerIndexes(std::int32_t duration)
+{
+    rebuildSensorIndex(FMUCOGyrometer, duration);
+}
+
+void TyufMotionSensors::rebuildMUCOMagnetometerIndexes(std::int32_t duration)
+{
+    rebuildSensorIndex(FMUCOMagnetometer, duration);
+}
 
 // ---- IMU ---------------------------------------------------------------------------------------------------------
 
-void TyufTransponderData::IMUValueInit(const QStringList& headers)
+void TyufMotionSensors::IMUValueInit(const QStringList& headers)
 {
     FIMUSamples.clear();
     FIMUValues = static_cast<std::int32_t>(headers.size());
     FIMUHeaders = headers;
-    notifyChanged();
 }
 
-void TyufTransponderData::IMUValueAdd(std::int32_t t, const std::vector<double>& values)
+void TyufMotionSensors::IMUValueAdd(std::int32_t t, const std::vector<double>& values)
 {
     if (FIMUValues == 0 || static_cast<std::size_t>(FIMUValues) != values.size())
         return;
@@ -323,14 +337,14 @@ void TyufTransponderData::IMUValueAdd(std::int32_t t, const std::vector<double>&
     FIMUSamples.setCount(count + 1);
 }
 
-void TyufTransponderData::IMUValuesClear()
+void TyufMotionSensors::IMUValuesClear()
 {
     FIMUSamples.clear();
     FIMUValues = 0;
     FIMUHeaders.clear();
 }
 
-std::int32_t TyufTransponderData::IMUGetFirstSampleIndex(std::int32_t t) const
+std::int32_t TyufMotionSensors::IMUGetFirstSampleIndex(std::int32_t t) const
 {
     const std::int32_t count = FIMUSamples.count();
     if (count <= 0)
@@ -339,6 +353,26 @@ std::int32_t TyufTransponderData::IMUGetFirstSampleIndex(std::int32_t t) const
     if (t < timeOf(0))
         return 0;
     return searchAtOrBefore(count, t, timeOf);
+}
+
+// ---- battery -----------------------------------------------------------------------------------------------------
+
+void TyufMotionSensors::AddBatterySample(const RyufBatterySample& b)
+{
+    const std::int32_t count = FBatteryStatus.count();
+    if (count >= FBatteryStatus.capacity())
+        FBatteryStatus.setCapacity(FBatteryStatus.capacity() + cBatteryCapacityStep);
+    FBatteryStatus.at(count) = b;
+    FBatteryStatus.setCount(count + 1);
+}
+
+std::size_t TyufMotionSensors::AllocatedBytes() const
+{
+    return FAccelerometer.Samples.allocatedBytes() + FAccelerometer.Idx10Hz.allocatedBytes() +
+           FAccelerometerFiltered.allocatedBytes() + FMUCOAccelerometer.Samples.allocatedBytes() +
+           FMUCOAccelerometer.Idx10Hz.allocatedBytes() + FMUCOGyrometer.Samples.allocatedBytes() +
+           FMUCOGyrometer.Idx10Hz.allocatedBytes() + FMUCOMagnetometer.Samples.allocatedBytes() +
+           FMUCOMagnetometer.Idx10Hz.allocatedBytes() + FIMUSamples.allocatedBytes() + FBatteryStatus.allocatedBytes();
 }
 
 } // namespace yuf

@@ -7,13 +7,19 @@
 // (elements never move) and every store publishes its count after the new element, its filtered
 // entry and its index slot are written. Index slots are relaxed words.
 
+#include "model/core/LockRanks.h"
 #include "model/transponder/ChunkedStore.h"
 #include "model/transponder/Relaxed.h"
 #include "shared/stream/BinaryStream.h"
+#include "shared/types/Enums.h"
 #include "shared/types/Records.h"
 
+#include <QStringList>
+
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace yuf {
 
@@ -85,6 +91,102 @@ struct TyufIndexedSensorStore {
     std::int32_t Capacity() const { return Samples.capacity(); }
     std::int32_t Idx10HzCapacity() const { return Idx10Hz.capacity(); }
     std::int32_t Idx10HzSlot(std::int32_t n) const { return Idx10Hz.get(n).load(); }
+};
+
+class IyufDatasetSettings;
+
+// The motion-sensor and battery stores of a transponder and what is read from them.
+//
+// Threads: the recording thread appends, other threads read; a late sample is put in order under
+// the move lock the caller passes (the transponder's live update lock). The accelerometer
+// smoothing reads the dataset's weights; without settings the windowed figures give their
+// fallback values.
+class TyufMotionSensors {
+public:
+    explicit TyufMotionSensors(IyufDatasetSettings* settings) : FSettings(settings) {}
+    TyufMotionSensors(const TyufMotionSensors&) = delete;
+    TyufMotionSensors& operator=(const TyufMotionSensors&) = delete;
+
+    // ---- the stores
+    TyufIndexedSensorStore<RyufAccelerometerSample>& Accelerometer() { return FAccelerometer; }
+    const TyufIndexedSensorStore<RyufAccelerometerSample>& Accelerometer() const { return FAccelerometer; }
+    TyufChunkedStore<RyufAccelerometerFiltered>& AccelerometerFiltered() { return FAccelerometerFiltered; }
+    const TyufChunkedStore<RyufAccelerometerFiltered>& AccelerometerFiltered() const { return FAccelerometerFiltered; }
+    RyufAccelerometerFilteringData& FilteringData() { return FAccelerometerFilteringData; }
+    // The motion-unit store of a sensor type (nullptr for mucoNone).
+    TyufIndexedSensorStore<RyufMUCOSample>* MUCOStore(TyufSensorType type);
+    TyufIndexedSensorStore<RyufMUCOSample>& MUCOAccelerometer() { return FMUCOAccelerometer; }
+    TyufIndexedSensorStore<RyufMUCOSample>& MUCOGyrometer() { return FMUCOGyrometer; }
+    TyufIndexedSensorStore<RyufMUCOSample>& MUCOMagnetometer() { return FMUCOMagnetometer; }
+    TyufChunkedStore<RyufIMUSample>& IMUSamples() { return FIMUSamples; }
+    const TyufChunkedStore<RyufIMUSample>& IMUSamples() const { return FIMUSamples; }
+    const QStringList& IMUHeaders() const { return FIMUHeaders; }
+    std::int32_t IMUValuesCount() const { return FIMUValues; }
+    // Headers and channel count as a stored record holds them (the samples are read apart).
+    void SetIMUChannels(const QStringList& headers)
+    {
+        FIMUHeaders = headers;
+        FIMUValues = static_cast<std::int32_t>(headers.size());
+    }
+    TyufChunkedStore<RyufBatterySample>& Battery() { return FBatteryStatus; }
+    const TyufChunkedStore<RyufBatterySample>& Battery() const { return FBatteryStatus; }
+
+    // ---- appending
+    // Appends (or puts in order) one sample, filters it and extends the 100 ms index.
+    void AddAccelerometerSample(std::int32_t t, std::int8_t x, std::int8_t y, std::int8_t z, bool amt8G,
+                                TyufRankedMutex& moveLock);
+    void AddMUCOSample(TyufSensorType type, std::int32_t t, std::int8_t x, std::int8_t y, std::int8_t z,
+                       TyufRankedMutex& moveLock);
+    void AddBatterySample(const RyufBatterySample& b);
+
+    // ---- gravity filters
+    // Live gravity filter of sample i with the store's filter state.
+    void FilterAccelerometerData(std::int32_t i);
+    // Batch gravity filter over every sample (a local state; callers pass 0.8).
+    void CalcFilteredAccelerometerData(double alpha);
+
+    // ---- readers
+    // Weighted mean of the filtered acceleration length (impact) or the gravity length within
+    // 75 ms of t; 0 without samples.
+    double calcImpact(std::int32_t t) const;
+    double calcLowPassGrav(std::int32_t t) const;
+    // Weighted mean of the raw acceleration length around t (1 g without samples).
+    double calcAcceleration2(std::int32_t t) const;
+    double calcAccelerationAxis(std::int32_t t, std::int32_t axis) const;
+    double CalcMUCOAcceleroAxis(std::int32_t t, std::int32_t axis) const;
+    double CalcMUCOGyroAxis(std::int32_t t, std::int32_t axis) const;
+    double CalcMUCOMagnetoAxis(std::int32_t t, std::int32_t axis) const;
+
+    // ---- 100 ms indexes over the session's duration
+    void rebuildAccelerometerIndexes(std::int32_t duration);
+    void rebuildMUCOAccelerometerIndexes(std::int32_t duration);
+    void rebuildMUCOGyrometerIndexes(std::int32_t duration);
+    void rebuildMUCOMagnetometerIndexes(std::int32_t duration);
+
+    // ---- IMU samples with named channels
+    void IMUValueInit(const QStringList& headers);
+    void IMUValueAdd(std::int32_t t, const std::vector<double>& values);
+    void IMUValuesClear();
+    std::int32_t IMUGetFirstSampleIndex(std::int32_t t) const;
+
+    std::size_t AllocatedBytes() const;
+
+private:
+    void refilterAccelerometerFrom(std::int32_t p, std::int32_t newCount);
+    template <typename TimeOf, typename ValueOf>
+    double accelerometerWindow(std::int32_t t, TimeOf timeOf, ValueOf valueOf, double fallback) const;
+
+    IyufDatasetSettings* FSettings;
+    TyufIndexedSensorStore<RyufAccelerometerSample> FAccelerometer;
+    TyufChunkedStore<RyufAccelerometerFiltered> FAccelerometerFiltered;
+    RyufAccelerometerFilteringData FAccelerometerFilteringData; // recording thread
+    TyufIndexedSensorStore<RyufMUCOSample> FMUCOAccelerometer;
+    TyufIndexedSensorStore<RyufMUCOSample> FMUCOGyrometer;
+    TyufIndexedSensorStore<RyufMUCOSample> FMUCOMagnetometer;
+    QStringList FIMUHeaders;
+    TyufChunkedStore<RyufIMUSample> FIMUSamples;
+    std::int32_t FIMUValues = 0;
+    TyufChunkedStore<RyufBatterySample> FBatteryStatus;
 };
 
 } // namespace yuf

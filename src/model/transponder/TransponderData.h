@@ -377,8 +377,8 @@ public:
     double calcSpeed(std::int32_t t, std::int32_t frameInterval) override;
     double calcSpeedNoMax(std::int32_t t, bool& valid, std::int32_t frameInterval) override;
     double calcAcceleration(std::int32_t t) override;
-    double calcImpact(std::int32_t t) override;
-    double calcLowPassGrav(std::int32_t t) override;
+    double calcImpact(std::int32_t t) override { return FMotion.calcImpact(t); }
+    double calcLowPassGrav(std::int32_t t) override { return FMotion.calcLowPassGrav(t); }
     double calcHeartbeat(std::int32_t t, bool showSpikes) override { return FHeartRate.Value(t, showSpikes); }
     double calcAverageHeartbeat(std::int32_t start, std::int32_t end) override { return FHeartRate.Average(start, end); }
     double calcDistance(std::int32_t start, std::int32_t end) override;
@@ -553,42 +553,60 @@ public:
         FHeartRate.ExportRaw(list, begin, end);
     }
 
-    // Motion sensors and battery ---------------------------------------------------------------------
-    std::int32_t AccelerometerCount() const { return FAccelerometer.Count(); }
-    const RyufAccelerometerSample& AccelerometerSample(std::int32_t i) const { return FAccelerometer.Samples.get(i); }
-    const RyufAccelerometerFiltered& AccelerometerFiltered(std::int32_t i) const { return FAccelerometerFiltered.get(i); }
-    RyufAccelerometerFilteringData& AccelerometerFilteringData() { return FAccelerometerFilteringData; }
-    TyufIndexedSensorStore<RyufAccelerometerSample>& AccelerometerStore() { return FAccelerometer; }
+    // Motion sensors and battery (MotionSensors.h) ------------------------------------------------------
+    TyufMotionSensors& MotionSensors() { return FMotion; }
+    const TyufMotionSensors& MotionSensors() const { return FMotion; }
+    std::int32_t AccelerometerCount() const { return FMotion.Accelerometer().Count(); }
+    const RyufAccelerometerSample& AccelerometerSample(std::int32_t i) const
+    {
+        return FMotion.Accelerometer().Samples.get(i);
+    }
+    const RyufAccelerometerFiltered& AccelerometerFiltered(std::int32_t i) const
+    {
+        return FMotion.AccelerometerFiltered().get(i);
+    }
+    RyufAccelerometerFilteringData& AccelerometerFilteringData() { return FMotion.FilteringData(); }
+    TyufIndexedSensorStore<RyufAccelerometerSample>& AccelerometerStore() { return FMotion.Accelerometer(); }
     // The motion-unit store of a sensor type (nullptr for mucoNone).
-    TyufIndexedSensorStore<RyufMUCOSample>* MUCOStore(TyufSensorType type);
+    TyufIndexedSensorStore<RyufMUCOSample>* MUCOStore(TyufSensorType type) { return FMotion.MUCOStore(type); }
     // Appends (or puts in order) one sample, filters it and extends the 100 ms index.
-    void AddAccelerometerSample(std::int32_t t, std::int8_t x, std::int8_t y, std::int8_t z, bool amt8G);
-    void AddMUCOSample(TyufSensorType type, std::int32_t t, std::int8_t x, std::int8_t y, std::int8_t z);
+    void AddAccelerometerSample(std::int32_t t, std::int8_t x, std::int8_t y, std::int8_t z, bool amt8G)
+    {
+        FMotion.AddAccelerometerSample(t, x, y, z, amt8G, FIndex.RunLock());
+    }
+    void AddMUCOSample(TyufSensorType type, std::int32_t t, std::int8_t x, std::int8_t y, std::int8_t z)
+    {
+        FMotion.AddMUCOSample(type, t, x, y, z, FIndex.RunLock());
+    }
     // Live gravity filter of sample i with the transponder's filter state.
-    void FilterAccelerometerData(std::int32_t i);
+    void FilterAccelerometerData(std::int32_t i) { FMotion.FilterAccelerometerData(i); }
     // Batch gravity filter over every sample (a local state; callers pass 0.8).
-    void CalcFilteredAccelerometerData(double alpha);
+    void CalcFilteredAccelerometerData(double alpha) { FMotion.CalcFilteredAccelerometerData(alpha); }
     // Weighted mean of the raw acceleration length around t (1 g without samples).
-    double calcAcceleration2(std::int32_t t) const;
-    double calcAccelerationAxis(std::int32_t t, std::int32_t axis) const;
-    double CalcMUCOAcceleroAxis(std::int32_t t, std::int32_t axis) const;
-    double CalcMUCOGyroAxis(std::int32_t t, std::int32_t axis) const;
-    double CalcMUCOMagnetoAxis(std::int32_t t, std::int32_t axis) const;
-    void rebuildAccelerometerIndexes();
-    void rebuildMUCOAccelerometerIndexes();
-    void rebuildMUCOGyrometerIndexes();
-    void rebuildMUCOMagnetometerIndexes();
-    void IMUValueInit(const QStringList& headers);
-    void IMUValueAdd(std::int32_t t, const std::vector<double>& values);
-    void IMUValuesClear();
-    std::int32_t IMUValuesCount() const { return FIMUValues; }
-    std::int32_t IMUCount() const { return FIMUSamples.count(); }
-    const RyufIMUSample& IMUSample(std::int32_t i) const { return FIMUSamples.get(i); }
-    const QStringList& IMUHeaders() const { return FIMUHeaders; }
-    std::int32_t IMUGetFirstSampleIndex(std::int32_t t) const;
-    std::int32_t BatteryCount() const { return FBatteryStatus.count(); }
-    std::int32_t BatteryCapacity() const { return FBatteryStatus.capacity(); }
-    const RyufBatterySample& BatterySample(std::int32_t i) const { return FBatteryStatus.get(i); }
+    double calcAcceleration2(std::int32_t t) const { return FMotion.calcAcceleration2(t); }
+    double calcAccelerationAxis(std::int32_t t, std::int32_t axis) const { return FMotion.calcAccelerationAxis(t, axis); }
+    double CalcMUCOAcceleroAxis(std::int32_t t, std::int32_t axis) const { return FMotion.CalcMUCOAcceleroAxis(t, axis); }
+    double CalcMUCOGyroAxis(std::int32_t t, std::int32_t axis) const { return FMotion.CalcMUCOGyroAxis(t, axis); }
+    double CalcMUCOMagnetoAxis(std::int32_t t, std::int32_t axis) const { return FMotion.CalcMUCOMagnetoAxis(t, axis); }
+    void rebuildAccelerometerIndexes() { FMotion.rebuildAccelerometerIndexes(durationInMS()); }
+    void rebuildMUCOAccelerometerIndexes() { FMotion.rebuildMUCOAccelerometerIndexes(durationInMS()); }
+    void rebuildMUCOGyrometerIndexes() { FMotion.rebuildMUCOGyrometerIndexes(durationInMS()); }
+    void rebuildMUCOMagnetometerIndexes() { FMotion.rebuildMUCOMagnetometerIndexes(durationInMS()); }
+    void IMUValueInit(const QStringList& headers)
+    {
+        FMotion.IMUValueInit(headers);
+        notifyChanged();
+    }
+    void IMUValueAdd(std::int32_t t, const std::vector<double>& values) { FMotion.IMUValueAdd(t, values); }
+    void IMUValuesClear() { FMotion.IMUValuesClear(); }
+    std::int32_t IMUValuesCount() const { return FMotion.IMUValuesCount(); }
+    std::int32_t IMUCount() const { return FMotion.IMUSamples().count(); }
+    const RyufIMUSample& IMUSample(std::int32_t i) const { return FMotion.IMUSamples().get(i); }
+    const QStringList& IMUHeaders() const { return FMotion.IMUHeaders(); }
+    std::int32_t IMUGetFirstSampleIndex(std::int32_t t) const { return FMotion.IMUGetFirstSampleIndex(t); }
+    std::int32_t BatteryCount() const { return FMotion.Battery().count(); }
+    std::int32_t BatteryCapacity() const { return FMotion.Battery().capacity(); }
+    const RyufBatterySample& BatterySample(std::int32_t i) const { return FMotion.Battery().get(i); }
 
     // Zone bins ----------------------------------------------------------------------------------------
     TyufTransponderBinIndexes& BinIndexes() { return FIndex.BinIndexes(); }
@@ -670,9 +688,6 @@ protected:
     // Heart rate, motion sensors, zone bins, live recording (helpers)
     bool datasetUseTelemetryIDs() const { return FSettings && FSettings->UseTelemetryIDs(); }
     bool datasetShowHBSpikes() const { return FSettings && FSettings->ShowHBSpikes(); }
-    void refilterAccelerometerFrom(std::int32_t p, std::int32_t newCount);
-    template <typename TimeOf, typename ValueOf>
-    double accelerometerWindow(std::int32_t t, TimeOf timeOf, ValueOf valueOf, double fallback) const;
     TyufBinInfoIndexes* heartBinIndexInUse();
     TyufBinInfoIndexes* accelBinIndexInUse(bool deceleration);
     template <typename Total>
@@ -765,16 +780,7 @@ protected:
     TyufHeartRateStore FHeartRate{FSettings};
 
     // Motion sensors and battery
-    TyufIndexedSensorStore<RyufAccelerometerSample> FAccelerometer;
-    TyufChunkedStore<RyufAccelerometerFiltered> FAccelerometerFiltered;
-    RyufAccelerometerFilteringData FAccelerometerFilteringData; // recording thread
-    TyufIndexedSensorStore<RyufMUCOSample> FMUCOAccelerometer;
-    TyufIndexedSensorStore<RyufMUCOSample> FMUCOGyrometer;
-    TyufIndexedSensorStore<RyufMUCOSample> FMUCOMagnetometer;
-    QStringList FIMUHeaders;
-    TyufChunkedStore<RyufIMUSample> FIMUSamples;
-    std::int32_t FIMUValues = 0;
-    TyufChunkedStore<RyufBatterySample> FBatteryStatus;
+    TyufMotionSensors FMotion{FSettings};
 
     // Zone bins (zone counts from the dataset's analysis definition)
 

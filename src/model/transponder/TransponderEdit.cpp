@@ -369,11 +369,11 @@ void TyufTransponderData::AppendTransponderData(std::int32_t aTimeOffestInMS, Ty
     }
 
     // accelerometer and motion unit
-    appendSensorSamples(FAccelerometer, aTP->FAccelerometer, aTimeOffestInMS, duration);
-    FAccelerometerFiltered.setCapacity(FAccelerometer.Capacity());
-    appendSensorSamples(FMUCOAccelerometer, aTP->FMUCOAccelerometer, aTimeOffestInMS, duration);
-    appendSensorSamples(FMUCOGyrometer, aTP->FMUCOGyrometer, aTimeOffestInMS, duration);
-    appendSensorSamples(FMUCOMagnetometer, aTP->FMUCOMagnetometer, aTimeOffestInMS, duration);
+    appendSensorSamples(FMotion.Accelerometer(), aTP->FMotion.Accelerometer(), aTimeOffestInMS, duration);
+    FMotion.AccelerometerFiltered().setCapacity(FMotion.Accelerometer().Capacity());
+    appendSensorSamples(FMotion.MUCOAccelerometer(), aTP->FMotion.MUCOAccelerometer(), aTimeOffestInMS, duration);
+    appendSensorSamples(FMotion.MUCOGyrometer(), aTP->FMotion.MUCOGyrometer(), aTimeOffestInMS, duration);
+    appendSensorSamples(FMotion.MUCOMagnetometer(), aTP->FMotion.MUCOMagnetometer(), aTimeOffestInMS, duration);
     invalidatePositionCache();
 }
 
@@ -418,11 +418,11 @@ TyufTransponderData* TyufTransponderData::SplitTransponderData(IjepProgress* pro
     if (progress)
         progress->updateDetails(QStringLiteral("Split position Accelerometer data"));
     const std::int32_t slot = aTimeInMS / 100;
-    moveFront(FAccelerometer.Samples, created->FAccelerometer.Samples, entryAt(FAccelerometer.Idx10Hz, slot));
-    moveFront(FMUCOAccelerometer.Samples, created->FMUCOAccelerometer.Samples, entryAt(FMUCOAccelerometer.Idx10Hz, slot));
-    moveFront(FMUCOGyrometer.Samples, created->FMUCOGyrometer.Samples, entryAt(FMUCOGyrometer.Idx10Hz, slot));
-    moveFront(FMUCOMagnetometer.Samples, created->FMUCOMagnetometer.Samples,
-              entryAt(FMUCOMagnetometer.Idx10Hz, slot));
+    moveFront(FMotion.Accelerometer().Samples, created->FMotion.Accelerometer().Samples, entryAt(FMotion.Accelerometer().Idx10Hz, slot));
+    moveFront(FMotion.MUCOAccelerometer().Samples, created->FMotion.MUCOAccelerometer().Samples, entryAt(FMotion.MUCOAccelerometer().Idx10Hz, slot));
+    moveFront(FMotion.MUCOGyrometer().Samples, created->FMotion.MUCOGyrometer().Samples, entryAt(FMotion.MUCOGyrometer().Idx10Hz, slot));
+    moveFront(FMotion.MUCOMagnetometer().Samples, created->FMotion.MUCOMagnetometer().Samples,
+              entryAt(FMotion.MUCOMagnetometer().Idx10Hz, slot));
     for (TyufTransponderData* tp : {this, created}) {
         tp->rebuildAccelerometerIndexes();
         tp->rebuildMUCOAccelerometerIndexes();

@@ -522,14 +522,14 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
 
     if (progress)
         progress->updateDetails(QStringLiteral("writing accelerometer"));
-    const std::int32_t accels = FAccelerometer.Count();
+    const std::int32_t accels = FMotion.Accelerometer().Count();
     w.i32(accels);
     if (accels > 0) {
         w.u8(0);
-        writeSensorSamples(w, FAccelerometer.Samples, accels);
-        writeSensorIndex(w, FAccelerometer.Idx10Hz, maxSlots, live);
+        writeSensorSamples(w, FMotion.Accelerometer().Samples, accels);
+        writeSensorIndex(w, FMotion.Accelerometer().Idx10Hz, maxSlots, live);
     }
-    for (TyufIndexedSensorStore<RyufMUCOSample>* st : {&FMUCOAccelerometer, &FMUCOGyrometer, &FMUCOMagnetometer}) {
+    for (TyufIndexedSensorStore<RyufMUCOSample>* st : {&FMotion.MUCOAccelerometer(), &FMotion.MUCOGyrometer(), &FMotion.MUCOMagnetometer()}) {
         const std::int32_t m = st->Count();
         w.i32(m);
         if (m > 0)
@@ -537,12 +537,12 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
         writeSensorIndex(w, st->Idx10Hz, maxSlots, live);
     }
 
-    const std::int32_t batteries = FBatteryStatus.count();
+    const std::int32_t batteries = FMotion.Battery().count();
     w.i32(batteries);
     for (std::int32_t i = 0; i < batteries; ++i)
-        FBatteryStatus.get(i).writeTo(w);
+        FMotion.Battery().get(i).writeTo(w);
     if (!live)
-        FBatteryStatus.setCapacity(batteries);
+        FMotion.Battery().setCapacity(batteries);
 
     const std::int32_t laps = getLapCount();
     w.i32(laps);
@@ -553,15 +553,15 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
     for (std::int32_t i = 0; i < sectors; ++i)
         getSector(i)->writeToStream(w);
 
-    w.i32(static_cast<std::int32_t>(FIMUHeaders.size()));
-    for (const QString& header : FIMUHeaders)
+    w.i32(static_cast<std::int32_t>(FMotion.IMUHeaders().size()));
+    for (const QString& header : FMotion.IMUHeaders())
         writeStringToStream(w, header);
-    const std::int32_t imus = FIMUSamples.count();
+    const std::int32_t imus = FMotion.IMUSamples().count();
     if (!live)
-        FIMUSamples.setCapacity(imus);
+        FMotion.IMUSamples().setCapacity(imus);
     w.i32(imus);
     for (std::int32_t i = 0; i < imus; ++i)
-        FIMUSamples.get(i).WriteToStream(w);
+        FMotion.IMUSamples().get(i).WriteToStream(w);
 }
 
 // ---- reader -----------------------------------------------------------------------------------------------
@@ -828,16 +828,16 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
                 if (v >= 44)
                     type = r.u8();
             }
-            readSensorSamples(r, FAccelerometer.Samples, a, "accelerometer samples");
-            FAccelerometerFiltered.clear();
-            FAccelerometerFiltered.setCapacity(a);
-            FAccelerometerFiltered.setCount(a);
-            TyufSensorIdx10Hz& index = FAccelerometer.Idx10Hz;
+            readSensorSamples(r, FMotion.Accelerometer().Samples, a, "accelerometer samples");
+            FMotion.AccelerometerFiltered().clear();
+            FMotion.AccelerometerFiltered().setCapacity(a);
+            FMotion.AccelerometerFiltered().setCount(a);
+            TyufSensorIdx10Hz& index = FMotion.Accelerometer().Idx10Hz;
             const std::int32_t sessionSlots = duration / 100 + 1;
             if (a > 0) {
                 if (memoryProgress)
                     progress->updateProgress(static_cast<std::int64_t>(r.pos()));
-                auto timeOf = [this](std::int32_t i) { return FAccelerometer.Samples.get(i).TimeStampInMS(); };
+                auto timeOf = [this](std::int32_t i) { return FMotion.Accelerometer().Samples.get(i).TimeStampInMS(); };
                 if (v <= 63) {
                     index.clear();
                     index.setCapacity(sessionSlots);
@@ -866,20 +866,20 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
                                 index.at(k) = i;
                     }
                 }
-                FAccelerometer.Idx10HzLast = std::min(timeOf(a - 1) / 100, index.capacity() - 1);
+                FMotion.Accelerometer().Idx10HzLast = std::min(timeOf(a - 1) / 100, index.capacity() - 1);
                 if (v <= 105 && type == 124)
                     for (std::int32_t i = 0; i < a; ++i)
-                        FAccelerometer.Samples.at(i).SetAccelmeterType(amt8G);
+                        FMotion.Accelerometer().Samples.at(i).SetAccelmeterType(amt8G);
             } else {
                 index.clear();
-                FAccelerometer.Idx10HzLast = -1;
+                FMotion.Accelerometer().Idx10HzLast = -1;
             }
             CalcFilteredAccelerometerData(0.8);
         }
 
         // ---- 10. motion unit
         if (v >= 168) {
-            for (TyufIndexedSensorStore<RyufMUCOSample>* st : {&FMUCOAccelerometer, &FMUCOGyrometer, &FMUCOMagnetometer}) {
+            for (TyufIndexedSensorStore<RyufMUCOSample>* st : {&FMotion.MUCOAccelerometer(), &FMotion.MUCOGyrometer(), &FMotion.MUCOMagnetometer()}) {
                 const std::int32_t m = r.i32();
                 readSensorSamples(r, st->Samples, m > 0 ? m : 0, "motion-unit samples");
                 const std::int32_t k = r.i32();
@@ -891,7 +891,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         // ---- 11. battery
         if (v >= 104) {
             const std::int32_t b = r.i32();
-            readSensorSamples(r, FBatteryStatus, b > 0 ? b : 0, "battery samples");
+            readSensorSamples(r, FMotion.Battery(), b > 0 ? b : 0, "battery samples");
         }
 
         // ---- 12. the oldest layout's extra block
@@ -946,13 +946,12 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             headers.append(readStringFromStream(r));
         const std::int32_t imus = r.i32();
         r.checkCount(countOf(imus), 8, "IMU samples");
-        FIMUSamples.clear();
-        FIMUSamples.setCapacity(imus);
+        FMotion.IMUSamples().clear();
+        FMotion.IMUSamples().setCapacity(imus);
         for (std::int32_t i = 0; i < imus; ++i)
-            FIMUSamples.at(i).ReadFromStream(r, v);
-        FIMUSamples.setCount(std::max(0, imus));
-        FIMUHeaders = headers;
-        FIMUValues = static_cast<std::int32_t>(headers.size());
+            FMotion.IMUSamples().at(i).ReadFromStream(r, v);
+        FMotion.IMUSamples().setCount(std::max(0, imus));
+        FMotion.SetIMUChannels(headers);
     }
 
     SetInitialized(true);

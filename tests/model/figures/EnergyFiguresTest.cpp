@@ -26,14 +26,14 @@ public:
     }
     void addBattery(std::int32_t t, std::uint8_t flag, std::uint16_t millivolts)
     {
-        const std::int32_t n = FBatteryStatus.count();
-        if (n >= FBatteryStatus.capacity())
-            FBatteryStatus.setCapacity(FBatteryStatus.capacity() + 240);
-        RyufBatterySample& s = FBatteryStatus.at(n);
+        const std::int32_t n = MotionSensors().Battery().count();
+        if (n >= MotionSensors().Battery().capacity())
+            MotionSensors().Battery().setCapacity(MotionSensors().Battery().capacity() + 240);
+        RyufBatterySample& s = MotionSensors().Battery().at(n);
         s.TimeStampInMS = t;
         s.Flag = flag;
         s.Voltage = millivolts;
-        FBatteryStatus.setCount(n + 1);
+        MotionSensors().Battery().setCount(n + 1);
     }
 };
 

@@ -26,15 +26,15 @@ public:
     using TyufTransponderData::TyufTransponderData;
     void addBattery(std::int32_t t, std::uint8_t flag, std::uint16_t mv)
     {
-        const std::int32_t n = FBatteryStatus.count();
-        FBatteryStatus.setCapacity(n + 240);
+        const std::int32_t n = MotionSensors().Battery().count();
+        MotionSensors().Battery().setCapacity(n + 240);
         RyufBatterySample b;
         b.TimeStampInMS = t;
         b.Flag = flag;
         b.Voltage = mv;
         b.CRC = 0x33;
-        FBatteryStatus.at(n) = b;
-        FBatteryStatus.setCount(n + 1);
+        MotionSensors().Battery().at(n) = b;
+        MotionSensors().Battery().setCount(n + 1);
     }
     void setMIPRow(std::int32_t s, std::int32_t base)
     {
@@ -43,8 +43,8 @@ public:
         for (int k = 0; k < cMIPDistPeriods; ++k)
             LiveIndex().MIPRow(s).Values[static_cast<std::size_t>(k)] = base + k;
     }
-    std::int32_t batteryCapacity() const { return FBatteryStatus.capacity(); }
-    std::int32_t imuCapacity() const { return FIMUSamples.capacity(); }
+    std::int32_t batteryCapacity() const { return MotionSensors().Battery().capacity(); }
+    std::int32_t imuCapacity() const { return MotionSensors().IMUSamples().capacity(); }
 };
 
 ByteBuffer write(TyufTransponderData& tp, bool propertiesOnly = false)
