@@ -1,5 +1,8 @@
 // Shared main of every test program: an application object exists before any test runs,
-// so sockets, timers and queued calls work as in the server.
+// so sockets, timers and queued calls work as in the server, and every ranked lock taken out of
+// the documented order fails the test that took it.
+#include "shared/thread/RankedMutex.h"
+
 #include <gtest/gtest.h>
 
 #include <QtGlobal>
@@ -18,6 +21,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
+    yuf::TyufLockRanks::SetViolationHandler([](const char* taking, int takingRank, const char* holding,
+                                               int holdingRank) {
+        ADD_FAILURE() << "lock order: taking " << taking << " (rank " << takingRank << ") while holding " << holding
+                      << " (rank " << holdingRank << ")";
+    });
+    yuf::TyufLockRanks::SetChecking(true);
     ::testing::InitGoogleTest(&argc, argv);
     App app(argc, argv);
     return RUN_ALL_TESTS();

@@ -36,7 +36,7 @@ TyufDatasetStatistics::Slot& TyufDatasetStatistics::findSlot()
         auto owned = std::make_unique<Slot>();
         s = owned.get();
         {
-            std::lock_guard<std::mutex> lock(FSlotsLock);
+            std::lock_guard<TyufRankedMutex> lock(FSlotsLock);
             FSlots.push_back(std::move(owned));
         }
         tSlots.emplace_back(FId, s);
@@ -47,7 +47,7 @@ TyufDatasetStatistics::Slot& TyufDatasetStatistics::findSlot()
 
 std::int64_t TyufDatasetStatistics::sum(std::atomic<std::int64_t> Slot::*counter) const
 {
-    std::lock_guard<std::mutex> lock(FSlotsLock);
+    std::lock_guard<TyufRankedMutex> lock(FSlotsLock);
     std::int64_t total = 0;
     for (const auto& s : FSlots)
         total += ((*s).*counter).load(std::memory_order_relaxed);

@@ -7,6 +7,8 @@
 // a counter. The cache counters halve when a thread's requests pass 2000, so each slot keeps the
 // recent hit rate of its thread.
 
+#include "model/core/LockRanks.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -78,7 +80,7 @@ private:
 
     // Never reused, so that a thread's look-up of a freed instance can never match a new one.
     const std::uint64_t FId;
-    mutable std::mutex FSlotsLock;
+    mutable TyufRankedMutex FSlotsLock{TyufLockRank::Statistics};
     std::vector<std::unique_ptr<Slot>> FSlots;
 };
 

@@ -19,6 +19,8 @@
 // Shrinking (`setCapacity` with a smaller value) and `clear` free memory: they are for readers of
 // files and editing operations, which run while no other thread uses the store.
 
+#include "model/core/LockRanks.h"
+
 #include <array>
 #include <atomic>
 #include <bit>
@@ -70,7 +72,7 @@ public:
             n = 0;
         const std::int32_t old = capacity();
         if (n < old) {
-            std::lock_guard<std::mutex> lock(allocMutex_);
+            std::lock_guard<TyufRankedMutex> lock(allocMutex_);
             const std::int64_t first = chunkOf(n);
             if (T* chunk = chunkPtr(first)) {
                 const std::int64_t begin = chunkBegin(first);
@@ -86,7 +88,7 @@ public:
     // Count and capacity 0 and every chunk freed; only while no other thread uses the store.
     void clear()
     {
-        std::lock_guard<std::mutex> lock(allocMutex_);
+        std::lock_guard<TyufRankedMutex> lock(allocMutex_);
         count_.store(0, std::memory_order_release);
         capacity_.store(0, std::memory_order_release);
         freeFromLocked(0);
@@ -181,7 +183,7 @@ private:
 
     T* allocate(std::int64_t c)
     {
-        std::lock_guard<std::mutex> lock(allocMutex_);
+        std::lock_guard<TyufRankedMutex> lock(allocMutex_);
         std::atomic<T*>& slot = *slotOf(c, true);
         T* chunk = slot.load(std::memory_order_acquire);
         if (chunk)
@@ -234,7 +236,7 @@ private:
     mutable std::array<std::atomic<std::atomic<T*>*>, cPageCount> pages_{};
     std::atomic<std::int32_t> count_{0};
     std::atomic<std::int32_t> capacity_{0};
-    std::mutex allocMutex_;
+    TyufRankedMutex allocMutex_{TyufLockRank::StoreChunks};
 };
 
 } // namespace yuf

@@ -2,6 +2,8 @@
 
 #include "model/field/Field.h"
 #include "model/field/TrackUtils.h"
+#include "model/seams/DatasetNotices.h"
+#include "model/seams/DatasetSession.h"
 #include "model/transponder/TransponderData.h"
 
 #include <algorithm>
@@ -38,19 +40,19 @@ void TyufLap::SetExitInMS(std::int32_t Value)
 
 std::vector<TyufSector*> TyufLap::Sectors() const
 {
-    std::lock_guard<std::mutex> lock(FSectorsLock);
+    std::lock_guard<TyufRankedMutex> lock(FSectorsLock);
     return FSectors;
 }
 
 std::int32_t TyufLap::SectorCount() const
 {
-    std::lock_guard<std::mutex> lock(FSectorsLock);
+    std::lock_guard<TyufRankedMutex> lock(FSectorsLock);
     return static_cast<std::int32_t>(FSectors.size());
 }
 
 void TyufLap::AddSectorRef(TyufSector* aSector)
 {
-    std::lock_guard<std::mutex> lock(FSectorsLock);
+    std::lock_guard<TyufRankedMutex> lock(FSectorsLock);
     FSectors.push_back(aSector);
 }
 
@@ -122,58 +124,59 @@ void TyufSector::readFromStream(BinaryReader& r, std::int32_t aVersion)
 
 // ---- lists --------------------------------------------------------------------------------------
 
-std::shared_ptr<TyufLapsAndSectors> makeLapsAndSectors()
+TyufLapsAndSectors::TyufLapsAndSectors(TyufTransponderData& aTransponder, IyufDatasetSession* aSession,
+                                       IyufDatasetNotices* aNotices)
+    : FTransponder(aTransponder), FSession(aSession), FNotices(aNotices)
 {
-    return std::make_shared<TyufLapsAndSectors>();
 }
 
 std::int32_t TyufLapsAndSectors::LapCount() const
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TyufRankedMutex> lock(FLock);
     return static_cast<std::int32_t>(FLaps.size());
 }
 
 TyufLap* TyufLapsAndSectors::LapAt(std::int32_t i) const
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TyufRankedMutex> lock(FLock);
     return i >= 0 && i < static_cast<std::int32_t>(FLaps.size()) ? FLaps[static_cast<std::size_t>(i)].get() : nullptr;
 }
 
 TyufLap* TyufLapsAndSectors::LastLap() const
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TyufRankedMutex> lock(FLock);
     return FLaps.empty() ? nullptr : FLaps.back().get();
 }
 
 std::int32_t TyufLapsAndSectors::AppendLap(std::unique_ptr<TyufLap> lap)
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TyufRankedMutex> lock(FLock);
     FLaps.push_back(std::move(lap));
     return static_cast<std::int32_t>(FLaps.size());
 }
 
 std::int32_t TyufLapsAndSectors::SectorCount() const
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TyufRankedMutex> lock(FLock);
     return static_cast<std::int32_t>(FSectors.size());
 }
 
 TyufSector* TyufLapsAndSectors::SectorAt(std::int32_t i) const
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TyufRankedMutex> lock(FLock);
     return i >= 0 && i < static_cast<std::int32_t>(FSectors.size()) ? FSectors[static_cast<std::size_t>(i)].get()
                                                                        : nullptr;
 }
 
 TyufSector* TyufLapsAndSectors::LastSector() const
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TyufRankedMutex> lock(FLock);
     return FSectors.empty() ? nullptr : FSectors.back().get();
 }
 
 std::int32_t TyufLapsAndSectors::AppendSector(std::unique_ptr<TyufSector> sector)
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TyufRankedMutex> lock(FLock);
     FSectors.push_back(std::move(sector));
     return static_cast<std::int32_t>(FSectors.size());
 }
@@ -183,48 +186,38 @@ void TyufLapsAndSectors::Clear()
     std::vector<std::unique_ptr<TyufLap>> laps;
     std::vector<std::unique_ptr<TyufSector>> sectors;
     {
-        std::lock_guard<std::mutex> lock(FLock);
+        std::lock_guard<TyufRankedMutex> lock(FLock);
         laps.swap(FLaps);
         sectors.swap(FSectors);
     }
 }
 
-// ---- transponder operations ---------------------------------------------------------------------
+// ---- look-ups and the lists' operations ---------------------------------------------------------------
 
-TyufLap* TyufTransponderData::getLap(std::int32_t anIndex) const
+TyufLap* TyufLapsAndSectors::getLap(std::int32_t anIndex) const
 {
-    TyufLap* lap = FLapsAndSectors->LapAt(anIndex);
+    TyufLap* lap = LapAt(anIndex);
     if (!lap)
         throw std::out_of_range("Lap index out of bounds (" + std::to_string(anIndex) + ")");
     return lap;
 }
 
-std::int32_t TyufTransponderData::getLapCount() const
+TyufSector* TyufLapsAndSectors::getSector(std::int32_t anIndex) const
 {
-    return FLapsAndSectors->LapCount();
-}
-
-TyufSector* TyufTransponderData::getSector(std::int32_t anIndex) const
-{
-    TyufSector* sector = FLapsAndSectors->SectorAt(anIndex);
+    TyufSector* sector = SectorAt(anIndex);
     if (!sector)
         throw std::out_of_range("Sector index out of bounds (" + std::to_string(anIndex) + ")");
     return sector;
 }
 
-std::int32_t TyufTransponderData::getSectorCount() const
-{
-    return FLapsAndSectors->SectorCount();
-}
-
-TyufLap* TyufTransponderData::getCurrentLap(std::int32_t aTimeStampInMS) const
+TyufLap* TyufLapsAndSectors::getCurrentLap(std::int32_t aTimeStampInMS) const
 {
     TyufField* field = FSession ? FSession->GetField() : nullptr;
     if (!field || !field->HasTrack())
         return nullptr;
-    const std::int32_t n = FLapsAndSectors->LapCount();
+    const std::int32_t n = LapCount();
     for (std::int32_t i = 0; i < n; ++i) {
-        TyufLap* lap = FLapsAndSectors->LapAt(i);
+        TyufLap* lap = LapAt(i);
         if (!lap)
             break;
         const std::int32_t exit = lap->ExitInMS();
@@ -234,53 +227,53 @@ TyufLap* TyufTransponderData::getCurrentLap(std::int32_t aTimeStampInMS) const
     return nullptr;
 }
 
-bool TyufTransponderData::isInSector(const RyufFieldSectorDef& aSector, const RyufCalculatedPosition& aPos)
+bool TyufLapsAndSectors::isInSector(const RyufFieldSectorDef& aSector, const RyufCalculatedPosition& aPos)
 {
     const RyufFieldBox& b = aSector.Box;
     return b.LeftTop.XinMM / 1000.0 <= aPos.XinM && aPos.XinM < b.RightBottom.XinMM / 1000.0 &&
            b.RightBottom.YinMM / 1000.0 <= aPos.YinM && aPos.YinM < b.LeftTop.YinMM / 1000.0;
 }
 
-bool TyufTransponderData::isInSector(const RyufFieldSectorDef& aSector, const RyufFieldPosition& aPos)
+bool TyufLapsAndSectors::isInSector(const RyufFieldSectorDef& aSector, const RyufFieldPosition& aPos)
 {
     const RyufFieldBox& b = aSector.Box;
     return b.LeftTop.XinMM <= aPos.XinMM && aPos.XinMM < b.RightBottom.XinMM && b.RightBottom.YinMM <= aPos.YinMM &&
            aPos.YinMM < b.LeftTop.YinMM;
 }
 
-TyufLap* TyufTransponderData::AddLap(std::int32_t aCrossTimeInMS)
+TyufLap* TyufLapsAndSectors::AddLap(std::int32_t aCrossTimeInMS)
 {
-    TyufLap* closed = FLapsAndSectors->LastLap();
+    TyufLap* closed = LastLap();
     if (closed) {
         closed->SetExitInMS(aCrossTimeInMS);
         if (FNotices)
-            FNotices->NotifyItemAdded(closed, itemLap, FLapsAndSectors->LapCount() - 1);
+            FNotices->NotifyItemAdded(closed, itemLap, LapCount() - 1);
     }
-    auto owned = std::make_unique<TyufLap>(this);
+    auto owned = std::make_unique<TyufLap>(&FTransponder);
     TyufLap* lap = owned.get();
     lap->SetEntryInMS(aCrossTimeInMS);
     lap->SetExitInMS(-1);
-    const std::int32_t count = FLapsAndSectors->AppendLap(std::move(owned));
+    const std::int32_t count = AppendLap(std::move(owned));
     // The groups' lap race records a member's lap once it is finished: while the session is
     // recorded they get the lap that this crossing closed (the open lap has no exit yet). Laps
     // detected again later (recalculation, rebuild) are not handed over a second time; a loaded
     // session's race is replayed from the finished laps instead.
-    if (closed && !FGroups.empty() && FNotices && FSession->Recording())
-        FNotices->LapClosed(*this, *closed);
+    if (closed && FTransponder.getGroupCount() > 0 && FNotices && FSession->Recording())
+        FNotices->LapClosed(FTransponder, *closed);
     lap->SetLapNumber(count);
     return lap;
 }
 
-TyufSector* TyufTransponderData::AddSector(std::int32_t aCrossTimeInMS, std::int32_t aNewSectorNum,
+TyufSector* TyufLapsAndSectors::AddSector(std::int32_t aCrossTimeInMS, std::int32_t aNewSectorNum,
                                            std::int32_t aLapNr)
 {
-    if (TyufSector* last = FLapsAndSectors->LastSector())
+    if (TyufSector* last = LastSector())
         last->SetExitInMS(aCrossTimeInMS);
-    auto owned = std::make_unique<TyufSector>(this, aNewSectorNum, aLapNr);
+    auto owned = std::make_unique<TyufSector>(&FTransponder, aNewSectorNum, aLapNr);
     TyufSector* sector = owned.get();
     sector->SetEntryInMS(aCrossTimeInMS);
     sector->SetExitInMS(-1);
-    sector->SetSectorNr(FLapsAndSectors->AppendSector(std::move(owned)));
+    sector->SetSectorNr(AppendSector(std::move(owned)));
     if (TyufLap* lap = sector->Lap())
         lap->AddSectorRef(sector);
     if (FNotices) {
@@ -290,29 +283,29 @@ TyufSector* TyufTransponderData::AddSector(std::int32_t aCrossTimeInMS, std::int
     return sector;
 }
 
-void TyufTransponderData::clearLapsAndSectors()
+void TyufLapsAndSectors::clearLapsAndSectors()
 {
-    std::lock_guard<std::recursive_mutex> detector(FLapsAndSectors->DetectorLock());
-    FLapsAndSectors->Clear();
+    std::lock_guard<TyufRankedRecursiveMutex> detector(FDetectorLock);
+    Clear();
 }
 
-void TyufTransponderData::RecalculateLapsAndSectors()
+void TyufLapsAndSectors::RecalculateLapsAndSectors()
 {
-    std::lock_guard<std::recursive_mutex> detector(FLapsAndSectors->DetectorLock());
+    std::lock_guard<TyufRankedRecursiveMutex> detector(FDetectorLock);
     clearLapsAndSectors();
     FLapsSectorsLastTimeStamp = 0;
-    updateLapsAndSecorsFiltered();
+    updateLapsAndSectorsFiltered();
 }
 
 // ---- detector -----------------------------------------------------------------------------------
 
-void TyufTransponderData::updateLapsAndSecorsFiltered()
+void TyufLapsAndSectors::updateLapsAndSectorsFiltered()
 {
-    if (SampleCount() == 0)
+    if (FTransponder.SampleCount() == 0)
         return;
-    std::lock_guard<std::recursive_mutex> detector(FLapsAndSectors->DetectorLock());
-    const std::int32_t D = durationInMS();
-    if (D < 2 * (FSpeedFrameInterval + 999))
+    std::lock_guard<TyufRankedRecursiveMutex> detector(FDetectorLock);
+    const std::int32_t D = FTransponder.Positions().DurationInMS();
+    if (D < 2 * (FTransponder.SpeedFrameInterval() + 999))
         return;
     TyufField* field = FSession ? FSession->GetField() : nullptr;
     const bool track = field && field->HasTrack();
@@ -324,9 +317,9 @@ void TyufTransponderData::updateLapsAndSecorsFiltered()
     std::int32_t t = FLapsSectorsLastTimeStamp;
     if (t == 0) {
         t = 1000;
-        FLapsSectorsLastPos = calcPosition(t);
+        FLapsSectorsLastPos = FTransponder.calcPosition(t);
         FPrevTrackPosInMM = track ? trackPosInMM(FLapsSectorsLastPos) : 0;
-        if (track && FLapsAndSectors->LapCount() == 0)
+        if (track && LapCount() == 0)
             AddLap(0);
         t += cLapsAndSectorsTimeFrame;
     }
@@ -334,13 +327,13 @@ void TyufTransponderData::updateLapsAndSecorsFiltered()
     const std::int32_t trackSectors = field ? field->getSectorCount() : 0;
     const std::int32_t fieldSectors = field ? field->getFieldSectorCount() : 0;
     std::int32_t a;
-    if (TyufSector* last = FLapsAndSectors->LastSector())
+    if (TyufSector* last = LastSector())
         a = last->SectorIndex();
     else
         a = track ? trackSectors - 1 : -1;
 
     while (t < D - 999) {
-        const RyufCalculatedPosition p = calcPosition(t);
+        const RyufCalculatedPosition p = FTransponder.calcPosition(t);
         std::int32_t k = a;
         if (track) {
             const std::int32_t b = trackPosInMM(p);
@@ -362,7 +355,7 @@ void TyufTransponderData::updateLapsAndSecorsFiltered()
                 if (b > h && prev < h)
                     AddLap(t - roundHE(100.0 * (static_cast<double>(b) - h) / (static_cast<double>(b) - prev)));
             }
-            const std::int32_t laps = FLapsAndSectors->LapCount();
+            const std::int32_t laps = LapCount();
             if (k != a && a != -1 && laps >= 1) {
                 std::int32_t c;
                 if (k == 0) {
@@ -390,8 +383,8 @@ void TyufTransponderData::updateLapsAndSecorsFiltered()
                         break;
                     }
             }
-            const std::int32_t n = FLapsAndSectors->SectorCount();
-            TyufSector* S = FLapsAndSectors->LastSector();
+            const std::int32_t n = SectorCount();
+            TyufSector* S = LastSector();
             bool wanted = n == 0;
             if (n > 0 && a != -1) {
                 if (a == k) {

@@ -1,17 +1,19 @@
 #pragma once
 // Laps and sectors of a transponder: a lap runs from one crossing of the finish line of the
 // field's running track to the next; a sector record is a stay in one track sector or, on a
-// field without a track, in one rectangular field sector. The transponder owns both lists (time
-// order) and extends them with its incremental detector (updateLapsAndSecorsFiltered).
+// field without a track, in one rectangular field sector. TyufLapsAndSectors owns both lists
+// (time order) and extends them with its incremental detector over the transponder's positions.
 //
 // Threads: the detector runs on the recorder's updater thread while other threads read the lists
 // and the records. The lists are guarded by their own lock and records never move (each is its
 // own heap object, freed only by clearing, which is for a single thread); the times of a record
-// are relaxed words.
+// are relaxed words. A detector run, a recalculation and clearing hold the detector lock.
 
+#include "model/core/LockRanks.h"
 #include "model/core/NotifyObject.h"
 #include "model/transponder/Relaxed.h"
 #include "shared/stream/BinaryStream.h"
+#include "shared/types/Records.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +24,8 @@ namespace yuf {
 
 class TyufTransponderData;
 class TyufSector;
+class IyufDatasetSession;
+class IyufDatasetNotices;
 struct RyufFieldSectorDef;
 struct RyufFieldPosition;
 
@@ -64,7 +68,7 @@ private:
     TyufTransponderData* FTransponder;
     TyufRelaxed<std::int32_t> FEntryInMS{0};
     TyufRelaxed<std::int32_t> FExitInMS{-1};
-    mutable std::mutex FSectorsLock;
+    mutable TyufRankedMutex FSectorsLock{TyufLockRank::LapSectors};
     std::vector<TyufSector*> FSectors;
     TyufRelaxed<std::int32_t> FLapNumber{0};
 };
@@ -108,39 +112,69 @@ private:
     TyufRelaxed<std::int32_t> FSectorIndex{0};
 };
 
-// The owning lists of a transponder (time order), each guarded by one lock.
+// The laps and sectors of a transponder: the owning lists (time order, guarded by the list lock)
+// and the detector that extends them. New laps and sectors are reported to the dataset's notices
+// (a lap closed while recording also goes to the transponder's groups through them).
 class TyufLapsAndSectors {
 public:
-    TyufLapsAndSectors() = default;
+    // session and notices may be nullptr (a transponder without dataset).
+    TyufLapsAndSectors(TyufTransponderData& aTransponder, IyufDatasetSession* aSession, IyufDatasetNotices* aNotices);
     TyufLapsAndSectors(const TyufLapsAndSectors&) = delete;
     TyufLapsAndSectors& operator=(const TyufLapsAndSectors&) = delete;
 
+    // ---- the lists
     std::int32_t LapCount() const;
     // nullptr outside the list.
     TyufLap* LapAt(std::int32_t i) const;
     TyufLap* LastLap() const;
     // Appends and returns the new count.
     std::int32_t AppendLap(std::unique_ptr<TyufLap> lap);
-
     std::int32_t SectorCount() const;
     TyufSector* SectorAt(std::int32_t i) const;
     TyufSector* LastSector() const;
     std::int32_t AppendSector(std::unique_ptr<TyufSector> sector);
-
     // Frees every record (no other thread may hold a record).
     void Clear();
+    // Index in 0..count-1, else std::out_of_range.
+    TyufLap* getLap(std::int32_t anIndex) const;
+    TyufSector* getSector(std::int32_t anIndex) const;
+    // The first lap with entry <= t and (t < exit or exit = -1); nullptr without a track.
+    TyufLap* getCurrentLap(std::int32_t aTimeStampInMS) const;
+    // Left and bottom edges inside, right and top edges outside (positions in m or mm).
+    static bool isInSector(const RyufFieldSectorDef& aSector, const RyufCalculatedPosition& aPos);
+    static bool isInSector(const RyufFieldSectorDef& aSector, const RyufFieldPosition& aPos);
 
-    // Held by each run of the detector, by a recalculation and by clearing, so that a run asked
-    // for on one thread never overlaps the live run on the recorder's updater thread.
-    std::recursive_mutex& DetectorLock() { return FDetectorLock; }
+    // ---- detection
+    // Closes the open lap at the crossing time, hands the closed lap to the transponder's groups
+    // while the session is recorded, and opens the next one (entry = crossing time, exit -1).
+    TyufLap* AddLap(std::int32_t aCrossTimeInMS);
+    // Closes the open sector and opens one of sector index aNewSectorNum during lap aLapNr (-1 =
+    // none).
+    TyufSector* AddSector(std::int32_t aCrossTimeInMS, std::int32_t aNewSectorNum, std::int32_t aLapNr);
+    // One incremental run of the detector, up to 999 ms before the session duration.
+    void updateLapsAndSectorsFiltered();
+    // Empties both lists and runs the detector from the start (1000 ms).
+    void RecalculateLapsAndSectors();
+    // Empties both lists; the detector state is kept.
+    void clearLapsAndSectors();
+    // Detector state: next step time (0 = not started) and the track position of the last step.
+    std::int32_t LapsSectorsLastTimeStamp() const { return FLapsSectorsLastTimeStamp; }
+    std::int32_t PrevTrackPosInMM() const { return FPrevTrackPosInMM; }
+
+    TyufRankedRecursiveMutex& DetectorLock() { return FDetectorLock; }
 
 private:
-    std::recursive_mutex FDetectorLock;
-    mutable std::mutex FLock;
+    TyufTransponderData& FTransponder;
+    IyufDatasetSession* FSession;
+    IyufDatasetNotices* FNotices;
+    TyufRankedRecursiveMutex FDetectorLock{TyufLockRank::LapDetector};
+    mutable TyufRankedMutex FLock{TyufLockRank::LapList};
     std::vector<std::unique_ptr<TyufLap>> FLaps;
     std::vector<std::unique_ptr<TyufSector>> FSectors;
+    // detector state (detector lock)
+    RyufCalculatedPosition FLapsSectorsLastPos;
+    std::int32_t FLapsSectorsLastTimeStamp = 0;
+    std::int32_t FPrevTrackPosInMM = 0;
 };
-
-std::shared_ptr<TyufLapsAndSectors> makeLapsAndSectors();
 
 } // namespace yuf

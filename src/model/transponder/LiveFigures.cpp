@@ -181,7 +181,7 @@ IyufdbPosition* TyufTransponderData::CalcLiveData(std::int32_t begin, std::int32
 {
     QStringList log;
     RyufdbPositionFields snapshot = CalcLiveSnapshot(begin, end, timeFrame, useIndexes, teamInfo, tag, &log);
-    std::lock_guard<std::mutex> lock(FLiveRowSection);
+    std::lock_guard<TyufRankedMutex> lock(FLiveRowSection);
     if (!FDBPosition && FFactories)
         FDBPosition = FFactories->createDBPosition(FSession->GetDtsID(), FTPid);
     if (!FDBPosition)

@@ -103,34 +103,39 @@ public:
     // The maximum heart rate as stored (0 when none is set; GetAthleteMaxHeartbeat gives 220 then).
     std::int32_t StoredAthleteMaxHeartbeat() const { return FAthleteMaxHeartbeat; }
 
-    // ---- laps and sectors (Laps.h; LapDetector.cpp) -------------------------------------------------
-    // Closes the open lap at the crossing time, hands the closed lap to the transponder's groups
-    // while the session is recorded, and opens the next one (entry = crossing time, exit -1).
-    TyufLap* AddLap(std::int32_t aCrossTimeInMS);
-    // Closes the open sector and opens one of sector index aNewSectorNum during lap aLapNr (-1 =
-    // none).
-    TyufSector* AddSector(std::int32_t aCrossTimeInMS, std::int32_t aNewSectorNum, std::int32_t aLapNr);
+    // ---- laps and sectors (Laps.h) --------------------------------------------------------------------
+    TyufLap* AddLap(std::int32_t aCrossTimeInMS) { return FLaps.AddLap(aCrossTimeInMS); }
+    TyufSector* AddSector(std::int32_t aCrossTimeInMS, std::int32_t aNewSectorNum, std::int32_t aLapNr)
+    {
+        return FLaps.AddSector(aCrossTimeInMS, aNewSectorNum, aLapNr);
+    }
     // One incremental run of the detector, up to 999 ms before the session duration.
-    void updateLapsAndSecorsFiltered();
-    void updateLapsAndSectorsFiltered() { updateLapsAndSecorsFiltered(); }
+    void updateLapsAndSecorsFiltered() { FLaps.updateLapsAndSectorsFiltered(); }
     // Empties both lists and runs the detector from the start (1000 ms).
-    void RecalculateLapsAndSectors();
+    void RecalculateLapsAndSectors() { FLaps.RecalculateLapsAndSectors(); }
     // Empties both lists; the detector state is kept.
-    void clearLapsAndSectors();
+    void clearLapsAndSectors() { FLaps.clearLapsAndSectors(); }
     // Index in 0..count-1, else std::out_of_range.
-    TyufLap* getLap(std::int32_t anIndex) const;
-    std::int32_t getLapCount() const;
-    TyufSector* getSector(std::int32_t anIndex) const;
-    std::int32_t getSectorCount() const;
+    TyufLap* getLap(std::int32_t anIndex) const { return FLaps.getLap(anIndex); }
+    std::int32_t getLapCount() const { return FLaps.LapCount(); }
+    TyufSector* getSector(std::int32_t anIndex) const { return FLaps.getSector(anIndex); }
+    std::int32_t getSectorCount() const { return FLaps.SectorCount(); }
     // The first lap with entry <= t and (t < exit or exit = -1); nullptr without a track.
-    TyufLap* getCurrentLap(std::int32_t aTimeStampInMS) const;
+    TyufLap* getCurrentLap(std::int32_t aTimeStampInMS) const { return FLaps.getCurrentLap(aTimeStampInMS); }
     // Left and bottom edges inside, right and top edges outside (positions in m or mm).
-    static bool isInSector(const RyufFieldSectorDef& aSector, const RyufCalculatedPosition& aPos);
-    static bool isInSector(const RyufFieldSectorDef& aSector, const RyufFieldPosition& aPos);
-    TyufLapsAndSectors& LapsAndSectors() const { return *FLapsAndSectors; }
+    static bool isInSector(const RyufFieldSectorDef& aSector, const RyufCalculatedPosition& aPos)
+    {
+        return TyufLapsAndSectors::isInSector(aSector, aPos);
+    }
+    static bool isInSector(const RyufFieldSectorDef& aSector, const RyufFieldPosition& aPos)
+    {
+        return TyufLapsAndSectors::isInSector(aSector, aPos);
+    }
+    TyufLapsAndSectors& LapsAndSectors() { return FLaps; }
+    const TyufLapsAndSectors& LapsAndSectors() const { return FLaps; }
     // Detector state: next step time (0 = not started) and the track position of the last step.
-    std::int32_t LapsSectorsLastTimeStamp() const { return FLapsSectorsLastTimeStamp; }
-    std::int32_t PrevTrackPosInMM() const { return FPrevTrackPosInMM; }
+    std::int32_t LapsSectorsLastTimeStamp() const { return FLaps.LapsSectorsLastTimeStamp(); }
+    std::int32_t PrevTrackPosInMM() const { return FLaps.PrevTrackPosInMM(); }
 
     // ---- index rebuilding (Rebuild.cpp) -------------------------------------------------------------
     // Recomputes the sensor indexes, the filtered accelerometer data, the 100 ms index, the
@@ -493,7 +498,7 @@ public:
     // row afterwards hold LiveRowSection, or use CalcLiveSnapshot for a private copy.
     IyufdbPosition* CalcLiveData(std::int32_t begin, std::int32_t end, std::int32_t timeFrame, bool useIndexes,
                                  bool teamInfo, std::int64_t tag);
-    std::mutex& LiveRowSection() { return FLiveRowSection; }
+    TyufRankedMutex& LiveRowSection() { return FLiveRowSection; }
     // Hands distance and heart rate to the dataset's summary hook at most once per second of
     // session time; returns 1 when it did.
     std::int32_t SendSummaryData();
@@ -756,11 +761,7 @@ protected:
     // ---- live state
     std::int32_t FLiveDBPositionTimeStamp = 0;
     std::int32_t FLiveSendSummaryDataTS = 0;
-    RyufCalculatedPosition FLapsSectorsLastPos;
-    std::int32_t FLapsSectorsLastTimeStamp = 0;
-    std::int32_t FPrevTrackPosInMM = 0;
-    // laps and sectors (Laps.h)
-    std::shared_ptr<TyufLapsAndSectors> FLapsAndSectors = makeLapsAndSectors();
+    TyufLapsAndSectors FLaps{*this, FSession, FNotices};
 
     // ---- other settings and state
     QString FShortCutChar;
@@ -795,7 +796,7 @@ protected:
     std::int32_t mipFigure(IyufMIPGamePart* part, bool stamina);
     std::int32_t batterySampleAt(std::int32_t t) const;
     // Live figures: guards the transponder's own live row while a snapshot replaces it
-    std::mutex FLiveRowSection;
+    TyufRankedMutex FLiveRowSection{TyufLockRank::LiveRow};
 };
 
 } // namespace yuf

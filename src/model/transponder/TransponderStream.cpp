@@ -917,7 +917,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             for (std::int32_t i = 0; i < laps; ++i) {
                 auto lap = std::make_unique<TyufLap>(this);
                 TyufLap* raw = lap.get();
-                FLapsAndSectors->AppendLap(std::move(lap));
+                FLaps.AppendLap(std::move(lap));
                 raw->readFromStream(r, v);
             }
             const std::int32_t sectors = r.i32();
@@ -925,7 +925,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             for (std::int32_t i = 0; i < sectors; ++i) {
                 auto sector = std::make_unique<TyufSector>(this, -1, -1);
                 TyufSector* raw = sector.get();
-                FLapsAndSectors->AppendSector(std::move(sector));
+                FLaps.AppendSector(std::move(sector));
                 raw->readFromStream(r, v);
             }
         } else {

@@ -46,19 +46,19 @@ TyufBinInfoIndexes::TyufBinInfoIndexes(TyufBinKind kind, TyufZoneClass zoneClass
 
 std::int32_t TyufBinInfoIndexes::NumberZones() const
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TyufRankedMutex> lock(FLock);
     return FNumberZones;
 }
 
 std::int32_t TyufBinInfoIndexes::SamplesCount() const
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TyufRankedMutex> lock(FLock);
     return FSamplesCount;
 }
 
 std::int32_t TyufBinInfoIndexes::Capacity() const
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TyufRankedMutex> lock(FLock);
     return FCapacityCount;
 }
 
@@ -75,13 +75,13 @@ void TyufBinInfoIndexes::setCapacityLocked(std::int32_t n)
 
 void TyufBinInfoIndexes::SetCapcaity(std::int32_t n)
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TyufRankedMutex> lock(FLock);
     setCapacityLocked(n);
 }
 
 bool TyufBinInfoIndexes::GetSample(std::int32_t t, TyufBinZonesSample& out) const
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TyufRankedMutex> lock(FLock);
     std::int32_t s = t / 1000;
     if (s >= FSamplesCount)
         s = FSamplesCount - 1;
@@ -95,7 +95,7 @@ void TyufBinInfoIndexes::AddSample(std::int32_t t, const TyufArrayBinZoneSamples
 {
     if (t < 0)
         return;
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TyufRankedMutex> lock(FLock);
     const std::int32_t s = t / 1000;
     std::int32_t capacity = FCapacityCount;
     while (s >= capacity)
@@ -108,7 +108,7 @@ void TyufBinInfoIndexes::AddSample(std::int32_t t, const TyufArrayBinZoneSamples
 
 void TyufBinInfoIndexes::Reset(std::int32_t capacity, std::int32_t zones)
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TyufRankedMutex> lock(FLock);
     capacity = std::max(0, capacity);
     FNumberZones = std::max(0, zones);
     FSamples.assign(static_cast<std::size_t>(capacity), TyufBinZonesSample{});
@@ -120,7 +120,7 @@ void TyufBinInfoIndexes::Reset(std::int32_t capacity, std::int32_t zones)
 
 void TyufBinInfoIndexes::writeToStream(BinaryWriter& w)
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TyufRankedMutex> lock(FLock);
     if (FSamplesCount < FCapacityCount) {
         FSamples.resize(static_cast<std::size_t>(FSamplesCount));
         FCapacityCount = FSamplesCount;
@@ -155,7 +155,7 @@ void TyufBinInfoIndexes::readFromStream(BinaryReader& r, std::int32_t version)
         s.Init(zones);
         s.readFromStream(r, version);
     }
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TyufRankedMutex> lock(FLock);
     FSamples = std::move(samples);
     FNumberZones = zones;
     FBinKind = static_cast<TyufBinKind>(kind);

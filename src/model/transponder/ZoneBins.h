@@ -9,6 +9,7 @@
 // The recorder's updater thread adds a sample every second while other threads read; the samples
 // are guarded by the index's own lock and handed out as copies.
 
+#include "model/core/LockRanks.h"
 #include "shared/stream/BinaryStream.h"
 #include "shared/types/IsolatedTypes.h"
 
@@ -69,7 +70,7 @@ public:
 private:
     void setCapacityLocked(std::int32_t n);
 
-    mutable std::mutex FLock;
+    mutable TyufRankedMutex FLock{TyufLockRank::ZoneBins};
     std::vector<TyufBinZonesSample> FSamples;
     TyufBinKind FBinKind;
     TyufZoneClass FZoneClass;

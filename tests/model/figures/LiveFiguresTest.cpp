@@ -318,7 +318,7 @@ TEST_F(LiveFigures, CompleteSnapshotsForCallersOnSeveralThreads)
                     ++torn;
             } else {
                 IyufdbPosition* row = tp->CalcLiveData(1000, end, 100, true, false, id);
-                std::lock_guard<std::mutex> lock(tp->LiveRowSection());
+                std::lock_guard lock(tp->LiveRowSection());
                 const RyufdbPositionFields& f = row->Fields();
                 if (std::fabs(f.FDistanceInM - (f.FTimestampMS / 100 - 10) * 0.4) > 1e-9 || f.FSprintsArray.size() != 5)
                     ++torn;
