@@ -5,6 +5,11 @@
 #include <QFile>
 #include <QThread>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
 namespace yuf {
 
 namespace {
@@ -22,6 +27,15 @@ QString categoryTag(TjepLogCategory category)
 }
 
 } // namespace
+
+QString ExceptionClassName(const std::exception& e)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    QString result = QString::fromLatin1(status == 0 && name ? name : typeid(e).name());
+    std::free(name);
+    return result;
+}
 
 TjepLogger::TjepLogger(IClock* clock, QObject* parent)
     : QObject(parent), clock_(clock ? clock : &systemClock()), timer_(new QTimer(this))

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 
@@ -89,6 +90,9 @@ private:
     std::deque<QString> lines_; // without line ends
     std::size_t chars_ = 0;
 };
+
+// The class name of an exception for log lines ("std::runtime_error", "yuf::EStreamError").
+QString ExceptionClassName(const std::exception& e);
 
 // The program-wide logger: created on first use, never started in this server, flushed and
 // destroyed when the application object goes away.

@@ -16,7 +16,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <cxxabi.h>
 #include <limits>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -35,20 +34,6 @@ constexpr qint64 cQtReadBufferSize = 1024 * 1024;
 
 constexpr int cKeepAliveIdleSeconds = 30;
 constexpr int cKeepAliveIntervalSeconds = 5;
-
-QString demangledName(const std::type_info& type)
-{
-    int status = 0;
-    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    QString result = QString::fromLatin1(status == 0 && name ? name : type.name());
-    std::free(name);
-    return result;
-}
-
-QString exceptionClass(const std::exception& e)
-{
-    return demangledName(typeid(e));
-}
 
 QString stripNamespace(const char* className)
 {
@@ -82,7 +67,7 @@ void raiseEvent(const QString& who, const Event& member, Args&&... args)
         event(std::forward<Args>(args)...);
     } catch (const std::exception& e) {
         Logger().bug(QStringLiteral("Background exception occurred in %1: %2: %3")
-                         .arg(who, exceptionClass(e), QString::fromUtf8(e.what())));
+                         .arg(who, ExceptionClassName(e), QString::fromUtf8(e.what())));
     } catch (...) {
         Logger().bug(QStringLiteral("Background exception occurred in %1: %2").arg(who, QStringLiteral("unknown exception")));
     }
@@ -253,7 +238,7 @@ bool TjepPort::runFrameLoop(const char* context)
                 cb->processDatagram(*this, frame);
             } catch (const std::exception& e) {
                 logError(QStringLiteral("Problem in processDatagram event (%1 - %2)")
-                             .arg(exceptionClass(e), QString::fromUtf8(e.what())));
+                             .arg(ExceptionClassName(e), QString::fromUtf8(e.what())));
             } catch (...) {
                 logError(QStringLiteral("Problem in processDatagram event (%1 - %2)")
                              .arg(QStringLiteral("unknown exception"), QString()));
@@ -263,7 +248,7 @@ bool TjepPort::runFrameLoop(const char* context)
         }
     } catch (const std::exception& e) {
         logBug(QStringLiteral("Problem in %1(..): (%2 - %3)")
-                   .arg(QLatin1String(context), exceptionClass(e), QString::fromUtf8(e.what())));
+                   .arg(QLatin1String(context), ExceptionClassName(e), QString::fromUtf8(e.what())));
     } catch (...) {
         logBug(QStringLiteral("Problem in %1(..): (%2 - %3)")
                    .arg(QLatin1String(context), QStringLiteral("unknown exception"), QString()));
@@ -282,7 +267,7 @@ bool TjepPort::rawInput(std::uint32_t tick, const std::uint8_t* data, std::int32
         event(*this, tick, data, count);
     } catch (const std::exception& e) {
         logBug(QStringLiteral("Problem in %1(..): (%2 - %3)")
-                   .arg(QLatin1String(context), exceptionClass(e), QString::fromUtf8(e.what())));
+                   .arg(QLatin1String(context), ExceptionClassName(e), QString::fromUtf8(e.what())));
     } catch (...) {
         logBug(QStringLiteral("Problem in %1(..): (%2 - %3)")
                    .arg(QLatin1String(context), QStringLiteral("unknown exception"), QString()));
@@ -911,7 +896,7 @@ void TjepServerSocket::onClientConnect()
             object = FClientClass(socket, OnClientDatagram, FOnBoundaryCheck, 0, FMultiThreaded);
         } catch (const std::exception& e) {
             TjepPort::logBug(QStringLiteral("Problem in onClientConnect(..): (%1 - %2)")
-                                 .arg(exceptionClass(e), QString::fromUtf8(e.what())));
+                                 .arg(ExceptionClassName(e), QString::fromUtf8(e.what())));
         }
         if (!object) {
             socket->abort();
