@@ -122,6 +122,21 @@ void report(benchmark::State& state, double seconds, std::int64_t datagramsIn, s
     state.counters["lost_pct"] = 100.0 * static_cast<double>(sent - datagramsIn) / static_cast<double>(sent);
 }
 
+// The stream of a driver on its UDP socket, fed by the sender thread.
+void runDriver(benchmark::State& state, int datagrams, int perSecond)
+{
+    Rig rig;
+    rig.stream.Listen(0);
+    std::atomic<bool> done{false};
+    std::atomic<std::int64_t> sent{0};
+    QElapsedTimer clock;
+    clock.start();
+    std::thread t = sender(rig.stream.LocalPort(), tagDatagram(56, 5000), datagrams, perSecond, done, sent);
+    const double seconds = serve(done, [&] { return rig.sink.reports; }, clock);
+    t.join();
+    report(state, seconds, rig.sink.reports / cTags, sent.load());
+}
+
 } // namespace
 
 static void BM_DecodeDatagrams(benchmark::State& state)
@@ -145,18 +160,8 @@ BENCHMARK(BM_DecodeDatagrams)->Arg(56)->Arg(304);
 
 static void BM_LoopbackFullSpeed(benchmark::State& state)
 {
-    for (auto _ : state) {
-        Rig rig;
-        rig.stream.Listen(0);
-        std::atomic<bool> done{false};
-        std::atomic<std::int64_t> sent{0};
-        QElapsedTimer clock;
-        clock.start();
-        std::thread t = sender(rig.stream.LocalPort(), tagDatagram(56, 5000), 100000, 0, done, sent);
-        const double seconds = serve(done, [&] { return rig.sink.reports; }, clock);
-        t.join();
-        report(state, seconds, rig.sink.reports / cTags, sent.load());
-    }
+    for (auto _ : state)
+        runDriver(state, 100000, 0);
 }
 BENCHMARK(BM_LoopbackFullSpeed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -187,20 +192,8 @@ BENCHMARK(BM_LoopbackBare)->Iterations(1)->UseManualTime()->Unit(benchmark::kMil
 
 static void BM_LoopbackPaced(benchmark::State& state)
 {
-    const int samplesPerSecond = static_cast<int>(state.range(0));
-    const int datagramsPerSecond = samplesPerSecond / cTags;
-    for (auto _ : state) {
-        Rig rig;
-        rig.stream.Listen(0);
-        std::atomic<bool> done{false};
-        std::atomic<std::int64_t> sent{0};
-        QElapsedTimer clock;
-        clock.start();
-        std::thread t = sender(rig.stream.LocalPort(), tagDatagram(56, 5000), datagramsPerSecond * 5,
-                               datagramsPerSecond, done, sent);
-        const double seconds = serve(done, [&] { return rig.sink.reports; }, clock);
-        t.join();
-        report(state, seconds, rig.sink.reports / cTags, sent.load());
-    }
+    const int datagramsPerSecond = static_cast<int>(state.range(0)) / cTags;
+    for (auto _ : state)
+        runDriver(state, datagramsPerSecond * 5, datagramsPerSecond);
 }
 BENCHMARK(BM_LoopbackPaced)->Arg(200000)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
