@@ -107,7 +107,7 @@ std::int32_t GetTeamID(TyufTransponderData& tp, std::int32_t t)
 
 std::int32_t calcPassOptions(TyufTransponderData& aPasser, std::int32_t t, double aBallSpeed, double aInterceptSpeed,
                              double aCalcTypeSpeed, double aAvrAthleteSpeed, double aPassBackSpeed,
-                             TyufTransponderIdSet& aTransponders, TyufGroup*& aTeamPossesion)
+                             TyufTransponderIdSet& aTransponders, TyufGroup*& aTeamPossession)
 {
     aTransponders.clear();
     const Match match = findMatch(aPasser, t);
@@ -217,15 +217,15 @@ std::int32_t calcPassOptions(TyufTransponderData& aPasser, std::int32_t t, doubl
             aTransponders.include(id);
         }
     }
-    aTeamPossesion = match.own;
+    aTeamPossession = match.own;
     return result;
 }
 
 std::int32_t calcPassOptions(TyufTransponderData& aPasser, std::int32_t t, TyufTransponderIdSet& aTransponders,
-                             TyufGroup*& aTeamPossesion)
+                             TyufGroup*& aTeamPossession)
 {
     return calcPassOptions(aPasser, t, cPassBallSpeed, cPassInterceptSpeed, cPassCalcTypeSpeed, cPassAvrAthleteSpeed,
-                           cPassBackSpeed, aTransponders, aTeamPossesion);
+                           cPassBackSpeed, aTransponders, aTeamPossession);
 }
 
 std::int32_t calcPassOptions(TyufTransponderData& aPasser, std::int32_t t, TyufTransponderIdSet& aTransponders)

@@ -28,13 +28,13 @@ TyufGroup* getCurrentTeam(TyufTransponderData& aTransponder, std::int32_t aTimeS
 std::int32_t GetTeamID(TyufTransponderData& aTransponder, std::int32_t aTimeStampInMS);
 
 // Number of open pass options of the passer at the time (their ids in aTransponders), or -1 when
-// the passer is in no running match with an opponent; aTeamPossesion receives the passer's team
+// the passer is in no running match with an opponent; aTeamPossession receives the passer's team
 // unless the result is -1.
 std::int32_t calcPassOptions(TyufTransponderData& aPasser, std::int32_t aTimeStampInMS, double aBallSpeed,
                              double aInterceptSpeed, double aCalcTypeSpeed, double aAvrAthleteSpeed,
-                             double aPassBackSpeed, TyufTransponderIdSet& aTransponders, TyufGroup*& aTeamPossesion);
+                             double aPassBackSpeed, TyufTransponderIdSet& aTransponders, TyufGroup*& aTeamPossession);
 std::int32_t calcPassOptions(TyufTransponderData& aPasser, std::int32_t aTimeStampInMS,
-                             TyufTransponderIdSet& aTransponders, TyufGroup*& aTeamPossesion);
+                             TyufTransponderIdSet& aTransponders, TyufGroup*& aTeamPossession);
 std::int32_t calcPassOptions(TyufTransponderData& aPasser, std::int32_t aTimeStampInMS,
                              TyufTransponderIdSet& aTransponders);
 

@@ -1,14 +1,23 @@
 #pragma once
-// Everything recorded and computed for one transponder of a session: athlete properties, the
-// time-ordered packed position samples, the 100 ms index, the position cache and the computed
-// positions.
+// Everything recorded and computed for one transponder of a session. TyufTransponderData is the
+// front that the dataset, the analysis engine and the outputs hold: identity, links, athlete and
+// measurement properties, and every operation on the transponder. Its recorded and derived data
+// live in components, each with its own data and lock, readable on their own:
+//   TyufSampleStore     the packed position samples (SampleStore.h)
+//   TyufPositionSolver  the position algorithms, the cache and the pinned position (PositionSolver.h)
+//   TyufLiveIndex       the 100 ms slots, per-second table, bin indexes, live update (LiveIndex.h)
+//   TyufHeartRateStore  heart-rate samples and their smoothing (HeartRate.h)
+//   TyufMotionSensors   accelerometer, motion-unit, IMU and battery stores (MotionSensors.h)
+//   TyufLapsAndSectors  laps, sectors and their detector (Laps.h)
+// The figures, live rows, index rebuild, record stream and editing (one source file each) work
+// over the components through the front.
 //
-// Threads: the main thread appends samples (appendRawSample) and reads positions; the recorder's
-// updater thread extends the 100 ms index and asks positions and look-ups through the
-// calculation. Sample and index memory never moves (chunked stores, counts published with
-// release/acquire); the position cache and the growth of the index each have their lock.
-// Athlete properties, the position algorithm and the weight table are changed on the main thread
-// only, while no recording runs.
+// Threads: the main thread appends samples (appendRawSample, recordJEPSample) and reads positions;
+// the recorder's updater thread extends the live index and runs the detector, asking positions and
+// look-ups back through the calculation. Stored memory never moves (chunked stores, counts
+// published with release/acquire). The lock order is in model/core/LockRanks.h. Athlete
+// properties, the position algorithm and the weight table are changed on the main thread only,
+// while no recording runs.
 
 #include "model/core/NotifyObject.h"
 #include "model/seams/DatasetServices.h"
@@ -300,7 +309,6 @@ public:
     const RyufSampleIdx10Hz& Sample10HzConst(std::int32_t n) const { return FIndex.Get(n); }
     // Slots allocated (not slots computed).
     std::int32_t Sample10HzCount() const { return FIndex.Capacity(); }
-    std::int32_t SampleIdx10HzCapacity() const { return FIndex.Capacity(); }
     // Grows the index under its lock by whole steps until slot n exists.
     void growSampleIdx10HzTo(std::int32_t n) { FIndex.GrowTo(n); }
     // Capacity becomes n (lowering frees slots: only while no other thread reads the index).
@@ -690,7 +698,7 @@ public:
     void exportRawPosition(QStringList& list, std::int32_t aBeginInMS, std::int32_t anEndInMS) const;
 
 protected:
-    // Heart rate, motion sensors, zone bins, live recording (helpers)
+    // Helpers of the figures and the live recording
     bool datasetUseTelemetryIDs() const { return FSettings && FSettings->UseTelemetryIDs(); }
     bool datasetShowHBSpikes() const { return FSettings && FSettings->ShowHBSpikes(); }
     TyufBinInfoIndexes* heartBinIndexInUse();
@@ -731,10 +739,13 @@ protected:
     // groups the transponder belongs to
     std::vector<TyufGroup*> FGroups;
 
-    // ---- position cache and samples
+    // ---- components (declared after the dataset's concerns, which they take)
     TyufSampleStore FStore;
     TyufLiveIndex FIndex{FSession ? FSession->AnalyzeDef() : nullptr};
     TyufPositionSolver FPositions{FStore, FIndex.Slots(), FSession, FSettings, FStatistics};
+    TyufHeartRateStore FHeartRate{FSettings};
+    TyufMotionSensors FMotion{FSettings};
+    TyufLapsAndSectors FLaps{*this, FSession, FNotices};
 
     // ---- athlete and display properties
     TyufTransponderRole FRole = roleAthlete;
@@ -761,7 +772,6 @@ protected:
     // ---- live state
     std::int32_t FLiveDBPositionTimeStamp = 0;
     std::int32_t FLiveSendSummaryDataTS = 0;
-    TyufLapsAndSectors FLaps{*this, FSession, FNotices};
 
     // ---- other settings and state
     QString FShortCutChar;
@@ -776,16 +786,6 @@ protected:
     std::int32_t FAccelFrameInterval = 0;
     std::int32_t FDeviceTypeSetting = 0;
     std::atomic<bool> FTimeLimitLogged{false};
-
-    // Heart rate
-    TyufHeartRateStore FHeartRate{FSettings};
-
-    // Motion sensors and battery
-    TyufMotionSensors FMotion{FSettings};
-
-    // Zone bins (zone counts from the dataset's analysis definition)
-
-    // Live recording
 
     // Speed, acceleration and distance figures
     std::int32_t datasetMaxSpeed() const;

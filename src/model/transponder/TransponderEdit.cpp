@@ -6,7 +6,6 @@
 
 #include "model/field/FieldTypes.h"
 #include "model/seams/GroupServices.h"
-#include "model/transponder/RebuildCall.h"
 #include "model/transponder/TransponderData.h"
 #include "shared/progress/Progress.h"
 
@@ -250,7 +249,7 @@ void TyufTransponderData::RemovePositionSpikes()
         }
     }
     if (invalidated > 0) {
-        rebuildTransponderIndexes(*this);
+        rebuildIndexes(true);
         FSession->SetIndexesNeedsToRebuild(flag);
     }
 }
@@ -269,7 +268,7 @@ void TyufTransponderData::ChangeTimeStamp(std::int32_t aTimeShiftInMS)
     for (std::int32_t i = 0; i < beats; ++i)
         FHeartRate.At(i).AddTimeInMS(aTimeShiftInMS);
     invalidatePositionCache();
-    rebuildTransponderIndexes(*this);
+    rebuildIndexes(true);
 }
 
 void TyufTransponderData::RotatePositions(double aAngleRAD)
@@ -446,10 +445,10 @@ TyufTransponderData* TyufTransponderData::SplitTransponderData(IjepProgress* pro
     created->CalcFilteredAccelerometerData(0.8);
     if (progress)
         progress->IncrementPosition();
-    rebuildTransponderIndexes(*this);
+    rebuildIndexes(true);
     if (progress)
         progress->IncrementPosition();
-    rebuildTransponderIndexes(*created);
+    created->rebuildIndexes(true);
     if (progress) {
         progress->IncrementPosition();
         progress->endSection();

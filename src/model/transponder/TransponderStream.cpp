@@ -7,7 +7,6 @@
 // its own size (plus the indexes sized by the session's duration).
 
 #include "model/seams/SessionTime.h"
-#include "model/transponder/RebuildCall.h"
 #include "model/transponder/TransponderData.h"
 #include "shared/progress/Progress.h"
 #include "shared/stream/StreamStrings.h"
@@ -725,7 +724,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             if (progress)
                 progress->updateDetails(QStringLiteral(
                     "old data format: rebuilding indexes, consider re-saving this dataset for much faster loading times"));
-            rebuildTransponderIndexes(*this);
+            rebuildIndexes(true);
         } else {
             if (progress)
                 progress->updateDetails(QStringLiteral("reading index and distances"));
@@ -752,7 +751,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             if (v <= 25) {
                 if (progress)
                     progress->updateDetails(QStringLiteral("old index format: rebuilding indexes"));
-                rebuildTransponderIndexes(*this);
+                rebuildIndexes(true);
             } else {
                 SetLiveUpdateTimestamp(static_cast<std::int32_t>(s) * 100);
             }

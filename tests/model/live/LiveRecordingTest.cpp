@@ -47,9 +47,9 @@ TEST_F(LiveFixture, StoreAndIndexGrowthAndSlotLinks)
     record(1005, liveSample(11, 1, 1));
     record(1090, liveSample(11, 2, 2));
     EXPECT_EQ(tp->Sample10HzConst(10).LastSampleIndex, 1); // the last sample of the slot wins
-    EXPECT_EQ(tp->SampleIdx10HzCapacity(), 36000);
+    EXPECT_EQ(tp->Sample10HzCount(), 36000);
     record(3600000, liveSample(11, 3, 3));
-    EXPECT_EQ(tp->SampleIdx10HzCapacity(), 72000);
+    EXPECT_EQ(tp->Sample10HzCount(), 72000);
     EXPECT_EQ(tp->SampleCapacity(), 500000);
 
     TyufTransponderData big(&ds, false);
