@@ -2,7 +2,7 @@
 
 namespace yuf {
 
-TNotifyObject::TNotifyObject(TNotifyObject* aOwner) : FOwner(aOwner) {}
+TNotifyObject::TNotifyObject(TNotifyObject* aOwner) : FOwner(aOwner), FLifeToken(std::make_shared<char>(0)) {}
 
 TNotifyObject::~TNotifyObject() = default;
 

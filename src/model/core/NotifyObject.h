@@ -3,6 +3,7 @@
 // flags and the update counter that batch change notices.
 
 #include <cstdint>
+#include <memory>
 
 namespace yuf {
 
@@ -17,6 +18,11 @@ public:
     TNotifyObject& operator=(const TNotifyObject&) = delete;
 
     TNotifyObject* Owner() const { return FOwner; }
+
+    // Expires when the object is destroyed. Work queued about the object (a change notice raised
+    // on another thread) keeps the token and drops itself when the object is gone by the time it
+    // runs. The object itself must be destroyed on the thread that runs such work.
+    std::weak_ptr<const void> LifeToken() const { return FLifeToken; }
 
     bool Initialized() const { return FInitialized; }
     // Stores the flag; setting it true also clears the changed flag.
@@ -41,6 +47,7 @@ protected:
 
 private:
     TNotifyObject* FOwner = nullptr;
+    std::shared_ptr<const void> FLifeToken;
 };
 
 } // namespace yuf

@@ -104,3 +104,14 @@ TEST(NotifyObject, UnmatchedEndUpdateIsIgnored)
     o.SetChanged(true); // notices still flow
     EXPECT_EQ(o.notices, 1);
 }
+
+TEST(NotifyObject, LifeTokenExpiresWithTheObject)
+{
+    std::weak_ptr<const void> token;
+    {
+        Notifying o;
+        token = o.LifeToken();
+        EXPECT_FALSE(token.expired());
+    }
+    EXPECT_TRUE(token.expired());
+}
