@@ -1,0 +1,702 @@
+// Construction and destruction of the dataset, its settings and properties, time conversions,
+// weight tables and statistics.
+#include "model/dataset/Dataset.h"
+
+#include "model/field/FieldFiles.h"
+#include "shared/clientconfig/ClientConfig.h"
+#include "shared/db/Database.h"
+#include "shared/db/Query.h"
+#include "shared/log/Logger.h"
+#include "shared/types/MathSupport.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QObject>
+#include <QTime>
+
+#include <cmath>
+
+namespace yuf {
+
+namespace {
+
+constexpr double cMSPerDay = 86400000.0;
+constexpr double cE = 2.718281828; // the weight formulas' constant, as the tables always used it
+
+} // namespace
+
+double TimeOfDayPart(double aDateTime)
+{
+    return aDateTime - std::floor(aDateTime);
+}
+
+std::int64_t PackedDateTime(const QDateTime& dt)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    const std::uint32_t date = (std::uint32_t(d.year() - 1980) << 9) | (std::uint32_t(d.month()) << 5) | std::uint32_t(d.day());
+    const std::uint32_t time = (std::uint32_t(t.hour()) << 11) | (std::uint32_t(t.minute()) << 5) | std::uint32_t(t.second() / 2);
+    return static_cast<std::int32_t>((date << 16) | time);
+}
+
+// ---- construction and destruction ----------------------------------------------------------------
+
+TyufDataset::TyufDataset(TyufDatabase* aDatabase) : TNotifyObject(nullptr)
+{
+    FTransponderIDToIndex.assign(cTransponderIDTableSize, -1);
+    FDatabase = aDatabase;
+    if (!FDatabase && gDatabaseManager)
+        FDatabase = gDatabaseManager->Database(dbctClient);
+    FNotifier = std::make_unique<QObject>();
+
+    FLoading = false;
+    FLostConnection = false;
+    FAccelFrameInterval = 50;
+    FMaxTransponderID = 0;
+    FTeamID = 0;
+    FStoreLivePositions = false;
+    FStorePositionInterval = 100;
+    FLiveIndexCalcDelay = 1050;
+
+    IyufDatasetTablesFactory& tables = DatasetTables();
+    FDBDataset = tables.createDatasetRow(FDatabase);
+    FDBPlayers = tables.createPlayers(FDatabase);
+    FDBTransponders = tables.createTransponders(FDatabase);
+    FDBMIPPlayers = tables.createMIPPlayers(FDatabase);
+
+    FDBAnalyzeDefinitions = tables.createAnalyzeDefinitions(FDatabase);
+    FDBAnalyzeDefinitions->Open();
+    for (std::int32_t i = 0; i < FDBAnalyzeDefinitions->GetObjectCount(); ++i)
+        if (auto* def = FDBAnalyzeDefinitions->GetObjects(i); def && def->Active()) {
+            SetAnalyzeDef(def);
+            break;
+        }
+
+    FDBDeviceTypes = tables.createDeviceTypes(FDatabase);
+    FDBDeviceTypes->GetDeviceTypes();
+    FDBTeams = tables.createTeams(FDatabase);
+    FDBDeviceTypeSettings = tables.createDeviceTypeSettings(FDatabase);
+    FDBDeviceTypeSettings->GetDeviceTypeSettings(false);
+    FAgilityDefs = tables.createAgilityDefinitions(FDatabase ? &FDatabase->Connection() : nullptr);
+    FDBDts = tables.createDatasets(FDatabase);
+
+    FBallPossesionTimeFrame = 10;
+    FHumidity = -1;
+    FTemperature = 0;
+    FWeather.clear();
+    FClouds = -1;
+    FWindSpeed = -1.0;
+    FWindDirection = -1;
+    FWeatherInfoReceived = false;
+
+    FField = std::make_unique<TyufField>(this);
+    FFieldDefinitionFile.clear();
+    FPrepareRecordingID = -1;
+
+    FAntennaToTransponderID.assign(cAntennaMapSize, RyufAntennaRec{});
+
+    FPlayListRoot = std::make_unique<TyufPlayList>(this, 0, -1);
+    FTimeOnIce = std::make_unique<TyufTimeOnIce>(this);
+    FTimer = std::make_unique<TyufTimeRecorder>(this);
+    FLastPlaylistID = FLastMarkerID = FLastGameID = FLastEventID = FLastGroupID = 0;
+    FLastVisualisationID = FLastVideoStreamID = FLastStitchFileID = FLastViewerOptionID = 0;
+    FLastGroupPartID = 1000;
+
+    const QDateTime now = QDateTime::currentDateTime();
+    FTimestamp = DaysFromDateTime(now);
+    FDatabaseID = PackedDateTime(now);
+    FDatasetGUID = QUuid::createUuid();
+    FSynchronisationJEPTimestamp = 0;
+    FSynchronisationNTPTimestamp = FTimestamp;
+    FRecordingStartedAt = FTimestamp;
+    FDurationInMS = 0;
+    FPlaying = false;
+    FInternalPlayPos = 0;
+    FLastCadencerTick = 0;
+    FUseTelemetryIDs = true;
+    FSportType = ClientConfig().Sport();
+    FFilename = QStringLiteral("new.yuf");
+    FFirstSampleTick = 0;
+    FFirstSampleSet = false;
+    FTimeStampSet = false;
+    TyufTransponderData::SetDefaultToStringType(ClientConfig().DefaultTransponderToString());
+
+    setDataSource(dscJEP);
+
+    FMaxPower = 50;
+    FHeartbeatInterval = 5000;
+    FHeartbeatSensitivity = 75;
+    FNameRepresenting = ClientConfig().NameRepresenting();
+    FPositions = tables.createTransponderPositions(*this);
+    FDistanceInterval = 20;
+    preCalculateHeartbeatWeights();
+    preCalculateAccelerometerWeights();
+    FShowHBSpikes = false;
+    resetCacheStats();
+    resetGaussianStats();
+    FSelectionType = dstAroundPlaypos;
+    FSelectionAroundPlayPosMSBefore = 30000;
+    FSelectionAroundPlayPosMSAfter = 5000;
+    FSelectionFixedIntervalStartInMS = 0;
+    FSelectionFixedIntervalEndInMS = 0;
+    FIndexesNeedsToRebuild = false;
+    FStoredVersion = 0;
+    FUseLastKnownRawIn3DViewer = false;
+
+    FMaxSpeed = FSportType == sportSoccer ? 15 : FSportType == sportSkiJumping ? 40 : 20;
+
+    NotifyItemAdded(this, itemDataSet, 0);
+
+    FMatchInfo = std::make_unique<TyufMatchInfo>();
+    SetInitialized(true);
+}
+
+TyufDataset::~TyufDataset()
+{
+    // Subscribers let go of the dataset on this notice, before anything is freed.
+    NotifyItemDeleting(this, itemDataSet, 0);
+    // Queued notices of this dataset are dropped from here on.
+    FNotifier.reset();
+
+    TyufDatasetWriteGuard guard(FLock);
+    FSelectedTransponder = nullptr;
+    FSelectedGroup = nullptr;
+    FSelectedLap = nullptr;
+    FSelectedMatch = FSelectedExercise = FSelectedSession = nullptr;
+    FSelectedPart = nullptr;
+    FSelectedMarker = nullptr;
+    FSelectedEvent = nullptr;
+    FSelectedPlayList = nullptr;
+    FSelectedPlayListItem = nullptr;
+    FLastPart = nullptr;
+
+    FTransponders.clear();
+    FPositions.reset();
+    FMatchInfo.reset();
+    FMarkers.clear();
+    FEvents.clear();
+    // Groups before games: a group's destructor still reads its game; games forget their parts'
+    // groups as they go.
+    for (auto& game : FGames) {
+        game->FTeams.clear();
+        for (auto& part : game->FParts)
+            part->SetGroup(nullptr);
+    }
+    FGroups.clear();
+    FGames.clear();
+    FVideoStreams.clear();
+    FStitchFiles.clear();
+    FField.reset();
+    {
+        std::lock_guard l(FSubscribersLock);
+        FSubscribers.clear();
+    }
+    FCameras.clear();
+    FDBDataset.reset();
+    FTimeOnIce.reset();
+    FTimer.reset();
+    FPlaylists.clear();
+    FPlayListRoot.reset();
+    FViewerOptionSets.clear();
+    FPaths.clear();
+
+    FPrepareRec.reset();
+    FDBPrepareRecordings.reset();
+    FDBPlayers.reset();
+    FDBMIPPlayers.reset();
+    FDBTransponders.reset();
+    FDBDts.reset();
+    FDBDeviceTypes.reset();
+    FDBDeviceTypeSettings.reset();
+    FAgilityDefs.reset();
+    FAnalyzeDef_ = nullptr;
+    FDBAnalyzeDefinitions.reset();
+    FDBTeams.reset();
+    FDBMarkers.reset();
+}
+
+QString TyufDataset::ToString() const
+{
+    return QFileInfo(FFilename).fileName();
+}
+
+// ---- change rule -----------------------------------------------------------------------------------
+
+void TyufDataset::SetChanged(bool Value)
+{
+    if (UpdateCount() > 0) {
+        if (Value) {
+            SetModified(true);
+            FChanged = true;
+        }
+        return;
+    }
+    if (!Value && !FChanged)
+        return;
+    SetModified(true);
+    NotifyItemChanged(this, itemDataSet, -1);
+    FChanged = false;
+}
+
+// ---- settings ----------------------------------------------------------------------------------------
+
+void TyufDataset::SetSportType(TyufSports aSport)
+{
+    const std::int32_t maxSpeed = aSport == sportSoccer ? 15 : aSport == sportSkiJumping ? 40 : 20;
+    const bool changed = aSport != FSportType || maxSpeed != FMaxSpeed;
+    FSportType = aSport;
+    FMaxSpeed = maxSpeed;
+    if (changed)
+        SetChanged(true);
+}
+
+void TyufDataset::setDataSource(TyufDataSource aSource)
+{
+    if (aSource == FDataSource)
+        return;
+    if (Recording()) {
+        LogMessage(QStringLiteral("TyufDataset.setDataSource: the data source is not changed while recording"));
+        return;
+    }
+    FDataSource = aSource;
+    if (FDBDeviceTypes) {
+        if (auto settingID = FDBDeviceTypes->DeviceTypeSettingID(aSource)) {
+            FDeviceTypeSetting = *settingID;
+            if (auto* s = FDBDeviceTypeSettings ? FDBDeviceTypeSettings->DeviceTypeSettingByID(*settingID) : nullptr) {
+                FPositionAlgorithm = s->PositionAlgorithm();
+                FPositionSensitivity = s->PositionSensitivity();
+                FSpeedFrameInterval = s->SpeedFrameInterval();
+                FUseSensorSpeed = s->UseSensorSpeed();
+            }
+        }
+    }
+    SetChanged(true);
+}
+
+bool TyufDataset::SetPositionAlgorithm(TyufPositionAlgorithm v)
+{
+    if (v == FPositionAlgorithm)
+        return true;
+    if (Recording()) {
+        LogMessage(QStringLiteral("TyufDataset.SetPositionAlgorithm: the position algorithm is not changed while recording"));
+        return false;
+    }
+    FPositionAlgorithm = v;
+    SetIndexesNeedsToRebuild(true);
+    {
+        TyufDatasetReadGuard guard(FLock);
+        for (auto& t : FTransponders)
+            t->invalidatePositionCache();
+    }
+    resetGaussianStats();
+    NotifyItemChanged(this, itemFilter, 0);
+    return true;
+}
+
+bool TyufDataset::SetPositionSensitivity(std::int32_t v)
+{
+    if (v == FPositionSensitivity)
+        return true;
+    if (Recording()) {
+        LogMessage(QStringLiteral("TyufDataset.SetPositionSensitivity: the position sensitivity is not changed while recording"));
+        return false;
+    }
+    FPositionSensitivity = v;
+    SetIndexesNeedsToRebuild(true);
+    {
+        TyufDatasetReadGuard guard(FLock);
+        for (auto& t : FTransponders)
+            t->invalidatePositionCache();
+    }
+    resetGaussianStats();
+    NotifyItemChanged(this, itemFilter, 0);
+    return true;
+}
+
+void TyufDataset::SetDistanceInterval(std::int32_t v)
+{
+    if (v == FDistanceInterval)
+        return;
+    FDistanceInterval = v;
+    SetIndexesNeedsToRebuild(true);
+    NotifyItemChanged(this, itemFilter, 0);
+}
+
+void TyufDataset::SetSpeedFrameInterval(std::int32_t v)
+{
+    if (v == FSpeedFrameInterval)
+        return;
+    FSpeedFrameInterval = v;
+    NotifyItemChanged(this, itemFilter, 0);
+}
+
+void TyufDataset::SetUseLastKnownRawIn3DViewer(bool v)
+{
+    if (v == FUseLastKnownRawIn3DViewer)
+        return;
+    FUseLastKnownRawIn3DViewer = v;
+    NotifyItemChanged(this, itemFilter, 0);
+}
+
+void TyufDataset::SetRecordingType(std::int32_t v)
+{
+    if (v == FRecordingType)
+        return;
+    FRecordingType = v;
+    NotifyItemChanged(this, itemDataSet, 0);
+}
+
+void TyufDataset::SetTeamID(std::int32_t anID)
+{
+    if (anID == FTeamID)
+        return;
+    FTeamID = anID;
+    FDBTeams->Find(anID, QString(), 0, false, QString(), dscUnknown, QString(), false);
+    if (auto* team = FDBTeams->TeamByID(anID)) {
+        FTeamName = team->TeamName();
+        FTeamSystemID = team->SystemID();
+    }
+    FDBDataset->SetTeamID(anID);
+    if (FPrepareRecordingID == 0)
+        FDBPlayers->Find(anID);
+    NotifyItemChanged(this, itemDataSet, 0);
+}
+
+void TyufDataset::SetTeamSystemID(const QString& v)
+{
+    if (v == FTeamSystemID)
+        return;
+    FTeamSystemID = v;
+    NotifyItemChanged(this, itemDataSet, 0);
+}
+
+void TyufDataset::SetMaxPower(double v)
+{
+    if (v == FMaxPower)
+        return;
+    FMaxPower = v;
+    SetChanged(true);
+}
+
+void TyufDataset::SetAnalyzeDefID(std::int32_t anID)
+{
+    if (auto* def = FDBAnalyzeDefinitions ? FDBAnalyzeDefinitions->AnalyzeDefRowByID(anID) : nullptr)
+        SetAnalyzeDef(def);
+}
+
+void TyufDataset::SetAnalyzeDef(IyufdbAnalyzeDefRow* aDef)
+{
+    FAnalyzeDef_ = aDef;
+    if (aDef) {
+        FAnalyzeDefID = aDef->ID();
+        FMaxPower = aDef->PowerMax();
+    } else {
+        FAnalyzeDefID = 0;
+    }
+}
+
+void TyufDataset::SetHeartbeatInterval(std::int32_t v)
+{
+    if (v == FHeartbeatInterval)
+        return;
+    FHeartbeatInterval = v;
+    preCalculateHeartbeatWeights();
+    SetChanged(true);
+}
+
+void TyufDataset::SetHeartbeatSensitivity(std::int32_t v)
+{
+    if (v == FHeartbeatSensitivity)
+        return;
+    FHeartbeatSensitivity = v;
+    preCalculateHeartbeatWeights();
+    SetChanged(true);
+}
+
+void TyufDataset::SetLastViewerOptionID(std::int32_t v)
+{
+    if (v > FLastViewerOptionID)
+        FLastViewerOptionID = v;
+}
+
+void TyufDataset::SetLastVisualisationID(std::int32_t v)
+{
+    if (v > FLastVisualisationID)
+        FLastVisualisationID = v;
+}
+
+void TyufDataset::SetDBDtsID(std::int64_t anID)
+{
+    if (anID != FDatabaseID) {
+        FDatabaseID = anID;
+        const auto id32 = static_cast<std::int32_t>(anID);
+        TyufDatasetReadGuard guard(FLock);
+        for (auto& t : FTransponders) {
+            if (auto* row = t->DBTransponder())
+                row->SetDtsID(id32);
+            if (auto* calc = t->Calculation())
+                AnalysisEngine().SetDtsID(*calc, id32);
+        }
+    }
+    SetChanged(true);
+}
+
+bool TyufDataset::LoadFieldFromFolder(const QString& aName)
+{
+    const QString file = fieldFileInFolder(ClientConfig().FieldDir(), aName);
+    if (file.isEmpty()) {
+        LogMessage(QStringLiteral("TyufDataset.LoadFieldFromFolder: field file name refused: %1").arg(aName));
+        return false;
+    }
+    if (!QFileInfo::exists(file))
+        return true;
+    FFieldDefinitionFile = file;
+    FField->LoadFromFile(file);
+    return true;
+}
+
+void TyufDataset::SetOnLogMessage(TyufLogMessageEvent h)
+{
+    std::lock_guard l(FLogLock);
+    FOnLogMessage = std::move(h);
+}
+
+void TyufDataset::LogMessage(const QString& aText)
+{
+    TyufLogMessageEvent handler;
+    {
+        std::lock_guard l(FLogLock);
+        handler = FOnLogMessage;
+    }
+    if (!handler) {
+        Logger().LogMessage(aText);
+        return;
+    }
+    try {
+        handler(aText);
+    } catch (...) {
+    }
+}
+
+TyufPrepareRecording& TyufDataset::PrepareRecording()
+{
+    if (!FPrepareRec)
+        FPrepareRec = std::make_unique<TyufPrepareRecording>();
+    return *FPrepareRec;
+}
+
+IyufdbPrepareRecordings& TyufDataset::PrepareRecordingTables()
+{
+    if (!FDBPrepareRecordings)
+        FDBPrepareRecordings = DatasetTables().createPrepareRecordings(FDatabase);
+    return *FDBPrepareRecordings;
+}
+
+void TyufDataset::SaveMarkerRow(const RyufdbMarker& aRow, bool aGameMarker)
+{
+    if (!FDBMarkers)
+        FDBMarkers = DatasetTables().createMarkers(FDatabase);
+    if (aGameMarker)
+        FDBMarkers->SaveGameMarker(aRow);
+    else
+        FDBMarkers->SaveMarker(aRow);
+}
+
+// ---- training times ------------------------------------------------------------------------------
+
+void TyufDataset::SetBeginTraining(double v)
+{
+    const double rounded = static_cast<double>(Round(v * 288)) / 288;
+    if (rounded != FBeginTraining) {
+        FBeginTraining = rounded;
+        SetChanged(true);
+    }
+    FBeginTrainingRoundingDif = RoundInt32(rounded * cMSPerDay - v * cMSPerDay);
+}
+
+void TyufDataset::SetEndTraining(double v)
+{
+    const double rounded = static_cast<double>(Round((v + FBeginTrainingRoundingDif / cMSPerDay) * 288)) / 288;
+    if (rounded != FEndTraining) {
+        FEndTraining = rounded;
+        SetChanged(true);
+    }
+}
+
+// ---- times -----------------------------------------------------------------------------------------
+
+QDateTime TyufDataset::Timestamp() const
+{
+    return DateTimeFromDays(FTimestamp);
+}
+
+void TyufDataset::SetSynchronisation(std::int32_t aJEPTimestamp, double aNTPTimestamp)
+{
+    FSynchronisationJEPTimestamp = aJEPTimestamp;
+    FSynchronisationNTPTimestamp = aNTPTimestamp;
+}
+
+double TyufDataset::NTPTimestamp(std::int32_t aTimeInMS) const
+{
+    // The sum is taken in 32-bit integer arithmetic.
+    const std::uint32_t sum = FirstSampleTick() + static_cast<std::uint32_t>(aTimeInMS) -
+                              static_cast<std::uint32_t>(FSynchronisationJEPTimestamp);
+    return FSynchronisationNTPTimestamp + static_cast<std::int32_t>(sum) / cMSPerDay;
+}
+
+std::int32_t TyufDataset::GetRecordingVideoOffset() const
+{
+    if (FTimestamp > FRecordingStartedAt)
+        return RoundInt32((FTimestamp - FRecordingStartedAt) * cMSPerDay);
+    return 0;
+}
+
+double TyufDataset::GetRealTime() const
+{
+    return FTimer->GetDateTime(PlayposInMS());
+}
+
+// ---- weights and statistics ---------------------------------------------------------------------------
+
+void TyufDataset::preCalculateAccelerometerWeights()
+{
+    const double sigma = 4.0 / 3.0;
+    for (std::size_t i = 0; i < FAccelerometerWeight.size(); ++i) {
+        const double x = static_cast<double>(i) / 15.0;
+        FAccelerometerWeight[i] = std::pow(cE, -(x * x) / (2 * sigma * sigma));
+    }
+}
+
+void TyufDataset::preCalculateHeartbeatWeights()
+{
+    const std::int32_t n = std::max(FHeartbeatInterval, 0);
+    const double a = FHeartbeatSensitivity / 75.0;
+    std::vector<double> weights(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double x = i / (FHeartbeatInterval / 5.0);
+        weights[static_cast<std::size_t>(i)] = std::pow(cE, -(x * x) / (2 * a * a));
+    }
+    FHeartbeatWeight = std::move(weights);
+}
+
+double TyufDataset::getAccelerometerWeight(std::int32_t aDistance) const
+{
+    const std::int32_t d = std::abs(aDistance);
+    return d < static_cast<std::int32_t>(FAccelerometerWeight.size()) ? FAccelerometerWeight[static_cast<std::size_t>(d)] : 0.0;
+}
+
+double TyufDataset::getHeartbeatWeight(std::int32_t aDistance) const
+{
+    const std::int64_t d = std::abs(static_cast<std::int64_t>(aDistance));
+    return d < static_cast<std::int64_t>(FHeartbeatWeight.size()) ? FHeartbeatWeight[static_cast<std::size_t>(d)] : 0.0;
+}
+
+void TyufDataset::addCacheHit()
+{
+    std::lock_guard l(FCacheStatsLock);
+    ++FCacheHits;
+}
+
+void TyufDataset::addCacheRequest()
+{
+    std::lock_guard l(FCacheStatsLock);
+    if (FCacheRequest > 2000) {
+        FCacheRequest /= 2;
+        FCacheHits /= 2;
+    }
+    ++FCacheRequest;
+}
+
+std::int32_t TyufDataset::CacheRequests() const
+{
+    std::lock_guard l(FCacheStatsLock);
+    return FCacheRequest;
+}
+
+std::int32_t TyufDataset::CacheHits() const
+{
+    std::lock_guard l(FCacheStatsLock);
+    return FCacheHits;
+}
+
+void TyufDataset::resetCacheStats()
+{
+    std::lock_guard l(FCacheStatsLock);
+    FCacheRequest = 0;
+    FCacheHits = 0;
+}
+
+void TyufDataset::resetGaussianStats()
+{
+    FGaussianCalculationCount = 0;
+    FGaussianUsedSamplesCount = 0;
+}
+
+// ---- transponder list -----------------------------------------------------------------------------------
+
+TyufTransponderData* TyufDataset::AppendTransponder(std::unique_ptr<TyufTransponderData> aTransponder)
+{
+    TyufTransponderData* t = aTransponder.get();
+    const std::int32_t tpid = t->TPid();
+    bool outOfSet = false;
+    {
+        TyufDatasetWriteGuard guard(FLock);
+        const auto index = static_cast<std::int32_t>(FTransponders.size());
+        t->SetTPIndex(index);
+        FTransponders.push_back(std::move(aTransponder));
+        if (tpid >= 0 && tpid < cMaxTransponderID) {
+            if (tpid >= static_cast<std::int32_t>(FTransponderIDToIndex.size()))
+                FTransponderIDToIndex.resize(static_cast<std::size_t>(tpid) + 1, -1);
+            FTransponderIDToIndex[static_cast<std::size_t>(tpid)] = index;
+        } else {
+            outOfSet = true;
+        }
+        FMaxTransponderID = std::max(FMaxTransponderID, tpid);
+        const std::uint16_t antennas[4] = {t->Antenna1ID(), t->Antenna2ID(), t->Antenna3ID(), t->Antenna4ID()};
+        for (std::uint8_t n = 0; n < 4; ++n)
+            if (antennas[n] != 0)
+                MapAntenna(antennas[n], index, static_cast<std::uint8_t>(n + 1));
+    }
+    if (outOfSet)
+        LogMessage(QStringLiteral("TyufDataset.AppendTransponder: transponder id %1 lies outside 0..%2 and cannot be "
+                                  "looked up or be a member of a group")
+                       .arg(tpid)
+                       .arg(cMaxTransponderID - 1));
+    return t;
+}
+
+void TyufDataset::MapAntenna(std::uint16_t anAntennaID, std::int32_t aTPIndex, std::uint8_t anAntennaIndex)
+{
+    if (anAntennaID >= cAntennaMapSize)
+        return;
+    TyufDatasetWriteGuard guard(FLock);
+    auto& rec = FAntennaToTransponderID[anAntennaID];
+    rec.TPIndex = static_cast<std::int16_t>(aTPIndex);
+    rec.AntennaIndex = aTPIndex < 0 ? 0 : anAntennaIndex;
+}
+
+const RyufAntennaRec& TyufDataset::AntennaRec(std::uint16_t anAntennaID) const
+{
+    static const RyufAntennaRec cNone{};
+    return anAntennaID < cAntennaMapSize ? FAntennaToTransponderID[anAntennaID] : cNone;
+}
+
+std::int32_t TyufDataset::AntennaIndex(std::uint16_t anAntennaID) const
+{
+    TyufDatasetReadGuard guard(FLock);
+    return AntennaRec(anAntennaID).AntennaIndex;
+}
+
+void TyufDataset::IncludeInTransponderSet(TyufTransponderIdSet& aSet, std::int32_t aTPID)
+{
+    if (aTPID < 0 || aTPID >= cMaxTransponderID) {
+        LogMessage(QStringLiteral("TyufDataset: transponder id %1 does not fit a transponder set (0..%2); left out")
+                       .arg(aTPID)
+                       .arg(cMaxTransponderID - 1));
+        return;
+    }
+    aSet.include(aTPID);
+}
+
+} // namespace yuf

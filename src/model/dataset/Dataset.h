@@ -1,0 +1,777 @@
+#pragma once
+// The in-memory dataset of one session: one recording while it runs, or one session file after
+// it was read. It owns every item of the session (transponders, groups, games with their parts,
+// markers, events, playlists, video and stitch-file links, camera tracks, viewer option sets,
+// drawn paths, the field, the game clock, the wall-clock table and the match information),
+// numbers new items from one counter per collection, answers look-ups, keeps the session-wide
+// processing settings that every transponder reads, and reports every change to its subscribers.
+//
+// Threads (docs/architecture.md, "The session dataset"):
+// - The main thread (the one that creates the dataset) owns it: it creates and destroys it and
+//   is the only thread that deletes or frees items. Notices reach subscribers on it.
+// - Lock() guards the collections. Every change of a collection takes it exclusively, every
+//   count, walk and look-up takes it shared (the dataset's own operations do so themselves; both
+//   modes are reentrant). A thread other than the main thread holds a TyufDatasetReadGuard while
+//   it uses items it looked up, so the main thread cannot free them meanwhile; the recorder's
+//   updater round holds one for its whole walk.
+// - A thread that holds the read guard never changes a collection (that raises logic_error);
+//   changes from other threads happen outside their read section.
+// - Notices are raised after the lock is released; a notice raised on another thread is queued
+//   to the main thread and dropped when its item or the dataset is gone by then.
+// - Settings that the updater reads (duration, recording flag, live index delay) are atomic.
+
+#include "model/core/NotifyObject.h"
+#include "model/dataset/CameraTrack.h"
+#include "model/dataset/DatasetLock.h"
+#include "model/dataset/DatasetSignals.h"
+#include "model/dataset/DatasetTypes.h"
+#include "model/dataset/Event.h"
+#include "model/dataset/Game.h"
+#include "model/dataset/GameClock.h"
+#include "model/dataset/Marker.h"
+#include "model/dataset/MatchInfo.h"
+#include "model/dataset/Playlists.h"
+#include "model/dataset/VideoLinks.h"
+#include "model/field/Field.h"
+#include "model/group/Group.h"
+#include "model/seams/DatasetServices.h"
+#include "model/seams/GroupServices.h"
+#include "model/seams/SessionServices.h"
+#include "model/transponder/TransponderData.h"
+#include "shared/types/Enums.h"
+#include "shared/types/ModelInterfaces.h"
+#include "shared/types/Records.h"
+#include "shared/util/Utils.h"
+
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QObject;
+
+namespace yuf {
+
+class TyufDatabase;
+class IjepProgress;
+
+// Relays game-part events to every client (not assigned in this server).
+class IyufDataSetCallBack {
+public:
+    virtual ~IyufDataSetCallBack() = default;
+    virtual void ReportEventToAllClients(TNotifyObject* anEvent) = 0;
+};
+
+class TyufDataset : public TNotifyObject,
+                    public IyufDatasetData,
+                    public IyufDatasetServices,
+                    public IyufDatasetGroupServices,
+                    public IyufFieldDataset {
+public:
+    using TNotifyEvent = std::function<void(TNotifyObject* sender)>;
+
+    // A new dataset on the database (nullptr: the client database of the program's database
+    // service when one is set, else none). Tables come from the installed session services.
+    explicit TyufDataset(TyufDatabase* aDatabase = nullptr);
+    // Raises the dataset's deleting notice, then frees the transponders and the rest.
+    ~TyufDataset() override;
+    TyufDataset(const TyufDataset&) = delete;
+    TyufDataset& operator=(const TyufDataset&) = delete;
+
+    // The lock of the collections (see the class notes).
+    TyufDatasetLock& Lock() const { return FLock; }
+    TyufDatasetReadGuard ReadGuard() const { return TyufDatasetReadGuard(FLock); }
+
+    // The file name of Filename without its folder.
+    QString ToString() const;
+
+    // ---- IyufDatasetData ---------------------------------------------------------------------------
+    TyufDataset* GetDatasetObject() override { return this; }
+    std::int32_t GetDtsID() override { return static_cast<std::int32_t>(FDatabaseID); }
+    TyufDatabase* GetDatabase() override { return FDatabase; }
+
+    // ---- notices (DatasetNotify.cpp) --------------------------------------------------------------
+    void subscribeToSignals(IyufDatasetSignals* aSubscriber);
+    void unsubscribeToSignals(IyufDatasetSignals* aSubscriber);
+    std::int32_t SubscriberCount() const;
+    void NotifyItemAdded(TNotifyObject* anItem, TyufDatasetItemType anItemType, std::int32_t anID) override;
+    void NotifyItemChanged(TNotifyObject* anItem, TyufDatasetItemType anItemType, std::int32_t anID) override;
+    void NotifyItemDeleting(TNotifyObject* anItem, TyufDatasetItemType anItemType, std::int32_t anID) override;
+    void NotifyItemDeleted(TyufDatasetItemType anItemType, std::int32_t anID);
+    void NotifyItemsCleared(TyufDatasetItemType anItemType);
+    void NotifyItemSelected(TNotifyObject* anItem, TyufDatasetItemType anItemType, std::int32_t anID);
+    void notifyTransponderChanged(TyufTransponderData* aTransponder) override;
+    void notifyEventChanged(TyufEvent* anEvent);
+    void notifyGameChanged(TyufGame* aGame);
+    void notifyGamePartChanged(TyufGamePart* aPart);
+    void notifyGroupChanged(TyufGroup* aGroup) override;
+    void notifyMarkerChanged(TyufMarker* aMarker);
+    void notifyPlaylistChanged(TyufPlayList* aPlayList);
+    void notifyVideoStreamChanged(TyufVideoStream* aStream);
+    void notifyStitchFileChanged(TyufStitchFile* aStitchFile);
+    void notifyLapAdded(TyufLap* aLap);
+    void notifyLapChanged(TyufLap* aLap);
+    void notifySectorAdded(TyufSector* aSector);
+    void notifySectorChanged(TyufSector* aSector);
+    void NotifyEventsRefresh();
+    // Marks the dataset changed and tells the subscribers (queued like every other notice).
+    void NotifyFieldChanged() override;
+    // Agility tests found by the analysis (the item is the test, the id its TgID read at delivery).
+    void NotifyAgilityTestAdded(TyufdbAgilityTest* aTest);
+    void NotifyAgilityTestChanged(TyufdbAgilityTest* aTest);
+    void NotifyAgilityTestDeleting(TyufdbAgilityTest* aTest);
+
+    // The dataset's own change rule (see TNotifyObject): inside an update it only records the
+    // change; outside it marks the dataset modified and raises one itemDataSet notice (id -1).
+    void SetChanged(bool Value) override;
+
+    bool Modified() const { return FModified_.load(std::memory_order_relaxed); }
+    void SetModified(bool v) { FModified_.store(v, std::memory_order_relaxed); }
+    bool EventsModified() const { return FEventsModified.load(std::memory_order_relaxed); }
+    void SetEventsModified(bool v) { FEventsModified.store(v, std::memory_order_relaxed); }
+    // While set (the session-file reader), added, changed, deleted and cleared notices neither
+    // mark nor notify.
+    bool Loading() const { return FLoading.load(std::memory_order_relaxed); }
+    void SetLoading(bool v) { FLoading.store(v, std::memory_order_relaxed); }
+
+    // ---- collections: counts and access by list index (DatasetLookups.cpp) -------------------------
+    std::int32_t getTransponderCount() override;
+    TyufTransponderData* getTransponder(std::int32_t anIndex) override; // nullptr outside the list
+    std::int32_t getMarkerCount() override;
+    TyufMarker* getMarkerPtr(std::int32_t anIndex);        // std::out_of_range outside the list
+    std::int32_t GetEventCount();
+    TyufEvent* GetEvent(std::int32_t anIndex);              // std::out_of_range outside
+    std::int32_t getGroupCount();
+    TyufGroup* getGroup(std::int32_t anIndex);              // std::out_of_range outside
+    std::int32_t getGameCount() override;
+    TyufGame* getGamePtr(std::int32_t anIndex);             // nullptr at or past the count
+    std::int32_t getVideoStreamCount();
+    TyufVideoStream* getVideoStream(std::int32_t anIndex);  // nullptr for -1 and at or past the count
+    std::int32_t GetStitchFileCount();
+    TyufStitchFile* GetStitchFile(std::int32_t anIndex);    // std::out_of_range outside
+    std::int32_t GetPlayListCount();
+    TyufPlayList* GetPlaylist(std::int32_t anIndex);        // std::out_of_range outside
+    TyufPlayList* PlayListRoot() const { return FPlayListRoot.get(); }
+    std::int32_t GetCameraCount();
+    TyufCamera* GetCamera(std::int32_t anIndex);            // nullptr at or past the count
+    std::int32_t PathCount();
+    TyufPath* GetPath(std::int32_t anIndex);                // std::out_of_range outside
+    std::int32_t ViewerOptionSetCount();
+    TyufViewerOptionSet* GetViewerOptionSet(std::int32_t anIndex); // std::out_of_range outside
+
+    // ---- look-ups (DatasetLookups.cpp) -----------------------------------------------------------
+    TyufTransponderData* GetTransponderByTP(std::int32_t aTPID) override;
+    // Antenna ids above 16383 have no entry: nullptr.
+    TyufTransponderData* GetTransponderByAtenna(std::uint16_t anAntennaID) override;
+    TyufTransponderData* GetTransponderByExternalID(const QString& anID);
+    TyufTransponderData* GetTransponderByName(const QString& aName);
+    TyufTransponderData* TransponderByLastPartOfName(const QString& aName);
+    TyufGame* getGameByID(std::int32_t anID);
+    TyufGame* GameByGUID(const QUuid& aGUID);
+    TyufGame* GameByName(const QString& aName);
+    TyufGame* GetGameByPartCode(const QString& aPartCode);
+    TyufGamePart* GetGamePartByCode(const QString& aPartCode);
+    TyufGroup* getGroupByID(std::int32_t anID) override;
+    TyufGroup* getGroupByGUID(const QString& aGUID);
+    // Type gtNone matches every type; a null variant finds nothing.
+    TyufGroup* findGroupByID(const Variant& anID, TyufGroupType aGroupType);
+    TyufGroup* GroupByName(const QString& aName);
+    TyufMarker* findMarkerByID(std::int32_t anID);
+    TyufMarker* getMarkerByID(std::int32_t anID);
+    TyufMarker* findMarkerByGUID(const QUuid& aGUID);
+    TyufMarker* findMarkerByTime(std::int32_t aTimeInMS);
+    TyufEvent* findEventByID(std::int32_t anID);
+    TyufVideoStream* GetVideoStreamByID(std::int32_t anID);
+    TyufVideoStream* GetVideoStreamByCameraIndex(std::int32_t aCameraIndex);
+    TyufStitchFile* GetStitchFileByID(std::int32_t anID);
+    // Below 1: the root; else the last playlist with that id; the root when none.
+    TyufPlayList* GetPlayListByID(std::int32_t anID);
+    TyufCamera* GetCameraByID(std::int32_t anID);
+    TyufCamera* GetCameraByIndex(std::int32_t aCameraIndex);
+    TyufViewerOptionSet* ViewerOptionByID(std::int32_t anID);
+    TyufViewerOptionSet* ViewerOptionByName(const QString& aName);
+    TyufVisualisation* VisualisationByID(std::int32_t anID);
+
+    // ---- queries by time and team ------------------------------------------------------------------
+    // The first game not yet ended, or whose begin..end (inclusive) holds t.
+    TyufGame* ActiveGame(std::int32_t aTimeInMS);
+    IyufGameServices* GameByTime(std::int32_t aTimeInMS) override;
+    TyufGamePart* GamePartByTime(std::int32_t) { return nullptr; }
+    // Group id of the first team (of games with begin <= t < end) holding the id; 0 when none.
+    std::int32_t PlayerInTeam(std::int32_t aTimeInMS, std::int32_t aTransponderID);
+    bool InSameTeam(std::int32_t aTimeInMS, std::int32_t aTransponderID1, std::int32_t aTransponderID2);
+    std::int32_t NumberGames(TyufGameType aGameType);
+    TyufTransponderData* PlayerWithBall(std::int32_t aTimeInMS) override;
+    // The external possession frame at t, or nullptr (frame length 0 or outside the frames).
+    RyufBallData* PlayerWithBallExternal(std::int32_t aTimeInMS);
+    TyufMarker* FindClosestMarker(std::int32_t aTimeInMS, std::int32_t aRange);
+    QString FindClosestGamePartName(std::int32_t aTimeInMS, std::int32_t aRange);
+    std::int32_t FindMarkerLowestTime();
+    std::int32_t FindMarkerHighestTime();
+    std::int32_t LastStartMarkerTimeInMS(std::int32_t aTimeInMS) const override;
+    TyufVideoStream* FirstVideoStreamByTime(std::int32_t aTimeInMS);
+    void GetLongAvaragePositions(std::int32_t aBeginInMS, std::int32_t anEndInMS,
+                                 std::vector<RyufCalculatedPosition>& aList);
+
+    // ---- composite edits ---------------------------------------------------------------------------
+    TyufGame* AddGameFromParts(TyufGame* aSource, std::int32_t aTeamClass);
+    TyufGame* AddGameWithParts(TyufGame* aSource, std::int32_t aPartLengthInMinutes);
+    void ChangeAthletesVest(const QString& anOldVestID, const QString& aNewVestID);
+    bool ChangeEventTimeStamp(const QString& aGUID, double aDateTime);
+    void EventsSortOnTime();
+    void ForceTelemetryToSwissTiming();
+    void SetDatasetDetails(double aStartDateTime, std::int32_t aDurationInMS, bool aFirstSampleSet);
+
+    // ---- add, delete, clear (DatasetItems.cpp) -----------------------------------------------------
+    TyufMarker* addMarker(std::int32_t aTimeInMS, const QString& aDescription, TyufMarkerType aMarkerType,
+                          std::int32_t aSymbol, const QString& aGUID);
+    TyufEvent* AddEvent(TyufEventSource aSource, std::int32_t aStartInMS, std::int32_t anEndInMS,
+                        std::int32_t anAthleteID, std::int32_t aTargetID, const QString& aLabel, double aXinM,
+                        double aYinM, TyufEventKind aKind);
+    // Team count -1: 0 for gameNone, 2 for gameMatch, 1 otherwise.
+    TyufGame* addGame(std::int32_t aStartInMS, TyufGameType aGameType, std::int32_t aTeamCount,
+                      const QString& aGameName);
+    TyufGroup* addGroup(TyufGame* aGame, TyufGroupType aGroupType);
+    TyufVideoStream* addVideoStream(const QString& aDescription, const QString& aFilename, std::int32_t anOffsetInMS);
+    TyufStitchFile* addStitchFile(const QString& aDescription, const QString& aFilename, std::int32_t anOffsetInMS);
+    TyufPlayList* PlayListAdd(const QString& aDescription, std::int32_t aTransponderID, std::int32_t aParentID);
+    TyufPlayListItem* PlayListItemAdd(bool aByAthlete, std::int32_t aVideoID, const QString& aDescription,
+                                      std::int32_t aTransponderID, std::int32_t aBeginInMS, std::int32_t anEndInMS);
+    TyufViewerOptionSet* addViewerOptionSet();
+    TyufPath* PathAdd(std::int32_t aTransponderID, std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aColor);
+    TyufCamera* CameraAdd(std::uint8_t aCameraIndex);
+    void AddAgilityDef(std::int32_t anAgilityID);
+
+    void deleteEvent(TyufEvent* anEvent);
+    void deleteEvent(std::int32_t anEventID);
+    void deleteGame(TyufGame* aGame);
+    void deleteGroup(TyufGroup* aGroup);
+    void deleteMarker(TyufMarker* aMarker);
+    void PlayListDelete(TyufPlayList* aPlayList);
+    void DeleteStitchFile(std::int32_t anIndex);  // std::out_of_range outside
+    void DeleteVideoStream(std::int32_t anIndex); // std::out_of_range outside
+    void DeleteViewerOptionSet(TyufViewerOptionSet* aSet);
+    void DeleteViewerOptionSet(const QString& aDescription);
+
+    void clearEvents(TyufEventSource aSource, std::int32_t aBeginInMS, std::int32_t anEndInMS);
+    void clearMarkers(TyufMarkerType aMarkerType);
+    void clearGames();
+    void clearGroups();
+    void ClearPlayList();
+    void clearStitchFiles();
+    void clearVideoStreams();
+    void clearLapsAndSectors();
+    void PathClear();
+
+    // ---- transponder list (the antenna map and transponder creation build on these) ---------------
+    // Appends a transponder under the lock: its TPIndex becomes its list index, its TPid (1..)
+    // enters the id table (grown as needed) and its non-zero antenna ids the antenna map. No
+    // notice. A TPid outside 0..cMaxTransponderID-1 is still listed but gets no table entry
+    // (sets of transponders hold ids 0..99 only) and a log line.
+    TyufTransponderData* AppendTransponder(std::unique_ptr<TyufTransponderData> aTransponder);
+    // Maps an antenna id to a list index and tag number (1..4); ids above 16383 are ignored.
+    void MapAntenna(std::uint16_t anAntennaID, std::int32_t aTPIndex, std::uint8_t anAntennaIndex);
+    std::int32_t AntennaIndex(std::uint16_t anAntennaID) const override;
+    const RyufAntennaRec& AntennaRec(std::uint16_t anAntennaID) const;
+    std::int32_t MaxTransponderID() const { return FMaxTransponderID; }
+    void SetMaxTransponderID(std::int32_t v) { FMaxTransponderID = v; }
+
+    // ---- transponder sets (13 bytes, TPids 0..99) ------------------------------------------------
+    // Adds the id to the set; an id of 100 or more is dropped with a log line.
+    void IncludeInTransponderSet(TyufTransponderIdSet& aSet, std::int32_t aTPID);
+
+    // ---- selection and playback (DatasetPlayback.cpp) --------------------------------------------
+    TyufTransponderData* SelectedTransponder() const { return FSelectedTransponder; }
+    void SetSelectedTransponder(TyufTransponderData* v);
+    std::int32_t SelectedTransponderID() const;
+    void SetSelectedTransponderID(std::int32_t aTPID);
+    TyufGroup* SelectedGroup() const { return FSelectedGroup; }
+    void SetSelectedGroup(TyufGroup* v);
+    TyufLap* SelectedLap() const { return FSelectedLap; }
+    void SetSelectedLap(TyufLap* v);
+    TyufGame* SelectedMatch() const { return FSelectedMatch; }
+    void SetSelectedMatch(TyufGame* v);
+    TyufGame* SelectedExercise() const { return FSelectedExercise; }
+    void SetSelectedExercise(TyufGame* v);
+    TyufGame* SelectedSession() const { return FSelectedSession; }
+    void SetSelectedSession(TyufGame* v);
+    TyufGamePart* SelectedPart() const { return FSelectedPart; }
+    void SetSelectedPart(TyufGamePart* v);
+    TyufMarker* SelectedMarker() const { return FSelectedMarker; }
+    void SetSelectedMarker(TyufMarker* v);
+    TyufEvent* SelectedEvent() const { return FSelectedEvent; }
+    void SetSelectedEvent(TyufEvent* v);
+    TyufPlayList* SelectedPlayList() const { return FSelectedPlayList; }
+    void SetSelectedPlayList(TyufPlayList* v);
+    TyufPlayListItem* SelectedPlayListItem() const { return FSelectedPlayListItem; }
+    void SetSelectedPlayListItem(TyufPlayListItem* v);
+
+    TyufSelectionType SelectionType() const { return FSelectionType; }
+    void SetSelectionType(TyufSelectionType v);
+    std::int32_t SelectionAroundPlayPosMSBefore() const { return FSelectionAroundPlayPosMSBefore; }
+    void SetSelectionAroundPlayPosMSBefore(std::int32_t v);
+    std::int32_t SelectionAroundPlayPosMSAfter() const { return FSelectionAroundPlayPosMSAfter; }
+    void SetSelectionAroundPlayPosMSAfter(std::int32_t v);
+    std::int32_t SelectionFixedIntervalStartInMS() const { return FSelectionFixedIntervalStartInMS; }
+    void SetSelectionFixedIntervalStartInMS(std::int32_t v);
+    std::int32_t SelectionFixedIntervalEndInMS() const { return FSelectionFixedIntervalEndInMS; }
+    void SetSelectionFixedIntervalEndInMS(std::int32_t v);
+    std::int32_t getSelectionStartInMS() const;
+    std::int32_t getSelectionEndInMS() const;
+    // Pauses, sets a fixed window and the play position.
+    void SelectTimeFrame(std::int32_t aStartInMS, std::int32_t anEndInMS, std::int32_t aPlayPosInMS);
+
+    std::int32_t PlayposInMS() const;
+    void setPlayPos(std::int32_t aPosInMS);
+    double PlayRate() const { return FPlayRate; }
+    void SetPlayRate(double v);
+    std::int32_t PlayRateIndex() const { return FPlayRateIndex; }
+    // Indexes outside -8..8 are clamped into it.
+    void SetPlayRateIndex(std::int32_t v);
+    void PlayRateInc();
+    void PlayRateDec();
+    void playHalfSpeed();
+    bool Playing() const { return FPlaying; }
+    void SetPlaying(bool v);
+    void Play();
+    void Pause();
+    void NextFrame();
+    void PreviousFrame();
+    void skipForward(std::int32_t aMS);
+    // One step of the play clock (a monotonic tick in ms) while a session is replayed. The live
+    // update that the play clock runs while recording belongs to the live update.
+    void Cadencer(std::int64_t aTickInMS);
+    bool WrapPlay() const { return FWrapPlay; }
+    void SetWrapPlay(bool v) { FWrapPlay = v; }
+    std::int32_t NumberOfNextFrames() const { return FNumberOfNextFrames; }
+
+    // ---- times ------------------------------------------------------------------------------------
+    double TimestampDays() const { return FTimestamp; }
+    void SetTimestampDays(double v) { FTimestamp = v; }
+    QDateTime Timestamp() const override;
+    std::uint32_t FirstSampleTick() const override { return FFirstSampleTick.load(std::memory_order_relaxed); }
+    void SetFirstSampleTick(std::uint32_t v) { FFirstSampleTick.store(v, std::memory_order_relaxed); }
+    bool FirstSampleSet() const { return FFirstSampleSet; }
+    void SetFirstSampleSet(bool v) { FFirstSampleSet = v; }
+    bool TimeStampSet() const { return FTimeStampSet; }
+    void SetTimeStampSet(bool v) { FTimeStampSet = v; }
+    std::uint32_t LastJEPTick() const { return FLastSampleTick; }
+    void SetLastJEPTick(std::uint32_t v) { FLastSampleTick = v; }
+    std::int32_t SynchronisationJEPTimestamp() const { return FSynchronisationJEPTimestamp; }
+    double SynchronisationNTPTimestamp() const { return FSynchronisationNTPTimestamp; }
+    void SetSynchronisation(std::int32_t aJEPTimestamp, double aNTPTimestamp);
+    double RecordingStartedAt() const { return FRecordingStartedAt; }
+    void SetRecordingStartedAt(double v) { FRecordingStartedAt = v; }
+    // NTP date-time of dataset time t.
+    double NTPTimestamp(std::int32_t aTimeInMS) const;
+    std::int32_t GetRecordingVideoOffset() const;
+    double GetRealTime() const;
+    std::int64_t JEPTimeStampMS(std::int32_t aTimeInMS) const { return std::int64_t(aTimeInMS) + FirstSampleTick(); }
+    double DatasetTimeToDateTime(std::int32_t aTimeInMS) const { return FTimestamp + aTimeInMS / 86400000.0; }
+    std::int32_t DurationInMS() const override { return FDurationInMS.load(std::memory_order_acquire); }
+    void SetDurationInMS(std::int32_t v) { FDurationInMS.store(v, std::memory_order_release); }
+
+    // ---- identity and plain properties -----------------------------------------------------------
+    std::int64_t DBDtsID() const { return FDatabaseID; }
+    std::int32_t GetDtsID() const override { return static_cast<std::int32_t>(FDatabaseID); }
+    void SetDBDtsID(std::int64_t anID);
+    const QUuid& DatasetGUID() const { return FDatasetGUID; }
+    void SetDatasetGUID(const QUuid& v) { FDatasetGUID = v; }
+    const QString& Filename() const { return FFilename; }
+    void SetFilename(const QString& v) { FFilename = v; }
+    std::uint8_t StoredVersion() const { return FStoredVersion; }
+    void SetStoredVersion(std::uint8_t v) { FStoredVersion = v; }
+    bool UseTelemetryIDs() const override { return FUseTelemetryIDs; }
+    void SetUseTelemetryIDs(bool v) { FUseTelemetryIDs = v; }
+    TyufSports SportType() const override { return FSportType; }
+    void SetSportType(TyufSports aSport) override;
+    std::int32_t MaxSpeed() const override { return FMaxSpeed; }
+    TyufDataSource DataSource() const override { return FDataSource; }
+    void setDataSource(TyufDataSource aSource);
+    std::int32_t DeviceTypeSetting() const override { return FDeviceTypeSetting; }
+    TyufPositionAlgorithm PositionAlgorithm() const override { return FPositionAlgorithm; }
+    // Refused (false, with a log line) while recording: transponders rewrite their weight tables.
+    bool SetPositionAlgorithm(TyufPositionAlgorithm v);
+    std::int32_t PositionSensitivity() const override { return FPositionSensitivity; }
+    bool SetPositionSensitivity(std::int32_t v);
+    std::int32_t DistanceInterval() const override { return FDistanceInterval; }
+    void SetDistanceInterval(std::int32_t v);
+    std::int32_t SpeedFrameInterval() const override { return FSpeedFrameInterval; }
+    void SetSpeedFrameInterval(std::int32_t v);
+    std::int32_t AccelFrameInterval() const override { return FAccelFrameInterval; }
+    void SetAccelFrameInterval(std::int32_t v) { FAccelFrameInterval = v; }
+    bool GetUseSensorSpeed() const { return FUseSensorSpeed; }
+    void SetUseSensorSpeed(bool v) { FUseSensorSpeed = v; }
+    bool UseLastKnownRawIn3DViewer() const { return FUseLastKnownRawIn3DViewer; }
+    void SetUseLastKnownRawIn3DViewer(bool v);
+    std::int32_t RecordingType() const { return FRecordingType; }
+    void SetRecordingType(std::int32_t v);
+    std::int32_t DatasetType() const { return FRecordingType; }
+    void SetDatasetType(std::int32_t v) { SetRecordingType(v); }
+    std::int32_t TeamID() const { return FTeamID; }
+    void SetTeamID(std::int32_t anID);
+    const QString& TeamName() const { return FTeamName; }
+    const QString& TeamSystemID() const { return FTeamSystemID; }
+    void SetTeamSystemID(const QString& v);
+    const QString& TeamExternalID() const { return FTeamExternalID; }
+    void SetTeamExternalID(const QString& v) { FTeamExternalID = v; }
+    const QString& ExternalID() const { return FExternalID; }
+    void SetExternalID(const QString& v) { FExternalID = v; }
+    const QString& GameOnGUID() const { return FGameOnGUID; }
+    void SetGameOnGUID(const QString& v) { FGameOnGUID = v; }
+    double MaxPower() const { return FMaxPower; }
+    void SetMaxPower(double v);
+    TyufNameRepresenting NameRepresenting() const { return FNameRepresenting; }
+    void SetNameRepresenting(TyufNameRepresenting v) { FNameRepresenting = v; }
+    std::int32_t AnalyzeDefID() const { return FAnalyzeDefID; }
+    void SetAnalyzeDefID(std::int32_t anID);
+    IyufdbAnalyzeDefRow* AnalyzeDefRow() const { return FAnalyzeDef_; }
+    void SetAnalyzeDef(IyufdbAnalyzeDefRow* aDef);
+    std::int32_t PrepareRecordingID() const { return FPrepareRecordingID; }
+    void SetPrepareRecordingIDField(std::int32_t v) { FPrepareRecordingID = v; }
+    const QString& FieldDefinitionFile() const { return FFieldDefinitionFile; }
+    void SetFieldDefinitionFile(const QString& v) { FFieldDefinitionFile = v; }
+    // Reads the named field file from the client configuration's field folder (a name leading out
+    // of the folder is refused with a log line, false). A missing file leaves the field as it is.
+    bool LoadFieldFromFolder(const QString& aName);
+
+    // Processing settings read by the transponders.
+    std::int32_t HeartbeatInterval() const override { return FHeartbeatInterval; }
+    // Both recompute the heart-rate weights when the value changes.
+    void SetHeartbeatInterval(std::int32_t v);
+    std::int32_t HeartbeatSensitivity() const override { return FHeartbeatSensitivity; }
+    void SetHeartbeatSensitivity(std::int32_t v);
+    bool ShowHBSpikes() const override { return FShowHBSpikes; }
+    void SetShowHBSpikes(bool v) { FShowHBSpikes = v; }
+    bool IndexesNeedsToRebuild() const override { return FIndexesNeedsToRebuild.load(std::memory_order_relaxed); }
+    void SetIndexesNeedsToRebuild(bool v) override { FIndexesNeedsToRebuild.store(v, std::memory_order_relaxed); }
+    bool Recording() const override { return FRecording.load(std::memory_order_acquire); }
+    // Plain store of the flag (the recording switch with its end steps comes with the live update).
+    void SetRecordingFlag(bool v) { FRecording.store(v, std::memory_order_release); }
+    std::int32_t LiveIndexCalcDelay() const override { return FLiveIndexCalcDelay.load(std::memory_order_relaxed); }
+    void SetLiveIndexCalcDelay(std::int32_t v) { FLiveIndexCalcDelay.store(v, std::memory_order_relaxed); }
+    bool StoreLivePositions() const override { return FStoreLivePositions; }
+    void SetStoreLivePositions(bool v) { FStoreLivePositions = v; }
+    std::int32_t StorePositionInterval() const { return FStorePositionInterval; }
+    void SetStorePositionInterval(std::int32_t v) { FStorePositionInterval = v; }
+    bool LostConnection() const { return FLostConnection; }
+    void SetLostConnection(bool v) { FLostConnection = v; }
+    std::int32_t BallPossesionTimeFrame() const { return FBallPossesionTimeFrame; }
+    std::int32_t BallPossessionExternalFramerate() const { return FBallPossessionExternalFramerate; }
+    void SetBallPossessionExternalFramerate(std::int32_t v) { FBallPossessionExternalFramerate = v; }
+    std::vector<RyufBallData>& PlayerWithBallData() { return FPlayerWithBallData; }
+    std::vector<RyufBallData>& PlayerWithBallExternalData() { return FPlayerWithBallExternal; }
+    bool IgnoreTimestampCheck() const { return FIgnoreTimestampCheck; }
+    void SetIgnoreTimestampCheck(bool v) { FIgnoreTimestampCheck = v; }
+
+    // Weather of the session.
+    std::int32_t Humidity() const { return FHumidity; }
+    void SetHumidity(std::int32_t v) { FHumidity = v; }
+    std::int32_t Temperature() const { return FTemperature; }
+    void SetTemperature(std::int32_t v) { FTemperature = v; }
+    const QString& Weather() const { return FWeather; }
+    void SetWeather(const QString& v) { FWeather = v; }
+    double WindSpeed() const { return FWindSpeed; }
+    void SetWindSpeed(double v) { FWindSpeed = v; }
+    std::int32_t WindDirection() const { return FWindDirection; }
+    void SetWindDirection(std::int32_t v) { FWindDirection = v; }
+    std::int32_t Clouds() const { return FClouds; }
+    void SetClouds(std::int32_t v) { FClouds = v; }
+    bool WeatherInfoReceived() const { return FWeatherInfoReceived; }
+    void SetWeatherInfoReceived(bool v) { FWeatherInfoReceived = v; }
+
+    // Training times: times of day in 5-minute steps.
+    double BeginTraining() const { return FBeginTraining; }
+    void SetBeginTraining(double v);
+    double EndTraining() const { return FEndTraining; }
+    void SetEndTraining(double v);
+    std::int32_t BeginTrainingRoundingDif() const { return FBeginTrainingRoundingDif; }
+
+    std::int32_t LastEventID() const { return FLastEventID; }
+    void SetLastEventID(std::int32_t v) { FLastEventID = v; }
+    std::int32_t LastVisualisationID() const { return FLastVisualisationID; }
+    std::int32_t VideoStreamLastID() const { return FLastVideoStreamID; }
+    std::int32_t LastViewerOptionID() const { return FLastViewerOptionID; }
+    std::int32_t IncLastViewerOptionID() { return ++FLastViewerOptionID; }
+    void SetLastViewerOptionID(std::int32_t v);
+    std::int32_t TimelineMin() const { return FTimelineMin; }
+    void SetTimelineMin(std::int32_t v) { FTimelineMin = v; }
+    std::int32_t TimelineMax() const { return FTimelineMax; }
+    void SetTimelineMax(std::int32_t v) { FTimelineMax = v; }
+    IyufDataSetCallBack* CallBack() const { return FCallBack; }
+    void SetCallBack(IyufDataSetCallBack* v) { FCallBack = v; }
+    void SetOnNewLap(TNotifyEvent h) { FOnNewLap = std::move(h); }
+    void SetOnNewGroupLap(TNotifyEvent h) { FOnNewGroupLap = std::move(h); }
+    void SetOnNewSector(TNotifyEvent h) { FOnNewSector = std::move(h); }
+    void SetOnLogMessage(TyufLogMessageEvent h);
+    // Hands the text to the log handler; an exception of the handler is swallowed.
+    void LogMessage(const QString& aText);
+
+    // Owned companions.
+    TyufField* GetField() override { return FField.get(); }
+    TyufField& Field() { return *FField; }
+    TyufTimeOnIce& TimeOnIce() { return *FTimeOnIce; }
+    TyufTimeRecorder& Timer() { return *FTimer; }
+    TyufMatchInfo& MatchInfo() { return *FMatchInfo; }
+    IyufdbAgilityDefinitionList& AgilityDefinitions() { return *FAgilityDefs; }
+    IyufTransponderPositions& Positions() { return *FPositions; }
+    TyufPrepareRecording* PrepareRec() const { return FPrepareRec.get(); }
+    // The prepared recording object, created on first use.
+    TyufPrepareRecording& PrepareRecording();
+    IyufdbPrepareRecordings* DBPrepareRecordings() const { return FDBPrepareRecordings.get(); }
+    // The prepared-recording tables, created on first use.
+    IyufdbPrepareRecordings& PrepareRecordingTables();
+    IyufdbDataset& DBDataset() { return *FDBDataset; }
+    IyufdbDatasets& DBDts() { return *FDBDts; }
+    IyufdbPlayers& DBPlayers() { return *FDBPlayers; }
+    IyufdbMIPPlayers& DBMIPPlayers() { return *FDBMIPPlayers; }
+    IyufdbTeams& DBTeams() { return *FDBTeams; }
+    IyufdbDeviceTypes& DBDeviceTypes() { return *FDBDeviceTypes; }
+    // Saves a marker row on the dataset's database (game markers: one row per game, part and kind).
+    void SaveMarkerRow(const RyufdbMarker& aRow, bool aGameMarker);
+
+    // Part rest times: of a game with one part that part, else every part but the first, sorted by
+    // begin; each but the last rests until the next begins; the last becomes LastPart (rest 0 when
+    // not recording) and EndTraining follows its end.
+    void RecalculatePartsRestTime();
+    TyufGamePart* LastPart() const { return FLastPart; }
+
+    // ---- statistics and weights (any thread) -----------------------------------------------------
+    void addCacheHit() override;
+    void addCacheRequest() override;
+    std::int32_t CacheRequests() const;
+    std::int32_t CacheHits() const;
+    void resetCacheStats();
+    void incGaussianCalculationCount() override { FGaussianCalculationCount.fetch_add(1, std::memory_order_relaxed); }
+    void incGaussianUsedSamplesCount(std::int32_t n) override
+    {
+        FGaussianUsedSamplesCount.fetch_add(n, std::memory_order_relaxed);
+    }
+    std::int64_t GaussianCalculationCount() const { return FGaussianCalculationCount.load(); }
+    std::int64_t GaussianUsedSamplesCount() const { return FGaussianUsedSamplesCount.load(); }
+    void resetGaussianStats();
+    std::int32_t ExceptionCount() const { return FExceptionCount.load(); }
+    void IncExceptionCount() { FExceptionCount.fetch_add(1, std::memory_order_relaxed); }
+    double getAccelerometerWeight(std::int32_t aDistance) const override;
+    double getHeartbeatWeight(std::int32_t aDistance) const override;
+    void preCalculateAccelerometerWeights();
+    void preCalculateHeartbeatWeights();
+
+    // ---- services the dataset's items use (DatasetServices.cpp) ----------------------------------
+    IyufdbAnalyzeDef* AnalyzeDef() override { return FAnalyzeDef_; }
+    IyufdbAgilityDefinitions* AgilityDefs() override { return FAgilityDefs.get(); }
+    IyufdbTransponders* DBTransponders() override { return FDBTransponders.get(); }
+    IyufdbDeviceTypeSettings* DBDeviceTypeSettings() override { return FDBDeviceTypeSettings.get(); }
+    IyufdbAnalyzeDefinitions* DBAnalyzeDefinitions() override { return FDBAnalyzeDefinitions.get(); }
+    void NewSector(TyufSector* aSector) override;
+    std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData& aTransponder, IyufdbAnalyzeDef* anAnalyzeDef,
+                                                       TyufCheckIsCanceled aCheckIsCanceled,
+                                                       bool aReadingFromStream) override;
+    std::unique_ptr<IyufdbTransponder> createDBTransponder() override;
+    std::unique_ptr<IyufdbPosition> createDBPosition(std::int32_t aDtsID, std::int32_t aTPID) override;
+    IyufDatasetGroupServices* GroupServices() override { return this; }
+    bool GroupMemberRole(TyufGroup* aTeam, std::int32_t aTPID, std::int32_t& aRole) override;
+    // IyufDatasetGroupServices
+    IyufDatasetServices& Services() override { return *this; }
+    IyufDatasetData* DatasetData() override { return this; }
+    IyufGameServices* getGame(std::int32_t anIndex) override;
+    std::int32_t GetInternalPlayPosInMS() override { return PlayposInMS(); }
+    RyufMarkerInfo getMarker(std::int32_t anIndex) override;
+    std::int32_t BallPossTeamExtern(std::int32_t aTimeInMS) override;
+    std::int32_t BallAliveExtern(std::int32_t aTimeInMS) override;
+    TyufTransponderIdSet CalcOffSide(std::int32_t aTimeInMS, TyufTransponderData* aPlayerWithBall,
+                                     IyufGameServices* aCurrentGame, TyufGroup* aTeamWithBall,
+                                     TyufGroup* aTeamOpponent, std::int32_t aBallId) override;
+    std::int32_t IncLastVisualisationID() override { return ++FLastVisualisationID; }
+    void SetLastVisualisationID(std::int32_t v) override;
+    std::unique_ptr<IyufGroupCalculation> createGroupCalculation() override;
+
+private:
+    friend class TyufGame;
+    friend class TyufGamePart;
+
+    // Notice machinery (DatasetNotify.cpp).
+    bool onMainThread() const;
+    void raise(TyufDatasetSignalType aType, TNotifyObject* anItem, TyufDatasetItemType anItemType, std::int32_t anID);
+    void deliver(const TyufDataSetSignalMessage& aMessage);
+    void markModified(TyufDatasetItemType anItemType);
+    std::vector<IyufDatasetSignals*> subscribersSnapshot() const;
+
+    // Removes every selection that refers to the item (before it is freed).
+    void forgetSelection(const void* anItem);
+    // Groups of a deleted game lose their game; games lose a deleted group.
+    void forgetGame(TyufGame* aGame);
+    void forgetGroupInGames(TyufGroup* aGroup);
+
+    mutable TyufDatasetLock FLock;
+    // Context of queued notices: lives on the main thread; destroying it drops what is queued.
+    std::unique_ptr<QObject> FNotifier;
+    mutable std::mutex FSubscribersLock;
+    std::vector<IyufDatasetSignals*> FSubscribers;
+    IyufDataSetCallBack* FCallBack = nullptr;
+    std::int32_t FNumberOfNextFrames = 0;
+    double FRecordingStartedAt = 0;
+    double FTimestamp = 0;
+    std::int64_t FDatabaseID = 0;
+    QUuid FDatasetGUID;
+    std::atomic<std::uint32_t> FFirstSampleTick{0};
+    std::uint32_t FLastSampleTick = 0;
+    bool FTimeStampSet = false;
+    std::int32_t FSynchronisationJEPTimestamp = 0;
+    double FSynchronisationNTPTimestamp = 0;
+    QString FFilename;
+    std::uint8_t FStoredVersion = 0;
+    bool FUseTelemetryIDs = true;
+    TyufSports FSportType = sportGeneric;
+    std::unique_ptr<TyufField> FField;
+    TyufPositionAlgorithm FPositionAlgorithm = posLastKnown;
+    std::int32_t FPositionSensitivity = 0;
+    std::int32_t FDistanceInterval = 20;
+    bool FUseSensorSpeed = false;
+    std::int32_t FHeartbeatInterval = 5000;
+    std::int32_t FHeartbeatSensitivity = 75;
+    bool FShowHBSpikes = false;
+    std::vector<double> FHeartbeatWeight;
+    std::int32_t FSpeedFrameInterval = 0;
+    std::int32_t FMaxSpeed = 20;
+    std::array<double, 76> FAccelerometerWeight{};
+    std::atomic<std::int64_t> FGaussianCalculationCount{0};
+    std::atomic<std::int64_t> FGaussianUsedSamplesCount{0};
+    std::vector<std::unique_ptr<TyufTransponderData>> FTransponders;
+    std::vector<RyufAntennaRec> FAntennaToTransponderID;
+    std::vector<std::int32_t> FTransponderIDToIndex;
+    std::vector<RyufBallData> FPlayerWithBallData;
+    std::vector<RyufBallData> FPlayerWithBallExternal;
+    std::int32_t FBallPossesionTimeFrame = 10;
+    std::vector<std::unique_ptr<TyufMarker>> FMarkers;
+    std::int32_t FLastMarkerID = 0;
+    std::vector<std::unique_ptr<TyufGame>> FGames;
+    std::int32_t FLastGameID = 0;
+    std::vector<std::unique_ptr<TyufPlayList>> FPlaylists;
+    std::unique_ptr<TyufPlayList> FPlayListRoot;
+    std::int32_t FLastPlaylistID = 0;
+    std::vector<std::unique_ptr<TyufEvent>> FEvents;
+    std::atomic<bool> FEventsModified{false};
+    std::int32_t FLastEventID = 0;
+    std::vector<std::unique_ptr<TyufGroup>> FGroups;
+    std::int32_t FLastGroupID = 0;
+    std::int32_t FLastGroupPartID = 1000;
+    std::int32_t FLastVisualisationID = 0;
+    std::vector<std::unique_ptr<TyufVideoStream>> FVideoStreams;
+    std::int32_t FLastVideoStreamID = 0;
+    std::vector<std::unique_ptr<TyufStitchFile>> FStitchFiles;
+    std::int32_t FLastStitchFileID = 0;
+    TNotifyEvent FOnNewLap;
+    TNotifyEvent FOnNewGroupLap;
+    TNotifyEvent FOnNewSector;
+    std::atomic<std::int32_t> FDurationInMS{0};
+    bool FPlaying = false;
+    std::atomic<bool> FRecording{false};
+    std::int32_t FRecordingType = 0;
+    QString FGameOnGUID;
+    double FInternalPlayPos = 0;
+    std::int64_t FLastCadencerTick = 0;
+    std::int64_t FLastLiveUpdateTick = 0;
+    bool FWrapPlay = false;
+    bool FUseLastKnownRawIn3DViewer = false;
+    std::vector<std::unique_ptr<TyufCamera>> FCameras;
+    mutable std::mutex FCacheStatsLock;
+    std::int32_t FCacheRequest = 0;
+    std::int32_t FCacheHits = 0;
+    std::atomic<std::int32_t> FExceptionCount{0};
+    std::int32_t FTimelineMin = 0;
+    std::int32_t FTimelineMax = 0;
+    TyufTransponderData* FSelectedTransponder = nullptr;
+    TyufGroup* FSelectedGroup = nullptr;
+    TyufLap* FSelectedLap = nullptr;
+    TyufGame* FSelectedMatch = nullptr;
+    TyufMarker* FSelectedMarker = nullptr;
+    TyufGame* FSelectedExercise = nullptr;
+    TyufGamePart* FSelectedPart = nullptr;
+    TyufSelectionType FSelectionType = dstAroundPlaypos;
+    std::int32_t FSelectionAroundPlayPosMSBefore = 30000;
+    std::int32_t FSelectionAroundPlayPosMSAfter = 5000;
+    std::int32_t FSelectionFixedIntervalStartInMS = 0;
+    std::int32_t FSelectionFixedIntervalEndInMS = 0;
+    std::atomic<bool> FIndexesNeedsToRebuild{false};
+    TyufNameRepresenting FNameRepresenting = nrpFirstLast;
+    std::int32_t FMaxTransponderID = 0;
+    std::unique_ptr<TyufTimeOnIce> FTimeOnIce;
+    std::unique_ptr<IyufdbAgilityDefinitionList> FAgilityDefs;
+    std::unique_ptr<TyufTimeRecorder> FTimer;
+    std::vector<std::unique_ptr<TyufPath>> FPaths;
+    std::unique_ptr<IyufTransponderPositions> FPositions;
+    bool FFirstSampleSet = false;
+    double FPlayRate = 0;
+    std::int32_t FPlayRateIndex = 0;
+    TyufDatabase* FDatabase = nullptr;
+    std::unique_ptr<IyufdbDataset> FDBDataset;
+    std::unique_ptr<IyufdbDatasets> FDBDts;
+    std::unique_ptr<IyufdbPrepareRecordings> FDBPrepareRecordings;
+    std::unique_ptr<IyufdbPlayers> FDBPlayers;
+    std::unique_ptr<IyufdbMIPPlayers> FDBMIPPlayers;
+    std::unique_ptr<IyufdbTransponders> FDBTransponders;
+    std::unique_ptr<IyufdbAnalyzeDefinitionsTable> FDBAnalyzeDefinitions;
+    std::unique_ptr<IyufdbTeams> FDBTeams;
+    std::unique_ptr<IyufdbDeviceTypes> FDBDeviceTypes;
+    std::unique_ptr<IyufdbDeviceTypeSettingsTable> FDBDeviceTypeSettings;
+    std::unique_ptr<IyufdbMarkers> FDBMarkers;
+    bool FStoreLivePositions = false;
+    std::int32_t FStorePositionInterval = 100;
+    std::unique_ptr<TyufPrepareRecording> FPrepareRec;
+    std::int32_t FPrepareRecordingID = -1;
+    std::int32_t FTeamID = 0;
+    QString FTeamName;
+    QString FTeamSystemID;
+    QString FTeamExternalID;
+    double FMaxPower = 50;
+    std::int32_t FAccelFrameInterval = 50;
+    QString FFieldDefinitionFile;
+    IyufdbAnalyzeDefRow* FAnalyzeDef_ = nullptr;
+    std::int32_t FAnalyzeDefID = 0;
+    TyufPlayList* FSelectedPlayList = nullptr;
+    TyufPlayListItem* FSelectedPlayListItem = nullptr;
+    std::vector<std::unique_ptr<TyufViewerOptionSet>> FViewerOptionSets;
+    std::int32_t FLastViewerOptionID = 0;
+    bool FLostConnection = false;
+    std::atomic<bool> FModified_{false};
+    mutable std::mutex FLogLock;
+    TyufLogMessageEvent FOnLogMessage;
+    TyufGamePart* FLastPart = nullptr;
+    TyufEvent* FSelectedEvent = nullptr;
+    std::atomic<std::int32_t> FLiveIndexCalcDelay{1050};
+    std::int32_t FHumidity = -1;
+    std::int32_t FTemperature = 0;
+    QString FWeather;
+    bool FWeatherInfoReceived = false;
+    double FEndTraining = 0;
+    double FBeginTraining = 0;
+    std::int32_t FBeginTrainingRoundingDif = 0;
+    double FWindSpeed = -1.0;
+    std::int32_t FWindDirection = -1;
+    std::int32_t FClouds = -1;
+    TyufDataSource FDataSource = dscUnknown;
+    std::int32_t FDeviceTypeSetting = 0;
+    std::atomic<bool> FLoading{false};
+    std::int32_t FBallPossessionExternalFramerate = 0;
+    QString FExternalID;
+    std::unique_ptr<TyufMatchInfo> FMatchInfo;
+    bool FIgnoreTimestampCheck = false;
+    TyufGame* FSelectedSession = nullptr;
+};
+
+// The time-of-day part of a date-time (days since 30 December 1899).
+double TimeOfDayPart(double aDateTime);
+
+// "Now" as a packed date-time integer of the DOS file-date form: date in the high 16 bits
+// (years since 1980, month, day), time in the low 16 bits (hours, minutes, seconds / 2).
+std::int64_t PackedDateTime(const QDateTime& aDateTime);
+
+} // namespace yuf

@@ -1,0 +1,917 @@
+// The dataset container: a new dataset, id counters, the add, delete and clear families with their
+// notices, settings, training times, time conversions, weights, construction on databases and the
+// order of destruction.
+#include "DatasetTestSupport.h"
+
+#include "model/seams/NullServices.h"
+#include "shared/clientconfig/ClientConfig.h"
+#include "shared/db/ConnectionStrings.h"
+#include "shared/db/Database.h"
+#include "shared/db/Query.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTime>
+
+#include <cmath>
+
+using namespace yuf;
+using namespace yuf::test;
+
+namespace {
+
+// ---- tables that remember what the dataset did with them --------------------------------------------
+
+struct TableLog {
+    std::vector<std::string> freed;
+};
+
+template <class Base>
+class Logged : public Base {
+public:
+    Logged(TableLog& log, std::string name) : log_(log), name_(std::move(name)) {}
+    ~Logged() override { log_.freed.push_back(name_); }
+
+private:
+    TableLog& log_;
+    std::string name_;
+};
+
+class SettingRow final : public IyufdbDeviceTypeSetting {
+public:
+    std::int32_t SpeedFrameInterval() const override { return 400; }
+    std::int32_t PositionSensitivity() const override { return 7; }
+    TyufPositionAlgorithm PositionAlgorithm() const override { return posWeightedAverage; }
+    bool UseSensorSpeed() const override { return true; }
+    std::int32_t AccelFrameInterval() const override { return 999; }
+};
+
+class DeviceTypes final : public Logged<IyufdbDeviceTypes> {
+public:
+    using Logged::Logged;
+    void GetDeviceTypes() override {}
+    std::optional<std::int32_t> DeviceTypeSettingID(TyufDataSource s) override
+    {
+        if (s == dscZXY)
+            return 12;
+        return std::nullopt;
+    }
+};
+
+class DeviceSettings final : public Logged<IyufdbDeviceTypeSettingsTable> {
+public:
+    using Logged::Logged;
+    IyufdbDeviceTypeSetting* DeviceTypeSettingByID(std::int32_t id) override { return id == 12 ? &row : nullptr; }
+    void GetDeviceTypeSettings(bool) override {}
+    std::int32_t GetObjectCount() const override { return 1; }
+    std::int32_t FirstActiveID() const override { return 12; }
+    SettingRow row;
+};
+
+class Team final : public IyufdbTeam {
+public:
+    std::int32_t ID() const override { return 5; }
+    QString TeamName() const override { return "Blue"; }
+    QString SystemID() const override { return "SYS-5"; }
+    void SetTeamName(const QString&) override {}
+    void SetExternalID(const QString&) override {}
+    void SetDatasource(TyufDataSource) override {}
+    void SetActive(bool) override {}
+};
+
+class Teams final : public Logged<IyufdbTeams> {
+public:
+    using Logged::Logged;
+    void Find(std::int32_t id, const QString&, std::int32_t, bool, const QString&, TyufDataSource, const QString&,
+              bool) override
+    {
+        found = id == 5;
+    }
+    std::int32_t GetObjectCount() const override { return found ? 1 : 0; }
+    IyufdbTeam* GetObjects(std::int32_t) override { return found ? &team : nullptr; }
+    IyufdbTeam* TeamByID(std::int32_t id) override { return found && id == 5 ? &team : nullptr; }
+    IyufdbTeam* AddObject() override { return nullptr; }
+    void Save(IyufdbTeam&) override {}
+    Team team;
+    bool found = false;
+};
+
+class AnalyzeDef final : public IyufdbAnalyzeDefRow {
+public:
+    AnalyzeDef(std::int32_t id, bool active, std::int32_t power) : id_(id), active_(active), power_(power) {}
+    TyufdbAnalyzeDef* GetAnalyzeDefObject() override { return nullptr; }
+    std::int32_t SpeedZonesAbsoluteCount() const override { return 0; }
+    std::int32_t SpeedZonesRelativeCount() const override { return 0; }
+    std::int32_t HeartbeatZonesAbsoluteCount() const override { return 0; }
+    std::int32_t HeartbeatZonesRelativeCount() const override { return 0; }
+    std::int32_t AccelZonesAbsoluteCount() const override { return 0; }
+    std::int32_t AccelZonesRelativeCount() const override { return 0; }
+    std::int32_t DecelZonesAbsoluteCount() const override { return 0; }
+    std::int32_t DecelZonesRelativeCount() const override { return 0; }
+    std::int32_t PowerZonesAbsoluteCount() const override { return 0; }
+    double FMaxValidSpeed() const override { return 12; }
+    double FMaxValidAccel() const override { return 10; }
+    std::int32_t SprintCategoriesCount() const override { return 0; }
+    std::int32_t AccelerationCategoriesCount() const override { return 0; }
+    std::int32_t DecelerationCategoriesCount() const override { return 0; }
+    std::int32_t ID() const override { return id_; }
+    bool Active() const override { return active_; }
+    std::int32_t PowerMax() const override { return power_; }
+
+private:
+    std::int32_t id_;
+    bool active_;
+    std::int32_t power_;
+};
+
+class AnalyzeDefs final : public Logged<IyufdbAnalyzeDefinitionsTable> {
+public:
+    using Logged::Logged;
+    void OpenSpikeSettings() override {}
+    IyufdbAnalyzeDef* AnalyzeDefByID(std::int32_t id) override { return AnalyzeDefRowByID(id); }
+    void Open() override { opened = true; }
+    std::int32_t GetObjectCount() const override { return opened ? 2 : 0; }
+    IyufdbAnalyzeDefRow* GetObjects(std::int32_t i) override { return i == 0 ? &inactive : &active; }
+    IyufdbAnalyzeDefRow* AnalyzeDefRowByID(std::int32_t id) override
+    {
+        return id == 1 ? &inactive : id == 2 ? &active : nullptr;
+    }
+    AnalyzeDef inactive{1, false, 30};
+    AnalyzeDef active{2, true, 40};
+    bool opened = false;
+};
+
+// Null tables except the ones above; every table logs when it is freed.
+class FakeTables final : public IyufDatasetTablesFactory {
+public:
+    TableLog log;
+
+    std::unique_ptr<IyufdbDataset> createDatasetRow(TyufDatabase*) override
+    {
+        return std::make_unique<Logged<TyufNullDatasetRowBase>>(log, "DATASETS row");
+    }
+    std::unique_ptr<IyufdbDatasets> createDatasets(TyufDatabase*) override
+    {
+        return std::make_unique<Logged<NullDatasets>>(log, "DATASETS table");
+    }
+    std::unique_ptr<IyufDatasetToDatabase> createDatasetToDatabase(TyufDatabase* db) override
+    {
+        return nulls.createDatasetToDatabase(db);
+    }
+    std::unique_ptr<IyufdbPlayers> createPlayers(TyufDatabase*) override
+    {
+        return std::make_unique<Logged<NullPlayers>>(log, "athletes");
+    }
+    std::unique_ptr<IyufdbMIPPlayers> createMIPPlayers(TyufDatabase*) override
+    {
+        return std::make_unique<Logged<NullMIP>>(log, "game-speed");
+    }
+    std::unique_ptr<IyufdbTransponders> createTransponders(TyufDatabase*) override
+    {
+        return std::make_unique<Logged<NullTransponders>>(log, "TRANSPONDERS");
+    }
+    std::unique_ptr<IyufdbTeams> createTeams(TyufDatabase*) override { return std::make_unique<Teams>(log, "teams"); }
+    std::unique_ptr<IyufdbDeviceTypes> createDeviceTypes(TyufDatabase*) override
+    {
+        return std::make_unique<DeviceTypes>(log, "data sources");
+    }
+    std::unique_ptr<IyufdbDeviceTypeSettingsTable> createDeviceTypeSettings(TyufDatabase*) override
+    {
+        return std::make_unique<DeviceSettings>(log, "processing settings");
+    }
+    std::unique_ptr<IyufdbAnalyzeDefinitionsTable> createAnalyzeDefinitions(TyufDatabase*) override
+    {
+        return std::make_unique<AnalyzeDefs>(log, "analysis definitions");
+    }
+    std::unique_ptr<IyufdbAgilityDefinitionList> createAgilityDefinitions(TyufDatabaseConnection*) override
+    {
+        return std::make_unique<Logged<NullAgility>>(log, "agility definitions");
+    }
+    std::unique_ptr<IyufdbPrepareRecordings> createPrepareRecordings(TyufDatabase*) override
+    {
+        return std::make_unique<Logged<NullPrepare>>(log, "prepared-recording tables");
+    }
+    std::unique_ptr<IyufdbMarkers> createMarkers(TyufDatabase* db) override { return nulls.createMarkers(db); }
+    std::unique_ptr<IyufdbClock> createClock(TyufDatabase* db, std::int32_t id) override
+    {
+        return nulls.createClock(db, id);
+    }
+    std::unique_ptr<IyufDBMeasurementPitches> createMeasurementPitches(TyufDatabase* db) override
+    {
+        return nulls.createMeasurementPitches(db);
+    }
+    std::unique_ptr<IyufTransponderPositions> createTransponderPositions(TyufDataset&) override
+    {
+        return std::make_unique<Logged<NullPositions>>(log, "live positions");
+    }
+    std::unique_ptr<IyufdbTransponder> createDBTransponder(TyufDatabase*) override { return nullptr; }
+    std::unique_ptr<IyufdbPosition> createDBPosition(TyufDatabase*, std::int32_t, std::int32_t) override
+    {
+        return nullptr;
+    }
+
+private:
+    // Non-final copies of the null tables to log from.
+    class TyufNullDatasetRowBase : public IyufdbDataset {
+    public:
+        void SetDtsID(std::int32_t) override {}
+        void SetGUID(const QString&) override {}
+        void SetRecordDate(double) override {}
+        void SetTeamID(std::int32_t v) override { teamID = v; }
+        void SetFileName(const QString&) override {}
+        void SetPowerFactor(double) override {}
+        void SetPositionfilter(std::int32_t) override {}
+        void SetPositionSensitivity(std::int32_t) override {}
+        void SetSpeedFrameInterval(std::int32_t) override {}
+        void SetMaxPowerWKG(double) override {}
+        void SetAccelFrameInterval(std::int32_t) override {}
+        void SetHeartbeatFrameInterval(std::int32_t) override {}
+        void SetHeartbeatSensitivity(std::int32_t) override {}
+        void SetFirstJEPtime(std::int64_t) override {}
+        void SetLiveData(bool) override {}
+        void SetRecording(bool) override {}
+        void SetStorePositionInterval(std::int32_t) override {}
+        std::int32_t teamID = 0;
+    };
+    class NullDatasets : public IyufdbDatasets {
+    public:
+        void Save(IyufdbDataset&) override {}
+    };
+    class NullPlayers : public IyufdbPlayers {
+    public:
+        void Find(std::int32_t t) override { foundTeam = t; }
+        void LoadPrepareRec(std::int32_t) override {}
+        std::int32_t GetPlayerCount() const override { return 0; }
+        IyufdbAthlete* Locate(std::int32_t) override { return nullptr; }
+        IyufdbAthlete* LocateDefault(std::int32_t) override { return nullptr; }
+        void PlayerToTransponder(IyufdbAthlete&, TyufTransponderData&, TyufNameRepresenting) override {}
+        void AssignPlayer(IyufdbTransponder&, IyufdbAthlete&) override {}
+        std::int32_t foundTeam = -1;
+    };
+    class NullMIP : public IyufdbMIPPlayers {
+    public:
+        void GetMIPPlayer(std::int32_t, TyufGameSpeedTypes) override {}
+        std::int32_t GetObjectCount() const override { return 0; }
+        std::array<double, 10> GetValues(std::int32_t) const override { return {}; }
+    };
+    class NullTransponders : public IyufdbTransponders {
+    public:
+        void Save(IyufdbTransponder&) override {}
+    };
+    class NullAgility : public IyufdbAgilityDefinitionList {
+    public:
+        std::int32_t Count() const override { return 0; }
+        IyufdbAgilityDefinition* GetDefinition(std::int32_t) override { return nullptr; }
+        IyufdbAgilityDef* GetAgilityDef(std::int32_t) override { return nullptr; }
+        IyufdbAgilityDef* GetDefinitionByID(std::int32_t) override { return nullptr; }
+        IyufdbAgilityDef* Open(std::int32_t) override { return nullptr; }
+        void RemoveDefinitionByID(std::int32_t) override {}
+        void Retreive(std::int32_t, const QString&) override {}
+        void RetreiveByExrName(const QString&) override {}
+        void WriteToStream(BinaryWriter&) override {}
+        void ReadFromStream(BinaryReader&) override {}
+    };
+    class NullPrepare : public IyufdbPrepareRecordings {
+    public:
+        bool GetPrepareRecordingAndAntennas(std::int32_t, TyufPrepareRecording&) override { return false; }
+        void GetCameraSetup(TyufPrepareRecording&) override {}
+        void GetConnectedAgilityTests(TyufPrepareRecording&) override {}
+        std::optional<TyufAvailableTransponder> GetAvailableByAntenna(std::uint16_t) override { return std::nullopt; }
+        void CreateRadeveTPIni(const TyufPrepareRecording*, QStringList&, bool) override {}
+    };
+    class NullPositions : public IyufTransponderPositions {
+    public:
+        void Refresh(std::int32_t, std::int32_t) override {}
+    };
+    TyufNullDatasetTables nulls;
+};
+
+// A transponder that logs when it is freed.
+class LoggedTransponder final : public TyufTransponderData {
+public:
+    LoggedTransponder(TyufDataset* ds, TableLog& log) : TyufTransponderData(ds, false), log_(log) {}
+    ~LoggedTransponder() override { log_.freed.push_back("transponder"); }
+
+private:
+    TableLog& log_;
+};
+
+double todayAt(int h, int m, int s)
+{
+    return std::floor(DaysFromDateTime(QDateTime::currentDateTime())) + (h * 3600 + m * 60 + s) / 86400.0;
+}
+
+} // namespace
+
+// ---- a new dataset -----------------------------------------------------------------------------------
+
+TEST(DatasetContainer, NewDatasetIsModifiedInitialisedAndUnchangedWithThePartsDefaults)
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    TyufDataset ds;
+    const QDateTime after = QDateTime::currentDateTime();
+
+    EXPECT_EQ(ds.Filename(), "new.yuf");
+    EXPECT_EQ(ds.ToString(), "new.yuf");
+    EXPECT_TRUE(ds.Modified());
+    EXPECT_TRUE(ds.Initialized());
+    EXPECT_FALSE(ds.Changed());
+    EXPECT_EQ(ds.DataSource(), dscJEP);
+    EXPECT_TRUE(ds.DBDtsID() == PackedDateTime(before) || ds.DBDtsID() == PackedDateTime(after));
+    EXPECT_FALSE(ds.DatasetGUID().isNull());
+    EXPECT_EQ(ds.SelectionType(), dstAroundPlaypos);
+    EXPECT_EQ(ds.SelectionAroundPlayPosMSBefore(), 30000);
+    EXPECT_EQ(ds.SelectionAroundPlayPosMSAfter(), 5000);
+    EXPECT_EQ(ds.LiveIndexCalcDelay(), 1050);
+    EXPECT_EQ(ds.StorePositionInterval(), 100);
+    EXPECT_EQ(ds.AccelFrameInterval(), 50);
+    EXPECT_EQ(ds.DistanceInterval(), 20);
+    EXPECT_EQ(ds.HeartbeatInterval(), 5000);
+    EXPECT_EQ(ds.HeartbeatSensitivity(), 75);
+    EXPECT_EQ(ds.MaxPower(), 50);
+    EXPECT_EQ(ds.PrepareRecordingID(), -1);
+    EXPECT_EQ(ds.Humidity(), -1);
+    EXPECT_EQ(ds.WindSpeed(), -1.0);
+    EXPECT_EQ(ds.Clouds(), -1);
+    EXPECT_EQ(ds.BallPossesionTimeFrame(), 10);
+    EXPECT_TRUE(ds.UseTelemetryIDs());
+    EXPECT_EQ(ds.PlayListRoot()->ID(), 0);
+    EXPECT_EQ(ds.PlayListRoot()->ParentID(), -1);
+    EXPECT_NE(ds.GetField(), nullptr);
+    EXPECT_EQ(ds.SynchronisationNTPTimestamp(), ds.TimestampDays());
+}
+
+TEST(DatasetContainer, MaximumSpeedFollowsTheConfiguredSport)
+{
+    const TyufSports saved = ClientConfig().Sport();
+    const struct {
+        TyufSports sport;
+        std::int32_t maxSpeed;
+    } cases[] = {{sportGeneric, 20}, {sportSoccer, 15}, {sportSkiJumping, 40}, {sportIceHockey, 20}};
+    for (const auto& c : cases) {
+        ClientConfig().SetSport(c.sport);
+        TyufDataset ds;
+        EXPECT_EQ(ds.SportType(), c.sport);
+        EXPECT_EQ(ds.MaxSpeed(), c.maxSpeed) << int(c.sport);
+    }
+    ClientConfig().SetSport(saved);
+}
+
+TEST(DatasetContainer, DefaultCaptionTypeOfTheClientConfigurationReachesTheTransponders)
+{
+    const auto saved = ClientConfig().DefaultTransponderToString();
+    ClientConfig().SetDefaultTransponderToString(ttsTransponderID);
+    TyufDataset ds;
+    EXPECT_EQ(TyufTransponderData::DefaultToStringType(), ttsTransponderID);
+    ClientConfig().SetDefaultTransponderToString(saved);
+}
+
+TEST(DatasetContainer, ConstructsWithoutADatabaseAndOnARealSQLiteDatabase)
+{
+    TyufDataset none;
+    EXPECT_EQ(none.GetDatabase(), nullptr);
+
+    TempDir dir;
+    TyufDatabase db(nullptr, "client");
+    ASSERT_TRUE(db.Initialize(CreateDefaultDatabase(dir.qpath())));
+    TyufDataset onDb(&db);
+    EXPECT_EQ(onDb.GetDatabase(), &db);
+    addTransponder(onDb, 1, 101);
+    EXPECT_EQ(onDb.getTransponderCount(), 1);
+}
+
+// ---- numbering -------------------------------------------------------------------------------------------
+
+TEST(DatasetContainer, EveryCollectionNumbersFromItsOwnCounter)
+{
+    TyufDataset ds;
+    EXPECT_EQ(ds.addMarker(0, "m", mktNormal, 0, "")->ID(), 1);
+    EXPECT_EQ(ds.addMarker(0, "m", mktNormal, 0, "")->ID(), 2);
+    EXPECT_EQ(ds.AddEvent(eveManual, 0, 0, 0, 0, "", 0, 0, evkGoal)->ID(), 1);
+    EXPECT_EQ(ds.addStitchFile("s", "a.mp4", 0)->ID(), 1);
+    EXPECT_EQ(ds.addGroup(nullptr, gtGroup)->ID(), 1);
+    TyufGame* game = ds.addGame(0, gameNone, -1, "g");
+    EXPECT_EQ(game->ID(), 1);
+    // Part groups count from 1001: the whole-game part's group is the first.
+    ASSERT_NE(game->GetPartPtr(0)->Group(), nullptr);
+    EXPECT_EQ(game->GetPartPtr(0)->Group()->ID(), 1001);
+    EXPECT_EQ(ds.addGroup(nullptr, gtPart)->ID(), 1002);
+    EXPECT_EQ(ds.addGroup(nullptr, gtGroup)->ID(), 2);
+
+    // Deleting never hands an id back.
+    ds.deleteMarker(ds.findMarkerByID(2));
+    EXPECT_EQ(ds.addMarker(0, "m", mktNormal, 0, "")->ID(), 3);
+
+    // Video streams start again at 1 when their list is empty.
+    EXPECT_EQ(ds.addVideoStream("v", "a.mp4", 0)->ID(), 1);
+    EXPECT_EQ(ds.addVideoStream("v", "b.mp4", 0)->ID(), 2);
+    ds.clearVideoStreams();
+    EXPECT_EQ(ds.addVideoStream("v", "c.mp4", 0)->ID(), 1);
+    EXPECT_EQ(ds.addVideoStream("v", "d.mp4", 0)->ID(), 2);
+
+    // Playlists: the counter returns to 0 when the last one is deleted.
+    TyufPlayList* p1 = ds.PlayListAdd("a", 0, 0);
+    TyufPlayList* p2 = ds.PlayListAdd("b", 0, p1->ID());
+    EXPECT_EQ(p1->ID(), 1);
+    EXPECT_EQ(p2->ID(), 2);
+    ds.PlayListDelete(p1); // takes its child along
+    EXPECT_EQ(ds.GetPlayListCount(), 0);
+    EXPECT_EQ(ds.PlayListAdd("c", 0, 0)->ID(), 1);
+
+    // Visualisation and viewer-option counters are only raised from outside.
+    ds.SetLastVisualisationID(7);
+    ds.SetLastVisualisationID(3);
+    EXPECT_EQ(ds.IncLastVisualisationID(), 8);
+    EXPECT_EQ(ds.addViewerOptionSet()->ID(), 1);
+    ds.SetLastViewerOptionID(5);
+    EXPECT_EQ(ds.addViewerOptionSet()->ID(), 6);
+}
+
+TEST(DatasetContainer, MarkersAndEventsAreKeptSortedByTimeWithEqualTimesInInsertionOrder)
+{
+    TyufDataset ds;
+    TyufMarker* a = ds.addMarker(5000, "a", mktNormal, 0, "");
+    TyufMarker* b = ds.addMarker(5000, "b", mktNormal, 0, "");
+    TyufMarker* c = ds.addMarker(1000, "c", mktNormal, 0, "");
+    TyufMarker* d = ds.addMarker(9000, "d", mktNormal, 0, "");
+    EXPECT_EQ(ds.getMarkerPtr(0), c);
+    EXPECT_EQ(ds.getMarkerPtr(1), a);
+    EXPECT_EQ(ds.getMarkerPtr(2), b);
+    EXPECT_EQ(ds.getMarkerPtr(3), d);
+    EXPECT_THROW(ds.getMarkerPtr(4), std::out_of_range);
+
+    TyufEvent* e1 = ds.AddEvent(eveManual, 300, 0, 0, 0, "", 0, 0, evkGoal);
+    TyufEvent* e2 = ds.AddEvent(eveManual, -20, 0, 0, 0, "", 0, 0, evkGoal);
+    EXPECT_EQ(ds.GetEvent(0), e2);
+    EXPECT_EQ(ds.GetEvent(1), e1);
+    EXPECT_EQ(e2->TimeStart(), 0);
+    EXPECT_EQ(e2->TimeEnd(), 0);
+    EXPECT_EQ(e1->TimeEnd(), 300);
+}
+
+TEST(DatasetContainer, MarkerGuidFromTextOrNew)
+{
+    TyufDataset ds;
+    const QString text = "{0F8FAD5B-D9CB-469F-A165-70867728950E}";
+    EXPECT_EQ(GUIDToString(ds.addMarker(0, "a", mktStart, 4, text)->GUID()), text);
+    TyufMarker* bad = ds.addMarker(0, "b", mktNormal, 0, "no guid");
+    EXPECT_FALSE(bad->GUID().isNull());
+    EXPECT_EQ(ds.findMarkerByGUID(QUuid(text))->Symbol(), 4);
+    EXPECT_EQ(ds.findMarkerByGUID(QUuid(text))->MarkerType(), mktStart);
+}
+
+TEST(DatasetContainer, VideoStreamCameraComesFromTheLastCharacterOfTheFileName)
+{
+    TyufDataset ds;
+    const struct {
+        const char* file;
+        int camera;
+    } cases[] = {{"20240101 dome2.mp4", 1}, {"x/y/dome0.mp4", 0}, {"dome9.ts", 8}, {"domeA.mp4", 255}, {"", 255}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ds.addVideoStream("v", c.file, 0)->CameraIndex(), c.camera) << c.file;
+}
+
+// ---- notices of the add, delete and clear families --------------------------------------------------------
+
+TEST(DatasetContainer, AMatchWithDefaultTeamCountAddsTwoNamedTeamsBeforeItsOwnNotice)
+{
+    TyufDataset ds;
+    std::vector<Notice> log;
+    NoticeRecorder rec(log);
+    ds.subscribeToSignals(&rec);
+    TyufGame* match = ds.addGame(0, gameMatch, -1, "final");
+    ASSERT_EQ(match->GetTeamCount(), 2);
+    EXPECT_EQ(match->GetTeam(0)->getGroupName(), "Team 1");
+    EXPECT_EQ(match->GetTeam(1)->getGroupName(), "Team 2");
+    EXPECT_EQ(match->GetTeam(0)->GroupType(), gtGame);
+
+    const auto groupsAdded = only(log, dtssAdded, itemGroup);
+    ASSERT_EQ(groupsAdded.size(), 3u); // the whole-game part's group and two teams
+    const auto gameAdded = std::find_if(log.begin(), log.end(), [](const Notice& n) { return n.kind == itemGame; });
+    ASSERT_NE(gameAdded, log.end());
+    EXPECT_EQ(gameAdded->type, dtssAdded);
+    EXPECT_EQ(gameAdded->id, match->ID());
+    EXPECT_EQ(gameAdded, log.end() - 1) << "nothing about the game before it is added";
+
+    const struct {
+        TyufGameType type;
+        int teams;
+    } counts[] = {{gameNone, 0}, {gameExercise, 1}, {gameSession, 1}, {gameMatch, 2}};
+    for (const auto& c : counts)
+        EXPECT_EQ(ds.addGame(0, c.type, -1, "")->GetTeamCount(), c.teams);
+    ds.unsubscribeToSignals(&rec);
+}
+
+TEST(DatasetContainer, DeletingNoticeComesWhileTheItemAndItsMembersStillExist)
+{
+    TyufDataset ds;
+    addTransponder(ds, 1, 101);
+    addTransponder(ds, 2, 102);
+    TyufGroup* group = ds.addGroup(nullptr, gtGroup);
+    group->NewMember(1);
+    group->NewMember(2);
+    ds.SetSelectedGroup(group);
+
+    std::vector<Notice> log;
+    NoticeRecorder rec(log);
+    std::int32_t membersAtDeleting = -1;
+    rec.onNotice = [&](const Notice& n) {
+        if (n.type == dtssDeleting && n.kind == itemGroup) {
+            membersAtDeleting = static_cast<TyufGroup*>(n.item)->getMemberCount();
+            EXPECT_EQ(ds.getGroupByID(n.id), n.item);
+        }
+    };
+    ds.subscribeToSignals(&rec);
+    const std::int32_t id = group->ID();
+    ds.deleteGroup(group);
+    EXPECT_EQ(membersAtDeleting, 2);
+    EXPECT_EQ(ds.SelectedGroup(), nullptr);
+    EXPECT_EQ(ds.getGroupByID(id), nullptr);
+    EXPECT_EQ(only(log, dtssDeleted, itemGroup).size(), 1u);
+    EXPECT_EQ(ds.GetTransponderByTP(1)->getGroupCount(), 0) << "the transponders forgot the group";
+    // The selection was cleared with a notice before the group went.
+    EXPECT_EQ(log.front().type, dtssSelected);
+    ds.unsubscribeToSignals(&rec);
+}
+
+TEST(DatasetContainer, DeletingAGameDeletesItsTeamsLastToFirstAndUnlinksItsPartGroups)
+{
+    TyufDataset ds;
+    TyufGame* game = ds.addGame(0, gameMatch, 2, "m");
+    const std::int32_t team1 = game->GetTeam(0)->ID();
+    const std::int32_t team2 = game->GetTeam(1)->ID();
+    TyufGroup* partGroup = game->GetPartPtr(0)->Group();
+    ds.SetSelectedMatch(game);
+
+    std::vector<Notice> log;
+    NoticeRecorder rec(log);
+    ds.subscribeToSignals(&rec);
+    ds.deleteGame(game);
+    const auto deleting = only(log, dtssDeleting, itemGroup);
+    ASSERT_EQ(deleting.size(), 2u);
+    EXPECT_EQ(deleting[0].id, team2);
+    EXPECT_EQ(deleting[1].id, team1);
+    EXPECT_EQ(only(log, dtssDeleting, itemGame).size(), 1u);
+    EXPECT_EQ(only(log, dtssDeleted, itemGame).size(), 1u);
+    EXPECT_EQ(ds.getGameCount(), 0);
+    EXPECT_EQ(ds.SelectedMatch(), nullptr);
+    EXPECT_EQ(partGroup->Game(), nullptr);
+    ds.unsubscribeToSignals(&rec);
+}
+
+TEST(DatasetContainer, AClockBasedGameIsNotDeletedWhileRecording)
+{
+    TyufDataset ds;
+    TyufGame* game = ds.addGame(0, gameMatch, 0, "clock");
+    game->SetClockBasedGame(true);
+    ds.SetRecordingFlag(true);
+    ds.deleteGame(game);
+    EXPECT_EQ(ds.getGameCount(), 1);
+    ds.SetRecordingFlag(false);
+    ds.deleteGame(game);
+    EXPECT_EQ(ds.getGameCount(), 0);
+}
+
+TEST(DatasetContainer, ClearEventsBySourceDeletesOneByOneAndAllSourcesClearsAtOnce)
+{
+    TyufDataset ds;
+    ds.AddEvent(eveManual, 100, 0, 0, 0, "", 0, 0, evkGoal);
+    ds.AddEvent(eveOpta, 200, 0, 0, 0, "", 0, 0, evkGoal);
+    ds.AddEvent(eveManual, 300, 0, 0, 0, "", 0, 0, evkGoal);
+    std::vector<Notice> log;
+    NoticeRecorder rec(log);
+    ds.subscribeToSignals(&rec);
+
+    ds.clearEvents(eveManual, 0, 0);
+    EXPECT_EQ(ds.GetEventCount(), 1);
+    EXPECT_EQ(only(log, dtssDeleting, itemEvent).size(), 2u);
+    EXPECT_EQ(only(log, dtssDeleted, itemEvent).size(), 2u);
+    EXPECT_EQ(only(log, dtssDeleted, itemEvent)[0].id, 3) << "last to first";
+
+    // A window of start times, ends included.
+    ds.SetDurationInMS(10000);
+    ds.AddEvent(eveManual, 100, 0, 0, 0, "", 0, 0, evkGoal);
+    ds.AddEvent(eveManual, 500, 0, 0, 0, "", 0, 0, evkGoal);
+    ds.AddEvent(eveManual, 900, 0, 0, 0, "", 0, 0, evkGoal);
+    ds.clearEvents(eveManual, 100, 500);
+    ASSERT_EQ(ds.GetEventCount(), 2);
+    EXPECT_EQ(ds.GetEvent(1)->TimeStart(), 900);
+
+    log.clear();
+    ds.SetEventsModified(false);
+    ds.clearEvents(eveAll, 0, 0);
+    EXPECT_EQ(ds.GetEventCount(), 0);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].type, dtssCleared);
+    EXPECT_TRUE(ds.EventsModified());
+    ds.unsubscribeToSignals(&rec);
+}
+
+TEST(DatasetContainer, ClearMarkersByTypeAndAll)
+{
+    TyufDataset ds;
+    ds.addMarker(1, "a", mktStart, 0, "");
+    ds.addMarker(2, "b", mktNormal, 0, "");
+    ds.addMarker(3, "c", mktStart, 0, "");
+    ds.clearMarkers(mktStart);
+    ASSERT_EQ(ds.getMarkerCount(), 1);
+    EXPECT_EQ(ds.getMarkerPtr(0)->Description(), "b");
+    ds.clearMarkers(mktAll);
+    EXPECT_EQ(ds.getMarkerCount(), 0);
+}
+
+TEST(DatasetContainer, ClearingGroupsLeavesNoDanglingTeamsInGames)
+{
+    TyufDataset ds;
+    TyufGame* game = ds.addGame(0, gameMatch, 2, "m");
+    ds.clearGroups();
+    EXPECT_EQ(game->GetTeamCount(), 0);
+    EXPECT_EQ(game->GetPartPtr(0)->Group(), nullptr);
+    EXPECT_EQ(ds.PlayerInTeam(0, 1), 0);
+    ds.clearGames();
+    EXPECT_EQ(ds.getGameCount(), 0);
+}
+
+TEST(DatasetContainer, IndexedDeletesRaiseOutOfRange)
+{
+    TyufDataset ds;
+    EXPECT_THROW(ds.DeleteStitchFile(0), std::out_of_range);
+    EXPECT_THROW(ds.DeleteVideoStream(-1), std::out_of_range);
+    ds.addStitchFile("s", "s.mp4", 0);
+    ds.DeleteStitchFile(0);
+    EXPECT_EQ(ds.GetStitchFileCount(), 0);
+}
+
+TEST(DatasetContainer, PlayListItemsGoToTheSelectedListOrIntoTheAthletesTree)
+{
+    TyufDataset ds;
+    addTransponder(ds, 4, 104, "Eva Berg");
+    EXPECT_EQ(ds.PlayListItemAdd(false, 1, "x", 0, 0, 10), nullptr) << "no selected playlist";
+    TyufPlayListItem* clip = ds.PlayListItemAdd(true, 1, "Sprints", 4, 100, 200);
+    ASSERT_NE(clip, nullptr);
+    TyufPlayList* athlete = ds.PlayListRoot()->Childs().at(0);
+    EXPECT_EQ(athlete->Description(), "Eva Berg");
+    EXPECT_EQ(athlete->TransponderID(), 4);
+    ASSERT_EQ(athlete->Childs().size(), 1u);
+    EXPECT_EQ(clip->PlayList(), athlete->Childs()[0]);
+    // The same situation in other letters goes to the same list.
+    ds.PlayListItemAdd(true, 1, "SPRINTS", 4, 300, 400);
+    EXPECT_EQ(athlete->Childs()[0]->ItemCount(), 2);
+    EXPECT_EQ(ds.PlayListItemAdd(true, 1, "x", 99, 0, 10), nullptr) << "unknown athlete";
+}
+
+TEST(DatasetContainer, CameraAddKeepsOneTrackPerIndexAndTakesThePreparedSettings)
+{
+    TyufDataset ds;
+    TyufPrepareCamera cam;
+    cam.CameraIndex = 2;
+    cam.LineStart = "start";
+    cam.LineFinish = "finish";
+    cam.FollowOrder = 3;
+    cam.PrsID = 9;
+    ds.PrepareRecording().Cameras.push_back(cam);
+    TyufCamera* a = ds.CameraAdd(2);
+    EXPECT_EQ(ds.CameraAdd(2), a);
+    EXPECT_EQ(ds.GetCameraCount(), 1);
+    EXPECT_EQ(a->AutoFollowStartLine(), "start");
+    EXPECT_EQ(a->SectionID(), 9);
+    EXPECT_EQ(ds.CameraAdd(0)->FollowOrder(), 0);
+}
+
+// ---- settings --------------------------------------------------------------------------------------------------
+
+TEST(DatasetContainer, SportChangeMarksChangedEvenWhenTheMaximumSpeedStays)
+{
+    TyufDataset ds;
+    ds.SetSportType(sportIceHockey);
+    std::vector<Notice> log;
+    NoticeRecorder rec(log);
+    ds.subscribeToSignals(&rec);
+    ds.SetSportType(sportHandball);
+    EXPECT_EQ(ds.MaxSpeed(), 20);
+    EXPECT_EQ(only(log, dtssChanged, itemDataSet).size(), 1u);
+    ds.SetSportType(sportHandball);
+    EXPECT_EQ(only(log, dtssChanged, itemDataSet).size(), 1u);
+    ds.SetSportType(sportSoccer);
+    EXPECT_EQ(ds.MaxSpeed(), 15);
+    ds.unsubscribeToSignals(&rec);
+}
+
+TEST(DatasetContainer, DataSourceTakesItsStoredProcessingSettings)
+{
+    FakeTables tables;
+    ServicesScope scope({&tables, nullptr, nullptr});
+    TyufDataset ds;
+    std::vector<Notice> log;
+    NoticeRecorder rec(log);
+    ds.subscribeToSignals(&rec);
+
+    ds.setDataSource(dscJEP); // the current source: nothing
+    EXPECT_TRUE(log.empty());
+
+    ds.setDataSource(dscSwissTiming); // no stored settings: still a change
+    EXPECT_EQ(only(log, dtssChanged, itemDataSet).size(), 1u);
+
+    ds.setDataSource(dscZXY);
+    EXPECT_EQ(ds.DeviceTypeSetting(), 12);
+    EXPECT_EQ(ds.PositionAlgorithm(), posWeightedAverage);
+    EXPECT_EQ(ds.PositionSensitivity(), 7);
+    EXPECT_EQ(ds.SpeedFrameInterval(), 400);
+    EXPECT_TRUE(ds.GetUseSensorSpeed());
+    EXPECT_EQ(ds.AccelFrameInterval(), 50) << "the acceleration frame is not taken";
+    EXPECT_FALSE(ds.IndexesNeedsToRebuild());
+    EXPECT_TRUE(only(log, dtssChanged, itemFilter).empty());
+    ds.unsubscribeToSignals(&rec);
+}
+
+TEST(DatasetContainer, TeamAndAnalysisDefinitionComeFromTheTables)
+{
+    FakeTables tables;
+    ServicesScope scope({&tables, nullptr, nullptr});
+    TyufDataset ds;
+    // The first active definition; then the power replaced by 50.
+    EXPECT_EQ(ds.AnalyzeDefID(), 2);
+    EXPECT_EQ(ds.MaxPower(), 50);
+    ds.SetAnalyzeDefID(1);
+    EXPECT_EQ(ds.AnalyzeDefID(), 1);
+    EXPECT_EQ(ds.MaxPower(), 30);
+    ds.SetAnalyzeDef(nullptr);
+    EXPECT_EQ(ds.AnalyzeDefID(), 0);
+
+    ds.SetTeamID(5);
+    EXPECT_EQ(ds.TeamName(), "Blue");
+    EXPECT_EQ(ds.TeamSystemID(), "SYS-5");
+    ds.SetTeamID(6); // unknown: the name stays
+    EXPECT_EQ(ds.TeamID(), 6);
+    EXPECT_EQ(ds.TeamName(), "Blue");
+}
+
+TEST(DatasetContainer, ProcessingSettingsNotifyTheFilterAndAreRefusedWhileRecording)
+{
+    TyufDataset ds;
+    addTransponder(ds, 1, 101);
+    std::vector<Notice> log;
+    NoticeRecorder rec(log);
+    ds.subscribeToSignals(&rec);
+
+    EXPECT_TRUE(ds.SetPositionAlgorithm(posWeightedAverage));
+    EXPECT_TRUE(ds.IndexesNeedsToRebuild());
+    ASSERT_EQ(only(log, dtssChanged, itemFilter).size(), 1u);
+    EXPECT_EQ(only(log, dtssChanged, itemFilter)[0].id, 0);
+
+    ds.SetRecordingFlag(true);
+    QStringList lines;
+    ds.SetOnLogMessage([&](const QString& l) { lines << l; });
+    EXPECT_FALSE(ds.SetPositionAlgorithm(posLinearInterpolation));
+    EXPECT_FALSE(ds.SetPositionSensitivity(3));
+    ds.setDataSource(dscZXY);
+    EXPECT_EQ(ds.PositionAlgorithm(), posWeightedAverage);
+    EXPECT_EQ(ds.DataSource(), dscJEP);
+    EXPECT_EQ(lines.size(), 3);
+    EXPECT_EQ(only(log, dtssChanged, itemFilter).size(), 1u);
+    ds.SetRecordingFlag(false);
+    ds.unsubscribeToSignals(&rec);
+}
+
+TEST(DatasetContainer, TransponderSetsDropIdsOutsideTheirHundredBits)
+{
+    TyufDataset ds;
+    QStringList lines;
+    ds.SetOnLogMessage([&](const QString& l) { lines << l; });
+    TyufTransponderIdSet set;
+    ds.IncludeInTransponderSet(set, 99);
+    ds.IncludeInTransponderSet(set, 100);
+    ds.IncludeInTransponderSet(set, -1);
+    EXPECT_TRUE(set.contains(99));
+    EXPECT_EQ(set.count(), 1);
+    EXPECT_EQ(lines.size(), 2);
+
+    // A transponder id beyond the sets is listed but cannot be looked up.
+    addTransponder(ds, 150, 150);
+    EXPECT_EQ(ds.getTransponderCount(), 1);
+    EXPECT_EQ(ds.GetTransponderByTP(150), nullptr);
+    EXPECT_EQ(lines.size(), 3);
+}
+
+TEST(DatasetContainer, FieldFileNamesFromOutsideStayInTheFieldFolder)
+{
+    TyufDataset ds;
+    QStringList lines;
+    ds.SetOnLogMessage([&](const QString& l) { lines << l; });
+    EXPECT_FALSE(ds.LoadFieldFromFolder("../../etc/passwd"));
+    EXPECT_FALSE(ds.LoadFieldFromFolder("/etc/passwd"));
+    EXPECT_EQ(lines.size(), 2);
+    EXPECT_TRUE(ds.LoadFieldFromFolder("missing field.fld")) << "a missing file leaves the field as it is";
+    EXPECT_TRUE(ds.FieldDefinitionFile().isEmpty());
+}
+
+TEST(DatasetContainer, LogHandlerExceptionsAreSwallowed)
+{
+    TyufDataset ds;
+    ds.SetOnLogMessage([](const QString&) { throw std::runtime_error("handler"); });
+    EXPECT_NO_THROW(ds.LogMessage("x"));
+}
+
+// ---- training times and time conversions -------------------------------------------------------------------
+
+TEST(DatasetContainer, TrainingTimesRoundToFiveMinutesAndTheEndFollowsTheBeginsShift)
+{
+    TyufDataset ds;
+    const double day = std::floor(ds.TimestampDays());
+    ds.SetBeginTraining(todayAt(10, 2, 31));
+    EXPECT_NEAR((ds.BeginTraining() - day) * 86400.0, 10 * 3600 + 5 * 60, 1e-3);
+    EXPECT_EQ(ds.BeginTrainingRoundingDif(), 149000);
+    ds.SetEndTraining(todayAt(11, 32, 31));
+    EXPECT_NEAR((ds.EndTraining() - day) * 86400.0, 11 * 3600 + 35 * 60, 1e-3);
+
+    // Halves go to the even step: 10:02:30 lies halfway between 10:00 and 10:05.
+    ds.SetBeginTraining(todayAt(10, 2, 30));
+    EXPECT_NEAR((ds.BeginTraining() - day) * 86400.0, 10 * 3600, 1e-3);
+}
+
+TEST(DatasetContainer, NtpTimestampTakesTheSumIn32Bits)
+{
+    TyufDataset ds;
+    ds.SetSynchronisation(1000, 45000.5);
+    ds.SetFirstSampleTick(0xFFFFFF00u); // measurement clock close to its wrap
+    // 0xFFFFFF00 + 0x200 wraps to 256; minus 1000 gives -744 ms.
+    EXPECT_DOUBLE_EQ(ds.NTPTimestamp(0x200), 45000.5 + (-744) / 86400000.0);
+    ds.SetFirstSampleTick(500);
+    EXPECT_DOUBLE_EQ(ds.NTPTimestamp(1500), 45000.5 + 1000 / 86400000.0);
+}
+
+TEST(DatasetContainer, RecordingVideoOffsetIsTheLaterFirstSample)
+{
+    TyufDataset ds;
+    ds.SetRecordingStartedAt(45000.0);
+    ds.SetTimestampDays(45000.0 + 2500 / 86400000.0);
+    EXPECT_EQ(ds.GetRecordingVideoOffset(), 2500);
+    ds.SetTimestampDays(44999.0);
+    EXPECT_EQ(ds.GetRecordingVideoOffset(), 0);
+}
+
+// ---- weights and statistics -----------------------------------------------------------------------------------
+
+TEST(DatasetContainer, WeightTablesAreBuiltAtConstructionAndWhenTheirSettingsChange)
+{
+    TyufDataset ds;
+    EXPECT_DOUBLE_EQ(ds.getAccelerometerWeight(0), 1.0);
+    EXPECT_DOUBLE_EQ(ds.getAccelerometerWeight(-3), ds.getAccelerometerWeight(3));
+    EXPECT_NEAR(ds.getAccelerometerWeight(20), std::pow(2.718281828, -(20 / 15.0) * (20 / 15.0) / (2 * 16.0 / 9)), 1e-15);
+    EXPECT_GT(ds.getAccelerometerWeight(75), 0.0);
+    EXPECT_EQ(ds.getAccelerometerWeight(76), 0.0);
+
+    EXPECT_GT(ds.getHeartbeatWeight(4999), 0.0);
+    EXPECT_EQ(ds.getHeartbeatWeight(5000), 0.0);
+    ds.SetHeartbeatInterval(10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NEAR(ds.getHeartbeatWeight(i), std::pow(2.718281828, -(i / 2.0) * (i / 2.0) / 2), 1e-15) << i;
+    EXPECT_EQ(ds.getHeartbeatWeight(-10), 0.0);
+    ds.SetHeartbeatSensitivity(150);
+    EXPECT_NEAR(ds.getHeartbeatWeight(4), std::pow(2.718281828, -4.0 / 8), 1e-15);
+}
+
+TEST(DatasetContainer, CacheStatisticsHalveBeyondTwoThousandRequests)
+{
+    TyufDataset ds;
+    for (int i = 0; i < 2001; ++i)
+        ds.addCacheRequest();
+    for (int i = 0; i < 1001; ++i)
+        ds.addCacheHit();
+    ds.addCacheRequest(); // 2001 > 2000: both halved first
+    EXPECT_EQ(ds.CacheRequests(), 1001);
+    EXPECT_EQ(ds.CacheHits(), 500);
+}
+
+// ---- destruction --------------------------------------------------------------------------------------------
+
+TEST(DatasetContainer, DestructionFreesTransponderFirstThenTheTablesInOrder)
+{
+    FakeTables tables;
+    {
+        ServicesScope scope({&tables, nullptr, nullptr});
+        auto ds = std::make_unique<TyufDataset>();
+        auto t = std::make_unique<LoggedTransponder>(ds.get(), tables.log);
+        t->SetTPid(1);
+        ds->AppendTransponder(std::move(t));
+        ds->PrepareRecordingTables();
+        std::vector<Notice> log;
+        NoticeRecorder rec(log);
+        ds->subscribeToSignals(&rec);
+        rec.onNotice = [&](const Notice& n) {
+            if (n.kind == itemDataSet && n.type == dtssDeleting) {
+                EXPECT_TRUE(tables.log.freed.empty()) << "subscribers hear of it before anything is freed";
+            }
+        };
+        ds.reset();
+        EXPECT_EQ(only(log, dtssDeleting, itemDataSet).size(), 1u);
+    }
+    const std::vector<std::string> expected = {
+        "transponder",          "live positions",           "DATASETS row",        "prepared-recording tables",
+        "athletes",             "game-speed",               "TRANSPONDERS",        "DATASETS table",
+        "data sources",         "processing settings",      "agility definitions", "analysis definitions",
+        "teams"};
+    EXPECT_EQ(tables.log.freed, expected);
+}
