@@ -11,6 +11,7 @@
 #include "shared/util/StoredPassword.h"
 #include "shared/util/StrUtils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -702,13 +703,27 @@ void TyufClientConfig::writeKeys(TyufdbSettings& pc, TyufdbSettings& co, TyufdbS
 // ---- the program-wide object ------------------------------------------------------------------
 
 namespace {
-std::once_flag gClientOnce;
+std::mutex gClientLock;
 std::unique_ptr<TyufClientConfig> gClient;
+
+// Runs when the application object goes: the configuration's database connection must close
+// while Qt's SQL layer still exists.
+void destroyGlobalClientConfig()
+{
+    std::unique_ptr<TyufClientConfig> old;
+    std::lock_guard guard(gClientLock);
+    old = std::move(gClient);
+}
 } // namespace
 
 TyufClientConfig& ClientConfig()
 {
-    std::call_once(gClientOnce, [] { gClient = std::make_unique<TyufClientConfig>(); });
+    std::lock_guard guard(gClientLock);
+    if (!gClient) {
+        gClient = std::make_unique<TyufClientConfig>();
+        if (QCoreApplication::instance())
+            qAddPostRoutine(destroyGlobalClientConfig);
+    }
     return *gClient;
 }
 
