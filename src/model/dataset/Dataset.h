@@ -541,6 +541,7 @@ public:
     // begin; each but the last rests until the next begins; the last becomes LastPart (rest 0 when
     // not recording) and EndTraining follows its end.
     void RecalculatePartsRestTime();
+    // Changed under the exclusive lock; other threads read it under their read guard.
     TyufGamePart* LastPart() const { return FLastPart; }
 
     // ---- statistics and weights (any thread) -----------------------------------------------------

@@ -92,10 +92,14 @@ void TyufDataset::RecalculatePartsRestTime()
                      [](const TyufGamePart* a, const TyufGamePart* b) { return a->BeginTimeInMS() < b->BeginTimeInMS(); });
     for (std::size_t i = 0; i + 1 < parts.size(); ++i)
         parts[i]->SetRestTimeInMS(parts[i + 1]->BeginTimeInMS() - parts[i]->EndTimeInMS());
-    FLastPart = parts.back();
+    TyufGamePart* last = parts.back();
+    {
+        TyufDatasetWriteGuard g(FLock);
+        FLastPart = last;
+    }
     if (!Recording())
-        FLastPart->SetRestTimeInMS(0);
-    SetEndTraining(TimeOfDayPart(FTimestamp + FLastPart->EndTimeInMS() / 86400000.0));
+        last->SetRestTimeInMS(0);
+    SetEndTraining(TimeOfDayPart(FTimestamp + last->EndTimeInMS() / 86400000.0));
 }
 
 } // namespace yuf

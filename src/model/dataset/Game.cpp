@@ -243,6 +243,7 @@ TyufGamePart* TyufGame::AddPart(const QString& aName, std::int32_t aPartID, std:
         if (FDataSet->Recording()) {
             if (TyufGamePart* last = FDataSet->LastPart())
                 last->SetRestTimeInMS(aBeginInMS - last->EndTimeInMS());
+            TyufDatasetWriteGuard guard(FDataSet->Lock());
             FDataSet->FLastPart = p;
         } else if (UpdateCount() == 0) {
             FDataSet->RecalculatePartsRestTime();
