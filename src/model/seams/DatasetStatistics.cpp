@@ -60,4 +60,22 @@ double TyufDatasetStatistics::CacheHitRate() const
     return requests > 0 ? static_cast<double>(CacheHits()) / static_cast<double>(requests) : 0.0;
 }
 
+void TyufDatasetStatistics::ResetCache()
+{
+    std::lock_guard<TyufRankedMutex> lock(FSlotsLock);
+    for (const auto& s : FSlots) {
+        s->Hits.store(0, std::memory_order_relaxed);
+        s->Requests.store(0, std::memory_order_relaxed);
+    }
+}
+
+void TyufDatasetStatistics::ResetGaussian()
+{
+    std::lock_guard<TyufRankedMutex> lock(FSlotsLock);
+    for (const auto& s : FSlots) {
+        s->GaussianCalculations.store(0, std::memory_order_relaxed);
+        s->GaussianUsedSamples.store(0, std::memory_order_relaxed);
+    }
+}
+
 } // namespace yuf

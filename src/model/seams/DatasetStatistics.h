@@ -51,6 +51,10 @@ public:
     // Hits per request, 0 without requests.
     double CacheHitRate() const;
 
+    // ---- resets (the owner's thread; counts of other threads made meanwhile may be lost)
+    void ResetCache();
+    void ResetGaussian();
+
 private:
     struct alignas(64) Slot {
         std::atomic<std::int64_t> Hits{0};

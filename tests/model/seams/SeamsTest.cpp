@@ -103,6 +103,17 @@ TEST(DatasetStatistics, EveryThreadCountsApartAndTheReadOutsSumThem)
     TyufDatasetStatistics fresh;
     EXPECT_EQ(fresh.CacheHits(), 0);
     EXPECT_DOUBLE_EQ(fresh.CacheHitRate(), 0.0);
+
+    // Resets clear every thread's slot, each of its own kind.
+    stats.ResetCache();
+    EXPECT_EQ(stats.CacheRequests(), 0);
+    EXPECT_EQ(stats.CacheHits(), 0);
+    EXPECT_EQ(stats.GaussianCalculationCount(), 8000);
+    stats.ResetGaussian();
+    EXPECT_EQ(stats.GaussianCalculationCount(), 0);
+    EXPECT_EQ(stats.GaussianUsedSamplesCount(), 0);
+    stats.addCacheHit();
+    EXPECT_EQ(stats.CacheHits(), 1);
 }
 
 TEST(DatasetStatistics, CacheCountersHalvePastTwoThousandRequests)
