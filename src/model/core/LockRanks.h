@@ -2,6 +2,8 @@
 // The locks of the data core in the order they may be taken (lower first): a thread holding one
 // of them takes only locks further down the list. Debug runs check it (TyufLockRanks).
 //
+//  dataset        a session dataset's collections (shared for reading, exclusive for changes);
+//                 the recorder's updater round holds it shared around the runs below
 //  live update    a transponder's live update run; held for a whole run of the recorder's updater,
 //                 by a rebuild, and by a thread that moves stored samples (a late sample put in
 //                 order, late heart-rate and accelerometer samples)
@@ -20,6 +22,7 @@
 
 namespace yuf::TyufLockRank {
 
+inline constexpr RyufLockRank Dataset{5, "dataset"};
 inline constexpr RyufLockRank LiveUpdate{10, "live update"};
 inline constexpr RyufLockRank LapDetector{20, "lap detector"};
 inline constexpr RyufLockRank GroupRace{30, "group race"};

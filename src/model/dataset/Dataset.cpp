@@ -592,47 +592,6 @@ double TyufDataset::getHeartbeatWeight(std::int32_t aDistance) const
     return d < static_cast<std::int64_t>(FHeartbeatWeight.size()) ? FHeartbeatWeight[static_cast<std::size_t>(d)] : 0.0;
 }
 
-void TyufDataset::addCacheHit()
-{
-    std::lock_guard l(FCacheStatsLock);
-    ++FCacheHits;
-}
-
-void TyufDataset::addCacheRequest()
-{
-    std::lock_guard l(FCacheStatsLock);
-    if (FCacheRequest > 2000) {
-        FCacheRequest /= 2;
-        FCacheHits /= 2;
-    }
-    ++FCacheRequest;
-}
-
-std::int32_t TyufDataset::CacheRequests() const
-{
-    std::lock_guard l(FCacheStatsLock);
-    return FCacheRequest;
-}
-
-std::int32_t TyufDataset::CacheHits() const
-{
-    std::lock_guard l(FCacheStatsLock);
-    return FCacheHits;
-}
-
-void TyufDataset::resetCacheStats()
-{
-    std::lock_guard l(FCacheStatsLock);
-    FCacheRequest = 0;
-    FCacheHits = 0;
-}
-
-void TyufDataset::resetGaussianStats()
-{
-    FGaussianCalculationCount = 0;
-    FGaussianUsedSamplesCount = 0;
-}
-
 // ---- transponder list -----------------------------------------------------------------------------------
 
 TyufTransponderData* TyufDataset::AppendTransponder(std::unique_ptr<TyufTransponderData> aTransponder)

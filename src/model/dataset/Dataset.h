@@ -72,6 +72,10 @@ public:
 class TyufDataset : public TNotifyObject,
                     public IyufDatasetData,
                     public IyufDatasetServices,
+                    public IyufDatasetSession,
+                    public IyufDatasetSettings,
+                    public IyufDatasetNotices,
+                    public IyufDatasetFactories,
                     public IyufDatasetGroupServices,
                     public IyufFieldDataset {
 public:
@@ -91,6 +95,13 @@ public:
 
     // The file name of Filename without its folder.
     QString ToString() const;
+
+    // ---- what the dataset's items use, by concern ---------------------------------------------
+    IyufDatasetSession& Session() override { return *this; }
+    IyufDatasetSettings& Settings() override { return *this; }
+    IyufDatasetNotices* Notices() override { return this; }
+    IyufDatasetFactories* Factories() override { return this; }
+    TyufDatasetStatistics* Statistics() override { return &FStatistics; }
 
     // ---- IyufDatasetData ---------------------------------------------------------------------------
     TyufDataset* GetDatasetObject() override { return this; }
@@ -545,19 +556,16 @@ public:
     TyufGamePart* LastPart() const { return FLastPart; }
 
     // ---- statistics and weights (any thread) -----------------------------------------------------
-    void addCacheHit() override;
-    void addCacheRequest() override;
-    std::int32_t CacheRequests() const;
-    std::int32_t CacheHits() const;
-    void resetCacheStats();
-    void incGaussianCalculationCount() override { FGaussianCalculationCount.fetch_add(1, std::memory_order_relaxed); }
-    void incGaussianUsedSamplesCount(std::int32_t n) override
-    {
-        FGaussianUsedSamplesCount.fetch_add(n, std::memory_order_relaxed);
-    }
-    std::int64_t GaussianCalculationCount() const { return FGaussianCalculationCount.load(); }
-    std::int64_t GaussianUsedSamplesCount() const { return FGaussianUsedSamplesCount.load(); }
-    void resetGaussianStats();
+    void addCacheHit() { FStatistics.addCacheHit(); }
+    void addCacheRequest() { FStatistics.addCacheRequest(); }
+    std::int64_t CacheRequests() const { return FStatistics.CacheRequests(); }
+    std::int64_t CacheHits() const { return FStatistics.CacheHits(); }
+    void resetCacheStats() { FStatistics.ResetCache(); }
+    void incGaussianCalculationCount() { FStatistics.incGaussianCalculationCount(); }
+    void incGaussianUsedSamplesCount(std::int32_t n) { FStatistics.incGaussianUsedSamplesCount(n); }
+    std::int64_t GaussianCalculationCount() const { return FStatistics.GaussianCalculationCount(); }
+    std::int64_t GaussianUsedSamplesCount() const { return FStatistics.GaussianUsedSamplesCount(); }
+    void resetGaussianStats() { FStatistics.ResetGaussian(); }
     std::int32_t ExceptionCount() const { return FExceptionCount.load(); }
     void IncExceptionCount() { FExceptionCount.fetch_add(1, std::memory_order_relaxed); }
     double getAccelerometerWeight(std::int32_t aDistance) const override;
@@ -572,6 +580,14 @@ public:
     IyufdbDeviceTypeSettings* DBDeviceTypeSettings() override { return FDBDeviceTypeSettings.get(); }
     IyufdbAnalyzeDefinitions* DBAnalyzeDefinitions() override { return FDBAnalyzeDefinitions.get(); }
     void NewSector(TyufSector* aSector) override;
+    // A lap closed while recording goes to the races of the transponder's groups.
+    void LapClosed(TyufTransponderData& aTransponder, TyufLap& aLap) override;
+    void SendSummary(std::int32_t, double, std::int32_t, std::int32_t, std::int32_t, std::int32_t, double, double,
+                     double, std::int32_t, std::int32_t) override
+    {
+    }
+    // Transponder creation from antennas comes with the live recording; none here yet.
+    TyufTransponderData* AddTransponder(std::uint16_t, TyufTransponderData*, std::int32_t) override { return nullptr; }
     std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData& aTransponder, IyufdbAnalyzeDef* anAnalyzeDef,
                                                        TyufCheckIsCanceled aCheckIsCanceled,
                                                        bool aReadingFromStream) override;
@@ -643,8 +659,7 @@ private:
     std::int32_t FSpeedFrameInterval = 0;
     std::int32_t FMaxSpeed = 20;
     std::array<double, 76> FAccelerometerWeight{};
-    std::atomic<std::int64_t> FGaussianCalculationCount{0};
-    std::atomic<std::int64_t> FGaussianUsedSamplesCount{0};
+    TyufDatasetStatistics FStatistics;
     std::vector<std::unique_ptr<TyufTransponderData>> FTransponders;
     std::vector<RyufAntennaRec> FAntennaToTransponderID;
     std::vector<std::int32_t> FTransponderIDToIndex;
@@ -683,9 +698,6 @@ private:
     bool FWrapPlay = false;
     bool FUseLastKnownRawIn3DViewer = false;
     std::vector<std::unique_ptr<TyufCamera>> FCameras;
-    mutable std::mutex FCacheStatsLock;
-    std::int32_t FCacheRequest = 0;
-    std::int32_t FCacheHits = 0;
     std::atomic<std::int32_t> FExceptionCount{0};
     std::int32_t FTimelineMin = 0;
     std::int32_t FTimelineMax = 0;

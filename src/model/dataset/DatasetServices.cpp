@@ -3,6 +3,7 @@
 #include "model/dataset/Dataset.h"
 
 #include "model/group/GroupItems.h"
+#include "model/laps/GroupLapRace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,13 @@ std::unique_ptr<IyufGroupCalculation> TyufDataset::createGroupCalculation()
     if (auto calc = AnalysisEngine().createGroupCalculation())
         return calc;
     return std::make_unique<TyufStoredGroupCalculation>();
+}
+
+void TyufDataset::LapClosed(TyufTransponderData& aTransponder, TyufLap& aLap)
+{
+    // The race reads the dataset's start markers under its group's lock: the dataset lock comes first.
+    TyufDatasetReadGuard g(FLock);
+    TyufGroupLapRace::HandOver(aTransponder, aLap);
 }
 
 void TyufDataset::NewSector(TyufSector* aSector)

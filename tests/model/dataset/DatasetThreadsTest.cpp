@@ -26,7 +26,7 @@ TEST(DatasetThreads, UpdaterReaderAndMainThreadChangesRunTogether)
     ds.subscribeToSignals(&rec);
 
     std::atomic<bool> stop{false};
-    std::atomic<std::int64_t> rounds{0}, reads{0};
+    std::atomic<std::int64_t> rounds{0}, readerRounds{0}, reads{0};
 
     std::thread updater([&] {
         auto next = std::chrono::steady_clock::now();
@@ -64,12 +64,20 @@ TEST(DatasetThreads, UpdaterReaderAndMainThreadChangesRunTogether)
                 reads += ds.GetEvent(0)->TimeStart() >= 0;
             reads += ds.PlayerInTeam(1500, 3) >= 0;
             reads += ds.findMarkerByTime(1000) != nullptr;
+            ++readerRounds;
         }
     });
 
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    // The main thread changes the dataset until the updater has made 100 rounds and the reader
+    // 1000 (and for at least 200 cycles); the cap only fails a hung run.
+    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     int cycles = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    bool hung = false;
+    while (cycles < 200 || rounds.load() < 100 || readerRounds.load() < 1000) {
+        if (std::chrono::steady_clock::now() > cap) {
+            hung = true;
+            break;
+        }
         TyufGame* g = ds.addGame(1000, gameExercise, 1, "drill");
         g->AddPart("a", -1, 1000, 2000, true);
         g->AddPart("b", -1, 2500, 3000, false);
@@ -90,9 +98,8 @@ TEST(DatasetThreads, UpdaterReaderAndMainThreadChangesRunTogether)
     QCoreApplication::processEvents();
     ds.unsubscribeToSignals(&rec);
 
-    EXPECT_GT(rounds.load(), 50);
+    EXPECT_FALSE(hung) << "the threads made no progress";
     EXPECT_GT(reads.load(), 0);
-    EXPECT_GT(cycles, 10);
     EXPECT_FALSE(only(log, dtssChanged, itemFilter).empty()) << "queued notices of the updater were delivered";
 }
 
