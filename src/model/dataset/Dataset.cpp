@@ -274,15 +274,14 @@ void TyufDataset::setDataSource(TyufDataSource aSource)
     SetChanged(true);
 }
 
-bool TyufDataset::SetPositionAlgorithm(TyufPositionAlgorithm v)
+bool TyufDataset::changePositionSetting(const char* anOperation, const std::function<void()>& aStore)
 {
-    if (v == FPositionAlgorithm)
-        return true;
+    // The transponders rewrite their weight tables from these settings without a lock.
     if (Recording()) {
-        LogMessage(QStringLiteral("TyufDataset.SetPositionAlgorithm: the position algorithm is not changed while recording"));
+        LogMessage(QStringLiteral("TyufDataset.%1: not changed while recording").arg(QLatin1String(anOperation)));
         return false;
     }
-    FPositionAlgorithm = v;
+    aStore();
     SetIndexesNeedsToRebuild(true);
     {
         TyufDatasetReadGuard guard(FLock);
@@ -294,24 +293,16 @@ bool TyufDataset::SetPositionAlgorithm(TyufPositionAlgorithm v)
     return true;
 }
 
+bool TyufDataset::SetPositionAlgorithm(TyufPositionAlgorithm v)
+{
+    return v == FPositionAlgorithm ||
+           changePositionSetting("SetPositionAlgorithm", [this, v] { FPositionAlgorithm = v; });
+}
+
 bool TyufDataset::SetPositionSensitivity(std::int32_t v)
 {
-    if (v == FPositionSensitivity)
-        return true;
-    if (Recording()) {
-        LogMessage(QStringLiteral("TyufDataset.SetPositionSensitivity: the position sensitivity is not changed while recording"));
-        return false;
-    }
-    FPositionSensitivity = v;
-    SetIndexesNeedsToRebuild(true);
-    {
-        TyufDatasetReadGuard guard(FLock);
-        for (auto& t : FTransponders)
-            t->invalidatePositionCache();
-    }
-    resetGaussianStats();
-    NotifyItemChanged(this, itemFilter, 0);
-    return true;
+    return v == FPositionSensitivity ||
+           changePositionSetting("SetPositionSensitivity", [this, v] { FPositionSensitivity = v; });
 }
 
 void TyufDataset::SetDistanceInterval(std::int32_t v)

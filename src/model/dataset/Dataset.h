@@ -626,6 +626,9 @@ private:
     // Groups of a deleted game lose their game; games lose a deleted group.
     void forgetGame(TyufGame* aGame);
     void forgetGroupInGames(TyufGroup* aGroup);
+    // Stores a position setting (refused while recording), marks the indexes stale, empties the
+    // position caches and reports the filter change.
+    bool changePositionSetting(const char* anOperation, const std::function<void()>& aStore);
 
     mutable TyufDatasetLock FLock;
     // Context of queued notices: lives on the main thread; destroying it drops what is queued.

@@ -10,8 +10,9 @@
 namespace yuf {
 
 // ---- database tables -----------------------------------------------------------------------------
+// (Not final: a stand-in in a test may extend one.)
 
-class TyufNullDatasetRow final : public IyufdbDataset {
+class TyufNullDatasetRow : public IyufdbDataset {
 public:
     void SetDtsID(std::int32_t) override {}
     void SetGUID(const QString&) override {}
@@ -32,7 +33,7 @@ public:
     void SetStorePositionInterval(std::int32_t) override {}
 };
 
-class TyufNullDatasets final : public IyufdbDatasets {
+class TyufNullDatasets : public IyufdbDatasets {
 public:
     void Save(IyufdbDataset&) override {}
 };
@@ -42,7 +43,7 @@ public:
     void SavePropertiesToDB(TyufDataset&, bool) override {}
 };
 
-class TyufNullPlayers final : public IyufdbPlayers {
+class TyufNullPlayers : public IyufdbPlayers {
 public:
     void Find(std::int32_t) override {}
     void LoadPrepareRec(std::int32_t) override {}
@@ -53,14 +54,14 @@ public:
     void AssignPlayer(IyufdbTransponder&, IyufdbAthlete&) override {}
 };
 
-class TyufNullMIPPlayers final : public IyufdbMIPPlayers {
+class TyufNullMIPPlayers : public IyufdbMIPPlayers {
 public:
     void GetMIPPlayer(std::int32_t, TyufGameSpeedTypes) override {}
     std::int32_t GetObjectCount() const override { return 0; }
     std::array<double, 10> GetValues(std::int32_t) const override { return {}; }
 };
 
-class TyufNullTransponders final : public IyufdbTransponders {
+class TyufNullTransponders : public IyufdbTransponders {
 public:
     void Save(IyufdbTransponder&) override {}
 };
@@ -104,7 +105,7 @@ public:
 
 // Holds no definitions. Writes an empty block (version 3, count 0); reads a block of version 0 or
 // an empty one, and refuses definitions it cannot read (EStreamError).
-class TyufNullAgilityDefinitions final : public IyufdbAgilityDefinitionList {
+class TyufNullAgilityDefinitions : public IyufdbAgilityDefinitionList {
 public:
     std::int32_t Count() const override { return 0; }
     IyufdbAgilityDefinition* GetDefinition(std::int32_t) override { return nullptr; }
@@ -118,7 +119,7 @@ public:
     void ReadFromStream(BinaryReader& r) override;
 };
 
-class TyufNullPrepareRecordings final : public IyufdbPrepareRecordings {
+class TyufNullPrepareRecordings : public IyufdbPrepareRecordings {
 public:
     bool GetPrepareRecordingAndAntennas(std::int32_t, TyufPrepareRecording&) override { return false; }
     void GetCameraSetup(TyufPrepareRecording&) override {}
@@ -147,7 +148,7 @@ public:
     TyufMeasurementSystemType GetMPTSystemType(std::int32_t) const override { return mstNone; }
 };
 
-class TyufNullTransponderPositions final : public IyufTransponderPositions {
+class TyufNullTransponderPositions : public IyufTransponderPositions {
 public:
     void Refresh(std::int32_t, std::int32_t) override {}
 };

@@ -150,11 +150,11 @@ public:
 
     std::unique_ptr<IyufdbDataset> createDatasetRow(TyufDatabase*) override
     {
-        return std::make_unique<Logged<TyufNullDatasetRowBase>>(log, "DATASETS row");
+        return std::make_unique<Logged<TyufNullDatasetRow>>(log, "DATASETS row");
     }
     std::unique_ptr<IyufdbDatasets> createDatasets(TyufDatabase*) override
     {
-        return std::make_unique<Logged<NullDatasets>>(log, "DATASETS table");
+        return std::make_unique<Logged<TyufNullDatasets>>(log, "DATASETS table");
     }
     std::unique_ptr<IyufDatasetToDatabase> createDatasetToDatabase(TyufDatabase* db) override
     {
@@ -162,15 +162,15 @@ public:
     }
     std::unique_ptr<IyufdbPlayers> createPlayers(TyufDatabase*) override
     {
-        return std::make_unique<Logged<NullPlayers>>(log, "athletes");
+        return std::make_unique<Logged<TyufNullPlayers>>(log, "athletes");
     }
     std::unique_ptr<IyufdbMIPPlayers> createMIPPlayers(TyufDatabase*) override
     {
-        return std::make_unique<Logged<NullMIP>>(log, "game-speed");
+        return std::make_unique<Logged<TyufNullMIPPlayers>>(log, "game-speed");
     }
     std::unique_ptr<IyufdbTransponders> createTransponders(TyufDatabase*) override
     {
-        return std::make_unique<Logged<NullTransponders>>(log, "TRANSPONDERS");
+        return std::make_unique<Logged<TyufNullTransponders>>(log, "TRANSPONDERS");
     }
     std::unique_ptr<IyufdbTeams> createTeams(TyufDatabase*) override { return std::make_unique<Teams>(log, "teams"); }
     std::unique_ptr<IyufdbDeviceTypes> createDeviceTypes(TyufDatabase*) override
@@ -187,11 +187,11 @@ public:
     }
     std::unique_ptr<IyufdbAgilityDefinitionList> createAgilityDefinitions(TyufDatabaseConnection*) override
     {
-        return std::make_unique<Logged<NullAgility>>(log, "agility definitions");
+        return std::make_unique<Logged<TyufNullAgilityDefinitions>>(log, "agility definitions");
     }
     std::unique_ptr<IyufdbPrepareRecordings> createPrepareRecordings(TyufDatabase*) override
     {
-        return std::make_unique<Logged<NullPrepare>>(log, "prepared-recording tables");
+        return std::make_unique<Logged<TyufNullPrepareRecordings>>(log, "prepared-recording tables");
     }
     std::unique_ptr<IyufdbMarkers> createMarkers(TyufDatabase* db) override { return nulls.createMarkers(db); }
     std::unique_ptr<IyufdbClock> createClock(TyufDatabase* db, std::int32_t id) override
@@ -204,7 +204,7 @@ public:
     }
     std::unique_ptr<IyufTransponderPositions> createTransponderPositions(TyufDataset&) override
     {
-        return std::make_unique<Logged<NullPositions>>(log, "live positions");
+        return std::make_unique<Logged<TyufNullTransponderPositions>>(log, "live positions");
     }
     std::unique_ptr<IyufdbTransponder> createDBTransponder(TyufDatabase*) override { return nullptr; }
     std::unique_ptr<IyufdbPosition> createDBPosition(TyufDatabase*, std::int32_t, std::int32_t) override
@@ -213,78 +213,6 @@ public:
     }
 
 private:
-    // Non-final copies of the null tables to log from.
-    class TyufNullDatasetRowBase : public IyufdbDataset {
-    public:
-        void SetDtsID(std::int32_t) override {}
-        void SetGUID(const QString&) override {}
-        void SetRecordDate(double) override {}
-        void SetTeamID(std::int32_t v) override { teamID = v; }
-        void SetFileName(const QString&) override {}
-        void SetPowerFactor(double) override {}
-        void SetPositionfilter(std::int32_t) override {}
-        void SetPositionSensitivity(std::int32_t) override {}
-        void SetSpeedFrameInterval(std::int32_t) override {}
-        void SetMaxPowerWKG(double) override {}
-        void SetAccelFrameInterval(std::int32_t) override {}
-        void SetHeartbeatFrameInterval(std::int32_t) override {}
-        void SetHeartbeatSensitivity(std::int32_t) override {}
-        void SetFirstJEPtime(std::int64_t) override {}
-        void SetLiveData(bool) override {}
-        void SetRecording(bool) override {}
-        void SetStorePositionInterval(std::int32_t) override {}
-        std::int32_t teamID = 0;
-    };
-    class NullDatasets : public IyufdbDatasets {
-    public:
-        void Save(IyufdbDataset&) override {}
-    };
-    class NullPlayers : public IyufdbPlayers {
-    public:
-        void Find(std::int32_t t) override { foundTeam = t; }
-        void LoadPrepareRec(std::int32_t) override {}
-        std::int32_t GetPlayerCount() const override { return 0; }
-        IyufdbAthlete* Locate(std::int32_t) override { return nullptr; }
-        IyufdbAthlete* LocateDefault(std::int32_t) override { return nullptr; }
-        void PlayerToTransponder(IyufdbAthlete&, TyufTransponderData&, TyufNameRepresenting) override {}
-        void AssignPlayer(IyufdbTransponder&, IyufdbAthlete&) override {}
-        std::int32_t foundTeam = -1;
-    };
-    class NullMIP : public IyufdbMIPPlayers {
-    public:
-        void GetMIPPlayer(std::int32_t, TyufGameSpeedTypes) override {}
-        std::int32_t GetObjectCount() const override { return 0; }
-        std::array<double, 10> GetValues(std::int32_t) const override { return {}; }
-    };
-    class NullTransponders : public IyufdbTransponders {
-    public:
-        void Save(IyufdbTransponder&) override {}
-    };
-    class NullAgility : public IyufdbAgilityDefinitionList {
-    public:
-        std::int32_t Count() const override { return 0; }
-        IyufdbAgilityDefinition* GetDefinition(std::int32_t) override { return nullptr; }
-        IyufdbAgilityDef* GetAgilityDef(std::int32_t) override { return nullptr; }
-        IyufdbAgilityDef* GetDefinitionByID(std::int32_t) override { return nullptr; }
-        IyufdbAgilityDef* Open(std::int32_t) override { return nullptr; }
-        void RemoveDefinitionByID(std::int32_t) override {}
-        void Retreive(std::int32_t, const QString&) override {}
-        void RetreiveByExrName(const QString&) override {}
-        void WriteToStream(BinaryWriter&) override {}
-        void ReadFromStream(BinaryReader&) override {}
-    };
-    class NullPrepare : public IyufdbPrepareRecordings {
-    public:
-        bool GetPrepareRecordingAndAntennas(std::int32_t, TyufPrepareRecording&) override { return false; }
-        void GetCameraSetup(TyufPrepareRecording&) override {}
-        void GetConnectedAgilityTests(TyufPrepareRecording&) override {}
-        std::optional<TyufAvailableTransponder> GetAvailableByAntenna(std::uint16_t) override { return std::nullopt; }
-        void CreateRadeveTPIni(const TyufPrepareRecording*, QStringList&, bool) override {}
-    };
-    class NullPositions : public IyufTransponderPositions {
-    public:
-        void Refresh(std::int32_t, std::int32_t) override {}
-    };
     TyufNullDatasetTables nulls;
 };
 
