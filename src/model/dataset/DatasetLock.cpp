@@ -1,5 +1,7 @@
 #include "model/dataset/DatasetLock.h"
 
+#include "model/core/LockRanks.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
@@ -11,7 +13,8 @@ namespace {
 // The dataset locks the calling thread holds shared, with their depth.
 struct SharedHold {
     const TyufDatasetLock* lock;
-    std::int32_t depth;
+    std::int32_t depth; // -1: a hold inside the thread's exclusive hold
+    bool counted;       // counted by the lock-rank check
 };
 thread_local std::vector<SharedHold> tSharedHolds;
 
@@ -38,32 +41,38 @@ void TyufDatasetLock::lock()
     }
     if (sharedHoldOf(this))
         throw std::logic_error("A thread that reads a dataset under its lock cannot change it");
+    const bool counted = TyufLockRanks::Enter(TyufLockRank::Dataset.Rank, TyufLockRank::Dataset.Name);
     mutex_.lock();
     owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     exclusiveDepth_ = 1;
+    exclusiveCounted_ = counted;
 }
 
 void TyufDatasetLock::unlock()
 {
     if (--exclusiveDepth_ > 0)
         return;
+    const bool counted = exclusiveCounted_;
     owner_.store(std::thread::id(), std::memory_order_relaxed);
     mutex_.unlock();
+    if (counted)
+        TyufLockRanks::Leave(TyufLockRank::Dataset.Rank);
 }
 
 void TyufDatasetLock::lock_shared()
 {
     if (heldExclusively()) {
         // Counted as a shared hold without touching the mutex (the thread owns it already).
-        tSharedHolds.push_back({this, -1});
+        tSharedHolds.push_back({this, -1, false});
         return;
     }
     if (auto* h = sharedHoldOf(this); h && h->depth > 0) {
         ++h->depth;
         return;
     }
+    const bool counted = TyufLockRanks::Enter(TyufLockRank::Dataset.Rank, TyufLockRank::Dataset.Name);
     mutex_.lock_shared();
-    tSharedHolds.push_back({this, 1});
+    tSharedHolds.push_back({this, 1, counted});
 }
 
 void TyufDatasetLock::unlock_shared()
@@ -79,8 +88,11 @@ void TyufDatasetLock::unlock_shared()
     }
     if (--it->depth > 0)
         return;
+    const bool counted = it->counted;
     tSharedHolds.erase(std::next(it).base());
     mutex_.unlock_shared();
+    if (counted)
+        TyufLockRanks::Leave(TyufLockRank::Dataset.Rank);
 }
 
 } // namespace yuf

@@ -8,9 +8,9 @@
 // A thread that holds it only shared and asks for it exclusively would wait for itself: that is a
 // programming error and raises std::logic_error instead of hanging.
 //
-// Lock order (outermost first): this lock; a group's lap-race lock; a transponder's live-update
-// lock; a transponder's index or position-cache lock. Nobody takes this lock while holding one of
-// the others.
+// It is the first of the data core's ranked locks (model/core/LockRanks.h): nobody takes it while
+// holding one of the others, and the rank check of the test programs sees every real acquisition
+// (a reentrant one is only counted here).
 
 #include <atomic>
 #include <cstdint>
@@ -39,6 +39,7 @@ private:
     std::shared_mutex mutex_;
     std::atomic<std::thread::id> owner_{};
     std::int32_t exclusiveDepth_ = 0; // only touched by the owner
+    bool exclusiveCounted_ = false;   // likewise
 };
 
 // Holds a dataset lock shared for its lifetime.
