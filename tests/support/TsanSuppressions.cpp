@@ -14,7 +14,9 @@
 //   reference (a logger's queued copy of a line) looks unordered with the growth; Qt's pool
 //   threads also grow their own bookkeeping lists under the pool's mutex. A race on the string or
 //   list object itself is still reported: its fields are written by Qt's inline code, which is
-//   compiled into our programs and checked.
+//   compiled into our programs and checked;
+// - QWaitCondition::~QWaitCondition: a pool thread that expired is joined through QThread's own
+//   mutex before its wait condition is destroyed, which the checker does not see.
 // Tasks for QThreadPool go through startPoolTask (shared/thread/PoolTask.h), whose hand-over the
 // checker sees, so the pool needs no entry here.
 //
@@ -28,7 +30,8 @@ namespace {
 
 const char cShared[] = "race:tzset_internal\n"
                        "race:QObject::event\n"
-                       "race:QArrayData::reallocateUnaligned\n";
+                       "race:QArrayData::reallocateUnaligned\n"
+                       "race:QWaitCondition::~QWaitCondition\n";
 
 // ThreadSanitizer asks for the list while it starts, before its own memory is set up: the list is
 // put together without allocating and by code that it does not instrument.
