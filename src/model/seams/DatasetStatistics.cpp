@@ -10,8 +10,16 @@ namespace {
 std::atomic<std::uint64_t> gNextStatisticsId{1};
 
 // The slots this thread owns, by statistics instance id (entries of freed instances stay, their
-// ids are never handed out again).
-thread_local std::vector<std::pair<std::uint64_t, void*>> tSlots;
+// ids are never handed out again). tSlotsAlive tells whether this thread's list exists: a thread's
+// own objects end before objects of static storage duration do, so a statistics object that
+// outlives them (a program-wide dataset) must leave the list alone.
+thread_local bool tSlotsAlive = false;
+struct SlotList {
+    SlotList() { tSlotsAlive = true; }
+    ~SlotList() { tSlotsAlive = false; }
+    std::vector<std::pair<std::uint64_t, void*>> entries;
+};
+thread_local SlotList tSlots;
 
 } // namespace
 
@@ -23,14 +31,16 @@ TyufDatasetStatistics::~TyufDatasetStatistics()
 {
     if (tLast.Owner == FId)
         tLast = {};
-    std::erase_if(tSlots, [this](const auto& e) { return e.first == FId; });
+    if (tSlotsAlive)
+        std::erase_if(tSlots.entries, [this](const auto& e) { return e.first == FId; });
 }
 
 TyufDatasetStatistics::Slot& TyufDatasetStatistics::findSlot()
 {
     Slot* s = nullptr;
-    const auto it = std::find_if(tSlots.begin(), tSlots.end(), [this](const auto& e) { return e.first == FId; });
-    if (it != tSlots.end()) {
+    const auto it = std::find_if(tSlots.entries.begin(), tSlots.entries.end(),
+                                 [this](const auto& e) { return e.first == FId; });
+    if (it != tSlots.entries.end()) {
         s = static_cast<Slot*>(it->second);
     } else {
         auto owned = std::make_unique<Slot>();
@@ -39,7 +49,7 @@ TyufDatasetStatistics::Slot& TyufDatasetStatistics::findSlot()
             std::lock_guard<TyufRankedMutex> lock(FSlotsLock);
             FSlots.push_back(std::move(owned));
         }
-        tSlots.emplace_back(FId, s);
+        tSlots.entries.emplace_back(FId, s);
     }
     tLast = {FId, s};
     return *s;
