@@ -124,6 +124,12 @@ TEST(DatasetNotify, NoticeQueuedForAnItemFreedBeforeDeliveryIsDropped)
     TyufGame* g = ds.addGame(0, gameExercise, 1, "g");
     TyufGamePart* p = g->AddPart("p", -1, 100, 200, true);
     log.clear();
+    // Subscribers use the item they are handed (a freed one would be a use after free).
+    rec.onNotice = [](const Notice& n) {
+        if (n.item) {
+            EXPECT_GE(n.item->UpdateCount(), 0);
+        }
+    };
 
     runOnOtherThread([&] {
         ds.notifyMarkerChanged(m);
