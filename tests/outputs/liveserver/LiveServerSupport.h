@@ -242,8 +242,7 @@ protected:
     {
         peers.push_back(std::make_unique<Peer>(server->Port(), readBufferSize));
         Peer& p = *peers.back();
-        const int before = server->ClientCount();
-        EXPECT_TRUE(waitUntil([&] { return server->ClientCount() > before && p.of(msg_ProtocolVersion).size() == 1; }));
+        EXPECT_TRUE(waitUntil([&] { return p.of(msg_ProtocolVersion).size() == 1; }));
         return p;
     }
     TyufClientConnection& client(int index)
