@@ -1,4 +1,6 @@
 #include "measurement/control/MeasurementControl.h"
+#include "measurement/stsp/STSPSystem.h"
+#include "measurement/zxy/ZXYSystem.h"
 
 namespace yuf {
 
@@ -7,10 +9,12 @@ namespace yuf {
 std::unique_ptr<TyufMeasurementSystem> CreateMeasurementSystem(TyufMeasurementSystemType type)
 {
     switch (type) {
+    case mstZXY:
+        return std::make_unique<TyufZXYSystem>();
+    case mstSTSP:
+        return std::make_unique<TyufSTSPSystem>();
     case mstPremium: // JEP cabled
     case mstW_LAN:   // JEP wireless
-    case mstZXY:
-    case mstSTSP:
     case mstASI:
     case mstNone:
         break;

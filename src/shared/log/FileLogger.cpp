@@ -34,8 +34,15 @@ bool TyufFileLogger::SetFilename(const QString& name)
     std::lock_guard<std::mutex> guard(fileLock_);
     if (name == filename_ && (name.isEmpty() || file_.isOpen()))
         return true;
-    if (file_.isOpen())
+    if (file_.isOpen()) {
+        // Lines queued for this file go into it, not into the next one.
+        try {
+            writeQueuedLocked();
+        } catch (const std::exception& ex) {
+            silentCrashReport(name_ + QStringLiteral(": ") + QString::fromUtf8(ex.what()));
+        }
         file_.close();
+    }
     filename_.clear();
     errorString_.clear();
     if (name.isEmpty())
@@ -129,6 +136,11 @@ bool TyufFileLogger::waitIdle(int timeoutMs)
 void TyufFileLogger::writePass()
 {
     std::lock_guard<std::mutex> fileGuard(fileLock_);
+    writeQueuedLocked();
+}
+
+void TyufFileLogger::writeQueuedLocked()
+{
     if (!file_.isOpen())
         return;
     std::deque<QString> lines;

@@ -32,7 +32,8 @@ public:
 
     void Start();
     // Opens `name` for appending (created when missing) unless it is the current file; an empty
-    // name closes the file and stops writing. On failure the logger is left without a file and
+    // name closes the file and stops writing. Lines queued for the previous file are written to
+    // it before it is closed. On failure the logger is left without a file and
     // false is returned (error text in ErrorString()).
     bool SetFilename(const QString& name);
     QString Filename() const;
@@ -58,6 +59,8 @@ public:
 private:
     void execute();
     void writePass();
+    // Writes and empties the queue while fileLock_ is held (nothing without an open file).
+    void writeQueuedLocked();
 
     TyufWakeEvent event_;
     mutable std::mutex lock_;     // guards the queue

@@ -109,3 +109,17 @@ TEST(FileLogger, QueuedLinesAreWrittenWhenDestroyedEvenIfNeverStarted)
     }
     EXPECT_EQ(readAll(path), QByteArray("one\r\ntwo\r\n"));
 }
+
+TEST(FileLogger, LinesQueuedForAFileStayInItWhenTheNameChanges)
+{
+    yuf::test::TempDir dir;
+    const std::string first = dir.file("first.log"), second = dir.file("second.log");
+    TyufFileLogger logger; // not started: only a name change or the end writes
+    ASSERT_TRUE(logger.SetFilename(QString::fromStdString(first)));
+    logger.Add("for the first");
+    ASSERT_TRUE(logger.SetFilename(QString::fromStdString(second)));
+    logger.Add("for the second");
+    ASSERT_TRUE(logger.SetFilename(QString()));
+    EXPECT_EQ(readAll(first), QByteArray("for the first\r\n"));
+    EXPECT_EQ(readAll(second), QByteArray("for the second\r\n"));
+}
