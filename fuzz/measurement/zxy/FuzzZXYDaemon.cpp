@@ -2,7 +2,7 @@
 // (whole and in random chunks, the same frames both ways; a refused header ends the stream as
 // the reset connection does), each frame's text handed to every answer reader. A renamed field's
 // name survives the rename command and its answer unchanged.
-#include "FuzzChunks.h"
+#include "../FuzzChunks.h"
 #include "measurement/antennas/AntennaList.h"
 #include "measurement/zxy/ZXYProtocol.h"
 

@@ -2,7 +2,7 @@
 // LF-ended lines (whole and in random chunks, the same lines both ways), each read as a data line
 // and as a RAW line. A position has an antenna id of 1..16383 and is valid exactly when one of its
 // coordinates is not 0; conversion errors are the only exceptions.
-#include "FuzzChunks.h"
+#include "../FuzzChunks.h"
 #include "measurement/antennas/AntennaList.h"
 #include "measurement/zxy/ZXYProtocol.h"
 #include "shared/stream/StreamStrings.h"

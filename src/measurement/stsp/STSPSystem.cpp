@@ -1,6 +1,7 @@
 #include "measurement/stsp/STSPSystem.h"
 
 #include "measurement/base/DriverLogFile.h"
+#include "measurement/base/DriverSockets.h"
 #include "shared/stream/StreamStrings.h"
 
 #include <QMetaObject>
@@ -136,31 +137,18 @@ void TyufSTSPSystem::ProcesData(const QString& text)
 
 void TyufSTSPSystem::SocketOnStateChange(TSocketState newState)
 {
+    StateChanged(StartupStepOfSocketState(newState));
     switch (newState) {
-    case wsInvalidState:
-        StateChanged(startDisconnected);
-        break;
-    case wsDnsLookup: // every connect passes through it here, numeric addresses too
-        StateChanged(startSendInitialize);
-        break;
     case wsConnecting:
-        StateChanged(startSendInitialize);
         StatusMessage(0, tr("Connecting to SwissTiming system"));
         break;
     case wsConnected:
-        StateChanged(startRunning);
         StatusMessage(0, tr("Connected to SwissTiming system"));
         break;
     case wsClosed:
-        StateChanged(startNone);
         StatusMessage(0, tr("Connection to SwissTiming system closed"));
         break;
-    case wsOpened:
-    case wsBound:
-    case wsSocksConnected:
-    case wsAccepting:
-    case wsListening:
-        StateChanged(startRunning);
+    default:
         break;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "measurement/antennas/AntennaList.h"
 #include "measurement/base/DriverLogFile.h"
+#include "measurement/base/DriverSockets.h"
 #include "shared/stream/StreamStrings.h"
 #include "shared/thread/CrashReport.h"
 #include "shared/util/NumberText.h"
@@ -285,31 +286,18 @@ void TyufZXYSystem::DaemonOnDisconnect()
 
 void TyufZXYSystem::DaemonOnStateChange(TSocketState newState)
 {
+    StateChanged(StartupStepOfSocketState(newState));
     switch (newState) {
-    case wsInvalidState:
-        StateChanged(startDisconnected);
-        break;
-    case wsOpened:
-    case wsBound:
-    case wsSocksConnected:
-    case wsAccepting:
-    case wsListening:
-        StateChanged(startRunning);
-        break;
-    case wsDnsLookup: // every connect passes through it here, numeric addresses too
-        StateChanged(startSendInitialize);
-        break;
     case wsConnecting:
-        StateChanged(startSendInitialize);
         StatusMessage(0, tr("Connecting to ZXY Server"));
         break;
     case wsConnected:
-        StateChanged(startRunning);
         StatusMessage(0, tr("Connected to ZXY Server"));
         break;
     case wsClosed:
-        StateChanged(startNone);
         StatusMessage(0, tr("Connection to ZXY Server closed"));
+        break;
+    default:
         break;
     }
 }
