@@ -429,15 +429,45 @@ QString TyufQuery::LastError()
 
 // ---------------------------------------------------------------- running
 
+namespace {
+// The table a SELECT writes to: the first one named after a "from" of the statement itself, not
+// of a sub-select in its column list or conditions ("from ( A a left join B b ...)" gives A).
+QString writtenTable(const QString& text)
+{
+    static const QRegularExpression fromRe(QStringLiteral("\\bfrom[\\s(]+([A-Za-z_][A-Za-z0-9_]*)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    auto it = fromRe.globalMatch(text);
+    int depth = 0;
+    qsizetype scanned = 0;
+    QChar quote;
+    while (it.hasNext()) {
+        const auto m = it.next();
+        for (; scanned < m.capturedStart(); ++scanned) {
+            const QChar c = text.at(scanned);
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')') {
+                --depth;
+            }
+        }
+        if (depth == 0 && quote.isNull())
+            return m.captured(1);
+    }
+    return {};
+}
+} // namespace
+
 void TyufQuery::runSelect()
 {
     QVariantList values;
     const QString sql = positionalSql(values);
     auto q = connection_->Execute(sql, values, false);
-    static const QRegularExpression fromRe(QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_]*)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const auto m = fromRe.match(GetText());
-    table_ = m.hasMatch() ? m.captured(1) : QString();
+    table_ = writtenTable(GetText());
     tableDef_ = table_.isEmpty() ? nullptr : db::FindTable(table_);
     const QSqlRecord rec = q->record();
     columns_.clear();

@@ -383,6 +383,25 @@ TEST_P(Db, SettingsUnderAGermanLocale)
     EXPECT_DOUBLE_EQ(comma, 9) << "only \".\" is a decimal separator";
 }
 
+TEST_P(Db, ARowReadWithSubSelectsIsWrittenToTheTableOfTheStatement)
+{
+    const int id = newId();
+    scalar(*db, "insert into YT_ROWS (YR_ID, YR_NAME) values (?, 'a')", {id});
+    TyufQuery q(&db->Connection());
+    // a sub-select names SEQUENCES first and the outer "from" opens a parenthesis
+    q.SetText("select r.*, (select count(*) from SEQUENCES s where s.SQ_TABLE = 'YT_ROWS') as N");
+    q.AddLine("from ( YT_ROWS r left outer join SEQUENCES s2 on (s2.SQ_TABLE = r.YR_NAME) )");
+    q.AddLine("where r.YR_ID = :YR_ID");
+    q.SetParamAsInteger("YR_ID", id);
+    ASSERT_TRUE(q.Open());
+    EXPECT_EQ(q.GetFieldAsInteger("N"), 1);
+    EXPECT_EQ(q.FieldSize("YR_NAME"), 10) << "the columns are those of YT_ROWS";
+    q.SetFieldAsString("YR_NAME", "b");
+    q.Post();
+    q.Close();
+    EXPECT_EQ(scalar(*db, "select YR_NAME from YT_ROWS where YR_ID = ?", {id}).toString(), "b");
+}
+
 TEST_P(Db, FieldsAreFoundByTheirBareNameAndMissingOnesAreHarmless)
 {
     TyufQuery q(&db->Connection());
