@@ -19,15 +19,44 @@ bool TyufdbPosition::OnField() const
 
 TyufTransponderPositions::TyufTransponderPositions(PositionSource aSource) : FSource(std::move(aSource)) {}
 
+bool TyufTransponderPositions::enter()
+{
+    std::unique_lock lock(FMonitor);
+    if (!FFree.wait_for(lock, std::chrono::milliseconds(cLockTimeoutMS), [this] { return !FHeld; }))
+        return false;
+    FHeld = true;
+    return true;
+}
+
+void TyufTransponderPositions::leave()
+{
+    {
+        std::lock_guard lock(FMonitor);
+        FHeld = false;
+    }
+    FFree.notify_one();
+}
+
+namespace {
+// Leaves the monitor on every path.
+template <class F>
+struct Leaver {
+    F leave;
+    ~Leaver() { leave(); }
+};
+template <class F>
+Leaver(F) -> Leaver<F>;
+} // namespace
+
 bool TyufTransponderPositions::Refresh(std::int32_t aBeginMS, std::int32_t aEndMS)
 {
-    std::unique_lock lock(FLock, std::chrono::milliseconds(cLockTimeoutMS));
-    if (!lock.owns_lock()) {
+    if (!enter()) {
         Logger().error(QStringLiteral("TyufTransponderPositions.Refresh: the snapshot list stayed locked for %1 ms; "
                                       "not refreshed")
                            .arg(cLockTimeoutMS));
         return false;
     }
+    Leaver left{[this] { leave(); }};
     std::vector<std::unique_ptr<IyufdbPosition>> fresh;
     if (FSource)
         FSource(aBeginMS, aEndMS, fresh);
@@ -45,13 +74,13 @@ bool TyufTransponderPositions::Refresh(std::int32_t aBeginMS, std::int32_t aEndM
 
 bool TyufTransponderPositions::Copy(TyufdbPositionList& aTarget)
 {
-    std::unique_lock lock(FLock, std::chrono::milliseconds(cLockTimeoutMS));
-    if (!lock.owns_lock()) {
+    if (!enter()) {
         Logger().error(QStringLiteral("TyufTransponderPositions.Copy: the snapshot list stayed locked for %1 ms; "
                                       "nothing copied")
                            .arg(cLockTimeoutMS));
         return false;
     }
+    Leaver left{[this] { leave(); }};
     aTarget.clear();
     aTarget.reserve(FPositions.size());
     for (const auto& p : FPositions)

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,8 +83,14 @@ public:
     std::int32_t EndTimeMS() const { return 0; }
 
 private:
+    // Enters the list's monitor within cLockTimeoutMS; false when another thread keeps it.
+    bool enter();
+    void leave();
+
     PositionSource FSource;
-    std::timed_mutex FLock;
+    std::mutex FMonitor;
+    std::condition_variable FFree;
+    bool FHeld = false;
     TyufdbPositionList FPositions;
 };
 

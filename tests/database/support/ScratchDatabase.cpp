@@ -69,10 +69,10 @@ std::unique_ptr<TyufDatabase> ScratchDatabase::OpenAnother()
 {
     if (backend_ == Backend::SQLite)
         return connectTo(connectionStringFor(backend_, dir_), "SQLite 2");
+    // connected as the first connection was, then pointed at the test's schema (initialising it
+    // again would connect anew and lose the search path)
     auto db = connectTo(pgConnectionString(), "PostgreSQL 2");
     db->Connection().ExecDirect("SET search_path TO " + schema_);
-    QString error;
-    db->Initialize(db->ConnectionString(), false, true, error, nullptr, true);  // finds the key functions
     return db;
 }
 
