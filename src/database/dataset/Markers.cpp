@@ -59,25 +59,12 @@ void TyufdbMarkers::GetMarkers(std::int32_t aDtsID)
     Retreive();
 }
 
-void TyufdbMarkers::saveFound(TyufdbMarker& aMarker)
-{
-    TyufQueryCloser closer(*sql_);
-    OpenOrRaise(*sql_);
-    try {
-        aMarker.ObjectToDataSet(*sql_);
-        sql_->Post();
-    } catch (...) {
-        sql_->Cancel();
-        throw;
-    }
-}
-
 void TyufdbMarkers::SaveMarker(TyufdbMarker* aMarker)
 {
     if (!aMarker)
         return;
     aMarker->PrepareSave(*sql_);
-    saveFound(*aMarker);
+    WriteFoundRow(*sql_, *aMarker);
 }
 
 void TyufdbMarkers::SaveGameMarker(TyufdbMarker* aMarker)
@@ -90,7 +77,7 @@ void TyufdbMarkers::SaveGameMarker(TyufdbMarker* aMarker)
     sql_->SetParamAsInteger("EXR_ID", aMarker->ExrID());
     sql_->SetParamAsInteger("PRT_ID", aMarker->PrtID());
     sql_->SetParamAsInteger("MRK_TYPE", aMarker->MarkerType());
-    saveFound(*aMarker);
+    WriteFoundRow(*sql_, *aMarker);
 }
 
 // ---------------------------------------------------------------- game clock
@@ -151,19 +138,11 @@ void TyufdbClock::SaveClockData(TyufdbClockData* aRow)
 {
     if (!aRow || aRow->DtsID() == 0 || aRow->Period() == 0)
         return;
-    TyufQueryCloser closer(*sql_);
     sql_->SetText("select * from CLOCK where DTS_ID = :DTS_ID and CLK_ID = :CLK_ID");
     sql_->SetParamAsInteger("DTS_ID", aRow->DtsID());
     sql_->SetParamAsInteger("CLK_ID", aRow->ClkID());
-    OpenOrRaise(*sql_);
-    try {
-        aRow->ObjectToDataSet(*sql_);
-        sql_->Post();
-        aRow->SetModified(false);
-    } catch (...) {
-        sql_->Cancel();
-        throw;
-    }
+    WriteFoundRow(*sql_, *aRow);
+    aRow->SetModified(false);
 }
 
 } // namespace yuf

@@ -68,9 +68,6 @@ public:
     void SaveMarker(TyufdbMarker* aMarker);
     // Updates the row of the marker's dataset, game, part and type (GUID included), or inserts it.
     void SaveGameMarker(TyufdbMarker* aMarker);
-
-private:
-    void saveFound(TyufdbMarker& aMarker);
 };
 
 class TyufdbClockData : public TyufDBComponent {

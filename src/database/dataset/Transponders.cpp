@@ -161,18 +161,10 @@ void TyufdbTransponders::Save(TyufdbTransponder* aRow)
 {
     if (!aRow)
         return;
-    TyufQueryCloser closer(*sql_);
     sql_->SetText("select * from TRANSPONDERS where DTS_ID = :DTS_ID and TP_ID = :TP_ID");
     sql_->SetParamAsInteger("DTS_ID", aRow->DtsID());
     sql_->SetParamAsInteger("TP_ID", aRow->TpID());
-    OpenOrRaise(*sql_);
-    try {
-        aRow->ObjectToDataSet(*sql_);
-        sql_->Post();
-    } catch (...) {
-        sql_->Cancel();
-        throw;
-    }
+    WriteFoundRow(*sql_, *aRow);
 }
 
 void TyufdbTransponders::Save(IyufdbTransponder& aRow) { Save(aRow.GetTransponderRowObject()); }

@@ -1,6 +1,7 @@
 #include "database/dialect/Statements.h"
 
 #include "database/dialect/Transaction.h"
+#include "shared/db/DBComponent.h"
 #include "shared/db/DatabaseError.h"
 
 namespace yuf {
@@ -9,6 +10,19 @@ void OpenOrRaise(TyufQuery& aQuery)
 {
     if (!aQuery.Open())
         throw EyufDatabaseError(QStringLiteral("Cannot open: ") + aQuery.LastError());
+}
+
+void WriteFoundRow(TyufQuery& aQuery, TyufDBComponent& aRow)
+{
+    TyufQueryCloser closer(aQuery);
+    OpenOrRaise(aQuery);
+    try {
+        aRow.ObjectToDataSet(aQuery);
+        aQuery.Post();
+    } catch (...) {
+        aQuery.Cancel();
+        throw;
+    }
 }
 
 void DeleteWhere(TyufQuery& aQuery, std::initializer_list<const char*> aTables, const char* aColumn,

@@ -8,6 +8,8 @@
 
 namespace yuf {
 
+class TyufDBComponent;
+
 // Closes the query when the scope ends, also on an error.
 class TyufQueryCloser {
 public:
@@ -22,6 +24,11 @@ private:
 
 // Opens the query's SELECT; raises EyufDatabaseError with the provider's text when it fails.
 void OpenOrRaise(TyufQuery& aQuery);
+
+// Opens the SELECT of one row that the caller prepared, writes aRow into it (a missing row is
+// inserted by its first written column) and posts; an error cancels the change and is passed on.
+// The query is closed in every case.
+void WriteFoundRow(TyufQuery& aQuery, TyufDBComponent& aRow);
 
 // Runs "delete from <table> where <column> = :<column>" for each table in the given order, all
 // in one transaction (tables and column come from code).
