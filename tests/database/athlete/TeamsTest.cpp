@@ -80,6 +80,7 @@ TEST_P(TeamsTest, FindFiltersAndOrdersByName)
     TyufdbTeam* club = addTeam(teams, "Clubbed");
     club->SetClubID(4);
     teams.Save(club);
+    const int clubTeamID = club->ID();  // Find frees the listed teams
 
     teams.Find(0, "", 0, false, "", dscUnknown, "", false);
     EXPECT_EQ(names(teams), (QStringList{"Clubbed", "Other", "TEAM", "team", "Team B"}));
@@ -93,7 +94,7 @@ TEST_P(TeamsTest, FindFiltersAndOrdersByName)
     EXPECT_EQ(names(teams), QStringList{"TEAM"}) << "a literal prefix";
     teams.Find(0, "", 4, false, "", dscUnknown, "", false);
     EXPECT_EQ(names(teams), QStringList{"Clubbed"});
-    teams.Find(club->ID(), "", 0, false, "", dscUnknown, "", false);
+    teams.Find(clubTeamID, "", 0, false, "", dscUnknown, "", false);
     EXPECT_EQ(names(teams), QStringList{"Clubbed"});
 
     // look-ups in the list
@@ -104,8 +105,8 @@ TEST_P(TeamsTest, FindFiltersAndOrdersByName)
     EXPECT_EQ(teams.IDByName("none"), 0);
     EXPECT_EQ(teams.TeamBySystemID("abd")->TeamName(), "Team B");
     TyufdbTeam* twin = teams.AddObject();
-    twin->SetID(club->ID());
-    EXPECT_EQ(teams.TeamByID(club->ID()), twin) << "the last listed";
+    twin->SetID(clubTeamID);
+    EXPECT_EQ(teams.TeamByID(clubTeamID), twin) << "the last listed";
 }
 
 TEST_P(TeamsTest, TeamByExternalIdNeedsExactlyOneMatch)
