@@ -4,6 +4,7 @@
 #include "model/transponder/TransponderData.h"
 #include "shared/config/ServerConfig.h"
 #include "shared/db/Query.h"
+#include "shared/util/DateTime.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -94,9 +95,16 @@ quint16 TyufJEPServer::Port() const
 
 // ---- the sample ring -----------------------------------------------------------------------------
 
-std::int32_t TyufJEPServer::timeOfDayMS() const
+std::int32_t TyufJEPServer::timeOfDayMS(std::uint32_t tick)
 {
-    return FClock->now().time().msecsSinceStartOfDay();
+    if (!FTimeOfDaySynced || tick - FTimeOfDaySyncTick >= cTimeOfDaySyncMs) {
+        FTimeOfDaySynced = true;
+        FTimeOfDaySyncTick = tick;
+        FTimeOfDayAtSync = FClock->now().time().msecsSinceStartOfDay();
+        return FTimeOfDayAtSync;
+    }
+    return static_cast<std::int32_t>((static_cast<std::int64_t>(FTimeOfDayAtSync) + (tick - FTimeOfDaySyncTick))
+                                     % cMsPerDay);
 }
 
 void TyufJEPServer::PositionDataRecevied(IyufMeasurementControl* control, RyufPositionRec& report)
@@ -125,15 +133,14 @@ void TyufJEPServer::PositionDataRecevied(IyufMeasurementControl* control, RyufPo
     }
 
     const std::uint32_t tick = FClock->tickCount();
-    const QDateTime now = FClock->now();
-    const std::int32_t timeOfDay = now.time().msecsSinceStartOfDay();
+    const std::int32_t timeOfDay = timeOfDayMS(tick);
     report.SetTimeStampInMS(timeOfDay);
     FAntennaList->AddData(control, report, tick);
 
     if (!FHasFirstPosition) {
         FHasFirstPosition = true;
         FFirstTimeStampDataMS = timeOfDay;
-        FFirstTimestampNTP = DaysFromDateTime(now) - FTimeDifference;
+        FFirstTimestampNTP = DaysFromDateTime(FClock->now()) - FTimeDifference;
     }
     // The reception tick never runs backwards (the time of day does, at midnight).
     if (!FHasLastPosition || static_cast<std::int32_t>(tick - FLastPositionTick) >= 0) {

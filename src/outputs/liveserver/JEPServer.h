@@ -65,6 +65,8 @@ public:
     static constexpr std::size_t cMaxPendingRelays = 16;
     // Pause before the second attempt to listen.
     static constexpr int cListenRetryPauseMs = 250;
+    // Longest time the time of day of a position is carried on by the tick alone.
+    static constexpr std::uint32_t cTimeOfDaySyncMs = 1000;
 
     // recorder: owned, may be none (then nothing is ever recorded). clock: ticks and local time
     // (the system clock when none); must outlive the server.
@@ -199,7 +201,9 @@ private:
     std::uint32_t timestampAt(std::int32_t index) const;
     std::uint16_t antennaAt(std::int32_t index) const;
     static std::int32_t nextIndex(std::int32_t index) { return index == cLastRingIndex ? 0 : index + 1; }
-    std::int32_t timeOfDayMS() const;
+    // Local time of day in ms at the tick: read from the wall clock at most once a second and
+    // carried on by the tick in between (a wall-clock read costs microseconds, a position must not).
+    std::int32_t timeOfDayMS(std::uint32_t tick);
 
     IClock* FClock;
     std::unique_ptr<TjepServerSocket> FServerSocket;
@@ -216,6 +220,9 @@ private:
     std::int32_t FLastTimestampReceived = 0;
     bool FHasLastPosition = false;
     std::uint32_t FLastPositionTick = 0;
+    bool FTimeOfDaySynced = false;
+    std::uint32_t FTimeOfDaySyncTick = 0;
+    std::int32_t FTimeOfDayAtSync = 0;
     std::unique_ptr<IyufServerRecorder> FRecorder;
     std::deque<RyufEventFromWeb> FEventFromWeb;
     std::deque<PendingGame> FGamesFromClients;

@@ -232,6 +232,12 @@ TEST_F(LiveServerTest, ReceptionTimesSurviveMidnight)
     ASSERT_NE(server->AntennaList().ItemByAntennaID(9), nullptr);
     EXPECT_EQ(server->AntennaList().ItemByAntennaID(9)->LastKnown().TimeStampInMS, 100);
 
+    // A wall-clock change reaches the time of day within a second of ticks.
+    clock.setNow(QDateTime(QDate(2024, 5, 7), QTime(8, 0)));
+    clock.advance(1000);
+    feed(9, 4600);
+    EXPECT_EQ(server->TimestampLastPositionMS(), 8 * 3600000 + 1000);
+
     // A recording start forgets the last position; the time difference taken there applies to the
     // first position after a clear.
     server->handleStartRecording(0, false);
@@ -240,7 +246,7 @@ TEST_F(LiveServerTest, ReceptionTimesSurviveMidnight)
     server->Clear();
     feed(9, 5000);
     EXPECT_DOUBLE_EQ(server->GetFirstNTPTimestamp(),
-                     DaysFromDateTime(QDateTime(QDate(2024, 5, 7), QTime(0, 0, 0, 100))) - 0.5);
+                     DaysFromDateTime(QDateTime(QDate(2024, 5, 7), QTime(8, 0, 1))) - 0.5);
 }
 
 TEST_F(LiveServerTest, TheTickFeedsTheRecorderAcrossTheWrapAndStopsWhenTimeIsUp)
