@@ -123,20 +123,28 @@ bool TyufPositionSolver::Pinned(std::int32_t t, RyufCalculatedPosition& out)
 RyufCalculatedPosition TyufPositionSolver::Position(std::int32_t t)
 {
     RyufCalculatedPosition result;
-    if (Pinned(t, result))
-        return result;
     const std::int32_t duration = DurationInMS();
-    t = std::clamp(t, 0, std::max(0, duration));
-    if (FStatistics)
-        FStatistics->addCacheRequest();
+    const std::int32_t at = std::clamp(t, 0, std::max(0, duration));
+    bool hit = false;
     {
+        // One visit of the lock: the pinned position first (asked for the time as given), then
+        // the cache (for the clamped time).
         std::lock_guard<TyufRankedMutex> lock(FCacheLock);
-        if (FCache.lookup(t, result)) {
-            if (FStatistics)
-                FStatistics->addCacheHit();
-            return result;
+        if (FTempPosition.OnField) {
+            if (FTempPosition.SpikeLow == t)
+                return FTempPosition;
+            FTempPosition.Clear();
         }
+        hit = FCache.lookup(at, result);
     }
+    if (FStatistics) {
+        FStatistics->addCacheRequest();
+        if (hit)
+            FStatistics->addCacheHit();
+    }
+    if (hit)
+        return result;
+    t = at;
     result = Compute(t);
     if (recording() && t > duration - 1000)
         return result; // the newest second may still change
