@@ -1,4 +1,5 @@
 #include "measurement/control/MeasurementControl.h"
+#include "measurement/jep/JEPSystem.h"
 #include "measurement/stsp/STSPSystem.h"
 #include "measurement/zxy/ZXYSystem.h"
 
@@ -15,6 +16,7 @@ std::unique_ptr<TyufMeasurementSystem> CreateMeasurementSystem(TyufMeasurementSy
         return std::make_unique<TyufSTSPSystem>();
     case mstPremium: // JEP cabled
     case mstW_LAN:   // JEP wireless
+        return std::make_unique<TyufJEPSystem>();
     case mstASI:
     case mstNone:
         break;

@@ -5,6 +5,7 @@
 #include "shared/log/Logger.h"
 #include "shared/net/JepConnections.h"
 #include "shared/types/MathSupport.h"
+#include "shared/util/DateTime.h"
 #include "shared/util/Utils.h"
 
 #include <QUdpSocket>
@@ -16,8 +17,6 @@
 namespace yuf {
 
 namespace {
-
-constexpr std::int64_t cMSPerDay = 86400000;
 
 // Telemetry type codes (the type byte shifted right by 2).
 constexpr std::uint8_t cTelemetryHeartRate = 14;     // beats per minute in the data's high byte
@@ -326,7 +325,7 @@ void TyufJEPPositionStream::SetLastTimeStampInMS(std::int64_t v)
 std::int32_t TyufJEPPositionStream::JEPtoDateTimestamp(std::int64_t hubMs) const
 {
     const std::int64_t t = hubMs + FFirstJEPDatetime - FOwner.FirstMeasurementTimestampMS();
-    return static_cast<std::int32_t>(((t % cMSPerDay) + cMSPerDay) % cMSPerDay);
+    return static_cast<std::int32_t>(((t % cMsPerDay) + cMsPerDay) % cMsPerDay);
 }
 
 void TyufJEPPositionStream::processDBValuesBaseStations(const std::uint8_t* record)
