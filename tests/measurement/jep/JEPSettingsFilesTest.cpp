@@ -1,5 +1,5 @@
+#include "measurement/jep/JEPHubRig.h"
 #include "measurement/jep/JEPSettingsFiles.h"
-#include "measurement/jep/JEPSystem.h"
 #include "shared/thread/TimeOutManager.h"
 #include "support/TestSupport.h"
 
@@ -27,13 +27,6 @@ QByteArray lineAfter(const QByteArray& text, const QByteArray& header, int offse
         if (l[i].startsWith(header))
             return l.value(i + offset);
     return {};
-}
-
-void writeFile(const QString& name, const QByteArray& bytes)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 } // namespace
@@ -107,7 +100,7 @@ TEST(JEPSettingsFiles, ReplacingKeepsADatedBackup)
 TEST(JEPSettingsFiles, BaseStationsFromTheSystemFile)
 {
     test::TempDir dir;
-    writeFile(dir.qpath() + "/system.ini",
+    test::writeFile(dir.qpath() + "/system.ini",
               "[Section:Hubs]\r\n  1 85\r\n[Section:BaseStations]\r\n; hub port x y z\r\n"
               "0 3 100 200 300 50 2 10 0 1\r\n"          // hub 0: dropped
               "1 3 100 200 300 50 2 10 0 1\r\n"
@@ -116,7 +109,7 @@ TEST(JEPSettingsFiles, BaseStationsFromTheSystemFile)
               "1 5 7 8\r\n"                              // too short
               "\"1\" 6 -5 -6 -7\r\n"
               "[Section:Cells]\r\n1 2 3 4 5 6 7 8 9\r\n");
-    writeFile(dir.qpath() + "/system_wlan.ini",
+    test::writeFile(dir.qpath() + "/system_wlan.ini",
               "[section:lanbasestations]\r\n7 10.1.1.7 10001 100 200 300 50 2 1\r\n0 10.1.1.9 10001 1 2 3\r\n");
     TjepTimeOutManager timeOuts(nullptr, false);
     TyufJEPSystem driver(nullptr, &timeOuts);
