@@ -1,8 +1,5 @@
 #include "outputs/liveserver/ClientConnection.h"
 
-#include <QPointer>
-#include <QTcpSocket>
-
 namespace yuf {
 
 TyufClientConnection::TyufClientConnection(QTcpSocket* aSocket, TjepProcessDatagramEvent aProcessDatagramEvent,
@@ -19,16 +16,7 @@ void TyufClientConnection::Drop()
     if (FDropped)
         return;
     FDropped = true;
-    // Not at once: aborting raises the disconnect event, which frees this object, and the caller
-    // may be walking the client list.
-    QPointer<QAbstractSocket> socket = getSocket();
-    QMetaObject::invokeMethod(
-        this,
-        [socket] {
-            if (socket && socket->state() != QAbstractSocket::UnconnectedState)
-                socket->abort();
-        },
-        Qt::QueuedConnection);
+    abortLater();
 }
 
 } // namespace yuf

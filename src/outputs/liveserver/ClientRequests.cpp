@@ -178,6 +178,34 @@ void TyufJEPServer::processClientDatagram(TjepPort& sender, ByteBuffer& datagram
     }
 }
 
+namespace {
+
+// Reads a game or transponder of a client into a new object: none when `waiting` objects of its
+// kind already wait for the main thread or when the datagram cannot be read (both logged).
+template <class Ptr, class Make, class Decode>
+Ptr readFromClient(TyufJEPServer& server, const TyufClientConnection& client, std::size_t waiting,
+                   const QString& what, Make make, Decode decode)
+{
+    if (waiting >= TyufJEPServer::cMaxPendingRelays) {
+        server.LogMessage(QStringLiteral("TyufJEPServer.processClientDatagram: %1 from %2 dropped: %3 %1s wait already")
+                              .arg(what, client.PeerAddr())
+                              .arg(waiting));
+        return nullptr;
+    }
+    try {
+        Ptr object = make();
+        if (object)
+            decode(*object);
+        return object;
+    } catch (const std::exception& e) {
+        server.LogMessage(QStringLiteral("TyufJEPServer.processClientDatagram: %1 from %2 could not be read: %3")
+                              .arg(what, client.PeerAddr(), exceptionText(e)));
+        return nullptr;
+    }
+}
+
+} // namespace
+
 void TyufJEPServer::receiveGame(TyufClientConnection& client, const ByteBuffer& datagram)
 {
     if (!FGameFactory) {
@@ -185,45 +213,23 @@ void TyufJEPServer::receiveGame(TyufClientConnection& client, const ByteBuffer& 
                        .arg(client.PeerAddr()));
         return;
     }
-    if (FGamesFromClients.size() >= cMaxPendingRelays) {
-        LogMessage(QStringLiteral("TyufJEPServer.processClientDatagram: game from %1 dropped: %2 games wait already")
-                       .arg(client.PeerAddr())
-                       .arg(FGamesFromClients.size()));
+    auto game = readFromClient<std::shared_ptr<IyufProtocolGame>>(
+        *this, client, FGamesFromClients.size(), QStringLiteral("game"), FGameFactory,
+        [&](IyufProtocolGame& g) { P::decodeGameInfoToClients(datagram, &g); });
+    if (!game)
         return;
-    }
-    std::shared_ptr<IyufProtocolGame> game;
-    try {
-        game = FGameFactory();
-        if (!game)
-            return;
-        P::decodeGameInfoToClients(datagram, game.get());
-    } catch (const std::exception& e) {
-        LogMessage(QStringLiteral("TyufJEPServer.processClientDatagram: game from %1 could not be read: %2")
-                       .arg(client.PeerAddr(), exceptionText(e)));
-        return;
-    }
     FGamesFromClients.push_back(PendingGame{client.PortId(), std::move(game)});
     post(msg_GameInfoToClients, client.PortId());
 }
 
 void TyufJEPServer::receiveTransponder(TyufClientConnection& client, const ByteBuffer& datagram)
 {
-    if (FReceivedTransponders.size() >= cMaxPendingRelays) {
-        LogMessage(QStringLiteral("TyufJEPServer.processClientDatagram: transponder from %1 dropped: %2 "
-                                  "transponders wait already")
-                       .arg(client.PeerAddr())
-                       .arg(FReceivedTransponders.size()));
+    auto transponder = readFromClient<std::unique_ptr<TyufTransponderData>>(
+        *this, client, FReceivedTransponders.size(), QStringLiteral("transponder"),
+        [] { return std::make_unique<TyufTransponderData>(nullptr, false); },
+        [&](TyufTransponderData& t) { P::decodeTransponderToClients(datagram, &t); });
+    if (!transponder)
         return;
-    }
-    std::unique_ptr<TyufTransponderData> transponder;
-    try {
-        transponder = std::make_unique<TyufTransponderData>(nullptr, false);
-        P::decodeTransponderToClients(datagram, transponder.get());
-    } catch (const std::exception& e) {
-        LogMessage(QStringLiteral("TyufJEPServer.processClientDatagram: transponder from %1 could not be read: %2")
-                       .arg(client.PeerAddr(), exceptionText(e)));
-        return;
-    }
     FReceivedTransponders.push_back(PendingTransponder{client.PortId(), std::move(transponder)});
     post(msg_TransponderToClients, client.PortId());
 }

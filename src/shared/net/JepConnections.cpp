@@ -750,6 +750,11 @@ void TjepClientConnection::close()
 void TjepClientConnection::doBufferOverflow()
 {
     logError(QStringLiteral("%1: closing the connection of %2:%3").arg(DisplayName(), PeerAddr(), PeerPort()));
+    abortLater();
+}
+
+void TjepClientConnection::abortLater()
+{
     QPointer<QTcpSocket> socket = FSocket;
     QMetaObject::invokeMethod(
         this,

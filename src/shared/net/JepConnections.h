@@ -323,6 +323,9 @@ public:
     // Closes the connection after the data already queued has been sent (on a later turn of the
     // event loop, so it may be called from inside a frame handler).
     void close();
+    // Aborts the connection on a later turn of the event loop, discarding what is still unsent (so
+    // it may be called from inside a frame handler or while the owner walks its clients).
+    void abortLater();
     // Sends all bytes as they are while connected; otherwise drops them silently.
     void sendToClient(const ByteBuffer& aDatagram);
     void sendToClient(const void* data, std::size_t size);
