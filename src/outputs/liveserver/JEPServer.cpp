@@ -81,6 +81,12 @@ void TyufJEPServer::Clear()
     FSampleBufWritePos = 0;
     for (WireSample& s : *FPositionSamples)
         s.fill(0);
+    // Streams restart at the new write position, so nobody is sent the emptied slots.
+    for (std::int32_t i = 0; i < ClientCount(); ++i)
+        if (TyufClientConnection* client = clientAt(i))
+            client->SetLastSampleSent(0);
+    if (FRecorder)
+        FRecorder->SetLastSampleRecorded(0);
     FAntennaList->Clear();
     FLastTimestampReceived = 0;
     FHasFirstPosition = false;

@@ -85,7 +85,8 @@ public:
     // Stops the tick and the listening socket (clients stay connected); a running recording is
     // stopped at once, without notifications.
     void stop();
-    // Empties the ring and the antenna list and forgets the first and last positions (a new pitch).
+    // Empties the ring and the antenna list and forgets the first and last positions (a new pitch);
+    // client streams and the recorder feed go on from the first slot.
     void Clear();
     quint16 Port() const;
 

@@ -114,6 +114,19 @@ TEST_F(LiveServerTest, TheRingWrapsAfterItsLastSlot)
     EXPECT_EQ(server->GetSampleIndexByJEPTimestamp(1), 0);
 }
 
+TEST_F(LiveServerTest, AfterAClearStreamsGoOnWithTheNewSamplesOnly)
+{
+    Peer& a = liveClient(QStringLiteral("ann"));
+    for (int i = 1; i <= 5; ++i)
+        feed(1, i);
+    ASSERT_TRUE(waitUntil([&] { return a.samples().size() == 5; }));
+    server->Clear();
+    feed(2, 100);
+    ASSERT_TRUE(waitUntil([&] { return a.samples().size() >= 6; }));
+    ASSERT_TRUE(a.sync());
+    EXPECT_EQ(timestamps(a.samples()), (std::vector<std::uint32_t>{10, 20, 30, 40, 50, 1000}));
+}
+
 TEST_F(LiveServerTest, AStreamPositionBeyondTheRingRestartsAtTheWritePosition)
 {
     Peer& a = liveClient(QStringLiteral("ann"));
