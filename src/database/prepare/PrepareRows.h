@@ -75,6 +75,7 @@ public:
     std::int32_t DataSource() const { return FDataSource; }
     std::int32_t DeviceTypeSetting() const { return FDeviceTypeSetting; }
     std::int64_t ASIDeviceID() const { return FASIDeviceID; }
+    void SetASIDeviceID(std::int64_t v) { FASIDeviceID = v; } // plain store
     const QString& ASISerialNumber() const { return FASISerialNumber; }
     const QString& ASIDeviceType() const { return FASIDeviceType; }
     const QString& ASIDeviceName() const { return FASIDeviceName; }

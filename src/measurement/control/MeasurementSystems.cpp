@@ -1,4 +1,5 @@
 #include "measurement/control/MeasurementControl.h"
+#include "measurement/asi/ASISystem.h"
 #include "measurement/jep/JEPSystem.h"
 #include "measurement/stsp/STSPSystem.h"
 #include "measurement/zxy/ZXYSystem.h"
@@ -18,6 +19,7 @@ std::unique_ptr<TyufMeasurementSystem> CreateMeasurementSystem(TyufMeasurementSy
     case mstW_LAN:   // JEP wireless
         return std::make_unique<TyufJEPSystem>();
     case mstASI:
+        return std::make_unique<TyufASISystem>();
     case mstNone:
         break;
     }

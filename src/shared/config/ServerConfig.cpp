@@ -315,6 +315,14 @@ void TyufServerConfig::SetNokiaUsername(const QString& v) { setText(FNokiaUserna
 void TyufServerConfig::SetNokiaPort(std::int32_t v) { setInt(FNokiaPort, v); }
 void TyufServerConfig::SetQualogyServer(const QString& v) { setText(FQualogyServer, v); }
 
+void TyufServerConfig::SetASICloud(const TyufASICloudSettings& v)
+{
+    if (v == FASICloud)
+        return;
+    FASICloud = v;
+    FModified = true;
+}
+
 QString TyufServerConfig::GetNokiaURL() const
 {
     std::lock_guard lock(FNokiaMutex);

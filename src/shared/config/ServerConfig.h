@@ -10,6 +10,7 @@
 // Passwords are plain text in memory; they are stored only in the stored-password form, and a
 // password inside the connection string is never written to the ini file in clear text.
 
+#include "shared/config/ASICloudSettings.h"
 #include "shared/config/BallTrackingServer.h"
 #include "shared/config/ConfigServices.h"
 #include "shared/config/FieldSettings.h"
@@ -320,6 +321,10 @@ public:
     const QString& QualogyServer() const { return FQualogyServer; }
     void SetQualogyServer(const QString& v);
 
+    // The device cloud's account ([ASI]).
+    const TyufASICloudSettings& ASICloud() const { return FASICloud; }
+    void SetASICloud(const TyufASICloudSettings& v);
+
     TyufRecordingBy RecordingBy() const { return GetRecordingBy(); }
     TyufRecordingBy GetRecordingBy() const;
     // Sets the four flags directly; never marks Modified.
@@ -469,6 +474,7 @@ private:
     QString FNokiaUsername;
     std::int32_t FNokiaPort = 9998;
     QString FQualogyServer;
+    TyufASICloudSettings FASICloud;
     bool FUseGameOnVideoRecording = false;
     std::int32_t FIniFileVersion = 0;
     bool FRequestPwd = false;

@@ -27,6 +27,7 @@ const QString sNokia = QStringLiteral("Nokia");
 const QString sSCG = QStringLiteral("SCG");
 const QString sStartSignal = QStringLiteral("Start Signal");
 const QString sUserInterface = QStringLiteral("User Interface");
+const QString sASI = QStringLiteral("ASI");
 
 QString fieldSection(int n) { return QStringLiteral("Field %1").arg(n); }
 QString powerSection(int n) { return QStringLiteral("Power control %1").arg(n); }
@@ -165,6 +166,17 @@ void TyufServerConfig::ReadSettings(TyufdbSettings& v, TyufdbSettings* personal)
     SetSCGUDPDestination(v.ReadString(sSCG, "UDP Destination", QStringLiteral("127.0.0.1")));
     SetSCGUDPLocal(v.ReadString(sSCG, "UDP Local", QStringLiteral("0.0.0.0")));
     SetSCGUDPPort(v.ReadInteger(sSCG, "UDP Port", 2005));
+
+    // [ASI]
+    {
+        TyufASICloudSettings asi;
+        asi.BaseURL = v.ReadString(sASI, "API URL", QString());
+        asi.ClientID = v.ReadString(sASI, "Client ID", QString());
+        asi.ClientSecret = readPassword(v, sASI, "Client Secret");
+        asi.RedirectPort = v.ReadInteger(sASI, "Redirect Port", asi.RedirectPort);
+        asi.CAFile = v.ReadString(sASI, "CA File", QString());
+        SetASICloud(asi);
+    }
 
     // [Start Signal]
     SetStartSignalEnabled(v.ReadBool(sStartSignal, "Enabled", false));
@@ -424,6 +436,13 @@ void TyufServerConfig::WriteSettings(TyufdbSettings& v)
     v.WriteString(sSCG, "UDP Destination", FSCGUDPDestination);
     v.WriteString(sSCG, "UDP Local", FSCGUDPLocal);
     v.WriteInteger(sSCG, "UDP Port", FSCGUDPPort);
+
+    // [ASI]
+    v.WriteString(sASI, "API URL", FASICloud.BaseURL);
+    v.WriteString(sASI, "Client ID", FASICloud.ClientID);
+    writePassword(v, sASI, "Client Secret", FASICloud.ClientSecret);
+    v.WriteInteger(sASI, "Redirect Port", FASICloud.RedirectPort);
+    v.WriteString(sASI, "CA File", FASICloud.CAFile);
 
     // [Start Signal]
     v.WriteBool(sStartSignal, "Enabled", FStartSignalEnabled);

@@ -154,6 +154,15 @@ std::vector<KeyCase> keyCases()
         SCALAR("SCG", "UDP Destination", c.SetSCGUDPDestination("10.1.1.1"), c.SCGUDPDestination()),
         SCALAR("SCG", "UDP Local", c.SetSCGUDPLocal("10.1.1.2"), c.SCGUDPLocal()),
         SCALAR("SCG", "UDP Port", c.SetSCGUDPPort(2999), n(c.SCGUDPPort())),
+#define ASI(k, field, value, getter, password) \
+    KeyCase { "ASI", k, [](TyufServerConfig& c) { auto a = c.ASICloud(); a.field = value; c.SetASICloud(a); }, \
+              [](const TyufServerConfig& c) { return getter(c.ASICloud().field); }, password }
+        ASI("API URL", BaseURL, "https://cloud.example/", QString, false),
+        ASI("Client ID", ClientID, QString(40, 'k'), QString, false),
+        ASI("Client Secret", ClientSecret, QString(128, 's'), QString, true),
+        ASI("Redirect Port", RedirectPort, 7777, n, false),
+        ASI("CA File", CAFile, "/etc/yuf/cloud-ca.pem", QString, false),
+#undef ASI
         SCALAR("Start Signal", "Enabled", c.SetStartSignalEnabled(true), b(c.StartSignalEnabled())),
         SCALAR("Start Signal", "Comport", c.SetStartSignalComPort("/dev/ttyS1"), c.StartSignalComPort()),
         SCALAR("Start Signal", "Databits", c.SetStartSignalDataBits(dbSeven), n(c.StartSignalDataBits())),
@@ -262,7 +271,7 @@ TEST_P(StoreTest, EveryKeyRoundTrips)
         EXPECT_EQ(k.get(*loaded), k.get(*saved));
         if (k.section.startsWith("General") || k.section.startsWith("Control") || k.section.startsWith("Files") ||
             k.section.startsWith("GameOn") || k.section.startsWith("Nokia") || k.section.startsWith("SCG") ||
-            k.section.startsWith("Start")) {
+            k.section.startsWith("Start") || k.section == "ASI") {
             EXPECT_NE(k.get(*saved), k.get(*defaults)) << "the sample value must differ from the default";
         }
         const TyufdbSetting* row = rows->Find(k.section, k.key);

@@ -1,0 +1,90 @@
+#pragma once
+// Shared pieces of the cloud driver's tests: a time-zone guard, the per-user store and password
+// key of a test, and settings for the simulated cloud.
+
+#include "measurement/asi/ASIAPI.h"
+#include "peers/asicloud/AsiCloudPeer.h"
+#include "peers/https/TestCA.h"
+#include "shared/registry/RegistryHelper.h"
+#include "shared/util/StoredPassword.h"
+#include "support/TestSupport.h"
+
+#include <QProcess>
+#include <QTcpServer>
+
+#include <ctime>
+#include <memory>
+
+namespace yuf::test {
+
+// Runs the test in another local time zone.
+class TimeZoneGuard {
+public:
+    explicit TimeZoneGuard(const char* zone) : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZoneGuard()
+    {
+        if (had_)
+            qputenv("TZ", old_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray old_;
+    bool had_;
+};
+
+// The per-user store and password key of one test, in a folder of its own.
+struct TokenStore {
+    TokenStore()
+    {
+        SetPasswordKeyFolder(dir.qpath());
+        store = std::make_unique<TRegistryHelper>(dir.qpath() + QStringLiteral("/jep3D.ini"));
+    }
+    ~TokenStore() { SetPasswordKeyFolder(QString()); }
+    TempDir dir;
+    std::unique_ptr<TRegistryHelper> store;
+};
+
+// A port on 127.0.0.1 that nothing listens on just now.
+inline quint16 freePort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+inline TyufASICloudSettings cloudSettings(const AsiCloudPeer& cloud, quint16 redirectPort)
+{
+    TyufASICloudSettings s;
+    s.BaseURL = cloud.baseUrl();
+    s.ClientID = AsiCloudPeer::clientId();
+    s.ClientSecret = AsiCloudPeer::clientSecret();
+    s.RedirectPort = redirectPort;
+    s.CAFile = TestCA::shared().caFile();
+    return s;
+}
+
+// A browser stand-in: fetches the authorization address with curl, which follows the cloud's
+// redirect to the login's listener. Counts its calls.
+struct CurlBrowser {
+    int opened = 0;
+    QUrl last;
+    TyufBrowserLauncher launcher()
+    {
+        return [this](const QUrl& address) {
+            ++opened;
+            last = address;
+            return QProcess::startDetached(QStringLiteral("curl"),
+                                           {"-s", "-L", "--max-redirs", "2", "--cacert", TestCA::shared().caFile(),
+                                            "-o", "/dev/null", address.toString(QUrl::FullyEncoded)});
+        };
+    }
+};
+
+} // namespace yuf::test
