@@ -51,6 +51,8 @@ public:
     bool Connected() const;
     void SetConnected(bool connected) { connected ? Connect() : Close(); }
     bool NeedReceiveData() const { return FNeedReceiveData; }
+    // A new attempt is due (the retry timer runs).
+    bool RetryPending() const { return FTimer.isActive(); }
     // The address of the device's live data: the API base address + "api/ws/preprocessed-data/"
     // + id + "/", in its web-socket scheme (wss for https).
     QUrl Address() const;
