@@ -250,6 +250,9 @@ public:
     TyufGame* addGame(std::int32_t aStartInMS, TyufGameType aGameType, std::int32_t aTeamCount,
                       const QString& aGameName);
     TyufGroup* addGroup(TyufGame* aGame, TyufGroupType aGroupType);
+    // Appends a game made elsewhere (read from a session file, received from a client) under the
+    // lock; the game counter is raised to its id. No notice.
+    TyufGame* AppendGame(std::unique_ptr<TyufGame> aGame);
     TyufVideoStream* addVideoStream(const QString& aDescription, const QString& aFilename, std::int32_t anOffsetInMS);
     TyufStitchFile* addStitchFile(const QString& aDescription, const QString& aFilename, std::int32_t anOffsetInMS);
     TyufPlayList* PlayListAdd(const QString& aDescription, std::int32_t aTransponderID, std::int32_t aParentID);

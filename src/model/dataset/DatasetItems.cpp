@@ -159,6 +159,14 @@ TyufGame* TyufDataset::addGame(std::int32_t aStartInMS, TyufGameType aGameType, 
     return g;
 }
 
+TyufGame* TyufDataset::AppendGame(std::unique_ptr<TyufGame> aGame)
+{
+    TyufDatasetWriteGuard guard(FLock);
+    FLastGameID = std::max(FLastGameID, aGame->ID());
+    FGames.push_back(std::move(aGame));
+    return FGames.back().get();
+}
+
 TyufGroup* TyufDataset::addGroup(TyufGame* aGame, TyufGroupType aGroupType)
 {
     TyufGroup* group = nullptr;

@@ -1,6 +1,7 @@
 #include "model/dataset/Event.h"
 
 #include "model/dataset/Dataset.h"
+#include "shared/stream/StreamStrings.h"
 
 #include <cmath>
 
@@ -40,6 +41,27 @@ TyufEventQualifier* TyufEventQualifiers::ItemByID(std::int32_t anID) const
         if (q->ID == anID)
             return q.get();
     return nullptr;
+}
+
+void TyufEventQualifiers::writeToStream(BinaryWriter& w) const
+{
+    w.i32(Count());
+    for (const auto& q : FItems) {
+        w.i32(q->ID);
+        writeStringToStream(w, q->Description);
+        writeStringToStream(w, q->Value);
+    }
+}
+
+void TyufEventQualifiers::readFromStream(BinaryReader& r)
+{
+    const std::int32_t n = r.count32(12, "event qualifiers");
+    for (std::int32_t i = 0; i < n; ++i) {
+        TyufEventQualifier* q = New();
+        q->ID = r.i32();
+        q->Description = readStringFromStream(r);
+        q->Value = readStringFromStream(r);
+    }
 }
 
 // ---- event ------------------------------------------------------------------------------------------
@@ -150,6 +172,82 @@ std::int32_t TyufEvent::Duration() const
 {
     const std::int32_t d = FTimeEnd - FTimeStart;
     return d < 0 ? 1 : d;
+}
+
+void TyufEvent::writeToStream(BinaryWriter& w) const
+{
+    w.i32(FID);
+    w.i32(FTimeStart);
+    w.i32(FTimeEnd);
+    w.i32(FSymbol);
+    w.i32(FSource);
+    w.i32(FAthleteID);
+    w.i32(FTargetID);
+    w.f64(FXinM);
+    w.f64(FYinM);
+    w.i32(FEventType);
+    w.i32(FOutcome);
+    FQualifiers.writeToStream(w);
+    writeStringToStream(w, LabelsText());
+    w.i32(FExrID);
+    w.i32(FPrtID);
+    w.i32(FPartTimeMS);
+    w.i32(FTeamID);
+}
+
+std::size_t TyufEvent::minRecordSize(std::int32_t v)
+{
+    std::size_t n = (v >= 20 ? 4 : 0) + 12 + (v >= 34 ? 4 : 1) + 8 + 16 + 4 + 4;
+    if (v >= 135)
+        n += 8;
+    if (v >= 136)
+        n += 16;
+    return n;
+}
+
+void TyufEvent::readFromStream(BinaryReader& r, std::int32_t v)
+{
+    if (v >= 20) {
+        FID = r.i32();
+    } else if (FDataSet) {
+        FDataSet->SetLastEventID(FDataSet->LastEventID() + 1);
+        FID = FDataSet->LastEventID();
+    }
+    FTimeStart = r.i32();
+    FTimeEnd = r.i32();
+    FSymbol = r.i32();
+    const std::int32_t source = v >= 34 ? r.i32() : r.i8();
+    if (!enumInRange<TyufEventSource>(source))
+        throw EStreamError("Event record: unknown event source " + std::to_string(source));
+    FSource = static_cast<TyufEventSource>(source);
+    FAthleteID = r.i32();
+    FTargetID = r.i32();
+    FXinM = r.f64();
+    FYinM = r.f64();
+    const std::int32_t type = r.i32();
+    if (v >= 134) {
+        FEventType = type;
+    } else {
+        // A set of kinds: the event takes the highest one.
+        FEventType = evkUnknown;
+        for (std::int32_t k = evkOffside; k > evkUnknown; --k)
+            if (static_cast<std::uint32_t>(type) >> k & 1u) {
+                FEventType = k;
+                break;
+            }
+    }
+    if (v >= 135) {
+        FOutcome = r.i32();
+        FQualifiers.readFromStream(r);
+    }
+    SetLabelsText(readStringFromStream(r));
+    if (v >= 136) {
+        FExrID = r.i32();
+        FPrtID = r.i32();
+        FPartTimeMS = r.i32();
+        FTeamID = r.i32();
+    }
+    SetInitialized(true);
 }
 
 } // namespace yuf

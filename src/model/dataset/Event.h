@@ -5,6 +5,7 @@
 
 #include "model/core/NotifyObject.h"
 #include "model/transponder/Relaxed.h"
+#include "shared/stream/BinaryStream.h"
 #include "shared/types/Enums.h"
 
 #include <QString>
@@ -39,6 +40,11 @@ public:
     std::int32_t IndexOf(const QString& aDescription) const;
     TyufEventQualifier* ItemByID(std::int32_t anID) const;
     void Clear() { FItems.clear(); }
+
+    // The block: int32 count, then per qualifier its id (int32), description and value (stream
+    // strings). Reading appends.
+    void writeToStream(BinaryWriter& w) const;
+    void readFromStream(BinaryReader& r);
 
 private:
     std::vector<std::unique_ptr<TyufEventQualifier>> FItems;
@@ -106,6 +112,15 @@ public:
                    TyufEventKind aKind);
     // End minus start, or 1 when that is negative.
     std::int32_t Duration() const;
+
+    // The event record of the newest layout (the end position is not stored).
+    void writeToStream(BinaryWriter& w) const;
+    // The record of a session version: id from 20 (before: the dataset's next event id), source
+    // as one byte before 34, outcome and qualifiers from 135, exercise, part, part time and team
+    // from 136; before 134 the stored type is a set of kinds and the event takes the highest one.
+    // Marks the event initialised. Stream errors pass to the caller; what was read before stays.
+    void readFromStream(BinaryReader& r, std::int32_t aVersion);
+    static std::size_t minRecordSize(std::int32_t aVersion);
 
 private:
     void changed();

@@ -1,16 +1,23 @@
 #include "model/dataset/Game.h"
 
 #include "model/dataset/Dataset.h"
+#include "model/seams/SessionServices.h"
+#include "shared/db/Database.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace yuf {
 
 TyufGame::TyufGame(TyufDataset* aDataSet, std::int32_t anID, TyufGameType aGameType)
-    : TNotifyObject(aDataSet), FGUID(QUuid::createUuid()), FDataSet(aDataSet), FID(anID), FGameType(aGameType)
+    : TNotifyObject(aDataSet), FGUID(QUuid::createUuid()), FDataSet(aDataSet), FID(anID),
+      FGameSumParts(std::make_unique<TyufGameSumParts>(this)), FGameType(aGameType)
 {
+    TyufDatabase* db = aDataSet ? aDataSet->GetDatabase() : nullptr;
+    FAgilityDefs = DatasetTables().createAgilityDefinitions(db ? &db->Connection() : nullptr);
     // The whole-game part, begin and end 0; the game stays silent until it is built.
     GetPartByID(0);
     SetBeginTimeInMS(0);
@@ -20,8 +27,29 @@ TyufGame::TyufGame(TyufDataset* aDataSet, std::int32_t anID, TyufGameType aGameT
 
 TyufGame::~TyufGame()
 {
+    FGameSumParts.reset();
+    FPasses.clear();
+    FAgilityDefs.reset();
+    FHandballGamePhases.clear();
     FTeams.clear();
+    FOwnedTeams.clear();
     FParts.clear();
+}
+
+TyufDatasetReadGuard TyufGame::readGuard() const
+{
+    return FDataSet ? TyufDatasetReadGuard(FDataSet->Lock()) : TyufDatasetReadGuard();
+}
+
+TyufDatasetWriteGuard TyufGame::writeGuard() const
+{
+    return FDataSet ? TyufDatasetWriteGuard(FDataSet->Lock()) : TyufDatasetWriteGuard();
+}
+
+void TyufGame::Delete()
+{
+    if (FDataSet)
+        FDataSet->deleteGame(this);
 }
 
 void TyufGame::SetChanged(bool Value)
@@ -44,7 +72,6 @@ void TyufGame::SetChanged(bool Value)
         SetChanged(true);                                                                                      \
     }
 
-YUF_GAME_SETTER(SetName, FGameName, const QString&)
 YUF_GAME_SETTER(SetGameType, FGameType, TyufGameType)
 YUF_GAME_SETTER(SetRemark, FRemark, const QString&)
 YUF_GAME_SETTER(SetExerciseTypeID, FExerciseTypeID, std::int32_t)
@@ -55,8 +82,20 @@ YUF_GAME_SETTER(SetBallID, FBallID, std::int32_t)
 YUF_GAME_SETTER(SetCalculateMIP, FCalculateMIP, bool)
 YUF_GAME_SETTER(SetFieldLengthInMM, FFieldLengthInMM, std::int32_t)
 YUF_GAME_SETTER(SetFieldWidthInMM, FFieldWidthInMM, std::int32_t)
+YUF_GAME_SETTER(SetUseSumParts, FUseSumParts, bool)
+YUF_GAME_SETTER(SetFieldDimensions_, FFieldDimensions_, const QString&)
 
 #undef YUF_GAME_SETTER
+
+void TyufGame::SetName(const QString& v)
+{
+    if (v == FGameName)
+        return;
+    FGameName = v;
+    if (FDataSet)
+        FAgilityDefs->RetreiveByExrName(v);
+    SetChanged(true);
+}
 
 std::int32_t TyufGame::BeginTimeInMS()
 {
@@ -118,9 +157,7 @@ TyufGroup* TyufGame::AddTeam(const QString& aName)
 
 void TyufGame::AppendTeam(TyufGroup* aGroup)
 {
-    TyufDatasetWriteGuard guard;
-    if (FDataSet)
-        guard = TyufDatasetWriteGuard(FDataSet->Lock());
+    auto guard = writeGuard();
     FTeams.push_back(aGroup);
 }
 
@@ -129,16 +166,32 @@ void TyufGame::DeleteTeam(std::int32_t anIndex)
     TyufGroup* team = GetTeam(anIndex);
     if (!team)
         return;
+    if (FOwnsTeams) {
+        ForgetGroup(team);
+        auto guard = writeGuard();
+        std::erase_if(FOwnedTeams, [team](const auto& t) { return t.get() == team; });
+        return;
+    }
     if (FDataSet)
         FDataSet->deleteGroup(team); // the dataset also takes it out of this list
     ForgetGroup(team);
 }
 
+void TyufGame::clearTeams()
+{
+    auto guard = writeGuard();
+    for (TyufGroup* t : FTeams)
+        for (auto& p : FParts)
+            if (p->Group() == t)
+                p->SetGroup(nullptr);
+    FTeams.clear();
+    FOwnedTeams.clear();
+    FOwnsTeams = false;
+}
+
 void TyufGame::ForgetGroup(TyufGroup* aGroup)
 {
-    TyufDatasetWriteGuard guard;
-    if (FDataSet)
-        guard = TyufDatasetWriteGuard(FDataSet->Lock());
+    auto guard = writeGuard();
     std::erase(FTeams, aGroup);
     for (auto& p : FParts)
         if (p->Group() == aGroup)
@@ -147,17 +200,13 @@ void TyufGame::ForgetGroup(TyufGroup* aGroup)
 
 std::int32_t TyufGame::GetTeamCount()
 {
-    TyufDatasetReadGuard guard;
-    if (FDataSet)
-        guard = TyufDatasetReadGuard(FDataSet->Lock());
+    auto guard = readGuard();
     return static_cast<std::int32_t>(FTeams.size());
 }
 
 TyufGroup* TyufGame::GetTeam(std::int32_t anIndex)
 {
-    TyufDatasetReadGuard guard;
-    if (FDataSet)
-        guard = TyufDatasetReadGuard(FDataSet->Lock());
+    auto guard = readGuard();
     return anIndex >= 0 && anIndex < static_cast<std::int32_t>(FTeams.size()) ? FTeams[static_cast<std::size_t>(anIndex)]
                                                                              : nullptr;
 }
@@ -188,9 +237,7 @@ TyufGroup* TyufGame::GetTeamByMember(std::int32_t aTransponderID)
 {
     if (aTransponderID < 0 || aTransponderID >= cMaxTransponderID)
         return nullptr;
-    TyufDatasetReadGuard guard;
-    if (FDataSet)
-        guard = TyufDatasetReadGuard(FDataSet->Lock());
+    auto guard = readGuard();
     for (TyufGroup* t : FTeams)
         if (t->MemberSet().contains(aTransponderID))
             return t;
@@ -204,11 +251,14 @@ bool TyufGame::InSameTeam(std::int32_t aTransponderID1, std::int32_t aTransponde
            team->MemberSet().contains(aTransponderID2);
 }
 
+TyufGroup* TyufGame::GetOpponentTeam(std::uint8_t aTransponderID)
+{
+    return GetOpponentTeam(GetTeamByMember(aTransponderID));
+}
+
 TyufGroup* TyufGame::GetOpponentTeam(TyufGroup* aTeam)
 {
-    TyufDatasetReadGuard guard;
-    if (FDataSet)
-        guard = TyufDatasetReadGuard(FDataSet->Lock());
+    auto guard = readGuard();
     if (!aTeam || FTeams.size() < 2)
         return nullptr;
     return aTeam == FTeams[0] ? FTeams[1] : FTeams[0];
@@ -226,9 +276,7 @@ TyufGamePart* TyufGame::AddPart(const QString& aName, std::int32_t aPartID, std:
     auto part = std::make_unique<TyufGamePart>(this, id, true);
     TyufGamePart* p = part.get();
     {
-        TyufDatasetWriteGuard guard;
-        if (FDataSet)
-            guard = TyufDatasetWriteGuard(FDataSet->Lock());
+        auto guard = writeGuard();
         FLastPartID = std::max(FLastPartID, id);
         FParts.push_back(std::move(part));
     }
@@ -236,9 +284,10 @@ TyufGamePart* TyufGame::AddPart(const QString& aName, std::int32_t aPartID, std:
     p->SetBeginTimeInMS(aBeginInMS != 0 ? aBeginInMS : BeginTimeInMS());
     p->SetEndTimeInMS(anEndInMS != 0 ? anEndInMS : EndTimeInMS());
     p->SetPartIsEnded(anEnded);
+    // Always with "." (a text that depended on the machine's locale could not be read back).
     p->SetFieldDimensions(QStringLiteral("%1-%2")
-                              .arg(QString::number(FFieldLengthInMM / 1000.0, 'g', 15),
-                                   QString::number(FFieldWidthInMM / 1000.0, 'g', 15)));
+                              .arg(QString::number(FFieldLengthInMM / 1000.0, 'g', QLocale::FloatingPointShortest),
+                                   QString::number(FFieldWidthInMM / 1000.0, 'g', QLocale::FloatingPointShortest)));
     if (FDataSet) {
         if (FDataSet->Recording()) {
             if (TyufGamePart* last = FDataSet->LastPart())
@@ -260,32 +309,39 @@ void TyufGame::DeletePart(std::int32_t aPartID)
     if (FClockBasedGame && FDataSet && FDataSet->Recording())
         return;
     const std::int32_t index = GetPartIndex(aPartID);
-    if (index < 0)
-        return;
-    TyufGamePart* part = FParts[static_cast<std::size_t>(index)].get();
+    if (index >= 0)
+        removePartAt(static_cast<std::size_t>(index), false);
+}
+
+void TyufGame::removePartAt(std::size_t anIndex, bool aDeleteGroup)
+{
+    TyufGamePart* part = FParts[anIndex].get();
+    const std::int32_t id = part->ID();
+    TyufGroup* group = part->Group();
     if (FDataSet)
-        FDataSet->NotifyItemDeleting(part, itemGamePart, aPartID);
+        FDataSet->NotifyItemDeleting(part, itemGamePart, id);
     {
-        TyufDatasetWriteGuard guard;
+        auto guard = writeGuard();
         if (FDataSet) {
-            guard = TyufDatasetWriteGuard(FDataSet->Lock());
             FDataSet->forgetSelection(part);
             if (FDataSet->FLastPart == part)
                 FDataSet->FLastPart = nullptr;
-            if (TyufGroup* g = part->Group())
-                g->SetPart(nullptr);
         }
-        FParts.erase(FParts.begin() + index);
+        if (group && group->Part() == part)
+            group->SetPart(nullptr);
+        FGameSumParts->ForgetPart(part);
+        FParts.erase(FParts.begin() + static_cast<std::ptrdiff_t>(anIndex));
     }
-    if (FDataSet)
-        FDataSet->NotifyItemDeleted(itemGamePart, aPartID);
+    if (FDataSet) {
+        FDataSet->NotifyItemDeleted(itemGamePart, id);
+        if (aDeleteGroup && group)
+            FDataSet->deleteGroup(group);
+    }
 }
 
 TyufGamePart* TyufGame::GetPartPtr(std::int32_t anIndex) const
 {
-    TyufDatasetReadGuard guard;
-    if (FDataSet)
-        guard = TyufDatasetReadGuard(FDataSet->Lock());
+    auto guard = readGuard();
     return anIndex >= 0 && anIndex < static_cast<std::int32_t>(FParts.size())
                ? FParts[static_cast<std::size_t>(anIndex)].get()
                : nullptr;
@@ -293,9 +349,7 @@ TyufGamePart* TyufGame::GetPartPtr(std::int32_t anIndex) const
 
 std::int32_t TyufGame::GetPartCount()
 {
-    TyufDatasetReadGuard guard;
-    if (FDataSet)
-        guard = TyufDatasetReadGuard(FDataSet->Lock());
+    auto guard = readGuard();
     return static_cast<std::int32_t>(FParts.size());
 }
 
@@ -315,9 +369,7 @@ RyufGamePartInfo TyufGame::GetPart(std::int32_t anIndex)
 TyufGamePart* TyufGame::GetPartByID(std::int32_t aPartID)
 {
     {
-        TyufDatasetReadGuard guard;
-        if (FDataSet)
-            guard = TyufDatasetReadGuard(FDataSet->Lock());
+        auto guard = readGuard();
         for (auto& p : FParts)
             if (p->ID() == aPartID)
                 return p.get();
@@ -343,9 +395,7 @@ TyufGamePart* TyufGame::GetPartByID(std::int32_t aPartID)
     auto part = std::make_unique<TyufGamePart>(this, 0, true);
     TyufGamePart* p = part.get();
     {
-        TyufDatasetWriteGuard guard;
-        if (FDataSet)
-            guard = TyufDatasetWriteGuard(FDataSet->Lock());
+        auto guard = writeGuard();
         FParts.push_back(std::move(part));
     }
     p->SetPartName(name);
@@ -357,9 +407,7 @@ TyufGamePart* TyufGame::GetPartByTime(std::int32_t aTimeInMS)
 {
     if (aTimeInMS < BeginTimeInMS() || aTimeInMS > EndTimeInMS())
         return nullptr;
-    TyufDatasetReadGuard guard;
-    if (FDataSet)
-        guard = TyufDatasetReadGuard(FDataSet->Lock());
+    auto guard = readGuard();
     TyufGamePart* found = nullptr;
     for (std::size_t i = 1; i < FParts.size(); ++i) {
         TyufGamePart* p = FParts[i].get();
@@ -397,9 +445,7 @@ std::int32_t TyufGame::GetPartIndex(std::int32_t aPartID) const
 void TyufGame::SortParts()
 {
     {
-        TyufDatasetWriteGuard guard;
-        if (FDataSet)
-            guard = TyufDatasetWriteGuard(FDataSet->Lock());
+        auto guard = writeGuard();
         std::stable_sort(FParts.begin(), FParts.end(), [](const auto& a, const auto& b) {
             if ((a->ID() == 0) != (b->ID() == 0))
                 return a->ID() == 0;

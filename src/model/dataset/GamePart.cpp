@@ -2,6 +2,7 @@
 
 #include "model/dataset/Dataset.h"
 #include "model/dataset/Game.h"
+#include "shared/stream/StreamStrings.h"
 
 namespace yuf {
 
@@ -62,14 +63,14 @@ void TyufGamePart::clearMemberPeakValues()
 
 void TyufGamePart::SetBeginTimeInMS(std::int32_t ms)
 {
-    if (ms == FBeginTimePartInMS)
+    if (ms == FBeginTimePartInMS_)
         return;
-    FBeginTimePartInMS = ms;
-    if (!FPartIsEnded)
-        FEndTimeInMS = ms;
-    if (FEndTimeInMS < ms)
+    FBeginTimePartInMS_ = ms;
+    if (!FPartIsEnded_)
+        FEndTimeInMS_ = ms;
+    if (FEndTimeInMS_ < ms)
         SetEndTimeInMS(ms);
-    FPartIsEnded = FBeginTimePartInMS < FEndTimeInMS;
+    FPartIsEnded_ = FBeginTimePartInMS_ < FEndTimeInMS_;
     if (FID == 1 && ms != 0 && FGame && ms < FGame->BeginTimeInMS())
         FGame->SetBeginTimeInMS(ms);
     if (FGame && FGame->Dataset()) {
@@ -84,19 +85,19 @@ void TyufGamePart::SetBeginTimeInMS(std::int32_t ms)
 
 void TyufGamePart::SetEndTimeInMS(std::int32_t ms)
 {
-    if (ms == FEndTimeInMS)
+    if (ms == FEndTimeInMS_)
         return;
     if (ms > 0) {
-        FEndTimeInMS = ms;
-        if (FBeginTimePartInMS > ms)
-            FBeginTimePartInMS = ms;
-        FPartIsEnded = FBeginTimePartInMS < FEndTimeInMS;
+        FEndTimeInMS_ = ms;
+        if (FBeginTimePartInMS_ > ms)
+            FBeginTimePartInMS_ = ms;
+        FPartIsEnded_ = FBeginTimePartInMS_ < FEndTimeInMS_;
     } else {
-        FEndTimeInMS = FBeginTimePartInMS;
+        FEndTimeInMS_ = FBeginTimePartInMS_.load();
         SetPartIsEnded(false);
     }
-    if (FGame && FID == FGame->GetPartCount() - 1 && FEndTimeInMS > FGame->EndTimeInMS())
-        FGame->SetEndTimeInMS(FEndTimeInMS);
+    if (FGame && FID == FGame->GetPartCount() - 1 && FEndTimeInMS_ > FGame->EndTimeInMS())
+        FGame->SetEndTimeInMS(FEndTimeInMS_);
     if (FGame && FGame->Dataset()) {
         TyufDataset* ds = FGame->Dataset();
         if (FGame->UpdateCount() == 0) {
@@ -104,16 +105,16 @@ void TyufGamePart::SetEndTimeInMS(std::int32_t ms)
                 ds->RecalculatePartsRestTime();
             reportChanged();
         }
-        saveMarkerRow(2, FEndTimeInMS);
+        saveMarkerRow(2, FEndTimeInMS_);
     }
     clearMemberPeakValues();
 }
 
 void TyufGamePart::SetPartIsEnded(bool v)
 {
-    if (v == FPartIsEnded)
+    if (v == FPartIsEnded_)
         return;
-    FPartIsEnded = v;
+    FPartIsEnded_ = v;
     if (!v && FGame)
         FGame->SetGameIsEnded(false);
     reportChanged();
@@ -168,8 +169,108 @@ QString TyufGamePart::GamePartName() const
 QString TyufGamePart::ToString() const
 {
     return QStringLiteral("%1 | %2 - %3 (%4)")
-        .arg(FPartName, FormatTimeOfDayMS(FBeginTimePartInMS, false), FormatTimeOfDayMS(FEndTimeInMS, false),
+        .arg(FPartName, FormatTimeOfDayMS(FBeginTimePartInMS_, false), FormatTimeOfDayMS(FEndTimeInMS_, false),
              FormatTimeOfDayMS(DurationInMS(), false));
+}
+
+void TyufGamePart::AssignFromOther(const TyufGamePart& aSource)
+{
+    FID = aSource.FID;
+    FGUID = aSource.FGUID;
+    SetPartName(aSource.FPartName);
+    // From the source's dataset time to this dataset's, in 32 bits as the times are kept.
+    std::uint32_t shift = 0;
+    if (FGame && aSource.FGame) {
+        const std::uint32_t first = FGame->Dataset() ? FGame->Dataset()->FirstSampleTick() : 0;
+        shift = static_cast<std::uint32_t>(aSource.FGame->DatasetFirstJEPtime()) - first;
+    }
+    const auto shifted = [shift](std::int32_t t) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(t) + shift);
+    };
+    SetEndTimeInMS(shifted(aSource.FEndTimeInMS_));
+    SetBeginTimeInMS(shifted(aSource.FBeginTimePartInMS_));
+    SetPartClass(aSource.FPartClass);
+}
+
+IyufMIPGroupMember* TyufGamePart::MemberByTransponderID(std::int32_t tpID)
+{
+    if (!FGroup)
+        return nullptr;
+    if (TyufGroupMember* m = FGroup->GetMemberByTransponderID(tpID))
+        return m;
+    return FGroup->NewMember(tpID);
+}
+
+// ---- part record ----------------------------------------------------------------------------------
+
+void TyufGamePart::writeToStream(BinaryWriter& w) const
+{
+    w.i32(FID);
+    writeStringToStream(w, FGUID);
+    writeStringToStream(w, FPartName);
+    w.i32(FBeginTimePartInMS_);
+    w.i32(FEndTimeInMS_);
+    w.i32(FPartClass);
+    w.i32(FRestTimeInMS);
+    writeStringToStream(w, FFieldDimensions);
+    writeGUIDToStream(w, FBeginGUID);
+    writeGUIDToStream(w, FEndGUID);
+    w.i32(FGroup ? FGroup->ID() : 0);
+}
+
+std::size_t TyufGamePart::minRecordSize(std::int32_t v)
+{
+    std::size_t n = 4 + 4 + 4; // name length, begin, end
+    if (v >= 42)
+        n += 4;
+    if (v >= 151)
+        n += 4;
+    if (v >= 52)
+        n += 4;
+    if (v >= 126)
+        n += 8;
+    if (v >= 130)
+        n += 32;
+    if (v >= 150)
+        n += 4;
+    return n;
+}
+
+void TyufGamePart::readFromStream(BinaryReader& r, std::int32_t v)
+{
+    if (v >= 42)
+        FID = r.i32();
+    if (v >= 151)
+        FGUID = readStringFromStream(r);
+    FPartName = readStringFromStream(r);
+    FBeginTimePartInMS_ = r.i32();
+    FEndTimeInMS_ = r.i32();
+    if (v >= 52)
+        FPartClass = r.i32();
+    if (v >= 126) {
+        FRestTimeInMS = r.i32();
+        FFieldDimensions = readStringFromStream(r);
+    }
+    if (v >= 130) {
+        FBeginGUID = readGUIDFromStream(r);
+        FEndGUID = readGUIDFromStream(r);
+    }
+    const std::int32_t groupID = v >= 150 ? r.i32() : 0;
+
+    TyufDataset* ds = FGame ? FGame->Dataset() : nullptr;
+    if (ds && !ds->Recording())
+        FPartIsEnded_ = true;
+    if (groupID > 0 && ds)
+        FGroup = ds->getGroupByID(groupID);
+    if (FGroup) {
+        FGroup->SetGame(FGame);
+        FGroup->SetPart(this);
+    } else if (ds) {
+        FGroup = ds->addGroup(FGame, gtPart);
+        FGroup->SetPart(this);
+        FGroup->AddAllTeamMembers();
+    }
+    SetInitialized(true);
 }
 
 } // namespace yuf

@@ -1,6 +1,7 @@
 #include "model/dataset/Marker.h"
 
 #include "model/dataset/Dataset.h"
+#include "shared/stream/StreamStrings.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -110,6 +111,39 @@ QString TyufMarker::ToString(TyufMarkerToStringType aType) const
     if (aType == mtsTimeAndDescription || aType == mtsShortTimeAndDescription)
         text += QLatin1Char(' ') + FDescription.left(80);
     return text;
+}
+
+void TyufMarker::writeToStream(BinaryWriter& w) const
+{
+    w.i32(FID);
+    w.i32(FTimeposInMS);
+    writeStringToStream(w, FDescription);
+    w.i32(FSymbol);
+    w.i32(FMarkerType);
+}
+
+std::size_t TyufMarker::minRecordSize(std::int32_t v)
+{
+    return (v >= 20 ? 4 : 0) + 4 + (v >= 3 ? 4 : 0) + (v >= 7 ? 4 : 0) + (v >= 32 ? 4 : 0);
+}
+
+void TyufMarker::readFromStream(BinaryReader& r, std::int32_t v)
+{
+    FID = v >= 20 ? r.i32() : -1;
+    FTimeposInMS = r.i32();
+    if (v >= 3)
+        FDescription = readStringFromStream(r).trimmed();
+    if (v >= 7)
+        FSymbol = r.i32();
+    if (v >= 32) {
+        const std::int32_t type = r.i32();
+        if (!enumInRange<TyufMarkerType>(type))
+            throw EStreamError("Marker record: unknown marker type " + std::to_string(type));
+        FMarkerType = static_cast<TyufMarkerType>(type);
+    } else {
+        FMarkerType = mktNormal;
+    }
+    SetInitialized(true);
 }
 
 } // namespace yuf

@@ -5,6 +5,7 @@
 #include "model/core/NotifyObject.h"
 #include "model/transponder/Relaxed.h"
 #include "model/dataset/DatasetTypes.h"
+#include "shared/stream/BinaryStream.h"
 
 #include <QString>
 #include <QUuid>
@@ -43,6 +44,14 @@ public:
     // quoted, inner quotes doubled).
     QString GetAsText() const;
     QString ToString(TyufMarkerToStringType aType = mtsTimeAndDescription) const;
+
+    // The marker record: id, time position, description, symbol, type (int32).
+    void writeToStream(BinaryWriter& w) const;
+    // The record of a session version: id from 20 (before: -1), description from 3 (trimmed),
+    // symbol from 7, type from 32 (before: mktNormal). Marks the marker initialised. Stream errors
+    // pass to the caller; what was read before stays.
+    void readFromStream(BinaryReader& r, std::int32_t aVersion);
+    static std::size_t minRecordSize(std::int32_t aVersion);
 
 private:
     friend class TyufDataset;

@@ -503,19 +503,6 @@ void TyufGroup::writeToStream(BinaryWriter& w, bool aWriteCalculations)
         FGroupCalculation->writeToStream(w);
 }
 
-namespace {
-
-std::int32_t readCount(BinaryReader& r, std::size_t elementSize, const char* what)
-{
-    const std::int32_t n = r.i32();
-    if (n < 0)
-        throw EStreamError(std::string("Group record: negative count of ") + what);
-    r.checkCount(static_cast<std::uint64_t>(n), elementSize, what);
-    return n;
-}
-
-} // namespace
-
 void TyufGroup::readFromStream(BinaryReader& r, std::int32_t v)
 {
     if (v <= 4) {
@@ -551,7 +538,7 @@ void TyufGroup::readFromStream(BinaryReader& r, std::int32_t v)
     TyufTransponderIdSet oldMembers;
     if (v > 41) {
         const std::size_t visSize = (v >= 94 ? 4 : 0) + 8 + (v >= 43 ? 1 : 0);
-        const std::int32_t n = readCount(r, visSize, "visualisations");
+        const std::int32_t n = r.count32(visSize, "visualisations");
         for (std::int32_t i = 0; i < n; ++i) {
             auto vis = std::make_unique<TyufVisualisation>(this, 0, grpTeam);
             vis->readFromStream(r, v);
@@ -580,7 +567,7 @@ void TyufGroup::readFromStream(BinaryReader& r, std::int32_t v)
         setMemberSet(oldMembers);
     } else {
         FScore = r.i32();
-        const std::int32_t n = readCount(r, TyufGroupMember::minRecordSize(v), "members");
+        const std::int32_t n = r.count32(TyufGroupMember::minRecordSize(v), "members");
         for (std::int32_t i = 0; i < n; ++i) {
             auto m = std::make_unique<TyufGroupMember>(this, -1, true);
             m->readFromStream(r, v);
@@ -596,7 +583,7 @@ void TyufGroup::readFromStream(BinaryReader& r, std::int32_t v)
     if (FPlayDirection == pldNone && FVisualisationSet.contains(grpSoccerLines))
         FPlayDirection = CalcPlayDirection(0);
     if (v > 59) {
-        const std::int32_t n = readCount(r, TyufGroupLap::cRecordSize, "group laps");
+        const std::int32_t n = r.count32(TyufGroupLap::cRecordSize, "group laps");
         for (std::int32_t i = 0; i < n; ++i)
             AddLap(-1)->readFromStream(r);
     }
@@ -618,7 +605,7 @@ void TyufGroup::readOldTeamFromStream(BinaryReader& r, std::int32_t v)
     FName = readStringFromStream(r);
     if (v > 35)
         FScore = r.i32();
-    const std::int32_t n = readCount(r, TyufGroupMember::minRecordSize(v), "team members");
+    const std::int32_t n = r.count32(TyufGroupMember::minRecordSize(v), "team members");
     FMemberList.clear();
     for (std::int32_t i = 0; i < n; ++i) {
         auto m = std::make_unique<TyufGroupMember>(this, -1, true);

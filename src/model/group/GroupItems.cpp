@@ -1,7 +1,7 @@
 #include "model/group/GroupItems.h"
 
 #include "model/group/Group.h"
-#include "model/seams/NullCalculation.h"
+#include "model/seams/SessionServices.h"
 #include "model/transponder/TransponderData.h"
 
 #include <QString>
@@ -49,8 +49,8 @@ void TyufGroupMember::SetBeginTime(std::int32_t v)
     if (v == FBeginTime)
         return;
     FBeginTime = v;
-    FMIPPeakoutput = 0;
-    FMIPStamina = 0;
+    FMIPPeakoutput_ = 0;
+    FMIPStamina_ = 0;
     notifyGroup();
 }
 
@@ -59,8 +59,8 @@ void TyufGroupMember::SetEndTime(std::int32_t v)
     if (v == FEndTime)
         return;
     FEndTime = v;
-    FMIPPeakoutput = 0;
-    FMIPStamina = 0;
+    FMIPPeakoutput_ = 0;
+    FMIPStamina_ = 0;
     notifyGroup();
 }
 
@@ -111,8 +111,8 @@ void TyufGroupMember::writeToStream(BinaryWriter& w, bool)
     w.boolean(FBadHB);
     w.u16(FAntennaID);
     w.i32(FGameTeamID);
-    w.i32(FMIPPeakoutput);
-    w.i32(FMIPStamina);
+    w.i32(FMIPPeakoutput_);
+    w.i32(FMIPStamina_);
 }
 
 std::size_t TyufGroupMember::minRecordSize(std::int32_t v)
@@ -155,20 +155,17 @@ void TyufGroupMember::readFromStream(BinaryReader& r, std::int32_t v)
     }
     FGameTeamID = v >= 150 ? r.i32() : 0;
     if (v >= 150 && v <= 152 && r.u8() != 0) {
-        // A per-transponder calculation stored with the member: read through the engine and dropped.
+        // A per-transponder calculation stored with the member, without a length: only the
+        // analysis engine knows where it ends. It is read and dropped.
         TyufTransponderData* tp = GetTransponder();
-        IyufDatasetGroupServices* ds = FGroup ? FGroup->Dataset() : nullptr;
-        if (!tp || !ds)
+        if (!tp)
             throw EStreamError("Group member " + std::to_string(FTransponderID) +
                                ": a stored calculation can only be read for a transponder of the dataset");
-        IyufDatasetFactories* factories = ds->Services().Factories();
-        std::unique_ptr<IyufCalculation> calc = factories ? factories->createCalculation(*tp, nullptr, nullptr, true)
-                                                          : std::make_unique<TyufNullCalculation>();
-        calc->ReadFromStream(r, v);
+        AnalysisEngine().ReadMemberCalculation(*tp, r, v);
     }
     if (v >= 153) {
-        FMIPPeakoutput = r.i32();
-        FMIPStamina = r.i32();
+        FMIPPeakoutput_ = r.i32();
+        FMIPStamina_ = r.i32();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "model/core/NotifyObject.h"
 #include "model/group/GroupTypes.h"
 #include "model/seams/GroupServices.h"
+#include "model/transponder/FigureTypes.h"
 #include "shared/stream/BinaryStream.h"
 #include "shared/types/IsolatedTypes.h"
 
@@ -16,8 +17,9 @@ namespace yuf {
 class TyufGroup;
 class TyufTransponderData;
 
-// One member of a group: the transponder it stands for and the member's data in this group.
-class TyufGroupMember {
+// One member of a group: the transponder it stands for and the member's data in this group. A
+// member of a part's group holds the athlete's peak output and stamina in that part.
+class TyufGroupMember final : public IyufMIPGroupMember {
 public:
     static constexpr std::size_t cRecordSize = 36; // newest layout
 
@@ -55,10 +57,13 @@ public:
     void SetChecked(bool v) { FChecked = v; }
     std::int32_t GameTeamID() const { return FGameTeamID; }
     void SetGameTeamID(std::int32_t v) { FGameTeamID = v; }
-    std::int32_t MIPPeakoutput() const { return FMIPPeakoutput; }
-    void SetMIPPeakoutput(std::int32_t v) { FMIPPeakoutput = v; }
-    std::int32_t MIPStamina() const { return FMIPStamina; }
-    void SetMIPStamina(std::int32_t v) { FMIPStamina = v; }
+    std::int32_t MIPPeakoutput() const { return FMIPPeakoutput_; }
+    std::int32_t MIPStamina() const { return FMIPStamina_; }
+    // IyufMIPGroupMember: plain stores (the transponder's analysis computes them).
+    std::int32_t FMIPPeakoutput() const override { return FMIPPeakoutput_; }
+    std::int32_t FMIPStamina() const override { return FMIPStamina_; }
+    void SetMIPPeakoutput(std::int32_t v) override { FMIPPeakoutput_ = v; }
+    void SetMIPStamina(std::int32_t v) override { FMIPStamina_ = v; }
 
     // Copies role, begin and end time, setup position and bad-data flag, then the bad-heart-rate
     // flag through its setter.
@@ -70,7 +75,8 @@ public:
     // The record of a session version: role one byte before 42, setup position from 62, bad-data
     // flags from 93 and 97, antenna id from 108 (before: the transponder's), game team id from
     // 150, MIP values from 153; versions 150..152 carry a calculation flag and, when set, a
-    // per-transponder calculation that is read and dropped.
+    // per-transponder calculation without a length, which the analysis engine reads and drops
+    // (without the engine, or for a transponder the dataset lacks, it raises EStreamError).
     void readFromStream(BinaryReader& r, std::int32_t aVersion);
     // Smallest record of a version (for checking counts against the bytes left).
     static std::size_t minRecordSize(std::int32_t aVersion);
@@ -91,8 +97,8 @@ private:
     std::uint16_t FAntennaID = 0;
     bool FChecked = false;
     std::int32_t FGameTeamID = 0;
-    std::int32_t FMIPPeakoutput = 0;
-    std::int32_t FMIPStamina = 0;
+    std::int32_t FMIPPeakoutput_ = 0;
+    std::int32_t FMIPStamina_ = 0;
 };
 
 // How one group is drawn in the 3D viewer.

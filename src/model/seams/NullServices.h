@@ -154,7 +154,7 @@ public:
 };
 
 // Null tables for every database; transponders get no rows.
-class TyufNullDatasetTables final : public IyufDatasetTablesFactory {
+class TyufNullDatasetTables : public IyufDatasetTablesFactory {
 public:
     std::unique_ptr<IyufdbDataset> createDatasetRow(TyufDatabase*) override;
     std::unique_ptr<IyufdbDatasets> createDatasets(TyufDatabase*) override;
@@ -184,7 +184,7 @@ public:
 // Null calculations; no team calculation (groups keep their stored record), no agility tests, no
 // possession analysis. The calculation block of old group-member records cannot be read without
 // the engine: ReadMemberCalculation raises EStreamError.
-class TyufNullAnalysisEngine final : public IyufAnalysisEngine {
+class TyufNullAnalysisEngine : public IyufAnalysisEngine {
 public:
     std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData&, IyufdbAnalyzeDef*, TyufCheckIsCanceled,
                                                        bool) override;

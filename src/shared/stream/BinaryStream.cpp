@@ -69,6 +69,16 @@ std::size_t BinaryReader::checkCount(std::uint64_t count, std::size_t elementSiz
     return static_cast<std::size_t>(count);
 }
 
+std::int32_t BinaryReader::count32(std::size_t minElementSize, const char* what)
+{
+    const std::int32_t n = i32();
+    if (n < 0)
+        throw EStreamError("Stream read error: negative " + std::string(what) + " count " + std::to_string(n) +
+                           " at offset " + std::to_string(pos_ - 4));
+    checkCount(static_cast<std::uint64_t>(n), minElementSize, what);
+    return n;
+}
+
 void BinaryReader::seek(std::size_t p)
 {
     if (p > size_)

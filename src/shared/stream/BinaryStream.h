@@ -84,6 +84,9 @@ public:
     // Checks that `count` elements of `elementSize` bytes can still be read; returns count.
     // Call before allocating anything sized by a count read from the stream.
     std::size_t checkCount(std::uint64_t count, std::size_t elementSize, const char* what) const;
+    // Reads an int32 count of records that take at least `minElementSize` bytes each; raises
+    // EStreamError when it is negative or more records than that could follow.
+    std::int32_t count32(std::size_t minElementSize, const char* what);
     // Raises EStreamError unless n more bytes are available.
     void need(std::size_t n, const char* what) const;
 

@@ -119,4 +119,23 @@ void writeAnsiStringToStream(BinaryWriter& w, const QString& text, bool withLeng
     w.bytes(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+void writeGUIDToStream(BinaryWriter& w, const QUuid& guid)
+{
+    w.u32(guid.data1);
+    w.u16(guid.data2);
+    w.u16(guid.data3);
+    w.bytes(guid.data4, sizeof guid.data4);
+}
+
+QUuid readGUIDFromStream(BinaryReader& r)
+{
+    r.need(16, "GUID");
+    QUuid g;
+    g.data1 = r.u32();
+    g.data2 = r.u16();
+    g.data3 = r.u16();
+    r.bytes(g.data4, sizeof g.data4);
+    return g;
+}
+
 } // namespace yuf

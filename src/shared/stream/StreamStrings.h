@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUuid>
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,10 @@ QString readStringFromStream(BinaryReader& r, std::int32_t length);
 // The text in the legacy code page (CP1252), one byte per UTF-16 unit ("?" where the code page
 // has no character); with the prefix first an int32 holding that count (bit 31 clear).
 void writeAnsiStringToStream(BinaryWriter& w, const QString& text, bool withLengthPrefix = true);
+
+// A GUID as 16 raw bytes in its memory layout: uint32, uint16, uint16 (little-endian), 8 bytes.
+void writeGUIDToStream(BinaryWriter& w, const QUuid& guid);
+QUuid readGUIDFromStream(BinaryReader& r);
 
 // Conversions between text and the legacy single-byte code page (CP1252, through iconv). Bytes
 // that CP1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the same code point;
