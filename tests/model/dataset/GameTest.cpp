@@ -259,9 +259,9 @@ TEST(Game, DynamicValuesOfAGame)
     TyufGame* g = s.ds.addGame(0, gameMatch, 2, "Match");
     g->GetTeam(0)->NewMember(3);
     g->GetTeam(1)->NewMember(7);
-    standAt(s.p3, -10, 5);
-    standAt(s.p7, 20, -5);
-    standAt(s.ball, 0, 0);
+    standTransponder(*s.p3, -10, 5);
+    standTransponder(*s.p7, 20, -5);
+    standTransponder(*s.ball, 0, 0);
     g->PassAdd(1000, 2000, 3, 0, 0, 7, 1, 1, g->GetTeam(0)->ID());
 
     EXPECT_TRUE(g->calcDynamicValue(nullptr, 0, 0, 0).isNull());
@@ -297,8 +297,8 @@ TEST(Game, PhasesAreClassifiedFromTheFirstPlayerAndCountPasses)
     home->SetPlayDirection(pldLeftToRight);
     g->GetTeam(1)->NewMember(7);
     g->GetTeam(1)->SetPlayDirection(pldRightToLeft);
-    standAt(s.p3, -10, 5);
-    standAt(s.p7, -10, 0);
+    standTransponder(*s.p3, -10, 5);
+    standTransponder(*s.p7, -10, 0);
 
     TyufHandballGamePhase* phase = g->PhaseAdd();
     EXPECT_EQ(phase->GamePhase(), gmpOrganizationalPhase);

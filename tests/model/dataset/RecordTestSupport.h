@@ -5,12 +5,11 @@
 
 #include "DatasetTestSupport.h"
 
+#include "model/support/TransponderTracks.h"
 #include "shared/stream/BinaryStream.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,21 +21,6 @@ inline ByteBuffer recordFixture(const std::string& name)
     std::ifstream f(std::string(YUF_RECORD_FIXTURES) + "/" + name, std::ios::binary);
     EXPECT_TRUE(f.good()) << name;
     return ByteBuffer(std::istreambuf_iterator<char>(f), {});
-}
-
-// A transponder standing at (x, y) m from 0 to `to` ms.
-inline void standAt(TyufTransponderData* tp, double xInM, double yInM, std::int32_t to = 10000)
-{
-    const auto x = static_cast<std::int32_t>(std::lround(xInM * 1000));
-    const auto y = static_cast<std::int32_t>(std::lround(yInM * 1000));
-    for (std::int32_t t = 0; t <= to; t += 100) {
-        tp->appendSample(t, x, y, 0, 1, 0, 0, 0, 0);
-        tp->growSampleIdx10HzTo(t / 100);
-        RyufSampleIdx10Hz& slot = tp->Sample10Hz(t / 100);
-        slot.XinMM = x;
-        slot.YinMM = y;
-    }
-    tp->SetLiveUpdateTimestamp(std::max(tp->LiveUpdateTimestamp(), to));
 }
 
 struct RecordSession {

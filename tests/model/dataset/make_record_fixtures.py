@@ -203,30 +203,7 @@ def build():
     return files
 
 def main():
-    args = sys.argv[1:]
-    check = bool(args) and args[0] == '--check'
-    if check:
-        args = args[1:]
-    folder = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), 'fixtures')
-    failures = 0
-    files = build()
-    for name, data in files.items():
-        path = os.path.join(folder, name)
-        if check:
-            try:
-                with open(path, 'rb') as f:
-                    same = f.read() == data
-            except OSError:
-                same = False
-            if not same:
-                print('differs from the layout: ' + name)
-                failures += 1
-        else:
-            os.makedirs(folder, exist_ok=True)
-            with open(path, 'wb') as f:
-                f.write(data)
-    print('%d fixtures, %d failures' % (len(files), failures))
-    return 1 if failures else 0
+    return groups.run(build(), sys.argv[1:])
 
 if __name__ == '__main__':
     sys.exit(main())

@@ -9,6 +9,7 @@
 #include "model/seams/GroupServices.h"
 #include "model/transponder/TransponderData.h"
 #include "model/support/FakeDataset.h"
+#include "model/support/TransponderTracks.h"
 
 #include <functional>
 #include <map>
@@ -145,22 +146,13 @@ public:
     void track(TyufTransponderData* tp, std::int32_t from, std::int32_t to,
                const std::function<std::pair<std::int32_t, std::int32_t>(std::int32_t)>& path)
     {
-        for (std::int32_t t = from; t <= to; t += 100) {
-            const auto [x, y] = path(t);
-            tp->appendSample(t, x, y, 0, 1, 0, 0, 0, 0);
-            tp->growSampleIdx10HzTo(t / 100);
-            RyufSampleIdx10Hz& slot = tp->Sample10Hz(t / 100);
-            slot.XinMM = x;
-            slot.YinMM = y;
-        }
-        tp->SetLiveUpdateTimestamp(std::max(tp->LiveUpdateTimestamp(), to));
+        trackTransponder(*tp, from, to, path);
         duration = std::max(duration.load(), to);
     }
     void stand(TyufTransponderData* tp, double xInM, double yInM, std::int32_t to = 10000)
     {
-        const auto x = static_cast<std::int32_t>(std::lround(xInM * 1000));
-        const auto y = static_cast<std::int32_t>(std::lround(yInM * 1000));
-        track(tp, 0, to, [=](std::int32_t) { return std::pair{x, y}; });
+        standTransponder(*tp, xInM, yInM, to);
+        duration = std::max(duration.load(), to);
     }
 
     TyufField ownField;

@@ -131,26 +131,35 @@ def build():
     files['group_v151_bad_count.bin'] = bytes(bad)
     return files
 
-def main():
-    args = sys.argv[1:]
+def run(files, argv):
+    """Writes the files into the folder given (default: fixtures/ beside this script), or with
+    --check compares them with what is there; returns the exit code."""
+    args = list(argv)
     check = bool(args) and args[0] == '--check'
     if check:
         args = args[1:]
-    folder = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), 'fixtures')
+    folder = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(sys.argv[0])), 'fixtures')
     failures = 0
-    for name, data in build().items():
+    for name, data in files.items():
         path = os.path.join(folder, name)
         if check:
-            with open(path, 'rb') as f:
-                if f.read() != data:
-                    print('differs from the layout: ' + name)
-                    failures += 1
+            try:
+                with open(path, 'rb') as f:
+                    same = f.read() == data
+            except OSError:
+                same = False
+            if not same:
+                print('differs from the layout: ' + name)
+                failures += 1
         else:
             os.makedirs(folder, exist_ok=True)
             with open(path, 'wb') as f:
                 f.write(data)
-    print('%d fixtures, %d failures' % (len(build()), failures))
+    print('%d fixtures, %d failures' % (len(files), failures))
     return 1 if failures else 0
+
+def main():
+    return run(build(), sys.argv[1:])
 
 if __name__ == '__main__':
     sys.exit(main())
