@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QNetworkProxy>
 
 #include <algorithm>
 #include <mutex>
@@ -110,6 +111,7 @@ TyufJEPSystem::TyufJEPSystem(IClock* clock, TjepTimeOutManager* timeOuts, QObjec
                                                     [](const std::uint8_t*, std::int32_t size) { return size; });
     FcliSocket->SetDisplayName(QStringLiteral("JEP start-up"));
     FcliSocket->SetTimeOutManager(FTimeOuts);
+    FcliSocket->getSocket()->setProxy(QNetworkProxy::NoProxy); // the hub is on the local network
     FcliSocket->OnConnect = [this](TjepClientSocket&) { cliSocketSessionConnected(); };
     FcliSocket->SetOnStateChange([this](TjepClientSocket&, TSocketState, TSocketState now) {
         if (now == wsClosed)
@@ -127,7 +129,8 @@ TyufJEPSystem::~TyufJEPSystem()
         if (!c)
             continue;
         FHeldOutput.remove(c.data());
-        SendRadeveData(c, MSG_TCP_STOP, 0, 0);
+        if (!FStopping.contains(c))
+            SendRadeveData(c, MSG_TCP_STOP, 0, 0);
         SendRadeveData(c, MSG_TCP_DISCONNECT, 0, 0);
         if (QAbstractSocket* socket = c->getSocket())
             socket->flush();
@@ -297,7 +300,7 @@ void TyufJEPSystem::LoadBaseStationsFromDatabase()
             error = QString::fromUtf8(e.what());
             norms.clear();
         }
-        QMetaObject::invokeMethod(
+        postQueuedCall(
             QCoreApplication::instance(),
             [self, keys, load, norms, error] {
                 if (!self || load != self->FNormLoads)
@@ -314,8 +317,7 @@ void TyufJEPSystem::LoadBaseStationsFromDatabase()
                     bs.SetNormValue(static_cast<std::uint8_t>(std::clamp(norms[i].value_or(0), 0, 255)));
                 }
                 self->FStream.SetBaseStationDBValuesReceived(false);
-            },
-            Qt::QueuedConnection);
+            });
     });
 }
 
@@ -455,6 +457,7 @@ void TyufJEPSystem::Stop()
     // protocol's order whatever the driver does meanwhile.
     const QList<QPointer<TjepClientConnection>> links = FHubConnections;
     broadcast(MSG_TCP_STOP, 0, 0);
+    FStopping += links;
     FTimeOuts->addTimeOut(
         this,
         [this, links](std::uint32_t, std::uint32_t) {
@@ -463,10 +466,12 @@ void TyufJEPSystem::Stop()
                     SendRadeveData(c, MSG_TCP_DISCONNECT, 0, 0);
             FTimeOuts->addTimeOut(
                 this,
-                [links](std::uint32_t, std::uint32_t) {
-                    for (auto it = links.rbegin(); it != links.rend(); ++it)
+                [this, links](std::uint32_t, std::uint32_t) {
+                    for (auto it = links.rbegin(); it != links.rend(); ++it) {
+                        FStopping.removeAll(*it);
                         if (*it)
                             (*it)->close();
+                    }
                 },
                 cProtocolWait);
         },
@@ -576,10 +581,16 @@ void TyufJEPSystem::closeControlServer()
     FsrvSocket->stop();
     const QList<QPointer<TjepClientConnection>> links = FHubConnections;
     FHubConnections.clear();
-    FHeldOutput.clear();
-    for (const QPointer<TjepClientConnection>& c : links)
-        if (c)
-            c->close();
+    for (const QPointer<TjepClientConnection>& c : links) {
+        if (!c)
+            continue;
+        if (FStopping.contains(c)) {
+            FHubConnections.append(c); // a Stop disconnects and closes it in the protocol's order
+            continue;
+        }
+        FHeldOutput.remove(c.data());
+        c->close();
+    }
 }
 
 bool TyufJEPSystem::ControlServerListening() const
@@ -626,7 +637,13 @@ void TyufJEPSystem::srvSocketClientConnect(TjepClientConnection& connection)
 void TyufJEPSystem::srvSocketClientDisconnect(TjepClientConnection& connection)
 {
     FHubConnections.removeAll(QPointer<TjepClientConnection>(&connection));
+    FStopping.removeAll(QPointer<TjepClientConnection>(&connection));
     FHeldOutput.remove(&connection);
+}
+
+TjepClientConnection* TyufJEPSystem::HubConnection(std::int32_t index) const
+{
+    return FHubConnections.value(index).data();
 }
 
 bool TyufJEPSystem::isHubConnection(const TjepClientConnection* connection) const
@@ -803,7 +820,7 @@ void TyufJEPSystem::handleMessage(const TReceivedRadeve& m)
         break;
     case RSP_TCP_ERR_SEND_FILE:
         if (FFileRetryCount < cMaxFileResends)
-            resendAfterError(c, true);
+            resendAfterError(c);
         break;
     case RSP_TCP_ERR_OPEN_CPARAMETER:
     case RSP_TCP_ERR_OPEN_CSYSTEM:
@@ -840,7 +857,7 @@ void TyufJEPSystem::onStartRunning()
         StopDataLogging();
 }
 
-void TyufJEPSystem::resendAfterError(TjepClientConnection* connection, bool)
+void TyufJEPSystem::resendAfterError(TjepClientConnection* connection)
 {
     QPointer<TjepClientConnection> c(connection);
     afterProtocolWait([this, c] {

@@ -139,6 +139,8 @@ public:
     TyufJEPPositionStream& PositionStream() { return FStream; }
     // Connections of the hub that are accepted, oldest first.
     std::int32_t HubConnectionCount() const;
+    // The accepted connection at that index (null when it is gone), for diagnostics and tests.
+    TjepClientConnection* HubConnection(std::int32_t index) const;
     quint16 ControlPort() const;
     bool ControlServerListening() const;
     const TjepManagedTimer& WatchDog() const { return FtmrWatchDog; }
@@ -172,7 +174,7 @@ private:
     void SendFile(TjepClientConnection* connection, std::uint32_t fileId, const QString& path);
     void SendStrings(TjepClientConnection* connection, std::uint32_t fileId, const QStringList& lines);
     void sendBytes(TjepClientConnection* connection, std::uint32_t fileId, const QByteArray& bytes);
-    void resendAfterError(TjepClientConnection* connection, bool waitFirst);
+    void resendAfterError(TjepClientConnection* connection);
     void onStartRunning();
 
     // start-up connection
@@ -212,6 +214,8 @@ private:
     QString FJEPSettingsDirectory;
     std::deque<TReceivedRadeve> FQueueRadeveCP;
     QList<QPointer<TjepClientConnection>> FHubConnections;
+    // Connections a Stop still has to disconnect and close (nothing else closes them first).
+    QList<QPointer<TjepClientConnection>> FStopping;
     bool FDispatchHeld = false;
     // Output held for a connection while a file's bytes wait to be written.
     QHash<const TjepClientConnection*, QByteArray> FHeldOutput;

@@ -1,5 +1,7 @@
 #include "shared/thread/PoolTask.h"
 
+#include <QMetaObject>
+#include <QObject>
 #include <QRunnable>
 #include <QThreadPool>
 
@@ -37,6 +39,22 @@ void startPoolTask(QThreadPool* pool, std::function<void()> task)
         std::lock_guard<std::mutex> guard(gHandOver);
     }
     (pool ? pool : QThreadPool::globalInstance())->start(runnable);
+}
+
+void postQueuedCall(QObject* receiver, std::function<void()> call)
+{
+    // Held while the call is made, taken again where it runs: everything the poster built is
+    // ordered before the receiving thread runs and frees it.
+    std::lock_guard<std::mutex> guard(gHandOver);
+    QMetaObject::invokeMethod(
+        receiver,
+        [call = std::move(call)] {
+            {
+                std::lock_guard<std::mutex> received(gHandOver);
+            }
+            call();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace yuf

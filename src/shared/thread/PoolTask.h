@@ -11,11 +11,17 @@
 
 #include <functional>
 
+class QObject;
 class QThreadPool;
 
 namespace yuf {
 
 // Runs `task` on `pool` (the global pool when null). The task must not let an exception escape.
 void startPoolTask(QThreadPool* pool, std::function<void()> task);
+
+// Queues `call` to the thread of `receiver` (dropped when the receiver is gone first), from any
+// thread: a pool task's way back with its result. It passes the same hand-over, so the checker
+// sees that what the call carries was made before it runs and is freed there.
+void postQueuedCall(QObject* receiver, std::function<void()> call);
 
 } // namespace yuf

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QNetworkProxyFactory>
 #include <QTcpServer>
 #include <QThread>
 #include <QUdpSocket>
@@ -89,6 +90,8 @@ inline void writeFile(const QString& name, const QByteArray& bytes)
 struct HubRig {
     explicit HubRig(bool wireless = false)
     {
+        // Loopback never goes through a proxy; no system proxy lookup threads.
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
         settings = dir.qpath() + "/settings/";
         QDir().mkpath(settings);
         writeFile(settings + "parameter.ini", "[Parameters]\r\nrate=25\r\n");
@@ -120,27 +123,19 @@ struct HubRig {
     }
     ~HubRig() { driver.reset(); }
 
-    // Runs the event loop; the fake clock moves 1 ms whenever nothing is left to do, so timers
-    // fire only after the sockets have done their work. True once `done` holds; false when the
-    // fake time passed `fakeMs` first.
+    // Runs the event loop, moving the fake clock 1 ms every second turn: the simulated hub
+    // and the driver live on this thread and loopback delivers at once, so the fake time never
+    // outruns the sockets. True once `done` holds; false when the fake time passed `fakeMs`.
     bool run(const std::function<bool()>& done, int fakeMs = 30000)
     {
-        int idle = 0;
-        for (int elapsed = 0; elapsed <= fakeMs;) {
+        for (int turn = 0; turn <= fakeMs * 2; ++turn) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (done())
                 return true;
-            if (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents)) {
-                idle = 0;
-                continue;
+            if (turn % 2 == 1) {
+                clock.advance(1);
+                timeOuts.tick();
             }
-            if (++idle < 3) {
-                QThread::usleep(100);
-                continue;
-            }
-            idle = 0;
-            clock.advance(1);
-            timeOuts.tick();
-            ++elapsed;
         }
         return done();
     }

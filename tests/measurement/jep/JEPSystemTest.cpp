@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+#include <tuple>
+
 using namespace yuf;
 using namespace yuf::test;
 namespace hm = yuf::peers::hubmsg;
@@ -84,4 +88,362 @@ TEST(JEPSystem, FromStartUpToRunningAndBack)
               (std::vector<std::uint32_t>{hm::Stop, hm::Disconnect}));
     EXPECT_EQ(FileSize(rawFile), 13 + 2 * 56);
     EXPECT_FALSE(rig.driver->PositionStream().Listening());
+}
+
+TEST(JEPSystem, WirelessHubAndThePreparedTransponderList)
+{
+    HubRig rig(true);
+    rig.driver->SetTransponderIni({"; prepared", "1 17 1", "2 18 0"});
+    // The system file's receipt without its id still leads to the transponder file.
+    rig.hub.scripted[hm::SendFile].push_back({HubFrame{hm::RspSendFile, 1, 0}});
+    rig.hub.scripted[hm::SendFile].push_back({HubFrame{hm::RspSendFile, 0, 0}});
+    ASSERT_TRUE(rig.bringUp());
+    ASSERT_EQ(rig.hub.files.size(), 3u);
+    EXPECT_EQ(rig.hub.files[1].id, 4u);
+    EXPECT_EQ(rig.hub.files[1].bytes, rig.file("system_wlan.ini"));
+    EXPECT_EQ(rig.hub.files[2].id, 3u);
+    EXPECT_EQ(rig.hub.files[2].bytes, "; prepared\r\n1 17 1\r\n2 18 0\r\n");
+    QFile copy(ProgramFolder() + "Prepared_Transponder.ini");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), rig.hub.files[2].bytes);
+    copy.remove();
+}
+
+TEST(JEPSystem, FileErrorsAreResentThreeTimesAtMost)
+{
+    HubRig rig;
+    for (int i = 0; i < 4; ++i)
+        rig.hub.scripted[hm::SendFile].push_back({HubFrame{hm::ErrSendFile, 0, 0}});
+    rig.driver->Initialize();
+    ASSERT_TRUE(rig.run([&] { return rig.hub.files.size() == 4 && rig.state() == startSendParameterIni; }));
+    rig.advance(2000); // nothing more is sent
+    EXPECT_EQ(rig.hub.files.size(), 4u);
+    for (const peers::HubFile& f : rig.hub.files)
+        EXPECT_EQ(f.id, 1u);
+    EXPECT_EQ(rig.driver->JEPStatus(), 300015);
+    EXPECT_EQ(rig.driver->JEPStatusIconID(), 4);
+    EXPECT_FALSE(rig.spy.errors.filter("300015 Pitch- Error sending file").isEmpty());
+
+    // The watchdog tells the operator that the hub did not take the file.
+    ASSERT_TRUE(rig.run([&] { return !rig.spy.errors.filter("300014 Pitch- Error receiving file").isEmpty(); }, 10000));
+    EXPECT_FALSE(rig.spy.statuses.filter("300014 Pitch- Error receiving file").isEmpty());
+
+    // Open errors are capped the same way: the system file goes 1 + 3 times.
+    HubRig open;
+    open.hub.scripted[hm::SendFile].push_back({HubFrame{hm::RspSendFile, 1, 0}});
+    for (int i = 0; i < 4; ++i)
+        open.hub.scripted[hm::SendFile].push_back({HubFrame{hm::ErrOpenCSystem, 0, 0}});
+    open.driver->Initialize();
+    ASSERT_TRUE(open.run([&] { return open.hub.files.size() == 5; }));
+    open.advance(2000);
+    EXPECT_EQ(open.hub.files.size(), 5u);
+    EXPECT_EQ(open.hub.files[4].id, 2u);
+    EXPECT_EQ(open.state(), startSendSystemINI);
+}
+
+TEST(JEPSystem, AnswersSplitIntoSingleBytes)
+{
+    HubRig rig;
+    rig.hub.byteByByte = true;
+    ASSERT_TRUE(rig.bringUp());
+    EXPECT_EQ(rig.hub.files.size(), 3u);
+}
+
+TEST(JEPSystem, TheWatchdogRestartsAStalledStartUp)
+{
+    // A hub that connects and never answers: after 10 s the driver stops and starts again.
+    HubRig silent;
+    silent.hub.silent = true;
+    silent.driver->Initialize();
+    ASSERT_TRUE(silent.run([&] { return silent.state() == startSendConnect; }));
+    ASSERT_TRUE(silent.run([&] { return silent.hub.controlConnections == 2; }, 13000));
+    EXPECT_EQ(silent.count(hm::Stop), 1);
+    EXPECT_EQ(silent.count(hm::Disconnect), 1);
+    EXPECT_EQ(silent.hub.startupConnections, 4);
+
+    // A hub that takes the packets but never connects: restarted 1 s after the second packet.
+    HubRig absent;
+    absent.hub.neverConnect = true;
+    absent.driver->Initialize();
+    ASSERT_TRUE(absent.run([&] { return absent.hub.startupConnections == 2; }));
+    ASSERT_TRUE(absent.run([&] { return absent.hub.startupConnections == 4; }, 2500));
+
+    // A start-up port that refuses: each end of a connection moves the state on once, then the
+    // watchdog (no hub connection) starts again after 10 s.
+    HubRig refused;
+    refused.driver->SetStartupTCPPort(QString::number(freeTcpPort()));
+    refused.driver->Initialize();
+    ASSERT_TRUE(refused.run([&] { return refused.state() == startSendUPDReceiverIP; }));
+    refused.advance(3000);
+    EXPECT_EQ(refused.state(), startSendUPDReceiverIP);
+    ASSERT_TRUE(refused.run([&] { return refused.state() == startNone; }, 8000));
+    ASSERT_TRUE(refused.run([&] { return refused.state() == startSendUPDReceiverIP; }, 2000));
+}
+
+TEST(JEPSystem, AConnectionDroppedInAFileStartsAgain)
+{
+    HubRig rig;
+    rig.hub.dropInFile = 2;
+    ASSERT_TRUE(rig.bringUp());
+    EXPECT_EQ(rig.hub.controlConnections, 2);
+    ASSERT_GE(rig.hub.files.size(), 4u);
+    EXPECT_EQ(rig.hub.files.back().id, 3u);
+    EXPECT_EQ(rig.hub.files[rig.hub.files.size() - 2].bytes, rig.file("system.ini"));
+}
+
+TEST(JEPSystem, OnlyTheHubMayConnect)
+{
+    HubRig rig;
+    rig.hub.neverConnect = true;
+    rig.driver->Initialize();
+    ASSERT_TRUE(rig.run([&] { return rig.driver->ControlServerListening(); }));
+    QTcpSocket stranger;
+    stranger.bind(QHostAddress("127.0.0.2"), 0);
+    stranger.connectToHost("127.0.0.1", static_cast<quint16>(rig.field.JEPPort()));
+    ASSERT_TRUE(rig.run([&] { return rig.spy.logged("connection from 127.0.0.2 closed, it is not the hub 127.0.0.1"); }, 500));
+    ASSERT_TRUE(rig.run([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }, 500));
+    EXPECT_EQ(stranger.bytesAvailable(), 0); // no MSG_TCP_CONNECT, no files
+    EXPECT_EQ(rig.driver->HubConnectionCount(), 0);
+}
+
+TEST(JEPSystem, TransponderCommandsAndTheFieldBox)
+{
+    preCalculatePositionWeights(100);
+    HubRig rig;
+    rig.field.SetFieldBoxXLeft(-50000);
+    rig.field.SetFieldBoxXRight(50000);
+    rig.field.SetFieldBoxYBottom(-30000);
+    rig.field.SetFieldBoxYTop(30000);
+    ASSERT_TRUE(rig.bringUp());
+    EXPECT_TRUE(rig.driver->OnPitchTimer().Enabled());
+
+    // 20 on the field, 21 beyond the box, 22 paused but back inside, 23 switched off.
+    peers::HubUdpSender udp(static_cast<quint16>(rig.field.UDPListenPort()));
+    ASSERT_TRUE(rig.run([&] { return rig.count(hm::DatalogDisable) == 1; }));
+    ASSERT_TRUE(udp.send(positions({{20, 1000, 1000}, {21, 70000, 500}, {22, 2000, -2000}, {23, 75000, 500}}, 1000000)));
+    ASSERT_TRUE(rig.run([&] { return rig.spy.list.Count() == 4; }));
+    rig.spy.list.ItemByAntennaID(22)->SetEnabled(2);
+    rig.spy.list.ItemByAntennaID(23)->SetEnabled(0);
+    const std::size_t before = rig.hub.frames.size();
+    rig.advance(250);
+    std::vector<HubFrame> sent(rig.hub.frames.begin() + static_cast<long>(before), rig.hub.frames.end());
+    EXPECT_EQ(sent, (std::vector<HubFrame>{{hm::TpActivate, 22, 0}}));
+    // Beyond the box for longer than the off-field time: paused (500 ms pause time).
+    rig.advance(1000);
+    sent.assign(rig.hub.frames.begin() + static_cast<long>(before), rig.hub.frames.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), HubFrame{hm::TpPause, 21, 500}), sent.end());
+    for (const HubFrame& f : sent)
+        EXPECT_TRUE(f.p0 == 21 || f.p0 == 22) << f.id << " " << f.p0;
+
+    // Without answers the driver stops pausing after 1000 commands; an answer allows it again.
+    rig.driver->OnPitchTimer();
+    rig.hub.answerPause = false;
+    rig.hub.scripted.clear();
+    ASSERT_TRUE(rig.run([&] { return rig.count(hm::TpPause) > 0 && rig.driver->JEPStatus() == 0; }, 10));
+    const int pausesBefore = rig.count(hm::TpPause);
+    rig.field.SetFieldBoxXLeft(0); // keep the field-box check from pausing meanwhile
+    rig.field.SetFieldBoxXRight(0);
+    rig.field.SetFieldBoxYBottom(0);
+    rig.field.SetFieldBoxYTop(0);
+    for (int i = 0; i < 1001; ++i)
+        rig.driver->PauseTransponder(30);
+    ASSERT_TRUE(rig.run([&] { return rig.count(hm::TpPause) - pausesBefore >= 1000; }, 100));
+    EXPECT_EQ(rig.count(hm::TpPause) - pausesBefore, 1000);
+    rig.hub.send({hm::RspTpPause, 30, 0});
+    ASSERT_TRUE(rig.run([&] { return rig.spy.logged("200107:30:0 | RSP_TCP_TP_PAUSE"); }, 100));
+    rig.driver->PauseTransponder(30);
+    ASSERT_TRUE(rig.run([&] { return rig.count(hm::TpPause) - pausesBefore == 1001; }, 100));
+
+    // Antenna 16 is never sent.
+    const std::size_t all = rig.hub.frames.size();
+    rig.driver->ActivateTransponder(16);
+    rig.driver->DeactivateTransponder(16);
+    rig.driver->PauseTransponder(16);
+    rig.driver->ActivateTransponder(17);
+    ASSERT_TRUE(rig.run([&] { return rig.hub.frames.size() > all; }, 100));
+    EXPECT_EQ(rig.hub.frames.back(), (HubFrame{hm::TpActivate, 17, 0}));
+    EXPECT_EQ(rig.hub.frames.size(), all + 1);
+}
+
+TEST(JEPSystem, StopsOfTheHubAndTheLogCopies)
+{
+    HubRig rig;
+    ServerConfig()->SetJEPStoreDataLog(true);
+    ASSERT_TRUE(rig.bringUp());
+    // A new driver has its hub's data.log copied at its first start, and again when the hub's
+    // data log is switched off.
+    ASSERT_TRUE(rig.run([&] { return rig.spy.logged("200204:0:0 | RSP_TCP_DATALOG_DISABLE"); }, 200));
+    EXPECT_EQ(rig.maintenance.copies, (QStringList{"data.log", "data.log"}));
+    rig.maintenance.copies.clear();
+
+    // The hub stops on its own while running: back to sending parameter.ini, nothing is sent.
+    const std::size_t frames = rig.hub.frames.size();
+    rig.hub.send({hm::RspStop, 0, 0});
+    ASSERT_TRUE(rig.run([&] { return rig.state() == startSendParameterIni; }, 200));
+    rig.advance(100);
+    EXPECT_EQ(rig.hub.frames.size(), frames);
+    EXPECT_EQ(rig.maintenance.copies, (QStringList{"jep.log", "data.log"}));
+
+    // The end of a recording stops the hub; data logging asked for before the run is asked of the hub.
+    HubRig run;
+    ServerConfig()->SetJEPStoreDataLog(true);
+    run.driver->StartDataLogging();
+    ASSERT_TRUE(run.bringUp());
+    ASSERT_TRUE(run.run([&] { return run.count(hm::DatalogEnable) == 1; }, 200));
+    run.driver->StopMeasurement();
+    EXPECT_EQ(run.state(), startStopping);
+    ASSERT_TRUE(run.run([&] { return run.maintenance.copies.contains("jep.log"); }, 200));
+    EXPECT_EQ(run.state(), startStopping);
+    EXPECT_FALSE(run.driver->PositionStream().DataLogger().Logging());
+    ServerConfig()->SetJEPStoreDataLog(false);
+}
+
+TEST(JEPSystem, FailuresOfTheHubPowerCycleIt)
+{
+    HubRig rig;
+    ASSERT_TRUE(rig.bringUp());
+    ASSERT_EQ(rig.driver->BaseStationCount(), 2); // ports 3 and 4 of hub 1
+    rig.hub.send({hm::ErrBsInit, 3, 1});
+    ASSERT_TRUE(rig.run([&] { return rig.driver->BaseStationsFailed() == 1; }, 200));
+    EXPECT_FALSE(rig.driver->HUBResetting());
+    rig.hub.send({hm::ErrBsInit, 4, 1});
+    ASSERT_TRUE(rig.run([&] { return !rig.maintenance.resets.isEmpty(); }, 200));
+    EXPECT_EQ(rig.maintenance.resets, QStringList{"Hub outlet"});
+    EXPECT_TRUE(rig.driver->HUBResetting());
+    EXPECT_EQ(rig.state(), startNone);
+    ASSERT_TRUE(rig.run([&] { return !rig.hub.controlConnected(); }, 500));
+    // Nothing starts while the hub is being reset; once it is, the measurement must be started again.
+    rig.driver->Startup(false);
+    rig.advance(2000);
+    EXPECT_EQ(rig.hub.startupConnections, 2);
+    rig.maintenance.pending();
+    EXPECT_FALSE(rig.driver->HUBResetting());
+    ASSERT_TRUE(rig.run([&] { return rig.spy.logged("The hub was power-cycled: start the measurement again"); }, 100));
+
+    // The hub's own init error does the same.
+    HubRig hubInit;
+    ASSERT_TRUE(hubInit.bringUp());
+    hubInit.hub.send({hm::ErrHubInit, 0, 0});
+    ASSERT_TRUE(hubInit.run([&] { return hubInit.maintenance.resets.size() == 1; }, 200));
+    EXPECT_TRUE(hubInit.spy.logged("300305:0:0 | RSP_TCP_ERR_HUB_INIT | Hub init failed"));
+}
+
+TEST(JEPSystem, StartUpNeedsAHubAddress)
+{
+    for (const char* address : {"", "0.0.0.0"}) {
+        HubRig rig;
+        rig.field.SetIPRadeveServer(address);
+        rig.driver->SetField(&rig.field);
+        rig.driver->Initialize();
+        rig.advance(3000);
+        EXPECT_EQ(rig.state(), startNone) << address;
+        EXPECT_EQ(rig.hub.startupConnections, 0) << address;
+    }
+}
+
+namespace {
+
+// The base stations of a server database, as the table service sees them.
+struct StationStore {
+    struct Row {
+        QDate normDate;
+        std::int32_t normValue = 0;
+        QDateTime stateTime;
+        std::int32_t stateDb = -1;
+        bool failed = false;
+        QString ip;
+    };
+    using Key = std::tuple<std::int32_t, std::int32_t, std::int32_t>; // pitch, hub, port
+    std::mutex lock;
+    std::map<Key, Row> rows;
+    int saves = 0;
+    int readers = 0;
+};
+
+class StoreRow final : public IyufBaseStationRow {
+public:
+    explicit StoreRow(StationStore::Row r) : row(std::move(r)) {}
+    QDate NormDate() const override { return row.normDate; }
+    std::int32_t NormValue() const override { return row.normValue; }
+    void SetNormDate(const QDate& d) override { row.normDate = d; }
+    void SetNormValue(std::int32_t v) override { row.normValue = v; }
+    void SetState(const QDateTime& now, std::int32_t db, bool failed) override
+    {
+        row.stateTime = now;
+        row.stateDb = db;
+        row.failed = failed;
+    }
+    StationStore::Row row;
+};
+
+class StoreTable final : public IyufBaseStationTable {
+public:
+    explicit StoreTable(StationStore& store) : store(store) {}
+    void GetBS(std::int32_t pitch) override
+    {
+        std::lock_guard guard(store.lock);
+        ++store.readers;
+        for (const auto& [key, row] : store.rows)
+            if (std::get<0>(key) == pitch)
+                loaded.emplace(key, std::make_unique<StoreRow>(row));
+    }
+    IyufBaseStationRow& AddBS(std::int32_t pitch, std::int32_t hub, std::int32_t port, const QString& ip, std::int32_t,
+                              std::int32_t, std::int32_t) override
+    {
+        auto& row = loaded[{pitch, hub, port}];
+        if (!row)
+            row = std::make_unique<StoreRow>(StationStore::Row{});
+        row->row.ip = ip;
+        return *row;
+    }
+    void SaveAll(std::int32_t pitch) override
+    {
+        std::lock_guard guard(store.lock);
+        for (const auto& [key, row] : loaded)
+            if (std::get<0>(key) == pitch)
+                store.rows[key] = row->row;
+        ++store.saves;
+    }
+    StationStore& store;
+    std::map<StationStore::Key, std::unique_ptr<StoreRow>> loaded;
+};
+
+} // namespace
+
+TEST(JEPSystem, BaseStationNormsComeFromAndGoToTheServerDatabase)
+{
+    HubRig rig;
+    StationStore store;
+    store.rows[{7, 1, 3}] = StationStore::Row{QDate(2024, 1, 2), 77, {}, -1, false, {}};
+    rig.driver->SetBaseStationTables([&store] { return std::make_unique<StoreTable>(store); });
+    rig.field.SetFieldID(7);
+    rig.driver->SetField(&rig.field);
+    ASSERT_TRUE(rig.run([&] { return rig.driver->BaseStation(0).NormValueSet; }, 2000));
+    EXPECT_EQ(rig.driver->BaseStation(0).NormValue(), 77);
+    EXPECT_FALSE(rig.driver->BaseStation(1).NormValueSet);
+    EXPECT_EQ(rig.driver->BaseStation(1).NormValue(), 0);
+
+    // Levels arrive; at the stop the day status is stored, and the norm of the station that had none.
+    for (int level : {40, 50, 60})
+        rig.driver->BaseStation(0).SetDBValue(static_cast<std::uint8_t>(level));
+    rig.driver->BaseStation(1).SetDBValue(20);
+    rig.driver->BaseStation(1).Failed = true;
+    rig.driver->PositionStream().SetBaseStationDBValuesReceived(true);
+    rig.driver->Stop();
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard guard(store.lock);
+        return store.saves == 1;
+    }));
+    std::lock_guard guard(store.lock);
+    const StationStore::Row& kept = store.rows[{7, 1, 3}];
+    EXPECT_EQ(kept.normDate, QDate(2024, 1, 2));
+    EXPECT_EQ(kept.normValue, 77);
+    EXPECT_EQ(kept.stateDb, 57); // (77 + 40 + 50 + 60) / 4, rounded
+    EXPECT_EQ(kept.stateTime, rig.clock.now());
+    const StationStore::Row& fresh = store.rows[{7, 1, 4}];
+    EXPECT_EQ(fresh.normDate, QDate(2024, 5, 6));
+    EXPECT_EQ(fresh.normValue, 0);
+    EXPECT_EQ(fresh.stateDb, 10); // (0 + 20) / 2
+    EXPECT_TRUE(fresh.failed);
+    EXPECT_FALSE(rig.driver->PositionStream().BaseStationDBValuesReceived());
 }

@@ -24,7 +24,7 @@ QByteArray encode(const HubFrame& f)
 JepHubSim::JepHubSim(QObject* parent) : QObject(parent)
 {
     connect(&startup_, &QTcpServer::newConnection, this, &JepHubSim::onStartupConnection);
-    drip_.setInterval(1);
+    drip_.setInterval(0); // one byte per turn of the event loop
     connect(&drip_, &QTimer::timeout, this, [this] {
         if (!control_ || out_.isEmpty()) {
             drip_.stop();
@@ -100,7 +100,11 @@ void JepHubSim::connectControl()
     control_ = new QTcpSocket(this);
     control_->bind(QHostAddress(bindAddress_), 0);
     connect(control_, &QTcpSocket::readyRead, this, &JepHubSim::onControlData);
-    connect(control_, &QTcpSocket::connected, this, [this] { ++controlConnections; });
+    connect(control_, &QTcpSocket::connected, this, [this] {
+        // Small answers go out at once (no waiting for the acknowledgement of the previous one).
+        control_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        ++controlConnections;
+    });
     control_->connectToHost(controlAddress_, controlPort_);
 }
 

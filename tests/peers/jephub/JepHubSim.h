@@ -66,7 +66,7 @@ public:
     bool neverConnect = false;   // takes the packets but never connects to the control port
     bool silent = false;         // connects, reads, answers nothing
     bool answerPause = true;     // answers MSG_TCP_TP_PAUSE
-    bool byteByByte = false;     // writes its answers one byte per event-loop turn
+    bool byteByByte = false;     // writes its answers one byte per turn of the event loop
     std::uint32_t dropInFile = 0; // drops the connection half-way through this file (once)
     // Answers used in place of the normal answer to the next requests of that id, one list per
     // request (an empty list: no answer).

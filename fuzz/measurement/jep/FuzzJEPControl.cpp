@@ -1,0 +1,129 @@
+// Arbitrary bytes as what the hub sends on its control connection. The first byte seeds the cut
+// of the rest into pieces of 1 to 40 bytes (as TCP may deliver them); each piece goes through the
+// connection's frame loop into the driver, whose dispatcher runs on the event loop, and a fake
+// clock moves the protocol's waits and timers on (200 ms after the input). The driver lives for
+// the whole run, as it does in the server: every frame id the hub may send, in any order, at any
+// state. After each input the driver's state must be one of its states and it must hold at most
+// one hub connection; whatever it sends back is read and dropped.
+#include "measurement/jep/JEPSystem.h"
+#include "shared/config/ServerConfig.h"
+#include "shared/net/JepConnections.h"
+#include "shared/thread/TimeOutManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QNetworkProxyFactory>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+struct Sink : yuf::IyufMeasurementSystemCallback {
+    void MeasurementSystemLogMessage(yuf::TyufMeasurementSystem*, const QString&) override {}
+    void MeasurementSystemStatusMessage(yuf::TyufMeasurementSystem*, std::int32_t, const QString&) override {}
+    void MeasurementSystemErrorMessage(yuf::TyufMeasurementSystem*, std::int32_t, const QString&) override {}
+    void MeasurementSystemStateChanged(yuf::TyufMeasurementSystem*, yuf::TyufStartupSequence) override {}
+    void MeasurementSystemPositionDataReceived(yuf::TyufMeasurementSystem*, const yuf::RyufPositionRec&) override {}
+    void MeasurementSystemNotifyEvent(yuf::TyufMeasurementSystem*, std::int32_t, const QString&) override {}
+    yuf::TyufAntennaList* GetAntennaList() override { return nullptr; }
+};
+
+void writeFile(const QString& name, const QByteArray& bytes)
+{
+    QFile f(name);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+struct Harness {
+    Harness()
+    {
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+        const QString settings = dir.path() + "/settings/";
+        QDir().mkpath(settings);
+        QDir().mkpath(dir.path() + "/raw");
+        writeFile(settings + "parameter.ini", "[Parameters]\r\nrate=25\r\n");
+        writeFile(settings + "system.ini", "[Section:BaseStations]\r\n1 3 1 2 3\r\n1 4 4 5 6\r\n");
+        writeFile(settings + "transponder.ini", "1 17 1\r\n");
+        yuf::ServerConfig()->SetEnableRemoteControl(false);
+        yuf::ServerConfig()->SetJEPSavePath(dir.path() + "/raw");
+        field.SetFieldName("Fuzz");
+        field.SetRadeveSettingsDirectory(settings);
+        field.SetIPRadeveServer("127.0.0.1");
+        field.SetIPControlePC("127.0.0.1");
+        field.SetIPDataReceiver("127.0.0.1");
+        field.SetJEPPort(0);
+        field.SetFieldBoxXLeft(-1000);
+        driver.SetCallBack(&sink);
+        driver.SetField(&field);
+    }
+
+    void pump(int fakeMs)
+    {
+        for (int i = 0; i < fakeMs; i += 5) {
+            QCoreApplication::processEvents();
+            clock.advance(5);
+            timeOuts.tick();
+        }
+        QCoreApplication::processEvents();
+        hub.readAll();
+    }
+
+    yuf::TjepClientConnection* connection()
+    {
+        if (driver.HubConnectionCount() == 1 && driver.HubConnection(0))
+            return driver.HubConnection(0);
+        if (!driver.ControlServerListening())
+            driver.SetJEPPort(0);
+        hub.abort();
+        hub.connectToHost("127.0.0.1", driver.ControlPort());
+        for (int i = 0; i < 10000 && driver.HubConnectionCount() == 0; ++i)
+            QCoreApplication::processEvents();
+        if (driver.HubConnectionCount() != 1)
+            std::abort();
+        pump(60); // MSG_TCP_CONNECT
+        return driver.HubConnection(0);
+    }
+
+    QTemporaryDir dir;
+    yuf::FakeClock clock;
+    yuf::TjepTimeOutManager timeOuts{&clock, false};
+    yuf::TyufFieldSettings field;
+    Sink sink;
+    yuf::TyufJEPSystem driver{&clock, &timeOuts};
+    QTcpSocket hub;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_jep_control";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    static Harness h;
+    if (size < 1)
+        return 0;
+    std::uint64_t state = data[0] | 1;
+    for (std::size_t pos = 1; pos < size;) {
+        yuf::TjepClientConnection* c = h.connection();
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const std::size_t chunk = std::min<std::size_t>(size - pos, 1 + state % 40);
+        c->injectRawData(0, data + pos, static_cast<std::int32_t>(chunk));
+        pos += chunk;
+        QCoreApplication::processEvents();
+    }
+    h.pump(200);
+    if (h.driver.StartUpSequence() > yuf::startFinished || h.driver.HubConnectionCount() > 1)
+        std::abort();
+    for (const QString& f : QDir(h.dir.path() + "/raw").entryList(QDir::Files))
+        QFile::remove(h.dir.path() + "/raw/" + f);
+    return 0;
+}
