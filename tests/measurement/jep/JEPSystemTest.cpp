@@ -78,6 +78,21 @@ TEST(JEPSystem, FromStartUpToRunningAndBack)
     EXPECT_TRUE(rig.driver->PositionStream().DataLogger().Logging());
     const QString rawFile = rig.driver->PositionStream().DataLogger().FileName();
 
+    // The first initialisation after a start sent no transponder states; a later one sends them.
+    EXPECT_EQ(rig.count(hm::TpActivate), 0);
+    rig.hub.send({200004, 0, 0});
+    ASSERT_TRUE(rig.run([&] { return rig.count(hm::DatalogDisable) == 2; }, 200));
+    EXPECT_EQ(rig.count(hm::Start), 2);
+    EXPECT_EQ(rig.count(hm::TpActivate), 2); // antennas 20 and 21 of the live list
+    EXPECT_EQ(rig.state(), startRunning);
+
+    // A start while the hub is connected leaves the connection and the state alone.
+    rig.driver->Startup(false);
+    rig.advance(1500);
+    EXPECT_EQ(rig.state(), startRunning);
+    EXPECT_EQ(rig.hub.startupConnections, 2);
+    EXPECT_TRUE(rig.hub.controlConnected());
+
     // Stop: stop, disconnect, and the connection closes; the raw file is complete.
     const std::size_t before = rig.hub.frames.size();
     rig.driver->Stop();
