@@ -55,7 +55,7 @@ struct RyufImpact {
     std::int32_t StartTimeInMS = 0;
 };
 
-enum TyufImpactType : std::uint8_t { imtNone = 0, imtGallop = 1 };
+enum TyufImpactType : std::uint8_t { imtNone = 0, imtGallop = 1, imtFlight = 2 };
 
 struct TyufEquestrianData {
     std::int32_t StartTimeInMS = 0;

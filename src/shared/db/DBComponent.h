@@ -128,8 +128,10 @@ class TyufGenericDatabaseObject {
 public:
     using List = std::vector<std::unique_ptr<T>>;
 
+    // Without a database (rows held in memory only) the table has no query: only its list may be
+    // used.
     explicit TyufGenericDatabaseObject(TyufDatabase* aDatabase)
-        : database_(aDatabase), sql_(std::make_unique<TyufQuery>(&aDatabase->Connection()))
+        : database_(aDatabase), sql_(aDatabase ? std::make_unique<TyufQuery>(&aDatabase->Connection()) : nullptr)
     {
     }
     virtual ~TyufGenericDatabaseObject() = default;

@@ -706,19 +706,21 @@ CREATE TABLE IF NOT EXISTS BIN_ZONE (
     PRIMARY KEY (ANL_ID, BK_ID, BKC_ID, BZ_ID)
 );
 
+-- A category set (ANL_ID, CTT_ID) is only replaced as a whole; CAT_ID 0 is stored as NULL, so the
+-- table has no key of its own.
 CREATE TABLE IF NOT EXISTS CATEGORIES (
     ANL_ID                       INTEGER NOT NULL,
     CTT_ID                       INTEGER NOT NULL,
-    CAT_ID                       INTEGER NOT NULL,
+    CAT_ID                       INTEGER,
     CAT_DESCRIPTION              VARCHAR(50),
     CAT_COLOR                    INTEGER,
     CAT_VISIBLE                  SMALLINT,
     CAT_MIN_VALUE_1              DOUBLE PRECISION,
     CAT_MIN_DURATION_1           INTEGER,
     CAT_MIN_VALUE_2              DOUBLE PRECISION,
-    CAT_MIN_DURATION_2           INTEGER,
-    PRIMARY KEY (ANL_ID, CTT_ID, CAT_ID)
+    CAT_MIN_DURATION_2           INTEGER
 );
+CREATE INDEX IF NOT EXISTS IX_CATEGORIES_ANL_ID ON CATEGORIES (ANL_ID, CTT_ID);
 
 -- ---- analysis results (TP_ANALYZED and its result tables, keyed by TA_ID) ----------------------
 
