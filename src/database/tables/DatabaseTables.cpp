@@ -1,5 +1,6 @@
 #include "database/tables/DatabaseTables.h"
 
+#include "database/analysis/AnalyzeDefs.h"
 #include "database/athlete/GameSpeed.h"
 #include "database/athlete/Players.h"
 #include "database/athlete/Teams.h"
@@ -213,6 +214,56 @@ private:
     TyufdbDeviceTypeSettings FTable;
 };
 
+// ---------------------------------------------------------------- analysis definitions
+
+class TAnalyzeDefRow final : public IyufdbAnalyzeDefRow {
+public:
+    explicit TAnalyzeDefRow(TyufdbAnalyzeDef* aDef) : Def(aDef) {}
+    TyufdbAnalyzeDef* GetAnalyzeDefObject() override { return Def; }
+    std::int32_t SpeedZonesAbsoluteCount() const override { return Def->SpeedZonesAbsoluteCount(); }
+    std::int32_t SpeedZonesRelativeCount() const override { return Def->SpeedZonesRelativeCount(); }
+    std::int32_t HeartbeatZonesAbsoluteCount() const override { return Def->HeartbeatZonesAbsoluteCount(); }
+    std::int32_t HeartbeatZonesRelativeCount() const override { return Def->HeartbeatZonesRelativeCount(); }
+    std::int32_t AccelZonesAbsoluteCount() const override { return Def->AccelZonesAbsoluteCount(); }
+    std::int32_t AccelZonesRelativeCount() const override { return Def->AccelZonesRelativeCount(); }
+    std::int32_t DecelZonesAbsoluteCount() const override { return Def->DecelZonesAbsoluteCount(); }
+    std::int32_t DecelZonesRelativeCount() const override { return Def->DecelZonesRelativeCount(); }
+    std::int32_t PowerZonesAbsoluteCount() const override { return Def->PowerZonesAbsoluteCount(); }
+    double FMaxValidSpeed() const override { return Def->FMaxValidSpeed(); }
+    double FMaxValidAccel() const override { return Def->FMaxValidAccel(); }
+    std::int32_t SprintCategoriesCount() const override { return Def->SprintCategoriesCount(); }
+    std::int32_t AccelerationCategoriesCount() const override { return Def->AccelerationCategoriesCount(); }
+    std::int32_t DecelerationCategoriesCount() const override { return Def->DecelerationCategoriesCount(); }
+    std::int32_t ID() const override { return Def->ID(); }
+    bool Active() const override { return Def->Active(); }
+    std::int32_t PowerMax() const override { return Def->PowerMax(); }
+    TyufdbAnalyzeDef* Def;
+};
+
+class TAnalyzeDefinitions final : public IyufdbAnalyzeDefinitionsTable {
+public:
+    explicit TAnalyzeDefinitions(TyufDatabase* db) : FTable(db) {}
+    void OpenSpikeSettings() override
+    {
+        FViews.Clear();
+        FTable.OpenSpikeSettings();
+    }
+    IyufdbAnalyzeDef* AnalyzeDefByID(std::int32_t id) override { return AnalyzeDefRowByID(id); }
+    // The normal definitions (the spike-removal settings are opened on their own).
+    void Open() override
+    {
+        FViews.Clear();
+        FTable.Open(false, false);
+    }
+    std::int32_t GetObjectCount() const override { return FTable.GetObjectCount(); }
+    IyufdbAnalyzeDefRow* GetObjects(std::int32_t index) override { return FViews.Of(FTable.GetObjects(index)); }
+    IyufdbAnalyzeDefRow* AnalyzeDefRowByID(std::int32_t id) override { return FViews.Of(FTable.AnalyzeDefByID(id)); }
+
+private:
+    TyufdbAnalyzeDefinitions FTable;
+    TViews<TyufdbAnalyzeDef, TAnalyzeDefRow> FViews;
+};
+
 // ---------------------------------------------------------------- markers and clock rows
 
 class TMarkers final : public IyufdbMarkers {
@@ -335,7 +386,8 @@ std::unique_ptr<IyufdbDeviceTypeSettingsTable> TyufDatabaseTables::createDeviceT
 
 std::unique_ptr<IyufdbAnalyzeDefinitionsTable> TyufDatabaseTables::createAnalyzeDefinitions(TyufDatabase* db)
 {
-    return FNull.createAnalyzeDefinitions(db);
+    return db ? std::unique_ptr<IyufdbAnalyzeDefinitionsTable>(std::make_unique<TAnalyzeDefinitions>(db))
+              : FNull.createAnalyzeDefinitions(db);
 }
 
 std::unique_ptr<IyufdbAgilityDefinitionList> TyufDatabaseTables::createAgilityDefinitions(TyufDatabaseConnection* c)

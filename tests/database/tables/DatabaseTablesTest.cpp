@@ -149,6 +149,27 @@ TEST_P(DatabaseTablesTest, MarkersAndClockRowsFromRecords)
     EXPECT_EQ(Scratch().Cli("select CLK_ID, CLK_DTSTIME_START_MS, CLK_HOME_SCORE from CLOCK"), QStringList{"1|0|2"});
 }
 
+TEST_P(DatabaseTablesTest, AnalysisDefinitionsWithTheirSpikeSettings)
+{
+    Scratch().Exec("insert into ANALYZE_DEF (ANL_ID, ANL_TYPE, ANL_ACTIVE, ANL_SPRINT_MAX_VALID_SPEED, ANL_POWER_MAX) "
+                   "values (-1, 0, 1, 11.5, 0), (4, 1, 0, 9.0, 25)");
+    Scratch().Exec("insert into BIN_ZONE (ANL_ID, BK_ID, BKC_ID, BZ_ID) values (4, 1, 1, 0), (4, 1, 1, 1)");
+    TyufDatabaseTables tables;
+    auto defs = tables.createAnalyzeDefinitions(Db());
+    defs->Open();
+    EXPECT_EQ(defs->GetObjectCount(), 2) << "the seeded and the stored normal definition";
+    IyufdbAnalyzeDefRow* d = defs->AnalyzeDefRowByID(4);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->Active());
+    EXPECT_EQ(d->PowerMax(), 25);
+    EXPECT_EQ(d->SpeedZonesAbsoluteCount(), 2);
+    EXPECT_EQ(defs->AnalyzeDefByID(4), d);
+    EXPECT_EQ(defs->AnalyzeDefByID(-1), nullptr);
+    defs->OpenSpikeSettings();
+    ASSERT_NE(defs->AnalyzeDefByID(-1), nullptr);
+    EXPECT_DOUBLE_EQ(defs->AnalyzeDefByID(-1)->FMaxValidSpeed(), 11.5);
+}
+
 TEST(DatabaseTablesWithoutDatabase, GiveTheNullTables)
 {
     TyufDatabaseTables tables;
