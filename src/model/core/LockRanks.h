@@ -2,8 +2,10 @@
 // The locks of the data core in the order they may be taken (lower first): a thread holding one
 // of them takes only locks further down the list. Debug runs check it (TyufLockRanks).
 //
+//  live round     one live update round of a session (the updater's, or the play clock's)
 //  dataset        a session dataset's collections (shared for reading, exclusive for changes);
 //                 the recorder's updater round holds it shared around the runs below
+//  clock samples  the readings of a session's game clock (taken alone or under the dataset lock)
 //  live update    a transponder's live update run; held for a whole run of the recorder's updater,
 //                 by a rebuild, and by a thread that moves stored samples (a late sample put in
 //                 order, late heart-rate and accelerometer samples)
@@ -22,7 +24,9 @@
 
 namespace yuf::TyufLockRank {
 
+inline constexpr RyufLockRank LiveRound{3, "live round"};
 inline constexpr RyufLockRank Dataset{5, "dataset"};
+inline constexpr RyufLockRank ClockSamples{7, "clock samples"};
 inline constexpr RyufLockRank LiveUpdate{10, "live update"};
 inline constexpr RyufLockRank LapDetector{20, "lap detector"};
 inline constexpr RyufLockRank GroupRace{30, "group race"};

@@ -50,6 +50,8 @@ public:
     // Appends one entry (entries come in rising session time).
     void AddTime(std::int32_t aTimeInMS, double aDateTime);
     std::int32_t Count() const { return static_cast<std::int32_t>(FTime.size()); }
+    // Gives back the room not used (when a recording stops).
+    void Finish() { FTime.shrink_to_fit(); }
     // The wall-clock date-time of a session time, interpolated between the entries around it;
     // the last entry's for later times; the dataset's Timestamp before the first entry or
     // without entries.

@@ -470,10 +470,10 @@ void TyufDataset::LogMessage(const QString& aText)
     }
 }
 
-TyufPrepareRecording& TyufDataset::PrepareRecording()
+RyufPrepareRecording& TyufDataset::PrepareRecording()
 {
     if (!FPrepareRec)
-        FPrepareRec = std::make_unique<TyufPrepareRecording>();
+        FPrepareRec = std::make_unique<RyufPrepareRecording>();
     return *FPrepareRec;
 }
 

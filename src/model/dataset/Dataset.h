@@ -297,6 +297,66 @@ public:
     std::int32_t MaxTransponderID() const { return FMaxTransponderID; }
     void SetMaxTransponderID(std::int32_t v) { FMaxTransponderID = v; }
 
+    // ---- antenna map and transponder creation (DatasetTransponders.cpp; main thread) ------------
+    // The transponder of an antenna id: the mapped one; else a new one, numbered, named and set up
+    // from the prepared transponder (or nullptr), the transponder inventory and the athlete table
+    // (aPlayerID, 0: by the default transponder number), appended, mapped and announced. nullptr,
+    // with a log line once per antenna, for an id above 16383, for a TPid outside 1..99 (sets of
+    // transponders hold 0..99) and when the dataset already holds cMaxTransponderID transponders.
+    TyufTransponderData* AddTransponder(std::int32_t anAntennaID, const RyufPrepareTransponder* aPrepared,
+                                        std::int32_t aPlayerID);
+    // The first of id, id + 10, id + 20, ... that no transponder uses; -1 when none below 16384 is free.
+    std::int32_t NextAntennaID(std::int32_t anAntennaID) const;
+    // The TPids of the transponders of the antennas (unmapped antennas are skipped).
+    TyufTransponderIdSet ArrayOfAntennaIDsToTransponderSet(const std::vector<std::uint16_t>& anAntennaIDs);
+    // The largest TPid of the transponders, 0 without any.
+    std::int32_t MaxTPid() const;
+    // Removes and frees the transponder at the list index (out_of_range outside); refused while
+    // recording (runtime_error). The others are renumbered in list order and mapped again.
+    void removeTransponder(std::int32_t anIndex);
+    // Empties every group's members and numbers the transponders 1, 2, 3, ... in list order.
+    void RebuildTransponderIDs();
+    // Loads the prepared recording (runtime_error without a database): the transponder list and the
+    // antenna map start afresh, the team, dataset type, analysis, players, data source, field and
+    // agility tests follow it, and every enabled prepared transponder is added. The loaded id
+    // changes nothing.
+    void SetPrepareRecordingID(std::int32_t anID);
+    // Reads the field from the file when it exists; the agility definitions are applied again in
+    // every case.
+    void LoadFieldDefinition(const QString& aFieldDefinition);
+
+    // ---- live samples (DatasetLive.cpp; main thread) -----------------------------------------------
+    // Records one live sample: the first fixes the time base; the stamp (0.1 ms) becomes session
+    // time (a stamp that wrapped, at midnight for times of day or after 2^32 for hub stamps, is
+    // unwrapped for sessions of up to a day); the antenna's transponder is made on first sight
+    // and stores samples after the first. A failing sample is counted (ExceptionCount), dropped
+    // and reported once per dataset.
+    void recordJEPSample(const RyufJEPSample& aSample);
+    // Fixes the time base at this measurement time (ms).
+    void SetFirstSample(std::uint32_t aMeasurementMS);
+    // Sets the wall-clock time of session time 0; while recording with live storage, once it was
+    // re-estimated, the database row is written in full.
+    void SetTimestamp(double aDateTime);
+    // Shifts every transponder's samples and the duration by the amount.
+    void ChangeTimeStamp(std::int32_t aShiftInMS);
+
+    // ---- live update (DatasetLive.cpp) -----------------------------------------------------------
+    // One round of the recorder's updater (any one thread at a time): every transponder's live
+    // index, then laps and sectors on a track, under the read guard; then the last part's rest
+    // time and the game clock outside it.
+    void updateLiveData();
+    // While the last part is ended its rest time is the time since its end.
+    void updatePartsRestTime();
+    void updateLapsAndSectorsFilterd();
+    // Switches recording; ending one finishes the clock, names the session file, ends the
+    // wall-clock table, notifies, keeps the recorded video files, removes heart-rate spikes and
+    // writes the database row's recording flag.
+    void SetRecording(bool aRecording);
+    std::int32_t IndexUpdateCount() const { return FIndexUpdateCount; }
+    std::int64_t IndexUpdateTime() const { return FIndexUpdateTime; }
+    // Whether the caller runs on the thread that owns the dataset.
+    bool IsMainThread() const { return onMainThread(); }
+
     // ---- transponder sets (13 bytes, TPids 0..99) ------------------------------------------------
     // Adds the id to the set; an id of 100 or more is dropped with a log line.
     void IncludeInTransponderSet(TyufTransponderIdSet& aSet, std::int32_t aTPID);
@@ -359,8 +419,8 @@ public:
     void NextFrame();
     void PreviousFrame();
     void skipForward(std::int32_t aMS);
-    // One step of the play clock (a monotonic tick in ms) while a session is replayed. The live
-    // update that the play clock runs while recording belongs to the live update.
+    // One step of the play clock (a monotonic tick in ms); while recording it also extends the
+    // wall-clock table and runs the live update at most every 100 ms.
     void Cadencer(std::int64_t aTickInMS);
     bool WrapPlay() const { return FWrapPlay; }
     void SetWrapPlay(bool v) { FWrapPlay = v; }
@@ -472,9 +532,10 @@ public:
     std::int32_t LiveIndexCalcDelay() const override { return FLiveIndexCalcDelay.load(std::memory_order_relaxed); }
     void SetLiveIndexCalcDelay(std::int32_t v) { FLiveIndexCalcDelay.store(v, std::memory_order_relaxed); }
     bool StoreLivePositions() const override { return FStoreLivePositions; }
-    void SetStoreLivePositions(bool v) { FStoreLivePositions = v; }
+    // With live storage on, the dataset's database row is written as a live recording's row.
+    void SetStoreLivePositions(bool v);
     std::int32_t StorePositionInterval() const { return FStorePositionInterval; }
-    void SetStorePositionInterval(std::int32_t v) { FStorePositionInterval = v; }
+    void SetStorePositionInterval(std::int32_t v);
     bool LostConnection() const { return FLostConnection; }
     void SetLostConnection(bool v) { FLostConnection = v; }
     std::int32_t BallPossesionTimeFrame() const { return FBallPossesionTimeFrame; }
@@ -536,9 +597,9 @@ public:
     TyufMatchInfo& MatchInfo() { return *FMatchInfo; }
     IyufdbAgilityDefinitionList& AgilityDefinitions() { return *FAgilityDefs; }
     IyufTransponderPositions& Positions() { return *FPositions; }
-    TyufPrepareRecording* PrepareRec() const { return FPrepareRec.get(); }
+    RyufPrepareRecording* PrepareRec() const { return FPrepareRec.get(); }
     // The prepared recording object, created on first use.
-    TyufPrepareRecording& PrepareRecording();
+    RyufPrepareRecording& PrepareRecording();
     IyufdbPrepareRecordings* DBPrepareRecordings() const { return FDBPrepareRecordings.get(); }
     // The prepared-recording tables, created on first use.
     IyufdbPrepareRecordings& PrepareRecordingTables();
@@ -589,8 +650,11 @@ public:
                      double, std::int32_t, std::int32_t) override
     {
     }
-    // Transponder creation from antennas comes with the live recording; none here yet.
-    TyufTransponderData* AddTransponder(std::uint16_t, TyufTransponderData*, std::int32_t) override { return nullptr; }
+    // A transponder for an antenna without prepared data (AddTransponder below).
+    TyufTransponderData* AddTransponder(std::uint16_t anAntennaID, TyufTransponderData*, std::int32_t aPlayerID) override
+    {
+        return AddTransponder(static_cast<std::int32_t>(anAntennaID), nullptr, aPlayerID);
+    }
     std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData& aTransponder, IyufdbAnalyzeDef* anAnalyzeDef,
                                                        TyufCheckIsCanceled aCheckIsCanceled,
                                                        bool aReadingFromStream) override;
@@ -744,7 +808,7 @@ private:
     std::unique_ptr<IyufdbMarkers> FDBMarkers;
     bool FStoreLivePositions = false;
     std::int32_t FStorePositionInterval = 100;
-    std::unique_ptr<TyufPrepareRecording> FPrepareRec;
+    std::unique_ptr<RyufPrepareRecording> FPrepareRec;
     std::int32_t FPrepareRecordingID = -1;
     std::int32_t FTeamID = 0;
     QString FTeamName;
@@ -784,6 +848,13 @@ private:
     std::unique_ptr<TyufMatchInfo> FMatchInfo;
     bool FIgnoreTimestampCheck = false;
     TyufGame* FSelectedSession = nullptr;
+    // live recording
+    bool FFailureReported = false;
+    std::vector<bool> FRefusedAntennas;
+    std::int32_t FIndexUpdateCount = 0;
+    std::int64_t FIndexUpdateTime = 0;
+    // One live update round at a time (the updater thread, or the play clock while recording).
+    TyufRankedMutex FLiveRoundLock{TyufLockRank::LiveRound};
 };
 
 // The time-of-day part of a date-time (days since 30 December 1899).

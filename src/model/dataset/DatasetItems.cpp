@@ -323,7 +323,7 @@ TyufCamera* TyufDataset::CameraAdd(std::uint8_t aCameraIndex)
         camera = FCameras.back().get();
     }
     if (FPrepareRec)
-        if (const TyufPrepareCamera* prepared = FPrepareRec->CameraByIndex(aCameraIndex)) {
+        if (const RyufPrepareCamera* prepared = FPrepareRec->CameraByIndex(aCameraIndex)) {
             camera->SetAutoFollowStartLine(prepared->LineStart);
             camera->SetAutoFollowFinishLine(prepared->LineFinish);
             camera->SetFollowOrder(prepared->FollowOrder);

@@ -753,8 +753,8 @@ void TyufDataset::ChangeAthletesVest(const QString& anOldVestID, const QString& 
     }
     if (!FPrepareRec)
         return;
-    TyufPrepareTransponder* oldP = FPrepareRec->TransponderByVest(anOldVestID);
-    TyufPrepareTransponder* newP = FPrepareRec->TransponderByVest(aNewVestID);
+    RyufPrepareTransponder* oldP = FPrepareRec->TransponderByVest(anOldVestID);
+    RyufPrepareTransponder* newP = FPrepareRec->TransponderByVest(aNewVestID);
     if (!oldP || !newP)
         return;
     newP->AthleteName = oldP->AthleteName;

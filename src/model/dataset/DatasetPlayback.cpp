@@ -2,7 +2,11 @@
 // clock that the views of one session share.
 #include "model/dataset/Dataset.h"
 
+#include "shared/db/Query.h"
 #include "shared/types/MathSupport.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -291,6 +295,22 @@ void TyufDataset::Cadencer(std::int64_t aTickInMS)
         }
     }
     FLastCadencerTick = aTickInMS;
+    if (!Recording())
+        return;
+    FTimer->AddTime(DurationInMS(), DaysFromDateTime(QDateTime::currentDateTime()));
+    if (aTickInMS - FLastLiveUpdateTick > 100) {
+        QElapsedTimer watch;
+        watch.start();
+        updateLiveData();
+        FLastLiveUpdateTick = aTickInMS;
+        const std::int64_t ticks = watch.nsecsElapsed();
+        if (++FIndexUpdateCount > 1000) {
+            FIndexUpdateCount = 1;
+            FIndexUpdateTime = ticks;
+        } else {
+            FIndexUpdateTime += ticks;
+        }
+    }
 }
 
 } // namespace yuf

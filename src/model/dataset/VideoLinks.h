@@ -35,6 +35,9 @@ public:
     // 0-based camera number; cNoCamera for none.
     std::uint8_t CameraIndex() const { return FCameraIndex; }
     void SetCameraIndex(std::uint8_t v) { FCameraIndex = v; }
+    // The file the camera records into (in the video folder).
+    const QString& RecordingFile() const { return FRecordingFile; }
+    void SetRecordingFile(const QString& v) { FRecordingFile = v; }
     // Video length, ms (0: unknown).
     std::int64_t DurationInMS() const { return FDurationInMS; }
     void SetDurationInMS(std::int64_t v) { FDurationInMS = v; }
@@ -48,6 +51,7 @@ private:
     std::int32_t FStartInMS = 0;
     std::uint8_t FCameraIndex = cNoCamera;
     std::int64_t FDurationInMS = 0;
+    QString FRecordingFile;
 };
 
 class TyufStitchFile : public TNotifyObject {

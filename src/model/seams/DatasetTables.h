@@ -9,7 +9,8 @@
 // hold nothing and find nothing. Table objects are created and used on one thread (QtSql
 // connections are bound to their thread); each is owned by whoever created it.
 //
-// The prepared recording and its transponders and cameras are plain data filled by the tables.
+// The prepared recording and its transponders and cameras are plain records filled by the tables
+// (the table layer's own row classes of the same things carry the T names).
 
 #include "model/seams/DatabaseRows.h"
 #include "shared/stream/BinaryStream.h"
@@ -35,7 +36,7 @@ class TyufTransponderData;
 
 // ---- prepared recordings (plain data) ------------------------------------------------------------
 
-struct TyufPrepareTransponder {
+struct RyufPrepareTransponder {
     std::int32_t TPid = 0;
     QString VestID;
     std::int32_t PlrId = 0;
@@ -52,7 +53,7 @@ struct TyufPrepareTransponder {
     std::uint16_t AntennaID() const { return Antenna1ID; }
 };
 
-struct TyufPrepareCamera {
+struct RyufPrepareCamera {
     std::int32_t CameraIndex = 0;
     QString LineStart;
     QString LineFinish;
@@ -61,7 +62,7 @@ struct TyufPrepareCamera {
 };
 
 // A prepared recording with its transponders (in list order), cameras and connected agility tests.
-class TyufPrepareRecording {
+class RyufPrepareRecording {
 public:
     std::int32_t ID = 0;
     std::int32_t PitchID = 0;
@@ -69,26 +70,26 @@ public:
     std::int32_t DatasetType = 0;
     std::int32_t AnalyzeDefID = 0;
     std::int32_t TeamID = 0;
-    std::vector<TyufPrepareTransponder> Transponders;
-    std::vector<TyufPrepareCamera> Cameras;
+    std::vector<RyufPrepareTransponder> Transponders;
+    std::vector<RyufPrepareCamera> Cameras;
     std::vector<std::int32_t> AgilityTestIDs;
 
     std::int32_t GetTeamID() const { return TeamID; }
     // The largest TPid of the transponders, 0 without any.
     std::int32_t GetMaxTransponderID() const;
     // The transponder whose first antenna is the id (0 finds none), or nullptr.
-    TyufPrepareTransponder* TransponderByAntenna(std::uint16_t antennaID);
+    RyufPrepareTransponder* TransponderByAntenna(std::uint16_t antennaID);
     // The transponder with exactly that vest id, or nullptr.
-    TyufPrepareTransponder* TransponderByVest(const QString& vestID);
+    RyufPrepareTransponder* TransponderByVest(const QString& vestID);
     std::int32_t GetAglCount() const { return static_cast<std::int32_t>(AgilityTestIDs.size()); }
     // The agility id of the connected test at the index (std::out_of_range outside).
     std::int32_t GetAgilityTest(std::int32_t index) const { return AgilityTestIDs.at(static_cast<std::size_t>(index)); }
     // The camera of that index, or nullptr.
-    const TyufPrepareCamera* CameraByIndex(std::int32_t cameraIndex) const;
+    const RyufPrepareCamera* CameraByIndex(std::int32_t cameraIndex) const;
 };
 
 // An inventory transponder: the tags it carries, its role and its description (the vest id).
-struct TyufAvailableTransponder {
+struct RyufAvailableTransponder {
     std::uint16_t Antenna1ID = 0, Antenna2ID = 0, Antenna3ID = 0, Antenna4ID = 0;
     std::int32_t TPRole = 0;
     QString Description;
@@ -98,13 +99,13 @@ class IyufdbPrepareRecordings {
 public:
     virtual ~IyufdbPrepareRecordings() = default;
     // Fills the object with the recording's row and transponders; false when there is no such row.
-    virtual bool GetPrepareRecordingAndAntennas(std::int32_t id, TyufPrepareRecording& rec) = 0;
-    virtual void GetCameraSetup(TyufPrepareRecording& rec) = 0;
-    virtual void GetConnectedAgilityTests(TyufPrepareRecording& rec) = 0;
+    virtual bool GetPrepareRecordingAndAntennas(std::int32_t id, RyufPrepareRecording& rec) = 0;
+    virtual void GetCameraSetup(RyufPrepareRecording& rec) = 0;
+    virtual void GetConnectedAgilityTests(RyufPrepareRecording& rec) = 0;
     // The inventory transponder that carries the id as any of its four antennas.
-    virtual std::optional<TyufAvailableTransponder> GetAvailableByAntenna(std::uint16_t antennaID) = 0;
+    virtual std::optional<RyufAvailableTransponder> GetAvailableByAntenna(std::uint16_t antennaID) = 0;
     // The transponder settings file text of a prepared recording (emptied first).
-    virtual void CreateRadeveTPIni(const TyufPrepareRecording* rec, QStringList& lines, bool allDisabled) = 0;
+    virtual void CreateRadeveTPIni(const RyufPrepareRecording* rec, QStringList& lines, bool allDisabled) = 0;
 };
 
 // ---- the dataset's own row ---------------------------------------------------------------------

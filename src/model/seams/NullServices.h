@@ -121,11 +121,11 @@ public:
 
 class TyufNullPrepareRecordings : public IyufdbPrepareRecordings {
 public:
-    bool GetPrepareRecordingAndAntennas(std::int32_t, TyufPrepareRecording&) override { return false; }
-    void GetCameraSetup(TyufPrepareRecording&) override {}
-    void GetConnectedAgilityTests(TyufPrepareRecording&) override {}
-    std::optional<TyufAvailableTransponder> GetAvailableByAntenna(std::uint16_t) override { return std::nullopt; }
-    void CreateRadeveTPIni(const TyufPrepareRecording*, QStringList& lines, bool) override { lines.clear(); }
+    bool GetPrepareRecordingAndAntennas(std::int32_t, RyufPrepareRecording&) override { return false; }
+    void GetCameraSetup(RyufPrepareRecording&) override {}
+    void GetConnectedAgilityTests(RyufPrepareRecording&) override {}
+    std::optional<RyufAvailableTransponder> GetAvailableByAntenna(std::uint16_t) override { return std::nullopt; }
+    void CreateRadeveTPIni(const RyufPrepareRecording*, QStringList& lines, bool) override { lines.clear(); }
 };
 
 class TyufNullMarkers final : public IyufdbMarkers {

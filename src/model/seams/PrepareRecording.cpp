@@ -4,7 +4,7 @@
 
 namespace yuf {
 
-std::int32_t TyufPrepareRecording::GetMaxTransponderID() const
+std::int32_t RyufPrepareRecording::GetMaxTransponderID() const
 {
     std::int32_t result = 0;
     for (const auto& t : Transponders)
@@ -12,7 +12,7 @@ std::int32_t TyufPrepareRecording::GetMaxTransponderID() const
     return result;
 }
 
-TyufPrepareTransponder* TyufPrepareRecording::TransponderByAntenna(std::uint16_t antennaID)
+RyufPrepareTransponder* RyufPrepareRecording::TransponderByAntenna(std::uint16_t antennaID)
 {
     if (antennaID == 0)
         return nullptr;
@@ -22,7 +22,7 @@ TyufPrepareTransponder* TyufPrepareRecording::TransponderByAntenna(std::uint16_t
     return nullptr;
 }
 
-TyufPrepareTransponder* TyufPrepareRecording::TransponderByVest(const QString& vestID)
+RyufPrepareTransponder* RyufPrepareRecording::TransponderByVest(const QString& vestID)
 {
     for (auto& t : Transponders)
         if (t.VestID == vestID)
@@ -30,7 +30,7 @@ TyufPrepareTransponder* TyufPrepareRecording::TransponderByVest(const QString& v
     return nullptr;
 }
 
-const TyufPrepareCamera* TyufPrepareRecording::CameraByIndex(std::int32_t cameraIndex) const
+const RyufPrepareCamera* RyufPrepareRecording::CameraByIndex(std::int32_t cameraIndex) const
 {
     for (const auto& c : Cameras)
         if (c.CameraIndex == cameraIndex)

@@ -13,8 +13,9 @@ enum TyufTransponderRole : std::uint8_t {
     roleBall = 1,
     roleReferee = 2,
     rolePlayerHome = 3,
-    rolePlayerVisitor = 4
+    rolePlayerVisitor = 4,
+    rolePlayerTrackingObject = 5 // a tracked object
 };
-YUF_ENUM_RANGE(TyufTransponderRole, roleAthlete, rolePlayerVisitor);
+YUF_ENUM_RANGE(TyufTransponderRole, roleAthlete, rolePlayerTrackingObject);
 
 } // namespace yuf

@@ -593,7 +593,7 @@ TEST(DatasetContainer, PlayListItemsGoToTheSelectedListOrIntoTheAthletesTree)
 TEST(DatasetContainer, CameraAddKeepsOneTrackPerIndexAndTakesThePreparedSettings)
 {
     TyufDataset ds;
-    TyufPrepareCamera cam;
+    RyufPrepareCamera cam;
     cam.CameraIndex = 2;
     cam.LineStart = "start";
     cam.LineFinish = "finish";

@@ -373,8 +373,8 @@ TEST(DatasetLookups, ChangeAthletesVestMovesTheAthleteOrThePreparedEntry)
     EXPECT_EQ(oldT->GetAthleteName(), "Old Vest") << "the old one keeps its data";
 
     // The new vest is not in the dataset: the prepared recording's entries move.
-    TyufPrepareRecording& rec = ds.PrepareRecording();
-    TyufPrepareTransponder prepOld, prepNew;
+    RyufPrepareRecording& rec = ds.PrepareRecording();
+    RyufPrepareTransponder prepOld, prepNew;
     prepOld.TPid = 1;
     prepOld.VestID = "7";
     prepOld.PlrId = 44;
