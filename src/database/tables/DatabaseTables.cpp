@@ -1,6 +1,7 @@
 #include "database/tables/DatabaseTables.h"
 
 #include "database/analysis/AnalyzeDefs.h"
+#include "database/tables/PreparationTables.h"
 #include "database/athlete/GameSpeed.h"
 #include "database/athlete/Players.h"
 #include "database/athlete/Teams.h"
@@ -397,7 +398,7 @@ std::unique_ptr<IyufdbAgilityDefinitionList> TyufDatabaseTables::createAgilityDe
 
 std::unique_ptr<IyufdbPrepareRecordings> TyufDatabaseTables::createPrepareRecordings(TyufDatabase* db)
 {
-    return FNull.createPrepareRecordings(db);
+    return db ? CreatePrepareRecordingsSeam(db) : FNull.createPrepareRecordings(db);
 }
 
 std::unique_ptr<IyufdbMarkers> TyufDatabaseTables::createMarkers(TyufDatabase* db)
@@ -412,7 +413,7 @@ std::unique_ptr<IyufdbClock> TyufDatabaseTables::createClock(TyufDatabase* db, s
 
 std::unique_ptr<IyufDBMeasurementPitches> TyufDatabaseTables::createMeasurementPitches(TyufDatabase* db)
 {
-    return FNull.createMeasurementPitches(db);
+    return db ? CreateMeasurementPitchesSeam(db) : FNull.createMeasurementPitches(db);
 }
 
 std::unique_ptr<IyufTransponderPositions> TyufDatabaseTables::createTransponderPositions(TyufDataset& dataset)
