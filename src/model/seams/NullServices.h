@@ -153,7 +153,7 @@ public:
     void Refresh(std::int32_t, std::int32_t) override {}
 };
 
-// Null tables for every database; transponders get no rows.
+// Null tables for every database; transponders get no rows. (A test may extend it.)
 class TyufNullDatasetTables : public IyufDatasetTablesFactory {
 public:
     std::unique_ptr<IyufdbDataset> createDatasetRow(TyufDatabase*) override;

@@ -65,7 +65,7 @@ private:
     std::int32_t last_ = 0;
 };
 
-class ClockTables final : public IyufDatasetTablesFactory {
+class ClockTables final : public TyufNullDatasetTables {
 public:
     std::vector<RyufdbClockData> rows;
     int propertySaves = 0;
@@ -78,6 +78,7 @@ public:
     private:
         int& n_;
     };
+
     std::unique_ptr<IyufdbClock> createClock(TyufDatabase*, std::int32_t) override
     {
         return std::make_unique<RecordingClock>(rows);
@@ -86,49 +87,6 @@ public:
     {
         return std::make_unique<Properties>(propertySaves);
     }
-    std::unique_ptr<IyufdbDataset> createDatasetRow(TyufDatabase* db) override { return nulls.createDatasetRow(db); }
-    std::unique_ptr<IyufdbDatasets> createDatasets(TyufDatabase* db) override { return nulls.createDatasets(db); }
-    std::unique_ptr<IyufdbPlayers> createPlayers(TyufDatabase* db) override { return nulls.createPlayers(db); }
-    std::unique_ptr<IyufdbMIPPlayers> createMIPPlayers(TyufDatabase* db) override { return nulls.createMIPPlayers(db); }
-    std::unique_ptr<IyufdbTransponders> createTransponders(TyufDatabase* db) override
-    {
-        return nulls.createTransponders(db);
-    }
-    std::unique_ptr<IyufdbTeams> createTeams(TyufDatabase* db) override { return nulls.createTeams(db); }
-    std::unique_ptr<IyufdbDeviceTypes> createDeviceTypes(TyufDatabase* db) override { return nulls.createDeviceTypes(db); }
-    std::unique_ptr<IyufdbDeviceTypeSettingsTable> createDeviceTypeSettings(TyufDatabase* db) override
-    {
-        return nulls.createDeviceTypeSettings(db);
-    }
-    std::unique_ptr<IyufdbAnalyzeDefinitionsTable> createAnalyzeDefinitions(TyufDatabase* db) override
-    {
-        return nulls.createAnalyzeDefinitions(db);
-    }
-    std::unique_ptr<IyufdbAgilityDefinitionList> createAgilityDefinitions(TyufDatabaseConnection* c) override
-    {
-        return nulls.createAgilityDefinitions(c);
-    }
-    std::unique_ptr<IyufdbPrepareRecordings> createPrepareRecordings(TyufDatabase* db) override
-    {
-        return nulls.createPrepareRecordings(db);
-    }
-    std::unique_ptr<IyufdbMarkers> createMarkers(TyufDatabase* db) override { return nulls.createMarkers(db); }
-    std::unique_ptr<IyufDBMeasurementPitches> createMeasurementPitches(TyufDatabase* db) override
-    {
-        return nulls.createMeasurementPitches(db);
-    }
-    std::unique_ptr<IyufTransponderPositions> createTransponderPositions(TyufDataset& ds) override
-    {
-        return nulls.createTransponderPositions(ds);
-    }
-    std::unique_ptr<IyufdbTransponder> createDBTransponder(TyufDatabase*) override { return nullptr; }
-    std::unique_ptr<IyufdbPosition> createDBPosition(TyufDatabase*, std::int32_t, std::int32_t) override
-    {
-        return nullptr;
-    }
-
-private:
-    TyufNullDatasetTables nulls;
 };
 
 } // namespace

@@ -99,7 +99,7 @@ private:
 
 // The null tables but for the athletes, the preparations and the pitches (each dataset gets its
 // own objects; the test reads them through the pointers kept here).
-class Tables final : public IyufDatasetTablesFactory {
+class Tables final : public TyufNullDatasetTables {
 public:
     Players* players = nullptr;
     Preparations* preparations = nullptr;
@@ -123,48 +123,6 @@ public:
     {
         return std::make_unique<Pitches>(pitchType);
     }
-    std::unique_ptr<IyufdbDataset> createDatasetRow(TyufDatabase* db) override { return nulls.createDatasetRow(db); }
-    std::unique_ptr<IyufdbDatasets> createDatasets(TyufDatabase* db) override { return nulls.createDatasets(db); }
-    std::unique_ptr<IyufDatasetToDatabase> createDatasetToDatabase(TyufDatabase* db) override
-    {
-        return nulls.createDatasetToDatabase(db);
-    }
-    std::unique_ptr<IyufdbMIPPlayers> createMIPPlayers(TyufDatabase* db) override { return nulls.createMIPPlayers(db); }
-    std::unique_ptr<IyufdbTransponders> createTransponders(TyufDatabase* db) override
-    {
-        return nulls.createTransponders(db);
-    }
-    std::unique_ptr<IyufdbTeams> createTeams(TyufDatabase* db) override { return nulls.createTeams(db); }
-    std::unique_ptr<IyufdbDeviceTypes> createDeviceTypes(TyufDatabase* db) override { return nulls.createDeviceTypes(db); }
-    std::unique_ptr<IyufdbDeviceTypeSettingsTable> createDeviceTypeSettings(TyufDatabase* db) override
-    {
-        return nulls.createDeviceTypeSettings(db);
-    }
-    std::unique_ptr<IyufdbAnalyzeDefinitionsTable> createAnalyzeDefinitions(TyufDatabase* db) override
-    {
-        return nulls.createAnalyzeDefinitions(db);
-    }
-    std::unique_ptr<IyufdbAgilityDefinitionList> createAgilityDefinitions(TyufDatabaseConnection* c) override
-    {
-        return nulls.createAgilityDefinitions(c);
-    }
-    std::unique_ptr<IyufdbMarkers> createMarkers(TyufDatabase* db) override { return nulls.createMarkers(db); }
-    std::unique_ptr<IyufdbClock> createClock(TyufDatabase* db, std::int32_t id) override
-    {
-        return nulls.createClock(db, id);
-    }
-    std::unique_ptr<IyufTransponderPositions> createTransponderPositions(TyufDataset& ds) override
-    {
-        return nulls.createTransponderPositions(ds);
-    }
-    std::unique_ptr<IyufdbTransponder> createDBTransponder(TyufDatabase*) override { return nullptr; }
-    std::unique_ptr<IyufdbPosition> createDBPosition(TyufDatabase*, std::int32_t, std::int32_t) override
-    {
-        return nullptr;
-    }
-
-private:
-    TyufNullDatasetTables nulls;
 };
 
 RyufPrepareTransponder prepared(std::int32_t tpid, std::uint16_t a1, std::int32_t plrID = 0, bool enabled = true)
