@@ -1,37 +1,40 @@
-// ThreadSanitizer suppressions shared by every test program.
+// ThreadSanitizer settings shared by every test program.
 //
-// Neither Qt nor glibc is built with ThreadSanitizer, so the locks and atomics inside them are
-// invisible to it. Each entry names a place inside those libraries where a report comes from that
-// blind spot, never a function or lock of ours:
-// - tzset_internal: Qt re-reads the time zone (tzset) before every local-time conversion, from
-//   whichever thread converts; glibc guards its time-zone state with an internal lock (needs the
-//   libc debug symbols to name the frame, which scripts/setup installs);
-// - QObject::event: a queued call (QMetaObject::invokeMethod from a worker thread) reaches the
-//   main thread through QCoreApplication's event queue, whose mutex lives in libQt6Core: what the
-//   worker put into the call looks unsynchronised when QObject::event runs it;
-// - QArrayData::reallocateUnaligned: Qt grows a string or list block in place once its reference
-//   count reads 1, a relaxed read that orders nothing, so the thread that dropped the last other
-//   reference (a logger's queued copy of a line) looks unordered with the growth; Qt's pool
-//   threads also grow their own bookkeeping lists under the pool's mutex. A race on the string or
-//   list object itself is still reported: its fields are written by Qt's inline code, which is
-//   compiled into our programs and checked;
-// - QWaitCondition::~QWaitCondition: a pool thread that expired is joined through QThread's own
-//   mutex before its wait condition is destroyed, which the checker does not see.
+// Neither Qt, GLib nor the C and C++ run-time libraries are built with ThreadSanitizer, so the
+// locks and atomics inside them are invisible to it: Qt's thread pool, event queues, implicitly
+// shared strings and its helper threads (proxy look-up, painting) and glibc's time-zone state would
+// all look like races. Two settings keep those out without hiding ours:
+// - ignore_noninstrumented_modules: memory that one of those libraries allocates, frees, copies or
+//   fills through the checked C functions is not taken for an access of ours. Locks and thread
+//   starts from those libraries still count, and every access made by our code (also by Qt's
+//   inline code compiled into it) is still checked;
+// - two suppressions for the one hand-over between our own code on two threads that passes only
+//   through Qt: a queued call (QMetaObject::invokeMethod to an object of another thread) travels
+//   through the receiver's event queue under a mutex inside libQt6Core, so what the caller put
+//   into the call looks unsynchronised when QObject::event runs it on the other thread, and a
+//   blocking queued call is freed by its caller (in QMetaObject::invokeMethodImpl) after a
+//   semaphore inside Qt said it ran.
 // Tasks for QThreadPool go through startPoolTask (shared/thread/PoolTask.h), whose hand-over the
-// checker sees, so the pool needs no entry here.
+// checker sees; child processes are started so that the checker keeps following the parent
+// (TsanChildProcesses.cpp).
 //
-// A program whose own threads are only Qt's (sockets, painting) adds its entries by defining
-// yufTsanProgramSuppressions(). Without ThreadSanitizer these are unused functions.
+// A program adds entries of its own by defining yufTsanProgramSuppressions() (with the reason).
+// Without ThreadSanitizer these are unused functions.
 
 extern "C" const char* __tsan_default_suppressions();
+extern "C" const char* __tsan_default_options();
 extern "C" const char* yufTsanProgramSuppressions() __attribute__((weak));
+
+// Like the list below, read while the checker starts: not instrumented.
+extern "C" __attribute__((no_sanitize("thread"))) const char* __tsan_default_options()
+{
+    return "ignore_noninstrumented_modules=1";
+}
 
 namespace {
 
-const char cShared[] = "race:tzset_internal\n"
-                       "race:QObject::event\n"
-                       "race:QArrayData::reallocateUnaligned\n"
-                       "race:QWaitCondition::~QWaitCondition\n";
+const char cShared[] = "race:QObject::event\n"
+                       "race:QMetaObject::invokeMethodImpl\n";
 
 // ThreadSanitizer asks for the list while it starts, before its own memory is set up: the list is
 // put together without allocating and by code that it does not instrument.
