@@ -670,6 +670,7 @@ public:
     RyufMarkerInfo getMarker(std::int32_t anIndex) override;
     std::int32_t BallPossTeamExtern(std::int32_t aTimeInMS) override;
     std::int32_t BallAliveExtern(std::int32_t aTimeInMS) override;
+    std::int32_t BallPossesion(std::int32_t aTimeInMS) override;
     TyufTransponderIdSet CalcOffSide(std::int32_t aTimeInMS, TyufTransponderData* aPlayerWithBall,
                                      IyufGameServices* aCurrentGame, TyufGroup* aTeamWithBall,
                                      TyufGroup* aTeamOpponent, std::int32_t aBallId) override;

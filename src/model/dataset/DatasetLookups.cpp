@@ -563,6 +563,19 @@ std::int32_t TyufDataset::BallAliveExtern(std::int32_t aTimeInMS)
     return frame ? frame->BallAlive : -1;
 }
 
+std::int32_t TyufDataset::BallPossesion(std::int32_t aTimeInMS)
+{
+    if (FBallPossesionTimeFrame <= 0 || aTimeInMS < 0)
+        return 0;
+    const std::size_t frame = static_cast<std::size_t>(aTimeInMS / FBallPossesionTimeFrame);
+    if (frame >= FPlayerWithBallData.size())
+        return 0;
+    const RyufBallData& d = FPlayerWithBallData[frame];
+    if (d.Transition != 0)
+        return d.Transition == 1 ? 3 : d.Transition == 2 ? 4 : 0;
+    return d.TeamID == 1 || d.TeamID == 2 ? d.TeamID : 0;
+}
+
 TyufMarker* TyufDataset::FindClosestMarker(std::int32_t aTimeInMS, std::int32_t aRange)
 {
     TyufDatasetReadGuard g(FLock);

@@ -208,11 +208,12 @@ public:
     virtual void ChangeInitCalcObjects(TyufCalculationTypes types) = 0;
     virtual void SetStartTimeInMS(std::int32_t ms) = 0;
     virtual void SetEndTimeInMS(std::int32_t ms) = 0;
-    // Replays the range in steps of timeFrame ms.
-    virtual void Execute(std::int32_t timeFrame) = 0;
+    // Replays the range in steps of timeFrame ms; false when a step failed (or there is nothing
+    // to read).
+    virtual bool Execute(std::int32_t timeFrame) = 0;
     // Processes one time step: asks the transponder for position, speed, acceleration and heart
-    // rate and updates every figure.
-    virtual void ProcessTimeFrame(std::int32_t timeInMS, bool live) = 0;
+    // rate and updates every figure; false when a figure failed in this step.
+    virtual bool ProcessTimeFrame(std::int32_t timeInMS, bool live) = 0;
 
     // The calculation's own record inside the transponder record.
     virtual void ReadFromStream(BinaryReader& r, std::int32_t version) = 0;

@@ -7,6 +7,7 @@
 // its Get...Object operation for code of that layer.
 
 #include "shared/types/Enums.h"
+#include "shared/types/IsolatedTypes.h"
 
 #include <QString>
 
@@ -19,6 +20,8 @@ class TyufdbTransponder;
 class TyufdbPosition;
 class TyufdbAnalyzeDef;
 class TyufdbAgilityDefinition;
+class TyufdbCategories;
+class TyufZones;
 
 // A player row linked to a transponder row.
 class IyufdbPlayer {
@@ -135,11 +138,77 @@ public:
     virtual IyufdbDeviceTypeSetting* DeviceTypeSettingByID(std::int32_t id) = 0;
 };
 
-// One analysis definition: what the transponder store reads of it.
+// The thresholds of an analysis definition that the analysis engine copies into a calculation,
+// as the definition stores them (speeds m/s, accelerations m/s^2, MS milliseconds, MM millimetres).
+struct RyufAnalyzeDefThresholds {
+    std::int32_t ID = 0;
+    std::int32_t AnlType = 1; // 0 selects the speed without the upper limit
+    TyufZoneClass SpeedZone = zoneAbsolute;
+    TyufZoneClass HeartrateZone = zoneAbsolute;
+    TyufZoneClass AccelZone = zoneAbsolute;
+    bool HeartrateOnly1minute = false;
+    double SprintMinSprintSpeed = 0;
+    std::int32_t SprintMinSprintTimeMS = 0;
+    double SprintMaxStandSpeed = 0;
+    std::int32_t SprintMinStandTimeMS = 0;
+    double AccelMinSpeed = 0;
+    double AccelminAccel = 0;
+    std::int32_t AccelMinSpeedTimeMS = 0;
+    std::int32_t AccelMinAccelTimeMS = 0;
+    double MaxValidAccel = 0;
+    double MaxValidSpeed = 0;
+    bool SprintShowInvalid = false;
+    bool SplitAccelAndDecel = false;
+    double HMLDistMinSpeed = 0;
+    double HMLDistMinAccel = 0;
+    TyufHeatmapResolution HeatmapResolution = hmrNone;
+    bool HeatmapDoCalc = false;
+    bool MIPDoCalc = false;
+    double IcehockeyActionMinSpeed = 0;
+    double IcehockeyActionMinAccel = 0;
+    std::int32_t IcehockeyActionMinAccelTime = 0;
+    double IcehockeyActionMinDecel = 0;
+    std::int32_t IcehockeyActionMinTime = 0;
+    std::int32_t IcehockeyActionMaxTime = 0;
+    double IcehockeyActionMinDeltaSpeed = 0;
+    std::int32_t IcehockeyShiftsTransitionTime = 0;
+    std::int32_t IcehockeyShiftsTransitionDistanceIn = 0;
+    std::int32_t IcehockeyShiftsTransitionDistanceOut = 0;
+    double GallopMinImpact = 0;
+    std::int32_t GallopMinDurationMS = 0;
+    std::int32_t GallopMinThresholdMS = 0;
+    std::int32_t GallopMinDistObstacleMM = 0;
+    std::int32_t RSMinSprintCat = 0;
+    std::int32_t RSMaxTimeBetweenMS = 0;
+    std::int32_t RSMinNumberSprints = 0;
+};
+
+// The zone sets of a definition, in the order the definition keeps them.
+enum TyufAnalyzeDefZoneSet : std::uint8_t {
+    adzSpeedAbsolute = 0, adzSpeedRelative, adzHeartbeatAbsolute, adzHeartbeatRelative, adzAccelAbsolute,
+    adzAccelRelative, adzDecelAbsolute, adzDecelRelative, adzPowerAbsolute
+};
+// The category sets of a definition, in the order the definition keeps them.
+enum TyufAnalyzeDefCategorySet : std::uint8_t { adcSprint = 0, adcAcceleration, adcDeceleration, adcImpact };
+
+// One analysis definition: what the transponder store and the analysis engine read of it. The
+// engine reads a definition from several threads at once (parallel rebuilds): the const
+// operations must not change it.
 class IyufdbAnalyzeDef {
 public:
     virtual ~IyufdbAnalyzeDef() = default;
     virtual TyufdbAnalyzeDef* GetAnalyzeDefObject() = 0;
+
+    // ---- what the analysis engine reads (a definition that does not give them has none)
+    virtual RyufAnalyzeDefThresholds AnalysisThresholds() const { return {}; }
+    // The zone or category set, nullptr when the definition has none.
+    virtual const TyufZones* AnalysisZones(TyufAnalyzeDefZoneSet) const { return nullptr; }
+    virtual const TyufdbCategories* AnalysisCategories(TyufAnalyzeDefCategorySet) const { return nullptr; }
+    // The high-intensity speed threshold (m/s) for an athlete of that maximum speed.
+    virtual double HighIntensitySpeed(double /*athleteMaxSpeed*/) const { return 0; }
+    // The lower bound (percent) of the relative heart-rate zone chosen as high zone; 0 for none.
+    virtual double HighIntensityHeartRatePercent() const { return 0; }
+
     // Number of zones of each zone list (they size the bin indexes).
     virtual std::int32_t SpeedZonesAbsoluteCount() const = 0;
     virtual std::int32_t SpeedZonesRelativeCount() const = 0;

@@ -152,6 +152,9 @@ public:
     virtual std::int32_t BallPossTeamExtern(std::int32_t aTimeStampInMS) = 0;
     // Ball-alive byte of the external ball frame; -1 without frames.
     virtual std::int32_t BallAliveExtern(std::int32_t aTimeStampInMS) = 0;
+    // Possession code of the ball-possession frame at the time: 1 or 2 the first or second team
+    // has the ball, 3 or 4 a transition of kind 1 or 2, 0 none (also without frames or beyond them).
+    virtual std::int32_t BallPossesion(std::int32_t /*aTimeStampInMS*/) { return 0; }
     // The team-mates of the player with the ball that stand offside (see OffsideSet in the group
     // library for the rule, which a dataset may use). aBallId: the ball's TPid, -1 for none.
     virtual TyufTransponderIdSet CalcOffSide(std::int32_t aTimeStampInMS, TyufTransponderData* aPlayerWithBall,

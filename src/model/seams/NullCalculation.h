@@ -11,6 +11,44 @@
 
 namespace yuf {
 
+// Figures that report zeros and no zone values: what a calculation hands out for the figures that
+// are always present when it does not compute them.
+struct TyufNullFigures {
+    struct Energy final : IyufEnergyFigure {
+        double EnergyInkCal() const override { return 0; }
+        TyufArrayBinZoneSamples GetBinValues() const override { return {}; }
+    };
+    struct HML final : IyufHMLDistanceFigure {
+        double GetTotalDistanceInMM() const override { return 0; }
+    };
+    struct Distance final : IyufDistanceFigure {
+        double FTotalValue() const override { return 0; }
+        double GetHIDinMM() const override { return 0; }
+    };
+    struct Heart final : IyufHeartFigure {
+        double Index() const override { return 0; }
+        std::int32_t FHITimeInMS() const override { return 0; }
+        TyufArrayBinZoneSamples GetBinValues() const override { return {}; }
+    };
+    struct Speed final : IyufSpeedFigure {
+        double Index() const override { return 0; }
+        TyufArrayBinZoneSamples GetBinValues() const override { return {}; }
+    };
+    struct Accel final : IyufAccelFigure {
+        double AccelIndex() const override { return 0; }
+        double DecelIndex() const override { return 0; }
+        TyufArrayBinZoneSamples GetAccelBinValues() const override { return {}; }
+        TyufArrayBinZoneSamples GetDecelBinZones() const override { return {}; }
+    };
+
+    Energy energy;
+    HML hml;
+    Distance distance;
+    Heart heart;
+    Speed speed;
+    Accel accel;
+};
+
 class TyufNullCalculation final : public IyufCalculation {
 public:
     TyufNullCalculation();
@@ -53,8 +91,8 @@ public:
     void ChangeInitCalcObjects(TyufCalculationTypes) override {}
     void SetStartTimeInMS(std::int32_t) override {}
     void SetEndTimeInMS(std::int32_t) override {}
-    void Execute(std::int32_t) override {}
-    void ProcessTimeFrame(std::int32_t timeInMS, bool live) override;
+    bool Execute(std::int32_t) override { return true; }
+    bool ProcessTimeFrame(std::int32_t timeInMS, bool live) override;
     void ReadFromStream(BinaryReader&, std::int32_t) override {}
     void writeToStream(BinaryWriter&) const override {}
     void SetCanAccessDatabase(bool) override {}
@@ -62,8 +100,7 @@ public:
     void Finalize() override {}
 
 private:
-    struct Figures;
-    std::unique_ptr<Figures> figures_;
+    std::unique_ptr<TyufNullFigures> figures_;
     std::int32_t timeFrame_ = 0;
     std::int32_t transponderID_ = 0;
     std::int64_t processed_ = 0;

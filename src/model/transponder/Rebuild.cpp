@@ -5,6 +5,7 @@
 #include "model/transponder/TransponderData.h"
 
 #include "shared/log/Logger.h"
+#include "shared/types/MathSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,17 +15,6 @@
 namespace yuf {
 
 namespace {
-
-// Nearest integer (halves to even) limited to the range of T; NaN gives 0.
-template <typename T>
-T roundClamped(double v)
-{
-    if (std::isnan(v))
-        return T{0};
-    const double lo = static_cast<double>(std::numeric_limits<T>::min());
-    const double hi = static_cast<double>(std::numeric_limits<T>::max());
-    return static_cast<T>(std::nearbyint(std::clamp(v, lo, hi)));
-}
 
 // A slot on the field needs a sample no further than this from its start (ms).
 constexpr std::int32_t cOnFieldSampleRangeInMS = 5000;
@@ -126,9 +116,9 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
     for (std::int32_t n = 0; n < slotCount; ++n) {
         const RyufCalculatedPosition& p = pos[static_cast<std::size_t>(n)];
         RyufSampleIdx10Hz& slot = FIndex.Slot(n);
-        slot.XinMM = roundClamped<std::int32_t>(p.XinM * 1000);
-        slot.YinMM = roundClamped<std::int32_t>(p.YinM * 1000);
-        slot.ZinMM = roundClamped<std::int32_t>(p.ZinM * 1000);
+        slot.XinMM = RoundClamped<std::int32_t>(p.XinM * 1000);
+        slot.YinMM = RoundClamped<std::int32_t>(p.YinM * 1000);
+        slot.ZinMM = RoundClamped<std::int32_t>(p.ZinM * 1000);
         const std::int32_t t = n * 100;
         const std::int32_t nearest = std::max(0, getSampleIndex(t));
         const bool recent = std::abs(t - sampleTime(nearest)) <= cOnFieldSampleRangeInMS;
@@ -196,17 +186,17 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
             if (qOn && prevOn) {
                 const double d = std::hypot(q.XinM - prev.XinM, q.YinM - prev.YinM);
                 if (d / (interval / 1000.0) < cMaxDistanceSpeed)
-                    slot.CumDistanceInMM += roundClamped<std::int32_t>(d * 1000);
+                    slot.CumDistanceInMM += RoundClamped<std::int32_t>(d * 1000);
             }
             bool valid = false;
             const double speed = calcSpeed(tau, valid, 0);
             if (valid) {
                 const double accel = calcAcceleration(tau);
-                slot.FSpeedMMS = roundClamped<std::uint16_t>(speed * 1000);
-                slot.FAcceleration = roundClamped<std::int16_t>(accel * 1000);
+                slot.FSpeedMMS = RoundClamped<std::uint16_t>(speed * 1000);
+                slot.FAcceleration = RoundClamped<std::int16_t>(accel * 1000);
                 if (n > 12 && FRole != roleBall) {
-                    slot.FHeartbeat = roundClamped<std::uint16_t>(calcHeartbeat(tau, showSpikes) * 100);
-                    slot.CumEnergyConsumption += roundClamped<std::int32_t>(
+                    slot.FHeartbeat = RoundClamped<std::uint16_t>(calcHeartbeat(tau, showSpikes) * 100);
+                    slot.CumEnergyConsumption += RoundClamped<std::int32_t>(
                         calcEnergy(speed, accel, cSimpleEnergyCostFactor) * interval / 1000.0 * FAthleteWeight);
                 }
             }

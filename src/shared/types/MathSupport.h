@@ -3,7 +3,10 @@
 // overflow) are errors of this system: they raise EyufMathError subclasses from explicit checks,
 // never hardware traps. Rounding is to the nearest integer with halves to even.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace yuf {
@@ -35,6 +38,18 @@ inline constexpr double c3PiHalf = 4.71238898038469;
 std::int64_t Round(double v);
 // As Round, for results that must fit 32 bits; a larger result raises EyufOverflow.
 std::int32_t RoundInt32(double v);
+
+// Nearest integer (halves to even) limited to the range of T: infinities give the limits, NaN 0.
+// For values handed on whatever they are (index slots, zone totals), where Round would raise.
+template <typename T>
+T RoundClamped(double v)
+{
+    if (std::isnan(v))
+        return T{0};
+    const double lo = static_cast<double>(std::numeric_limits<T>::min());
+    const double hi = static_cast<double>(std::numeric_limits<T>::max());
+    return static_cast<T>(std::nearbyint(std::clamp(v, lo, hi)));
+}
 
 // Returns v, or raises EyufInvalidOp for NaN and EyufOverflow for an infinity.
 double checkedValue(double v);

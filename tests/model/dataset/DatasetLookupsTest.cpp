@@ -224,6 +224,13 @@ TEST(DatasetLookups, BallPossessionFrames)
     EXPECT_EQ(ds.BallPossTeamExtern(39), 2);
     EXPECT_EQ(ds.BallAliveExtern(39), 1);
     EXPECT_EQ(ds.PlayerWithBallExternal(40), nullptr);
+
+    // Possession codes of the frames (10 ms each): team, transitions, unknown values.
+    ds.PlayerWithBallData() = {{0, 1, 0, 0}, {0, 2, 0, 0}, {0, 3, 0, 0}, {0, 1, 1, 0}, {0, 1, 2, 0}, {0, 2, 7, 0}};
+    const std::int32_t codes[] = {1, 2, 0, 3, 4, 0, 0};
+    for (int frame = 0; frame < 7; ++frame)
+        EXPECT_EQ(ds.BallPossesion(frame * 10 + 5), codes[frame]) << "frame " << frame;
+    EXPECT_EQ(ds.BallPossesion(-1), 0);
 }
 
 TEST(DatasetLookups, ClosestPartBoundaryName)

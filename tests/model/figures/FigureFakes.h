@@ -93,8 +93,8 @@ public:
     void ChangeInitCalcObjects(TyufCalculationTypes) override {}
     void SetStartTimeInMS(std::int32_t) override {}
     void SetEndTimeInMS(std::int32_t) override {}
-    void Execute(std::int32_t) override {}
-    void ProcessTimeFrame(std::int32_t, bool) override {}
+    bool Execute(std::int32_t) override { return true; }
+    bool ProcessTimeFrame(std::int32_t, bool) override { return true; }
     void ReadFromStream(BinaryReader&, std::int32_t) override {}
     void writeToStream(BinaryWriter&) const override {}
     void SetCanAccessDatabase(bool) override {}

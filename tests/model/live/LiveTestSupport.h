@@ -63,14 +63,14 @@ public:
     void ChangeInitCalcObjects(TyufCalculationTypes) override {}
     void SetStartTimeInMS(std::int32_t) override {}
     void SetEndTimeInMS(std::int32_t) override {}
-    void Execute(std::int32_t) override {}
+    bool Execute(std::int32_t) override { return true; }
     void ReadFromStream(BinaryReader&, std::int32_t) override {}
     void writeToStream(BinaryWriter&) const override {}
     void SetCanAccessDatabase(bool) override {}
     void AddAgility(IyufdbAgilityDefinition*) override {}
     void Finalize() override {}
 
-    void ProcessTimeFrame(std::int32_t t, bool) override
+    bool ProcessTimeFrame(std::int32_t t, bool) override
     {
         ++steps;
         LiveStepValues v;
@@ -94,6 +94,7 @@ public:
         if (hook)
             hook(t, v);
         v_ = v;
+        return true;
     }
 
 private:

@@ -322,8 +322,12 @@ public:
     void ChangeInitCalcObjects(TyufCalculationTypes t) override { types = t; }
     void SetStartTimeInMS(std::int32_t ms) override { start = ms; }
     void SetEndTimeInMS(std::int32_t ms) override { end = ms; }
-    void Execute(std::int32_t timeFrame) override { executedFrame = timeFrame; }
-    void ProcessTimeFrame(std::int32_t t, bool live) override { base.ProcessTimeFrame(t, live); }
+    bool Execute(std::int32_t timeFrame) override
+    {
+        executedFrame = timeFrame;
+        return true;
+    }
+    bool ProcessTimeFrame(std::int32_t t, bool live) override { return base.ProcessTimeFrame(t, live); }
     void ReadFromStream(BinaryReader& r, std::int32_t) override { tag = r.i32(); }
     void writeToStream(BinaryWriter& w) const override { w.i32(tag); }
     void SetCanAccessDatabase(bool) override {}

@@ -1,0 +1,57 @@
+#pragma once
+// What a calculation reads of its session besides the transponder's own values: the dataset's
+// identity, kind and limits, ball possession, the game clock, and the games and groups that a
+// calculation may be restricted to.
+//
+// The engine gives every calculation of a dataset's transponder a source over that dataset
+// (engine/DatasetSource.h); tests give their own. A calculation calls its source on the thread
+// that steps it; the source adds no locking of its own beyond what the dataset's look-ups take.
+
+#include "shared/types/Enums.h"
+#include "shared/types/IsolatedTypes.h"
+
+#include <cstdint>
+
+namespace yuf {
+
+class TyufDatabase;
+class IyufGameServices;
+class IyufGroupData;
+class IyufdbAgilityDefinitions;
+
+class IyufCalculationSource {
+public:
+    virtual ~IyufCalculationSource() = default;
+
+    // ---- the dataset
+    virtual std::int32_t GetDtsID() = 0;
+    // The dataset's database, nullptr without one.
+    virtual TyufDatabase* GetDatabase() = 0;
+    virtual TyufSports SportType() = 0;
+    // The sport of the dataset's field (sportGeneric without a field).
+    virtual TyufSports FieldSportType() = 0;
+    virtual TyufDataSource DataSource() = 0;
+    // The kind of recording (1 = a game).
+    virtual std::int32_t DatasetType() = 0;
+    // Largest plausible speed, m/s.
+    virtual std::int32_t MaxSpeed() = 0;
+    // nullptr without agility definitions.
+    virtual IyufdbAgilityDefinitions* AgilityDefs() = 0;
+    // Number of IMU channels of the transponder.
+    virtual std::int32_t IMUValuesCount() = 0;
+
+    // ---- ball possession (see IyufDatasetGroupServices)
+    virtual std::int32_t BallPossesion(std::int32_t timeInMS) = 0;
+    virtual std::int32_t BallAliveExtern(std::int32_t timeInMS) = 0;
+    virtual std::int32_t BallPossTeamExtern(std::int32_t timeInMS) = 0;
+
+    // ---- the game clock
+    virtual bool HasClockData() = 0;
+    virtual bool ClockIsRunning(std::int32_t timeInMS) = 0;
+
+    // ---- games and groups by id, nullptr when there is none
+    virtual IyufGameServices* GameByID(std::int32_t id) = 0;
+    virtual IyufGroupData* GroupByID(std::int32_t id) = 0;
+};
+
+} // namespace yuf

@@ -1,0 +1,88 @@
+#include "analysis/engine/DatasetSource.h"
+
+#include "model/dataset/Dataset.h"
+#include "model/field/Field.h"
+#include "model/group/Group.h"
+#include "model/seams/DatasetServices.h"
+#include "model/seams/GroupServices.h"
+#include "model/transponder/TransponderData.h"
+
+namespace yuf {
+
+TyufDatasetSource::TyufDatasetSource(IyufDatasetServices& aDataset, TyufTransponderData* aTransponder)
+    : FDataset(aDataset), FTransponder(aTransponder)
+{
+}
+
+std::shared_ptr<IyufCalculationSource> TyufDatasetSource::ForTransponder(IyufTransponderData& aTransponder)
+{
+    TyufTransponderData* tp = aTransponder.GetTransponderObject();
+    if (!tp || !tp->DataSet())
+        return nullptr;
+    return std::make_shared<TyufDatasetSource>(*tp->DataSet(), tp);
+}
+
+std::int32_t TyufDatasetSource::GetDtsID() { return FDataset.Session().GetDtsID(); }
+TyufDatabase* TyufDatasetSource::GetDatabase() { return FDataset.Session().GetDatabase(); }
+TyufSports TyufDatasetSource::SportType() { return FDataset.Session().SportType(); }
+
+TyufSports TyufDatasetSource::FieldSportType()
+{
+    TyufField* field = FDataset.Session().GetField();
+    return field ? field->SportType() : sportGeneric;
+}
+
+TyufDataSource TyufDatasetSource::DataSource() { return FDataset.Settings().DataSource(); }
+
+std::int32_t TyufDatasetSource::DatasetType()
+{
+    TyufDataset* ds = FDataset.Session().GetDatasetObject();
+    return ds ? ds->DatasetType() : 0;
+}
+
+std::int32_t TyufDatasetSource::MaxSpeed() { return FDataset.Settings().MaxSpeed(); }
+IyufdbAgilityDefinitions* TyufDatasetSource::AgilityDefs() { return FDataset.Session().AgilityDefs(); }
+std::int32_t TyufDatasetSource::IMUValuesCount() { return FTransponder ? FTransponder->IMUValuesCount() : 0; }
+
+std::int32_t TyufDatasetSource::BallPossesion(std::int32_t timeInMS)
+{
+    IyufDatasetGroupServices* gs = FDataset.GroupServices();
+    return gs ? gs->BallPossesion(timeInMS) : 0;
+}
+
+std::int32_t TyufDatasetSource::BallAliveExtern(std::int32_t timeInMS)
+{
+    IyufDatasetGroupServices* gs = FDataset.GroupServices();
+    return gs ? gs->BallAliveExtern(timeInMS) : -1;
+}
+
+std::int32_t TyufDatasetSource::BallPossTeamExtern(std::int32_t timeInMS)
+{
+    IyufDatasetGroupServices* gs = FDataset.GroupServices();
+    return gs ? gs->BallPossTeamExtern(timeInMS) : 0;
+}
+
+// The game clock's readings arrive with the live recording; until a dataset holds them there is
+// no clock data and the clock counts as running.
+bool TyufDatasetSource::HasClockData() { return false; }
+bool TyufDatasetSource::ClockIsRunning(std::int32_t) { return true; }
+
+IyufGameServices* TyufDatasetSource::GameByID(std::int32_t id)
+{
+    IyufDatasetGroupServices* gs = FDataset.GroupServices();
+    if (!gs)
+        return nullptr;
+    const std::int32_t n = gs->getGameCount();
+    for (std::int32_t i = 0; i < n; ++i)
+        if (IyufGameServices* g = gs->getGame(i); g && g->GetGameID() == id)
+            return g;
+    return nullptr;
+}
+
+IyufGroupData* TyufDatasetSource::GroupByID(std::int32_t id)
+{
+    IyufDatasetGroupServices* gs = FDataset.GroupServices();
+    return gs ? gs->getGroupByID(id) : nullptr;
+}
+
+} // namespace yuf

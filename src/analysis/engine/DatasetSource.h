@@ -1,0 +1,44 @@
+#pragma once
+// The session source of a calculation whose transponder belongs to a session dataset: reads the
+// dataset's services (session, settings, group and game look-ups) that the transponder holds.
+
+#include "analysis/core/CalculationSource.h"
+
+#include <memory>
+
+namespace yuf {
+
+class IyufDatasetServices;
+class IyufTransponderData;
+class TyufTransponderData;
+
+class TyufDatasetSource final : public IyufCalculationSource {
+public:
+    TyufDatasetSource(IyufDatasetServices& aDataset, TyufTransponderData* aTransponder);
+
+    // The source of the transponder's dataset; nullptr for a transponder without one.
+    static std::shared_ptr<IyufCalculationSource> ForTransponder(IyufTransponderData& aTransponder);
+
+    std::int32_t GetDtsID() override;
+    TyufDatabase* GetDatabase() override;
+    TyufSports SportType() override;
+    TyufSports FieldSportType() override;
+    TyufDataSource DataSource() override;
+    std::int32_t DatasetType() override;
+    std::int32_t MaxSpeed() override;
+    IyufdbAgilityDefinitions* AgilityDefs() override;
+    std::int32_t IMUValuesCount() override;
+    std::int32_t BallPossesion(std::int32_t timeInMS) override;
+    std::int32_t BallAliveExtern(std::int32_t timeInMS) override;
+    std::int32_t BallPossTeamExtern(std::int32_t timeInMS) override;
+    bool HasClockData() override;
+    bool ClockIsRunning(std::int32_t timeInMS) override;
+    IyufGameServices* GameByID(std::int32_t id) override;
+    IyufGroupData* GroupByID(std::int32_t id) override;
+
+private:
+    IyufDatasetServices& FDataset;
+    TyufTransponderData* FTransponder; // not owned; may be nullptr
+};
+
+} // namespace yuf

@@ -1,0 +1,244 @@
+#pragma once
+// Stand-ins for what a calculation reads: a transponder whose step values come from a script of
+// time, a session, a game and a group, and an analysis definition held in plain fields (the
+// definitions table of the database layer implements the same seam).
+
+#include "analysis/core/CalculationSource.h"
+#include "model/group/Group.h"
+#include "model/seams/DatabaseRows.h"
+#include "model/seams/GroupServices.h"
+#include "shared/types/ModelInterfaces.h"
+#include "shared/zones/Zones.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace yuf::test {
+
+// What the transponder answers at one time.
+struct StepScript {
+    double x = 1, y = 1;      // metres
+    bool onField = true;      // the field test of the position
+    double speed = 0;         // calcSpeed, m/s
+    double speedNoMax = -1;   // calcSpeedNoMax (-1: as speed)
+    bool speedValid = true;
+    double fifaSpeed = 0;
+    double acceleration = 0;
+    double lowPassGrav = 0;
+    double heartbeat = 0;
+};
+
+class FakeTransponder final : public IyufTransponderData {
+public:
+    std::function<StepScript(std::int32_t t)> script = [](std::int32_t) { return StepScript{}; };
+    std::int32_t tpid = 7;
+    bool sensorSpeed = false;
+    double athleteMaxSpeed = 8.0;
+    double recon = 4.5;
+    // Times asked for, by what was asked.
+    std::vector<std::int32_t> positionTimes, heartbeatTimes;
+    int noMaxCalls = 0, maxCalls = 0;
+
+    TyufTransponderData* GetTransponderObject() override { return nullptr; }
+    std::int32_t GetTPid() override { return tpid; }
+    RyufCalculatedPosition calcPosition(std::int32_t t) override
+    {
+        positionTimes.push_back(t);
+        const StepScript s = script(t);
+        RyufCalculatedPosition p;
+        p.XinM = s.x;
+        p.YinM = s.y;
+        p.OnField = true;
+        p.TransponderID = tpid;
+        return p;
+    }
+    std::int32_t GetAthleteColor() override { return 0; }
+    QString ToString(TyufTransponderToStringType) override { return QStringLiteral("fake"); }
+    bool GetUseSensorSpeed() override { return sensorSpeed; }
+    double calcSpeed(std::int32_t t, bool& valid, std::int32_t frame) override
+    {
+        const StepScript s = script(t);
+        valid = s.speedValid;
+        if (frame == 950)
+            return s.fifaSpeed;
+        ++maxCalls;
+        return s.speed;
+    }
+    double calcSpeed(std::int32_t t, std::int32_t frame) override
+    {
+        bool valid = false;
+        return calcSpeed(t, valid, frame);
+    }
+    double calcSpeedNoMax(std::int32_t t, bool& valid, std::int32_t) override
+    {
+        ++noMaxCalls;
+        const StepScript s = script(t);
+        valid = s.speedValid;
+        return s.speedNoMax < 0 ? s.speed : s.speedNoMax;
+    }
+    double calcAcceleration(std::int32_t t) override { return script(t).acceleration; }
+    double calcImpact(std::int32_t) override { return 0; }
+    double calcLowPassGrav(std::int32_t t) override { return script(t).lowPassGrav; }
+    double calcHeartbeat(std::int32_t t, bool) override
+    {
+        heartbeatTimes.push_back(t);
+        return script(t).heartbeat;
+    }
+    double calcAverageHeartbeat(std::int32_t, std::int32_t) override { return 0; }
+    double calcDistance(std::int32_t, std::int32_t) override { return 0; }
+    bool isOnField(std::int32_t t) override { return script(t).onField; }
+    // The position's X and Y were set from the script of the time it was asked for.
+    bool isOnField(const RyufCalculatedPosition& pos) override
+    {
+        return positionTimes.empty() ? false : script(positionTimes.back()).onField && pos.OnField;
+    }
+    double calcEnergy(double, double, double) override { return 0; }
+    double GetAthleteWeight() override { return 75; }
+    double GetAthleteMaxSpeed() override { return athleteMaxSpeed; }
+    double GetAthleteMaxAcceleration() override { return 7; }
+    double GetAthleteMaxDeceleration() override { return 7; }
+    double GetAthleteRecon() override { return recon; }
+    std::int32_t GetAthleteMaxHeartbeat() override { return 200; }
+    std::int32_t GetPlayerID() override { return 0; }
+    QString GetAthleteName() override { return QStringLiteral("Fake"); }
+};
+
+class FakeGame final : public IyufGameServices {
+public:
+    std::int32_t id = 1, begin = 0, end = 0;
+    std::vector<TyufGroup*> teams;
+
+    TyufGame* GetGameObject() override { return nullptr; }
+    std::int32_t GetGameID() override { return id; }
+    TyufGameType GameType() override { return gameMatch; }
+    QString GameName() override { return QStringLiteral("Game"); }
+    std::int32_t GetBeginTimeInMS() override { return begin; }
+    std::int32_t GetEndTimeInMS() override { return end; }
+    std::int32_t GetPartCount() override { return 0; }
+    RyufGamePartInfo GetPart(std::int32_t) override { return {}; }
+    std::int32_t GetTeamCount() override { return static_cast<std::int32_t>(teams.size()); }
+    TyufGroup* GetTeam(std::int32_t i) override
+    {
+        return i >= 0 && i < GetTeamCount() ? teams[static_cast<std::size_t>(i)] : nullptr;
+    }
+    TyufGroup* GetTeamByMember(std::int32_t) override { return nullptr; }
+    TyufGroup* GetOpponentTeam(TyufGroup*) override { return nullptr; }
+};
+
+// A team as the calculation reads it: the group object it stands for and its play direction.
+class FakeTeam final : public IyufGroupData {
+public:
+    explicit FakeTeam(std::int32_t anID) : group(nullptr, anID, gtGame), id(anID) {}
+    TyufGroup group;
+    std::int32_t id;
+    TyufPlayDirection direction = pldLeftToRight;
+
+    TyufGroup* GetGroupObject() override { return &group; }
+    std::int32_t GetGroupID() override { return id; }
+    double calcGroupLength(std::int32_t) override { return 0; }
+    double calcGroupWidth(std::int32_t) override { return 0; }
+    double calcGroupArea(std::int32_t) override { return 0; }
+    TyufPlayDirection CurrentPlayDirection(std::int32_t) override { return direction; }
+    std::int32_t IndexMemberPositions(std::int32_t, TyufCalculatedPositionArray&, bool) override { return 0; }
+};
+
+class FakeSource final : public IyufCalculationSource {
+public:
+    std::int32_t dtsID = 42;
+    TyufSports sport = sportSoccer;
+    TyufSports fieldSport = sportSoccer;
+    TyufDataSource dataSource = dscJEP;
+    std::int32_t datasetType = 1;
+    std::int32_t maxSpeed = 15;
+    std::int32_t imuValues = 0;
+    IyufdbAgilityDefinitions* agilityDefs = nullptr;
+    std::function<std::int32_t(std::int32_t)> possession = [](std::int32_t) { return 0; };
+    std::function<std::int32_t(std::int32_t)> ballAliveExtern = [](std::int32_t) { return -1; };
+    std::function<std::int32_t(std::int32_t)> teamExtern = [](std::int32_t) { return 0; };
+    bool clockData = false;
+    std::function<bool(std::int32_t)> clockRunning = [](std::int32_t) { return true; };
+    std::map<std::int32_t, IyufGameServices*> games;
+    std::map<std::int32_t, IyufGroupData*> groups;
+
+    std::int32_t GetDtsID() override { return dtsID; }
+    TyufDatabase* GetDatabase() override { return nullptr; }
+    TyufSports SportType() override { return sport; }
+    TyufSports FieldSportType() override { return fieldSport; }
+    TyufDataSource DataSource() override { return dataSource; }
+    std::int32_t DatasetType() override { return datasetType; }
+    std::int32_t MaxSpeed() override { return maxSpeed; }
+    IyufdbAgilityDefinitions* AgilityDefs() override { return agilityDefs; }
+    std::int32_t IMUValuesCount() override { return imuValues; }
+    std::int32_t BallPossesion(std::int32_t t) override { return possession(t); }
+    std::int32_t BallAliveExtern(std::int32_t t) override { return ballAliveExtern(t); }
+    std::int32_t BallPossTeamExtern(std::int32_t t) override { return teamExtern(t); }
+    bool HasClockData() override { return clockData; }
+    bool ClockIsRunning(std::int32_t t) override { return clockRunning(t); }
+    IyufGameServices* GameByID(std::int32_t id) override
+    {
+        auto it = games.find(id);
+        return it == games.end() ? nullptr : it->second;
+    }
+    IyufGroupData* GroupByID(std::int32_t id) override
+    {
+        auto it = groups.find(id);
+        return it == groups.end() ? nullptr : it->second;
+    }
+};
+
+// A plain analysis definition: thresholds, zone sets and the two derived thresholds in fields.
+class TestAnalyzeDef final : public IyufdbAnalyzeDef {
+public:
+    TestAnalyzeDef()
+    {
+        values.ID = 3;
+        values.SpeedZone = zoneBoth;
+        values.MaxValidSpeed = 12;
+        values.MaxValidAccel = 10;
+        // Five absolute speed zones (m/s) and five relative ones (percent of the maximum speed).
+        const double abs[] = {0, 2, 4, 5.5, 7, 100};
+        const double rel[] = {0, 25, 50, 70, 85, 1000};
+        for (int i = 0; i < 5; ++i) {
+            speedAbs.AddZone(i + 1, abs[i], abs[i + 1], i + 1.0, QStringLiteral("Zone %1").arg(i + 1), 0x10 * i,
+                             true);
+            speedRel.AddZone(i + 1, rel[i], rel[i + 1], i + 1.0, QStringLiteral("Rel %1").arg(i + 1), 0x20 * i,
+                             true);
+        }
+    }
+
+    RyufAnalyzeDefThresholds values;
+    TyufZones speedAbs, speedRel;
+    double highIntensitySpeedPercent = 70; // of the athlete's maximum speed
+    double highIntensityHeartRate = 85;
+
+    TyufdbAnalyzeDef* GetAnalyzeDefObject() override { return nullptr; }
+    std::int32_t SpeedZonesAbsoluteCount() const override { return speedAbs.Count(); }
+    std::int32_t SpeedZonesRelativeCount() const override { return speedRel.Count(); }
+    std::int32_t HeartbeatZonesAbsoluteCount() const override { return 0; }
+    std::int32_t HeartbeatZonesRelativeCount() const override { return 0; }
+    std::int32_t AccelZonesAbsoluteCount() const override { return 0; }
+    std::int32_t AccelZonesRelativeCount() const override { return 0; }
+    std::int32_t DecelZonesAbsoluteCount() const override { return 0; }
+    std::int32_t DecelZonesRelativeCount() const override { return 0; }
+    std::int32_t PowerZonesAbsoluteCount() const override { return 0; }
+    double FMaxValidSpeed() const override { return values.MaxValidSpeed; }
+    double FMaxValidAccel() const override { return values.MaxValidAccel; }
+    std::int32_t SprintCategoriesCount() const override { return 0; }
+    std::int32_t AccelerationCategoriesCount() const override { return 0; }
+    std::int32_t DecelerationCategoriesCount() const override { return 0; }
+
+    RyufAnalyzeDefThresholds AnalysisThresholds() const override { return values; }
+    const TyufZones* AnalysisZones(TyufAnalyzeDefZoneSet set) const override
+    {
+        return set == adzSpeedAbsolute ? &speedAbs : set == adzSpeedRelative ? &speedRel : nullptr;
+    }
+    double HighIntensitySpeed(double athleteMaxSpeed) const override
+    {
+        return athleteMaxSpeed * highIntensitySpeedPercent / 100;
+    }
+    double HighIntensityHeartRatePercent() const override { return highIntensityHeartRate; }
+};
+
+} // namespace yuf::test
