@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <optional>
 #include <stdexcept>
 
 namespace yuf {
@@ -187,8 +188,8 @@ void TyufDataset::updateLiveData()
             if (track)
                 t->updateLapsAndSecorsFiltered();
         }
-        updatePartsRestTime();
     }
+    updatePartsRestTime();
     // Outside the read section: the clock makes games, parts, events and markers.
     if (FTimeOnIce)
         FTimeOnIce->UpdateClock();
@@ -196,7 +197,11 @@ void TyufDataset::updateLiveData()
 
 void TyufDataset::updatePartsRestTime()
 {
-    TyufDatasetReadGuard guard(FLock);
+    // Another thread holds the read guard so that the part cannot be freed meanwhile (its notice
+    // is queued); the main thread, which alone frees parts, raises the notice without holding it.
+    std::optional<TyufDatasetReadGuard> guard;
+    if (!IsMainThread())
+        guard.emplace(FLock);
     if (FLastPart && FLastPart->PartIsEnded())
         FLastPart->SetRestTimeInMS(DurationInMS() - FLastPart->EndTimeInMS());
 }

@@ -4,6 +4,8 @@
 // switch.
 #include "DatasetTestSupport.h"
 
+#include "model/laps/LapsTestSupport.h"
+
 #include "model/seams/NullServices.h"
 #include "shared/clientconfig/ClientConfig.h"
 #include "shared/db/ConnectionStrings.h"
@@ -569,6 +571,25 @@ TEST(LiveUpdate, RoundsExtendTheIndexAndTheLastPartsRestTimeGrowsWhileRecording)
     ds.recordJEPSample(sampleAt(1, (100000 + 4500) * 10));
     ds.updateLiveData();
     EXPECT_EQ(ds.LastPart()->RestTimeInMS(), 4500 - 2000);
+    ds.SetRecordingFlag(false);
+}
+
+TEST(LiveUpdate, OnATrackTheRoundsDetectTheLapsAsTheSamplesArrive)
+{
+    TyufDataset ds;
+    finishMidStraightTrack(ds.Field());
+    ds.SetRecordingFlag(true);
+    // 8 m/s from 10 m after the finish line: the line is crossed near 47 s and 95 s.
+    for (std::int32_t t = 0; t <= 100000; t += 20) {
+        const RyufFieldPosition p = trackPoint(ds.Field(), 10000 + 8 * std::int64_t{t});
+        RyufJEPSample s = sampleAt(7, (1000000 + static_cast<std::uint32_t>(t)) * 10);
+        s.XinMM = p.XinMM;
+        s.YinMM = p.YinMM;
+        ds.recordJEPSample(s);
+        if (t % 100 == 0)
+            ds.updateLiveData();
+    }
+    EXPECT_GE(ds.GetTransponderByAtenna(7)->getLapCount(), 1);
     ds.SetRecordingFlag(false);
 }
 
