@@ -1,6 +1,7 @@
 // A session dataset recording on a real database through the table seams: a stored prepared
 // recording with its inventory transponders and pitch fills the dataset, unknown antennas are found
-// in the inventory, and the game clock's analysis writes the dataset's clock rows.
+// in the inventory, the game clock's analysis writes the dataset's clock rows, and a live-stored
+// recording keeps its dataset row up to date.
 #include "database/prepare/PrepareFixture.h"
 
 #include "database/tables/DatabaseTables.h"
@@ -95,6 +96,28 @@ TEST_P(LiveRecordingTablesTest, TheClockAnalysisWritesTheDatasetsClockRows)
                             "from CLOCK where DTS_ID = 77 order by CLK_ID"),
               (QStringList{"1|1|5000|7500|1200|1198|1|1", "2|1|7500|14500|1197|1197|0|1",
                            "3|1|14500|16000|1197|1196|1|1"}));
+}
+
+TEST_P(LiveRecordingTablesTest, ALiveStoredRecordingKeepsItsDatasetRowUpToDate)
+{
+    TyufDataset ds(Db());
+    ds.SetDBDtsID(88);
+    ds.SetRecordingFlag(true);
+    ds.SetStoreLivePositions(true);
+    const QString row = "select DTS_LIVEDATA, DTS_RECORDING, DTS_FIRST_JEP_TIME_MS, DTS_FILE_LOCATION, "
+                        "DTS_POSITION_INTERVAL, DTS_HB_FRAME_INTERVAL_MS from DATASETS where DTS_ID = 88";
+    EXPECT_EQ(Scratch().CliScalar(row), "1|1||||");
+    RyufJEPSample s;
+    s.AntennaID = 301;
+    s.Timestamp = 5000000; // 500,000 ms
+    ds.recordJEPSample(s);
+    EXPECT_EQ(Scratch().CliScalar(row), "1|1|500000|||") << "the time base";
+    s.Timestamp += 90010; // 9,001 ms later: the wall-clock time is settled and the row written in full
+    ds.recordJEPSample(s);
+    EXPECT_EQ(Scratch().CliScalar(row), "1|1|500000|Livedata|100|5000");
+    ds.SetStorePositionInterval(250);
+    ds.SetRecording(false);
+    EXPECT_EQ(Scratch().CliScalar(row), "1|0|500000|Livedata|250|5000");
 }
 
 YUF_DATABASE_BACKENDS(LiveRecordingTablesTest);
