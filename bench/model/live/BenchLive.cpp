@@ -8,6 +8,8 @@
 
 #include "model/live/LiveTestSupport.h"
 
+#include "support/Percentiles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -112,14 +114,8 @@ void BM_UpdateLiveIndexTick(benchmark::State& state)
         micros.push_back(us);
         state.SetIterationTime(us / 1e6);
     }
-    if (!micros.empty()) {
-        std::sort(micros.begin(), micros.end());
-        auto at = [&micros](double q) { return micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))]; };
-        state.counters["p50_us"] = at(0.50);
-        state.counters["p99_us"] = at(0.99);
-        state.counters["max_us"] = micros.back();
-        state.counters["session_s"] = session->t / 1000.0;
-    }
+    state.counters["session_s"] = session->t / 1000.0;
+    bench::ReportPercentiles(state, std::move(micros));
     state.SetLabel(std::string(nullCalculation ? "null calculation" : "reading calculation") + ", " +
                    std::to_string(rate) + " Hz positions, 100 transponders");
 }

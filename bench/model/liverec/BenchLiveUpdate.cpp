@@ -10,9 +10,10 @@
 #include "model/live/LiveTestSupport.h"
 #include "model/seams/NullServices.h"
 
+#include "support/Percentiles.h"
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -24,23 +25,16 @@ constexpr int cTransponders = 100;
 constexpr std::uint32_t cFirstStamp = 300000000; // 0.1 ms
 
 // Hands out the reading calculation of the live tests (or the null one).
-class BenchEngine final : public IyufAnalysisEngine {
+class BenchEngine final : public TyufNullAnalysisEngine {
 public:
     explicit BenchEngine(bool reading) : FReading(reading) {}
-    std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData& t, IyufdbAnalyzeDef*, TyufCheckIsCanceled,
-                                                       bool) override
+    std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData& t, IyufdbAnalyzeDef* def,
+                                                       TyufCheckIsCanceled cancel, bool reading) override
     {
         if (FReading)
             return std::make_unique<test::LiveTestCalculation>(t);
-        return std::make_unique<TyufNullCalculation>();
+        return TyufNullAnalysisEngine::createCalculation(t, def, std::move(cancel), reading);
     }
-    std::unique_ptr<IyufGroupCalculation> createGroupCalculation() override { return nullptr; }
-    void SetDtsID(IyufCalculation&, std::int32_t) override {}
-    void RemoveAgility(IyufCalculation&, std::int32_t) override {}
-    std::int32_t AgilityCalcCount(IyufCalculation&) override { return 0; }
-    IyufAgilityCalc* AgilityCalc(IyufCalculation&, std::int32_t) override { return nullptr; }
-    std::unique_ptr<IyufBallPossession> createBallPossession(TyufGame&) override { return nullptr; }
-    void ReadMemberCalculation(IyufTransponderData&, BinaryReader&, std::int32_t) override {}
 
 private:
     bool FReading;
@@ -115,16 +109,8 @@ void BM_LiveUpdateRound(benchmark::State& state)
         micros.push_back(us);
         state.SetIterationTime(us / 1e6);
     }
-    if (!micros.empty()) {
-        std::sort(micros.begin(), micros.end());
-        auto at = [&micros](double q) {
-            return micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))];
-        };
-        state.counters["p50_us"] = at(0.50);
-        state.counters["p99_us"] = at(0.99);
-        state.counters["max_us"] = micros.back();
-        state.counters["games"] = session.ds->getGameCount();
-    }
+    bench::ReportPercentiles(state, std::move(micros));
+    state.counters["games"] = session.ds->getGameCount();
     state.SetLabel(std::string(reading ? "reading calculation" : "null calculation") + ", " + std::to_string(rate) +
                    " Hz positions, 100 transponders");
 }

@@ -183,7 +183,7 @@ public:
 
 // Null calculations; no team calculation (groups keep their stored record), no agility tests, no
 // possession analysis. The calculation block of old group-member records cannot be read without
-// the engine: ReadMemberCalculation raises EStreamError.
+// the engine: ReadMemberCalculation raises EStreamError. (A benchmark or test may extend it.)
 class TyufNullAnalysisEngine : public IyufAnalysisEngine {
 public:
     std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData&, IyufdbAnalyzeDef*, TyufCheckIsCanceled,
