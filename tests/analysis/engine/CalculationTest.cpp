@@ -305,7 +305,7 @@ TEST_F(CalculationFixture, StepValues)
 
 TEST_F(CalculationFixture, PossessionAndPlayDirectionInsideTheGame)
 {
-    test::FakeGame game;
+    test::StubGame game;
     game.begin = 1000;
     game.end = 2000;
     test::FakeTeam home(5), away(6);

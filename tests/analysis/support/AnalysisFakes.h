@@ -105,7 +105,7 @@ public:
     QString GetAthleteName() override { return QStringLiteral("Fake"); }
 };
 
-class FakeGame final : public IyufGameServices {
+class StubGame final : public IyufGameServices {
 public:
     std::int32_t id = 1, begin = 0, end = 0;
     std::vector<TyufGroup*> teams;

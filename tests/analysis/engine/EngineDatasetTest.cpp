@@ -1,0 +1,205 @@
+// The engine inside the data core: the calculation a dataset's transponder gets through the
+// analysis seam, the live index and the rebuild filled from its figures, the transponder record
+// carrying the calculation record, the session source over the dataset's games and groups, and
+// the calculation block of older group-member records.
+
+#include "analysis/engine/AnalysisEngine.h"
+#include "analysis/engine/Calculation.h"
+#include "analysis/engine/DatasetSource.h"
+#include "analysis/load/DistanceInfo.h"
+#include "analysis/speed/SpeedInfo.h"
+#include "model/live/LiveTestSupport.h"
+#include "model/group/GroupFakes.h"
+#include "model/seams/SessionServices.h"
+#include "shared/db/Database.h"
+
+#include "analysis/support/AnalysisFakes.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace yuf {
+namespace {
+
+// A dataset with a field, games and groups whose transponders get the engine's calculation with
+// a plain analysis definition; with a database, so that a rebuild replays the calculation.
+class EngineDataset : public test::FakeGroupDataset {
+public:
+    class Definitions final : public IyufdbAnalyzeDefinitions {
+    public:
+        void OpenSpikeSettings() override {}
+        IyufdbAnalyzeDef* AnalyzeDefByID(std::int32_t) override { return nullptr; }
+    };
+
+    EngineDataset()
+    {
+        useTelemetryIDs = true;
+        positionAlgorithm = posLinearInterpolation;
+        positionSensitivity = 5;
+    }
+    IyufdbAnalyzeDef* AnalyzeDef() override { return &def; }
+    TyufDatabase* GetDatabase() override { return &database; }
+    IyufdbAnalyzeDefinitions* DBAnalyzeDefinitions() override { return &definitions; }
+    std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData& tp, IyufdbAnalyzeDef* d,
+                                                       TyufCheckIsCanceled cancel, bool reading) override
+    {
+        return TheAnalysisEngine().createCalculation(tp, d, std::move(cancel), reading);
+    }
+
+    test::TestAnalyzeDef def;
+    Definitions definitions;
+    TyufDatabase database{nullptr, QStringLiteral("engine test")};
+};
+
+TyufCalculation& engineOf(TyufTransponderData& tp)
+{
+    TyufCalculation* c = tp.Calculation() ? tp.Calculation()->GetCalculationObject() : nullptr;
+    EXPECT_NE(c, nullptr);
+    return *c;
+}
+
+struct EngineDatasetFixture : ::testing::Test {
+    EngineDataset ds;
+    TyufTransponderData* tp = nullptr;
+
+    void SetUp() override
+    {
+        ds.antennaIndex = {{0x1207, 1}};
+        tp = ds.addTransponder(7);
+        tp->SetSpeedFrameInterval(500);
+    }
+    // 3 m/s along X from -5 m at 25 Hz, the distance in the samples.
+    void record(std::int32_t to)
+    {
+        for (std::int32_t t = 0; t <= to; t += 40) {
+            tp->recordJEPSample(t, test::liveSample(0x1207, -5000 + 3 * t, 2000, 3 * t));
+            ds.duration = std::max(ds.duration.load(), t);
+        }
+    }
+};
+
+TEST_F(EngineDatasetFixture, TheLiveIndexTakesTheEnginesFigures)
+{
+    ds.recording = true;
+    tp->InitLiveNewTransponder();
+    TyufCalculation& c = engineOf(*tp);
+    EXPECT_EQ(c.TimeFrame(), 10);
+    EXPECT_EQ(c.TransponderID(), 7);
+    record(10000);
+    tp->updateLiveIndex();
+
+    ASSERT_EQ(tp->LiveUpdateTimestamp(), 8400);
+    const RyufSampleIdx10Hz& s = tp->Sample10HzConst(84);
+    EXPECT_EQ(s.XinMM, -5000 + 3 * 8400);
+    EXPECT_NEAR(s.CumDistanceInMM, 3 * 8400, 2) << "the distance figure's straight lines";
+    EXPECT_NEAR(s.FSpeedMMS, 3000, 1);
+    // 3 m/s lies in the absolute zone [2, 4) of weight 2, the first 170 ms (while the speed's
+    // 500 ms window still reaches before the first sample) in [0, 2) of weight 1: 8240 ms x 2 +
+    // 170 ms x 1 in minutes, x 1000.
+    EXPECT_NEAR(s.CumSpeedIndex, (8240 * 2 + 170) / 60.0, 1);
+    TyufBinZonesSample bins;
+    ASSERT_TRUE(tp->BinIndexes().SpeedAbs.GetSample(8000, bins));
+    ASSERT_EQ(bins.Zones.size(), 5u) << "one value per zone";
+    EXPECT_EQ(bins.Zones[0].CumTimeInMS, 170);
+    EXPECT_EQ(bins.Zones[1].CumTimeInMS, 8010 - 170);
+    EXPECT_EQ(c.DistanceInfo()->HIDinMM(), 0) << "3 m/s is below the high intensity of 5.6 m/s";
+}
+
+TEST_F(EngineDatasetFixture, TheRebuildReplaysAndFinalisesTheCalculation)
+{
+    record(10000);
+    ASSERT_TRUE(tp->rebuildIndexes(true));
+    TyufCalculation& c = engineOf(*tp);
+    EXPECT_FALSE(c.RecalculationNeeded());
+    EXPECT_NEAR(c.DistanceInfo()->TotalDistanceInMM(), 3 * 10000, 40);
+    EXPECT_NEAR(c.SpeedInfoAbs()->Bin(1).CumTimeInMS, 10000, 600);
+
+    // The transponder record carries the calculation record; a transponder read from it holds the
+    // same figures.
+    BinaryWriter w;
+    tp->writeToStream(w, nullptr, false);
+    EngineDataset other;
+    TyufTransponderData back(&other, true);
+    BinaryReader r(w.buffer());
+    back.readFromStream(r, 170, nullptr);
+    TyufCalculation& read = engineOf(back);
+    EXPECT_EQ(read.SpeedInfoAbs()->GetBinValues(), c.SpeedInfoAbs()->GetBinValues());
+    EXPECT_EQ(read.DistanceInfo()->TotalDistanceInMM(), c.DistanceInfo()->TotalDistanceInMM());
+    BinaryWriter a, b;
+    c.writeToStream(a);
+    read.writeToStream(b);
+    EXPECT_EQ(a.buffer(), b.buffer());
+}
+
+TEST_F(EngineDatasetFixture, TheSourceReadsTheDatasetsGamesAndGroups)
+{
+    test::FakeGame* game = ds.addGame(1000, 5000);
+    TyufGroup* home = ds.addGroup(game, gtGame);
+    TyufGroup* away = ds.addGroup(game, gtGame);
+    game->teams = {home, away};
+    ds.dataSource = dscTracab;
+    ds.possessionTeam = away->ID();
+    ds.dtsID = 77;
+
+    auto source = TyufDatasetSource::ForTransponder(*tp);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->GetDtsID(), 77);
+    EXPECT_EQ(source->GameByID(game->id), game);
+    EXPECT_EQ(source->GameByID(99), nullptr);
+    EXPECT_EQ(source->GroupByID(away->ID()), away);
+    EXPECT_EQ(source->BallAliveExtern(0), -1);
+    EXPECT_EQ(source->MaxSpeed(), ds.maxSpeed);
+
+    TyufCalculation c(tp, source, &ds.def, nullptr, false);
+    c.SetExerciseID(game->id);
+    c.SetGroupID(away->ID());
+    EXPECT_EQ(c.Game(), game);
+    EXPECT_EQ(c.Team(), away);
+    EXPECT_EQ(c.DtsID(), 77);
+    test::FakeTransponder standalone;
+    EXPECT_EQ(TyufDatasetSource::ForTransponder(standalone), nullptr) << "a transponder without dataset";
+}
+
+ByteBuffer analysisFixture(const std::string& name)
+{
+    std::ifstream in(test::sourceDir() + "/tests/analysis/engine/fixtures/" + name, std::ios::binary);
+    return ByteBuffer(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(EngineDatasetFixture, OlderGroupMembersCarryACalculationBlock)
+{
+    SetSessionServices({nullptr, &TheAnalysisEngine(), nullptr});
+    TyufGroup* group = ds.addGroup(nullptr, gtGroup);
+    TyufGroupMember* m = group->NewMember(7);
+    ASSERT_NE(m, nullptr);
+    for (int v : {150, 151, 152}) {
+        SCOPED_TRACE(v);
+        BinaryWriter w;
+        w.i32(7);      // transponder
+        w.i32(2);      // role
+        w.i32(1000);   // begin
+        w.i32(90000);  // end
+        w.i32(4);      // set-up position
+        w.boolean(true);
+        w.boolean(false);
+        w.u16(0x1207); // antenna
+        w.i32(12);     // game team
+        w.boolean(true);
+        w.bytes(analysisFixture("record_v" + std::to_string(v) + ".bin"));
+        w.i32(-1);     // what follows the member
+        BinaryReader r(w.buffer());
+        m->readFromStream(r, v);
+        EXPECT_EQ(m->GameTeamID(), 12);
+        EXPECT_EQ(r.i32(), -1) << "the block was read to its end";
+    }
+    const ByteBuffer speedOnly = analysisFixture("record_v150.bin");
+    BinaryReader cut(speedOnly.data(), speedOnly.size() - 1);
+    EXPECT_THROW(TheAnalysisEngine().ReadMemberCalculation(*tp, cut, 150), EStreamError);
+    SetSessionServices({});
+}
+
+} // namespace
+} // namespace yuf

@@ -1,0 +1,169 @@
+// The calculation record: every older layout read (python-written fixtures per version gate),
+// the newest written, byte for byte; records cut short or naming a figure this engine does not
+// compute leave the calculation as it was.
+
+#include "analysis/engine/Calculation.h"
+#include "analysis/load/DistanceInfo.h"
+#include "analysis/load/ETLInfo.h"
+#include "analysis/speed/SpeedInfo.h"
+
+#include "analysis/support/AnalysisFakes.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace yuf {
+namespace {
+
+const int cVersions[] = {80,  86,  87,  92,  93,  95,  96,  97,  102, 103, 104, 105, 116, 117, 118,
+                         119, 120, 136, 137, 149, 150, 151, 152, 154, 155, 156, 157, 166, 167, 170};
+
+ByteBuffer fixture(const std::string& name)
+{
+    const std::string path = test::sourceDir() + "/tests/analysis/engine/fixtures/" + name;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return ByteBuffer(std::istreambuf_iterator<char>(in), {});
+}
+
+ByteBuffer written(const TyufCalculation& c)
+{
+    BinaryWriter w;
+    c.writeToStream(w);
+    return w.take();
+}
+
+struct RecordFixture : ::testing::Test {
+    test::FakeTransponder tp;
+    test::TestAnalyzeDef def;
+
+    // A calculation of a transponder being read: no definition, no figures.
+    std::unique_ptr<TyufCalculation> reading() { return std::make_unique<TyufCalculation>(&tp, nullptr, nullptr, nullptr, true); }
+};
+
+TEST_F(RecordFixture, EveryVersionIsReadAndWrittenInTheNewestLayout)
+{
+    for (int v : cVersions) {
+        SCOPED_TRACE("session version " + std::to_string(v));
+        const ByteBuffer record = fixture("record_v" + std::to_string(v) + ".bin");
+        auto c = reading();
+        BinaryReader r(record);
+        c->ReadFromStream(r, v);
+        EXPECT_TRUE(r.atEnd()) << r.remaining() << " bytes left";
+        EXPECT_EQ(test::hex(written(*c)), test::hex(fixture("record_v" + std::to_string(v) + ".expect")));
+
+        // Figures as the record holds them, in record order, not initialised.
+        ASSERT_NE(c->SpeedInfoAbs(), nullptr);
+        EXPECT_EQ(c->CalcObject(0), c->SpeedInfoAbs());
+        EXPECT_EQ(c->SpeedInfoRel() != nullptr, v >= 155);
+        EXPECT_EQ(c->DistanceInfo() != nullptr, v >= 137);
+        EXPECT_EQ(c->SpeedInfoAbs()->Bin(1).Description, QStringLiteral("Schnell \u00e9"));
+        TyufCalculationTypes types{calcSpeedInfo, calcETLInfo};
+        if (v >= 137)
+            types.include(calcDistance);
+        EXPECT_EQ(c->CalculationTypes(), types);
+        EXPECT_EQ(c->TransponderID(), 7) << "from the transponder, not the record";
+        EXPECT_EQ(c->GameName(), v < 100 ? QStringLiteral("Spiel \u00c4") : QStringLiteral("Spiel \u00c4 \u263a"));
+        EXPECT_EQ(c->RecalculationNeeded(), v < 150);
+        EXPECT_EQ(c->SpeedZone(), zoneBoth);
+        EXPECT_EQ(c->StartTimeInMS(), 1025);
+    }
+}
+
+TEST_F(RecordFixture, OlderExtendedValues)
+{
+    // The fixtures cycle through 0.5, -1.25, 1e300, 2^-1070 and infinity per version.
+    const double special[] = {0.5, -1.25, 1e300, std::ldexp(1.0, -1070), INFINITY};
+    for (std::size_t k = 0; k < std::size(cVersions); ++k) {
+        const int v = cVersions[k];
+        const ByteBuffer record = fixture("record_v" + std::to_string(v) + ".bin");
+        auto c = reading();
+        BinaryReader r(record);
+        c->ReadFromStream(r, v);
+        EXPECT_EQ(c->ETLInfo()->TotalValue(), special[k % 5]) << v;
+        if (v >= 137) {
+            EXPECT_EQ(c->DistanceInfo()->TotalDistanceInMM(), special[(k + 1) % 5]) << v;
+        }
+    }
+}
+
+TEST_F(RecordFixture, AgainstTheReadersCalculation)
+{
+    // Below 150 the thresholds stay those the calculation had; from 150 the record's.
+    auto c = std::make_unique<TyufCalculation>(&tp, nullptr, &def, nullptr, false);
+    c->SetThreshold(&RyufCalculationThresholds::AccelMinSpeedTimeMS, 777);
+    c->SetRecalculationNeeded(false);
+    const RyufCalculationThresholds before = c->Thresholds();
+    ByteBuffer record = fixture("record_v149.bin");
+    BinaryReader r149(record);
+    c->ReadFromStream(r149, 149);
+    EXPECT_EQ(c->Thresholds().AccelMinSpeedTimeMS, 777);
+    EXPECT_EQ(c->Thresholds().MaxValidSpeed, before.MaxValidSpeed);
+    EXPECT_TRUE(c->RecalculationNeeded());
+
+    record = fixture("record_v151.bin");
+    BinaryReader r151(record);
+    c->ReadFromStream(r151, 151);
+    EXPECT_EQ(c->Thresholds().AccelMinAccelTimeMS, 300) << "copied from AccelMinSpeedTimeMS";
+    EXPECT_EQ(c->Thresholds().MaxValidAccel, 9.5);
+    EXPECT_FALSE(c->RecalculationNeeded());
+}
+
+TEST_F(RecordFixture, ACalculationWithoutFiguresRoundTrips)
+{
+    auto c = std::make_unique<TyufCalculation>(&tp, nullptr, nullptr, nullptr, false);
+    c->SetRecalculationNeeded(false);
+    c->SetCalculationID(9);
+    const ByteBuffer bytes = written(*c);
+    // the sprint count, 10 presence bytes, the agility block (3, 0), 8 presence bytes, the flag
+    const std::size_t tail = 4 + 10 + 8 + 8 + 1;
+    ASSERT_GT(bytes.size(), tail);
+    const ByteBuffer end(bytes.end() - static_cast<std::ptrdiff_t>(tail), bytes.end());
+    EXPECT_EQ(test::hex(end), test::hex(test::unhex("00000000 00000000000000000000 03000000 00000000 "
+                                                    "0000000000000000 00")));
+    auto back = reading();
+    BinaryReader r(bytes);
+    back->ReadFromStream(r, 170);
+    EXPECT_TRUE(r.atEnd());
+    EXPECT_EQ(back->CalcObjectCount(), 0);
+    EXPECT_EQ(back->CalculationID(), 9);
+    EXPECT_FALSE(back->RecalculationNeeded());
+    EXPECT_EQ(written(*back), bytes);
+}
+
+TEST_F(RecordFixture, AFailedReadLeavesTheCalculationAsItWas)
+{
+    auto c = std::make_unique<TyufCalculation>(&tp, nullptr, &def, nullptr, false);
+    c->ProcessTimeFrame(0, false);
+    const ByteBuffer before = written(*c);
+    for (int v : {87, 137, 150, 170}) {
+        const ByteBuffer record = fixture("record_v" + std::to_string(v) + ".bin");
+        for (std::size_t n = 0; n < record.size(); ++n) {
+            BinaryReader r(record.data(), n);
+            ASSERT_THROW(c->ReadFromStream(r, v), EStreamError) << v << " cut at " << n;
+        }
+        EXPECT_EQ(written(*c), before) << v;
+    }
+    EXPECT_EQ(c->CalcObjectCount(), 4) << "the figures it had";
+
+    const std::pair<const char*, const char*> refused[] = {
+      {"sprints", "\"sprints\""}, {"heart", "\"heart-rate zones\""}, {"agility", "\"agility tests\""}};
+    for (const auto& [file, name] : refused) {
+        const ByteBuffer record = fixture(std::string("record_v170_") + file + ".bin");
+        BinaryReader r(record);
+        try {
+            c->ReadFromStream(r, 170);
+            ADD_FAILURE() << file << " was read";
+        } catch (const EStreamError& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(written(*c), before) << file;
+    }
+}
+
+} // namespace
+} // namespace yuf

@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""Writes calculation-record fixtures from the record's layout, independently of the C++ code.
+
+For every session version that adds or drops a field, record_v<N>.bin holds a record as version N
+stores it, and record_v<N>.expect the same calculation as the newest layout (version 170) holds it
+after a calculation without analysis definition read it: the threshold block of a version below 150
+stays at the reading calculation's zeros, AccelMinAccelTimeMS copies AccelMinSpeedTimeMS before
+152, RecalculationNeeded is true before 150, and the values that older versions stored as 10-byte
+x87 extended numbers (built here from mantissa and exponent) are doubles.
+
+record_v170_<figure>.bin are records naming a figure that the reader must refuse.
+Run from this folder: python3 make_record_fixtures.py
+"""
+import math
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "fixtures")
+
+VERSIONS = [80, 86, 87, 92, 93, 95, 96, 97, 102, 103, 104, 105, 116, 117, 118, 119, 120, 136, 137,
+            149, 150, 151, 152, 154, 155, 156, 157, 166, 167, 170]
+NEWEST = 170
+# Values that older records store as extended numbers: 0.5, -1.25, 1e300, a double denormal
+# (an ordinary number in the extended format) and infinity.
+SPECIAL = [0.5, -1.25, 1e300, 2.0 ** -1070, math.inf]
+
+
+def i8(v): return struct.pack("<b", v)
+def i32(v): return struct.pack("<i", v)
+def f64(v): return struct.pack("<d", v)
+def boolean(v): return b"\x01" if v else b"\x00"
+
+
+def text(s, legacy=False):
+    if legacy:  # single-byte characters of the legacy code page, length without the top bit
+        data = s.encode("cp1252")
+        return i32(len(data)) + data
+    data = s.encode("utf-16-le")
+    return struct.pack("<I", 0x80000000 | (len(data) // 2)) + data
+
+
+def extended(v):
+    """The 10-byte x87 form: 64-bit mantissa with its integer bit, then sign and 15-bit exponent."""
+    sign = 0x8000 if math.copysign(1.0, v) < 0 else 0
+    if math.isinf(v):
+        return struct.pack("<QH", 1 << 63, sign | 0x7FFF)
+    if v == 0:
+        return struct.pack("<QH", 0, sign)
+    m, e = math.frexp(abs(v))            # v = m * 2**e, 0.5 <= m < 1
+    mantissa = int(m * 2 ** 64)          # exact: m has at most 53 significant bits
+    return struct.pack("<QH", mantissa, sign | (e - 1 + 16383))
+
+
+def real(v, version):
+    return f64(v) if version >= 157 else extended(v)
+
+
+class Speed:
+    def __init__(self, zone_type, seed):
+        self.zone_type = zone_type
+        self.total_time = 12340 + seed
+        self.max_speed = 7.25
+        self.max_fifa = 6.5
+        self.distance = 45678.5
+        self.prev = 1
+        self.athlete_max = 8.5
+        self.bins = [(0.0, 4.0, "Langsam", 1.0, 0x00FF00, 10000, 20000.25, 3, [(6000, 12000.5), (4000, 8000.0)]),
+                     (4.0, 100.0, "Schnell \u00e9", 2.5, 0x0000FF, 2340, 25678.25, 2, [(2340, 25678.25), (0, 0.0)])]
+
+    def write(self):
+        b = i32(self.total_time) + f64(self.max_speed) + f64(self.max_fifa) + f64(self.distance)
+        b += i32(self.prev) + i8(self.zone_type) + f64(self.athlete_max)
+        b += i32(len(self.bins)) + i32(len(self.bins[0][8]))
+        for lo, hi, desc, weight, color, time, dist, count, fatigue in self.bins:
+            b += f64(lo) + f64(hi) + text(desc) + f64(weight) + i32(color) + i32(time) + f64(dist) + i32(count)
+            for t, d in fatigue:
+                b += i32(t) + f64(d)
+        return b
+
+
+class Record:
+    def __init__(self, version):
+        k = VERSIONS.index(version)
+        self.version = version
+        self.calculation_id = 500 + version
+        self.bad_data = version % 2 == 1
+        self.bad_hb = True
+        self.analyse_id = 3
+        self.exercise_id = 0x1A
+        self.game_name = "Spiel \u00c4" if version < 100 else "Spiel \u00c4 \u263a"
+        self.legacy_text = version < 100
+        self.group_id = 5
+        self.team_name = "Heim"
+        self.part_id = 2
+        self.part_name = "2. Halbzeit"
+        self.end = 650000
+        self.start = 1025
+        self.fatigue = 300000
+        self.time_frame = 10
+        self.zones = (2, 1, 0)  # speed, heart rate, acceleration zone classes
+        self.eccrf = 4.25
+        self.hr_only_1min = True
+        self.hr_before, self.hr_after = 30000, 10000
+        self.thresholds = self.threshold_values(version)
+        self.speed_abs = Speed(0, version)
+        self.speed_rel = Speed(1, version + 1)
+        self.etl = (SPECIAL[k % 5], 8000 + version)
+        self.distance = (SPECIAL[(k + 1) % 5], 7000 + version, SPECIAL[(k + 2) % 5])
+        self.recalculation_needed = False
+
+    @staticmethod
+    def threshold_values(version):
+        # name, type, value: the block in record order (MaxValidAccel twice).
+        return [("MaxValidAccel", "d", 9.5), ("MaxValidSpeed", "d", 11.5), ("SprintShowInvalid", "b", True),
+                ("AccelMinAccel", "d", 2.5), ("SprintMaxStandingSpeed", "d", 1.5),
+                ("SprintMinStandingTimeMS", "i", 1200), ("AccelMinSpeedTimeMS", "i", 300),
+                ("AccelMinAccelTimeMS", "i", 450), ("SprintMinSprintTimeMS", "i", 1000),
+                ("AccelMinSpeed", "d", 0.5), ("MaxValidAccel", "d", 9.5), ("SprintMinSprintSpeed", "d", 7.0),
+                ("IcehockeyActionMinSpeed", "d", 3.0), ("IcehockeyActionMinAccelTime", "i", 200),
+                ("IcehockeyActionMinDeltaSpeed", "d", 1.25), ("IcehockeyActionMaxTime", "i", 4000),
+                ("IcehockeyActionMinAccel", "d", 2.0), ("IcehockeyActionMinTime", "i", 500),
+                ("IcehockeyActionMinDecel", "d", -2.0), ("GallopMinThresholdMS", "i", 80),
+                ("GallopMinDurationMS", "i", 2000), ("GallopMinImpact", "d", 1.75),
+                ("GallopMinDistObstacleMM", "i", 3000), ("HMLDistMinAccel", "d", 2.75),
+                ("HMLDistMinSpeed", "d", 5.5), ("SplitAccelAndDecel", "b", True),
+                ("IcehockeyShiftsTransitionDistanceOut", "i", 1500),
+                ("IcehockeyShiftsTransitionDistanceIn", "i", 2500), ("IcehockeyShiftsTransitionTime", "i", 1800),
+                ("SprintMinHIDSpeed", "d", 5.6), ("SplitDecelBins", "b", True), ("HeatmapResolution", "i", 2)]
+
+    def as_read(self):
+        """The same calculation after a definition-less calculation read this version."""
+        r = Record(self.version)
+        r.__dict__.update(self.__dict__)
+        v = self.version
+        r.version = NEWEST
+        r.legacy_text = False
+        if v < 93:
+            r.bad_data = False
+            r.analyse_id = 0
+        if v < 97:
+            r.bad_hb = False
+        if v < 150:
+            r.thresholds = [(n, t, 0 if t != "b" else False) for n, t, _ in self.thresholds]
+            r.recalculation_needed = True
+        elif v < 152:
+            ms = dict((n, val) for n, _, val in self.thresholds)["AccelMinSpeedTimeMS"]
+            r.thresholds = [(n, t, ms if n == "AccelMinAccelTimeMS" else val) for n, t, val in self.thresholds]
+        if v < 155:
+            r.speed_rel = None
+        if v < 137:
+            r.distance = None
+        return r
+
+    def write(self):
+        return self.write_head() + self.write_figures()
+
+    def write_head(self):
+        """Everything before the sprint count."""
+        v = self.version
+        b = i32(self.calculation_id)
+        if v >= 93:
+            b += boolean(self.bad_data)
+        if v >= 97:
+            b += boolean(self.bad_hb)
+        if v >= 93:
+            b += i32(self.analyse_id)
+        b += i32(self.exercise_id) + text(self.game_name, self.legacy_text)
+        b += i32(self.group_id) + text(self.team_name, self.legacy_text)
+        b += i32(self.part_id) + text(self.part_name, self.legacy_text)
+        b += i32(self.end) + i32(self.start) + i32(self.fatigue) + i32(self.time_frame)
+        b += b"".join(i8(z) for z in self.zones)
+        if v < 167:
+            b += i8(-7)  # the spare byte of older versions
+        b += f64(self.eccrf) + boolean(self.hr_only_1min) + i32(self.hr_before) + i32(self.hr_after)
+        if v >= 150:
+            for name, kind, value in self.thresholds:
+                if name == "AccelMinAccelTimeMS" and v < 152:
+                    continue
+                b += {"d": f64, "i": i32, "b": boolean}[kind](value)
+        return b
+
+    def write_figures(self):
+        v = self.version
+        b = i32(0)  # no sprint sections
+        # speed (absolute), speed (relative) from 155, heart rate, acceleration zones, acceleration
+        # actions, ice-hockey actions, ETL, covered area, heat map, energy
+        b += boolean(True) + self.speed_abs.write()
+        if v >= 155:
+            b += boolean(self.speed_rel is not None)
+            if self.speed_rel is not None:
+                b += self.speed_rel.write()
+        b += boolean(False) * 4
+        b += boolean(True) + real(self.etl[0], v) + i32(self.etl[1])
+        b += boolean(False) * 3
+        if v >= 87:
+            if v >= 96:
+                b += i32(3)
+            b += i32(0)
+        for since in (103, 105, 117, 118, 119, 120):
+            if v >= since:
+                b += boolean(False)
+        if v >= 137:
+            b += boolean(self.distance is not None)
+            if self.distance is not None:
+                b += real(self.distance[0], v) + i32(self.distance[1])
+                b += real(self.distance[2], v)  # possession distance from 132
+        if v >= 150:
+            b += boolean(False) + boolean(self.recalculation_needed)
+        return b
+
+
+def refusing(which):
+    """A record of the newest layout holding a section of a figure the reader must refuse."""
+    r = Record(NEWEST)
+    head = len(r.write_head())
+    b = bytearray(r.write())
+    if which == "sprints":
+        at = head
+        assert b[at:at + 4] == i32(0)
+        b[at:at + 4] = i32(1)
+    elif which == "heart":
+        at = head + 4 + 1 + len(r.speed_abs.write()) + 1 + len(r.speed_rel.write())
+        assert b[at] == 0
+        b[at] = 1
+    elif which == "agility":
+        # behind the heart-rate, acceleration, action and ice-hockey action presence bytes, the ETL
+        # section, the covered-area, heat-map and energy presence bytes and the agility stream version
+        at = head + 4 + 1 + len(r.speed_abs.write()) + 1 + len(r.speed_rel.write()) + 4 + 1 + 8 + 4 + 3 + 4
+        assert b[at - 4:at + 4] == i32(3) + i32(0)
+        b[at:at + 4] = i32(1)
+    return bytes(b)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for v in VERSIONS:
+        rec = Record(v)
+        with open(os.path.join(OUT, "record_v%d.bin" % v), "wb") as f:
+            f.write(rec.write())
+        with open(os.path.join(OUT, "record_v%d.expect" % v), "wb") as f:
+            f.write(rec.as_read().write())
+    for which in ("sprints", "heart", "agility"):
+        with open(os.path.join(OUT, "record_v170_%s.bin" % which), "wb") as f:
+            f.write(refusing(which))
+    newest = Record(NEWEST).write()
+    assert newest.count(f64(9.5)) >= 2, "MaxValidAccel stands twice in the threshold block"
+
+
+if __name__ == "__main__":
+    main()
