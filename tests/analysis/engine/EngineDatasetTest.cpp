@@ -9,11 +9,10 @@
 #include "analysis/load/DistanceInfo.h"
 #include "analysis/speed/SpeedInfo.h"
 #include "model/live/LiveTestSupport.h"
-#include "model/group/GroupFakes.h"
 #include "model/seams/SessionServices.h"
-#include "shared/db/Database.h"
 
 #include "analysis/support/AnalysisFakes.h"
+#include "analysis/support/EngineDataset.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,35 +23,7 @@
 namespace yuf {
 namespace {
 
-// A dataset with a field, games and groups whose transponders get the engine's calculation with
-// a plain analysis definition; with a database, so that a rebuild replays the calculation.
-class EngineDataset : public test::FakeGroupDataset {
-public:
-    class Definitions final : public IyufdbAnalyzeDefinitions {
-    public:
-        void OpenSpikeSettings() override {}
-        IyufdbAnalyzeDef* AnalyzeDefByID(std::int32_t) override { return nullptr; }
-    };
-
-    EngineDataset()
-    {
-        useTelemetryIDs = true;
-        positionAlgorithm = posLinearInterpolation;
-        positionSensitivity = 5;
-    }
-    IyufdbAnalyzeDef* AnalyzeDef() override { return &def; }
-    TyufDatabase* GetDatabase() override { return &database; }
-    IyufdbAnalyzeDefinitions* DBAnalyzeDefinitions() override { return &definitions; }
-    std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData& tp, IyufdbAnalyzeDef* d,
-                                                       TyufCheckIsCanceled cancel, bool reading) override
-    {
-        return TheAnalysisEngine().createCalculation(tp, d, std::move(cancel), reading);
-    }
-
-    test::TestAnalyzeDef def;
-    Definitions definitions;
-    TyufDatabase database{nullptr, QStringLiteral("engine test")};
-};
+using test::EngineDataset;
 
 TyufCalculation& engineOf(TyufTransponderData& tp)
 {
