@@ -255,12 +255,23 @@ public:
     TyufGame* AppendGame(std::unique_ptr<TyufGame> aGame);
     TyufVideoStream* addVideoStream(const QString& aDescription, const QString& aFilename, std::int32_t anOffsetInMS);
     TyufStitchFile* addStitchFile(const QString& aDescription, const QString& aFilename, std::int32_t anOffsetInMS);
+    // Links the video files of this recording found in the folder (names beginning like this
+    // dataset's file name, with "dome" in them; .asx and .m3u8 skipped; .ts linked under its .mp4
+    // name). With copying asked for, a dome file takes this dataset's name in front of its dome
+    // part. Pairs "found=new name" go to the list (when given) for the caller to copy or move.
+    // With camera tracks, only files of those cameras are linked.
+    void FindMatchingVideoFiles(TyufCopyfileOnAttach aCopyVideoFileOnAttach, const QString& aVideoPath,
+                                QStringList* aVideofiles);
     TyufPlayList* PlayListAdd(const QString& aDescription, std::int32_t aTransponderID, std::int32_t aParentID);
     TyufPlayListItem* PlayListItemAdd(bool aByAthlete, std::int32_t aVideoID, const QString& aDescription,
                                       std::int32_t aTransponderID, std::int32_t aBeginInMS, std::int32_t anEndInMS);
     TyufViewerOptionSet* addViewerOptionSet();
     TyufPath* PathAdd(std::int32_t aTransponderID, std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aColor);
     TyufCamera* CameraAdd(std::uint8_t aCameraIndex);
+    // A camera position report while recording: appended to the track of its camera (made when
+    // missing) at its session time; nothing before the first sample or for a report at time 0. A
+    // report time below the first sample's is taken as a wrapped measurement clock.
+    void recordCamPosition(const RyufCamPosCommunication& aReport);
     void AddAgilityDef(std::int32_t anAgilityID);
 
     void deleteEvent(TyufEvent* anEvent);

@@ -243,13 +243,14 @@ TyufPlayList* TyufDataset::PlayListAdd(const QString& aDescription, std::int32_t
     {
         TyufDatasetWriteGuard guard(FLock);
         id = ++FLastPlaylistID;
+        // The playlist joins its parent's children itself; it reports nothing before it is listed.
         auto p = std::make_unique<TyufPlayList>(this, id, aParentID);
+        p->SetInitialized(false);
         p->SetDescription(aDescription);
         p->SetTransponderID(aTransponderID);
         p->SetInitialized(true);
         list = p.get();
         FPlaylists.push_back(std::move(p));
-        GetPlayListByID(aParentID)->AddChild(list);
     }
     NotifyItemAdded(list, itemPlayList, id);
     return list;
@@ -330,6 +331,20 @@ TyufCamera* TyufDataset::CameraAdd(std::uint8_t aCameraIndex)
             camera->SetSectionID(prepared->PrsID);
         }
     return camera;
+}
+
+void TyufDataset::recordCamPosition(const RyufCamPosCommunication& aReport)
+{
+    if (!FFirstSampleSet || aReport.TimeStampInMS == 0)
+        return;
+    TyufCamera* camera = GetCameraByIndex(aReport.CameraIndex);
+    if (!camera)
+        camera = CameraAdd(aReport.CameraIndex);
+    // The measurement clock counts 0.1 ms in 32 bits: in ms it wraps at 429,496,730.
+    std::uint32_t t = aReport.TimeStampInMS;
+    if (t < FirstSampleTick())
+        t += 429496730u;
+    camera->AddRecord(static_cast<std::int32_t>(t - FirstSampleTick()), aReport);
 }
 
 void TyufDataset::AddAgilityDef(std::int32_t anAgilityID)

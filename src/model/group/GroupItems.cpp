@@ -203,6 +203,39 @@ void TyufVisualisation::SetVisibleIn3DViewer(bool v)
     notifyChanged();
 }
 
+void TyufVisualisation::SetVisualisationType(TyufVisualisationType v)
+{
+    if (v == FVisualisationType)
+        return;
+    FVisualisationType = v;
+    notifyChanged();
+}
+
+bool TyufVisualisation::ShowIn3DViewer(std::int32_t t) const
+{
+    IyufGameServices* game = FGroup ? FGroup->Game() : nullptr;
+    if (!FVisibleIn3DViewer || !game)
+        return FVisibleIn3DViewer;
+    const std::int32_t begin = game->GetBeginTimeInMS();
+    const std::int32_t end = game->GetEndTimeInMS();
+    if (FDataSet && FDataSet->Services().Session().Recording() && begin == end)
+        return true;
+    const std::int32_t parts = game->GetPartCount();
+    if (parts == 1)
+        return begin <= t && t <= end;
+    for (std::int32_t i = 1; i < parts; ++i) {
+        const RyufGamePartInfo part = game->GetPart(i);
+        if (part.BeginTimeInMS <= t && t <= part.EndTimeInMS)
+            return true;
+    }
+    return false;
+}
+
+QString TyufVisualisation::ToString() const
+{
+    return (FGroup ? FGroup->ToString(gtsName) : QString()) + QStringLiteral(" - ") + VisualisationToString(FVisualisationType);
+}
+
 void TyufVisualisation::readFromStream(BinaryReader& r, std::int32_t v)
 {
     if (v >= 94) {

@@ -112,11 +112,20 @@ public:
     TyufGroup* Group() const { return FGroup; }
     std::int32_t ID() const { return FID; }
     TyufVisualisationType VisualisationType() const { return FVisualisationType; }
+    // Store a changed type and report the visualisation changed (with a dataset).
+    void SetVisualisationType(TyufVisualisationType v);
     std::int32_t Color() const { return FColor; }
     // Store a changed value and report the visualisation changed (with a dataset).
     void SetColor(std::int32_t v);
     bool VisibleIn3DViewer() const { return FVisibleIn3DViewer; }
     void SetVisibleIn3DViewer(bool v);
+    void SetVisibleIn3DViewerNoUpdate(bool v) { FVisibleIn3DViewer = v; }
+    // Whether it is drawn at the time: a hidden one or one of a group without a game never (the
+    // flag itself); an open game while recording always; a game of one part within its begin and
+    // end; otherwise within one of its parts after the whole-game part.
+    bool ShowIn3DViewer(std::int32_t aTimeInMS) const;
+    // The group's name, " - ", the caption of the type.
+    QString ToString() const;
 
     // ID (from 94, raising the dataset's last id; before: the dataset's next id), type (from 42;
     // above 15 becomes 15) and colour, visible byte (from 43). Marks the object initialised.

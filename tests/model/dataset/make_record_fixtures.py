@@ -170,6 +170,80 @@ MATCH_INFO = ['comp-1', 'NL', 'Eredivisie', 'season-9', '2024/2025', 'sym-3']
 def match_info_record():
     return b''.join(ustr(s) for s in MATCH_INFO) + i32(17) + ustr('league') + ustr('match-42')
 
+# ---- camera tracks and the wall-clock table ---------------------------------------------------
+
+CAMERA = dict(index=1, pos=(100, -200, 300), pan_offset=45, start='Start', finish='Finish', order=2, section=7)
+# time, pan, tilt, zoom, followed TPids
+CAMERA_ENTRIES = [(1000, 11, 22, 33, [3]), (2000, 44, 55, 66, [3, 7]), (3500, 77, 88, 99, [])]
+LIST_POSITION = {3: 1, 7: 2}   # old entries name transponders by list position + 1 (3, 7, 9 listed)
+
+def camera_record(v):
+    c = CAMERA
+    out = u8(c['index']) if v > 82 else i32(0x7700 | c['index'])   # only the low byte counts
+    out += b''.join(i32(x) for x in c['pos']) + i32(c['pan_offset'])
+    if v > 91:
+        out += ustr(c['start']) + ustr(c['finish']) + i32(c['order']) + i32(c['section'])
+    out += i32(len(CAMERA_ENTRIES))
+    for t, pan, tilt, zoom, tps in CAMERA_ENTRIES:
+        if v > 81:
+            out += i32(t) + u16(pan) + u16(tilt) + u16(zoom) + groups.member_set(tps)
+        else:
+            bits = bytearray(32)
+            for b in [LIST_POSITION[tp] for tp in tps] + ([0, 50] if tps else []):   # bit 0 and 50 name nobody
+                bits[b // 8] |= 1 << (b % 8)
+            out += u8(c['index']) + u32(t) + i32(5) + i32(6) + i32(pan) + i32(tilt) + i32(zoom) + i32(8)
+            out += i32(9) + i32(10) + bytes(bits)
+    return out
+
+CLOCK_START = round(45000.5 * 86400000)
+CLOCK_ENTRIES = [(0, CLOCK_START), (1000, CLOCK_START + 1000), (2000, CLOCK_START + 3000)]
+
+def clock_record(v):
+    if v < 99:
+        return b''
+    return i32(len(CLOCK_ENTRIES)) + b''.join(i32(t) + bytes(4) + i64(real) for t, real in CLOCK_ENTRIES)
+
+# ---- video links ---------------------------------------------------------------------------------
+
+def video_stream_record(v):
+    out = b''
+    if v >= 20: out += i32(3)
+    out += text(v, '20240501 1400 dome3.mp4') + text(v, 'Dome 3') + i32(-1500)
+    if v >= 53: out += i32(123456)
+    if v == 83: out += u8(0xEE)
+    if v >= 89: out += i64(5400000)
+    if v >= 90: out += u8(5)
+    return out
+
+def stitch_file_record():
+    return i32(2) + ustr('stitch.mp4') + ustr('Stitched') + i32(100) + i32(200)
+
+# ---- playlists, viewer options, old exercises -----------------------------------------------------
+
+PLAYLIST_ITEMS = [(1, 'Goal', 1, 3, 65000, 125000), (5, 'CamNr:1 | 0:00:00 - 0:00:10', 0, 9, 0, 10000)]
+
+def playlist_record(v):
+    out = i32(4)
+    if v >= 85: out += i32(3) + i32(2)
+    out += text(v, 'Anna') + i32(len(PLAYLIST_ITEMS))
+    for iid, desc, custom, video, begin, end in PLAYLIST_ITEMS:
+        out += i32(iid)
+        if v >= 101: out += ustr(desc)
+        if v >= 102: out += u8(custom)
+        out += i32(video) + i32(begin) + i32(end)
+    return out
+
+def viewer_option_set_record():
+    ids = [501, 0, -3, 999]    # 501 is a visualisation of the group fixture; 999 none
+    lines = ['Zoom=1.5', 'Trails=1']
+    return (i32(2) + ustr('Tactics') + i32(len(ids)) + b''.join(i32(x) for x in ids) + i32(len(lines)) +
+            b''.join(ustr(x) for x in lines))
+
+def exercise_record(v):
+    out = i32(8) + text(v, 'Warm-up') + i32(1000) + i32(5000) + i32(4) + groups.member_set([3, 7])
+    if v >= 30: out += i32(-1)
+    return out
+
 def member_with_calculation(v):
     """Two member records of versions 150 to 152; the first carries an 8-byte stand-in for the
     calculation block (the engine's own record, without a length)."""
@@ -200,6 +274,18 @@ def build():
         files['event_v%d.bin' % v] = event_record(v)
     files['event_v120_set_of_kinds.bin'] = event_record(120, 'b\r\na\r\na\r\n')
     files['match_info.bin'] = match_info_record()
+    for v in (80, 82, 90, 92, 170):
+        files['camera_v%d.bin' % v] = camera_record(v)
+    files['clock_v170.bin'] = clock_record(170)
+    for v in (19, 20, 53, 83, 84, 89, 90, 170):
+        files['video_stream_v%d.bin' % v] = video_stream_record(v)
+    files['stitch_file.bin'] = stitch_file_record()
+    for v in (84, 85, 100, 101, 102, 170):
+        files['playlist_v%d.bin' % v] = playlist_record(v)
+    files['viewer_options.bin'] = viewer_option_set_record()
+    for v in (24, 30):
+        files['exercise_v%d.bin' % v] = exercise_record(v)
+    files['group_v170.bin'] = groups.group_record(170)
     return files
 
 def main():
