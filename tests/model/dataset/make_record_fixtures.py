@@ -132,6 +132,12 @@ def game_record(v, complete=False, parts=None, phases=PHASES):
         out += u8(1) + i32(len(SUM_PARTS)) + b''.join(i32(i) + ustr(n) for i, n in SUM_PARTS)
     return out
 
+def client_game_record():
+    """The game as a desktop client decodes and writes it again: complete teams; without a dataset
+    its parts have no groups and its phases no players or teams."""
+    return game_record(170, complete=True, parts=[p[:-1] + (0,) for p in PARTS],
+                       phases=[p[:7] + (0, 0, 0, 0) + p[11:] for p in PHASES])
+
 GAME_VERSIONS = (33, 40, 42, 52, 58, 66, 67, 69, 73, 75, 87, 98, 108, 113, 126, 130, 150, 151, 158, 159, 161,
                  162, 170)
 
@@ -257,10 +263,7 @@ def build():
         files['members_v%d_calculation.bin' % v] = member_with_calculation(v)
     for v in GAME_VERSIONS:
         files['game_v%d.bin' % v] = game_record(v)
-    # As a game decoded from a client message writes itself: complete teams; without a dataset its
-    # parts have no groups and its phases no players or teams.
-    files['game_v170_complete.bin'] = game_record(170, complete=True, parts=[p[:-1] + (0,) for p in PARTS],
-                                                  phases=[p[:7] + (0, 0, 0, 0) + p[11:] for p in PHASES])
+    files['game_v170_complete.bin'] = client_game_record()
     # Parts stored with ids 2, 0, 1 (read back sorted) and with ids 0, 1, 3 (kept as stored).
     files['game_v170_parts_201.bin'] = game_record(170, parts=[PARTS[2], PARTS[0], PARTS[1]])
     files['game_v170_parts_013.bin'] = game_record(170, parts=[PARTS[0], PARTS[1], (3,) + PARTS[2][1:]])

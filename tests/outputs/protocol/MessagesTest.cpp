@@ -3,6 +3,7 @@
 
 #include "ProtocolSamples.h"
 
+#include "model/group/Group.h"
 #include "model/transponder/TransponderData.h"
 #include "support/TestSupport.h"
 
@@ -297,16 +298,14 @@ const std::map<std::string, Golden>& goldenTable()
              P::decodeMainClientReply(d, accepted);
              EXPECT_TRUE(accepted);
          }}},
-        // Version 170, present, first-sample time, then the game record (here the stand-in's).
-        {"GameInfoToClients", {"47 00 00 00 20 00 00 00 aa 01 00 51 25 02 05 00 00 00 05 00 00 80 4d 00 61 00 74 00 63 00 68 00",
-                               [](const ByteBuffer& d) {
-                                   FakeProtocolGame g;
-                                   P::decodeGameInfoToClients(d, &g);
-                                   EXPECT_EQ(g.firstTime, 36000000);
-                                   EXPECT_EQ(g.id, 5);
-                                   EXPECT_EQ(g.name, S("Match"));
-                                   EXPECT_EQ(g.readVersion, 170);
-                               }}},
+        // Version 170, present, first-sample time, then the game record (GameMessageCarriesTheGameRecord).
+        {"GameInfoToClients", {nullptr, [](const ByteBuffer& d) {
+             TyufGame g(nullptr, 0, gameNone);
+             TyufProtocolGameAdapter message(g);
+             P::decodeGameInfoToClients(d, &message);
+             EXPECT_EQ(g.DatasetFirstJEPtime(), 36000000);
+             EXPECT_EQ(g.Name(), S("Final"));
+         }}},
         {"TransponderToClients", {nullptr, [](const ByteBuffer& d) {
              TyufTransponderData tp(nullptr, true);
              P::decodeTransponderToClients(d, &tp);
@@ -446,6 +445,41 @@ TEST(ProtocolMessages, TransponderMessageCarriesThePropertiesOnlyRecord)
     EXPECT_EQ(target.VestID(), QStringLiteral("mine"));
     other[0] = 71;
     EXPECT_THROW(P::decodeTransponderToClients(other, &target), EyufProtocolError);
+}
+
+TEST(ProtocolMessages, GameMessageCarriesTheGameRecord)
+{
+    // The fixture game of the session records, as the independent layout writer made it.
+    const auto game = sampleGame();
+    TyufProtocolGameAdapter message(*game);
+    const ByteBuffer d = P::encodeGameInfoToClients(&message);
+    const ByteBuffer record = sampleGameRecord();
+    BinaryWriter expected;
+    expected.u32(msg_GameInfoToClients);
+    expected.u32(static_cast<std::uint32_t>(8 + 2 + 4 + record.size()));
+    expected.u8(170);
+    expected.u8(1);
+    expected.i32(36000000);
+    expected.bytes(record);
+    EXPECT_EQ(d, expected.buffer());
+
+    // A client decodes the whole game: complete teams it owns, parts, phases, passes, sum parts.
+    TyufGame received(nullptr, 0, gameNone);
+    TyufProtocolGameAdapter target(received);
+    P::decodeGameInfoToClients(d, &target);
+    EXPECT_EQ(received.DatasetFirstJEPtime(), 36000000);
+    EXPECT_EQ(received.ID(), 4);
+    EXPECT_EQ(received.GetGameType(), gameMatch);
+    ASSERT_EQ(received.GetTeamCount(), 1);
+    EXPECT_TRUE(received.OwnsTeams());
+    EXPECT_EQ(received.GetTeam(0)->Name(), QStringLiteral("Blue"));
+    EXPECT_EQ(received.GetTeam(0)->getMemberCount(), 2);
+    ASSERT_EQ(received.GetPartCount(), 3);
+    EXPECT_EQ(received.GetPartPtr(2)->PartName(), QStringLiteral("Second half"));
+    EXPECT_EQ(received.PhaseCount(), 2);
+    EXPECT_EQ(received.PassCount(), 2);
+    EXPECT_EQ(received.GameSumParts().Count(), 2);
+    EXPECT_EQ(P::encodeGameInfoToClients(&target), d);
 }
 
 TEST(ProtocolMessages, GameMessageOfAnotherStreamVersionIsIgnored)

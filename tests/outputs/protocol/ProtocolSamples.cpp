@@ -3,7 +3,30 @@
 #include "model/transponder/TransponderData.h"
 #include "shared/stream/StreamStrings.h"
 
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
 namespace yuf::test {
+
+ByteBuffer sampleGameRecord()
+{
+    const std::string path = std::string(YUF_RECORD_FIXTURES) + "/game_v170_complete.bin";
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        throw std::runtime_error("missing fixture " + path);
+    return ByteBuffer(std::istreambuf_iterator<char>(f), {});
+}
+
+std::unique_ptr<TyufGame> sampleGame()
+{
+    const ByteBuffer bytes = sampleGameRecord();
+    auto game = std::make_unique<TyufGame>(nullptr, 0, gameNone);
+    BinaryReader r(bytes);
+    game->readFromStream(r, cyufProtocolStreamVersion);
+    game->SetDatasetFirstJEPtime(36000000);
+    return game;
+}
 
 void FakeProtocolGame::writeGameRecord(BinaryWriter& w)
 {
@@ -121,11 +144,9 @@ std::vector<ProtocolSample> protocolSamples()
     add("BalltrackingPostProcessFile", P::encodeBalltrackingPostProcessFile(QStringLiteral("ball.csv")));
     add("MainClientRequest", P::encodeMainClientRequest());
     add("MainClientReply", P::encodeMainClientReply(true));
-    FakeProtocolGame game;
-    game.firstTime = 36000000;
-    game.id = 5;
-    game.name = QStringLiteral("Match");
-    add("GameInfoToClients", P::encodeGameInfoToClients(&game));
+    const auto game = sampleGame();
+    TyufProtocolGameAdapter gameMessage(*game);
+    add("GameInfoToClients", P::encodeGameInfoToClients(&gameMessage));
     TyufTransponderData tp(nullptr, false);
     tp.SetAntenna1ID(101);
     tp.SetVestID(QStringLiteral("V12"));
@@ -272,9 +293,12 @@ ByteBuffer reencode(std::span<const std::uint8_t> d)
         P::decodeMainClientReply(d, flag);
         return P::encodeMainClientReply(flag);
     case msg_GameInfoToClients: {
-        FakeProtocolGame game;
-        P::decodeGameInfoToClients(d, &game);
-        return P::encodeGameInfoToClients(game.readVersion < 0 ? nullptr : &game);
+        // A game decoded on its own, as a client does; one that was not read goes out as "none".
+        const bool carried = d.size() > 9 && d[8] == cyufProtocolStreamVersion && d[9] != 0;
+        TyufGame game(nullptr, 0, gameNone);
+        TyufProtocolGameAdapter message(game);
+        P::decodeGameInfoToClients(d, &message);
+        return P::encodeGameInfoToClients(carried ? &message : nullptr);
     }
     case msg_TransponderToClients: {
         // Only a record that was read is sent on; an ignored one goes out as "none".

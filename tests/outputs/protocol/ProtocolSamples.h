@@ -4,8 +4,9 @@
 // it decoded again.
 
 #include "outputs/protocol/Protocol.h"
-#include "outputs/protocol/ProtocolGame.h"
+#include "outputs/protocol/ProtocolGameAdapter.h"
 
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ struct ProtocolSample {
 // In code order; values as listed in the python decoder (protocol_decode.py).
 std::vector<ProtocolSample> protocolSamples();
 
-// A game record stand-in for message 71: an int32 id and a stream string name.
+// A game record stand-in for message 71 where the game's contents do not matter: an int32 id and
+// a stream string name.
 class FakeProtocolGame : public IyufProtocolGame {
 public:
     std::int32_t firstTime = 0;
@@ -33,6 +35,12 @@ public:
     void writeGameRecord(BinaryWriter& w) override;
     void readGameRecord(BinaryReader& r, std::int32_t streamVersion) override;
 };
+
+// The game of message 71's sample: the session records' fixture game as a desktop client decodes
+// it (complete teams, no dataset), with first-sample time 36000000.
+std::unique_ptr<TyufGame> sampleGame();
+// That game's record bytes as the layout writer made them.
+ByteBuffer sampleGameRecord();
 
 // Decodes the datagram with the decoder of its type and encodes the values read with the
 // message's encoder (camera setups for a client of version 21; 71 and 72 into fresh targets).

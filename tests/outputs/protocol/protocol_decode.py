@@ -8,6 +8,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "model", "dataset"))
+import make_record_fixtures  # noqa: E402  (the session records' layouts, written independently)
+
 
 class Payload:
     def __init__(self, data):
@@ -36,6 +39,11 @@ class Payload:
         text = self.data[self.pos:self.pos + 2 * n].decode("utf-16-le")
         self.pos += 2 * n
         return text
+
+    def tail(self):
+        data = self.data[self.pos:]
+        self.pos = len(self.data)
+        return data
 
     def rest(self):
         return len(self.data) - self.pos
@@ -111,8 +119,9 @@ EXPECTED = {
     50: ("BalltrackingPostProcessFile", lambda p: p.string(), "ball.csv"),
     60: ("MainClientRequest", lambda p: None, None),
     61: ("MainClientReply", lambda p: p.take("B"), 1),
-    # The stand-in game record: int32 id and a stream string name.
-    71: ("GameInfoToClients", lambda p: (p.take("BBi"), p.take("i"), p.stream_string()), ((170, 1, 36000000), 5, "Match")),
+    # Version, present, first-sample time, then the game record with complete teams.
+    71: ("GameInfoToClients", lambda p: (p.take("BBi"), p.tail()),
+         ((170, 1, 36000000), make_record_fixtures.client_game_record())),
     80: ("GameOnGUIDAssigned", lambda p: p.string(), "{0A1B2C3D-0000-4000-8000-00000000ABCD}"),
     98: ("EventMessage", lambda p: (p.take("i"), p.string()), (2, "Battery low")),
     99: ("ProtocolVersion", lambda p: p.take("i"), 21),
