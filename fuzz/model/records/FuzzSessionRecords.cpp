@@ -90,13 +90,25 @@ void exercise(const std::function<Kind()>& make, const std::uint8_t* data, std::
     }
 }
 
-template <class T>
-std::function<ByteBuffer()> writer(std::shared_ptr<T> item, void (T::*write)(BinaryWriter&) const)
+// The reader and writer of one item.
+template <class T, class Read, class Write>
+Kind kindOf(std::shared_ptr<T> p, Read read, Write write)
 {
-    return [item, write] {
-        BinaryWriter w;
-        ((*item).*write)(w);
-        return w.take();
+    return Kind{[p, read](BinaryReader& r, std::int32_t v) { read(*p, r, v); },
+                [p, write] {
+                    BinaryWriter w;
+                    write(*p, w);
+                    return w.take();
+                }};
+}
+
+// An item made with the arguments, read with the session version, written in the newest layout.
+template <class T, class... Args>
+std::function<Kind()> item(Args... args)
+{
+    return [=] {
+        return kindOf(std::make_shared<T>(args...), [](T& t, BinaryReader& r, std::int32_t v) { t.readFromStream(r, v); },
+                      [](T& t, BinaryWriter& w) { t.writeToStream(w); });
     };
 }
 
@@ -113,92 +125,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TyufDataset ds;
     furnish(ds);
-    // Items that join the dataset's lists or trees are taken out again before they go.
-    std::vector<std::shared_ptr<TyufPlayList>> playlists;
     std::function<Kind()> make;
     switch (kind) {
     case 0:
     case 1:
         make = [&ds, kind] {
             // A game of the dataset (teams by id), or one decoded on its own (complete teams).
-            auto g = std::make_shared<TyufGame>(kind == 0 ? &ds : nullptr, 0, gameNone);
-            return Kind{[g](BinaryReader& r, std::int32_t v) { g->readFromStream(r, v); },
-                        [g, kind] {
-                            BinaryWriter w;
-                            g->writeToStream(w, kind == 1, true);
-                            return w.take();
-                        }};
+            return kindOf(std::make_shared<TyufGame>(kind == 0 ? &ds : nullptr, 0, gameNone),
+                          [](TyufGame& g, BinaryReader& r, std::int32_t v) { g.readFromStream(r, v); },
+                          [kind](TyufGame& g, BinaryWriter& w) { g.writeToStream(w, kind == 1, true); });
         };
         break;
-    case 2:
-        make = [&ds] {
-            auto m = std::make_shared<TyufMarker>(&ds, 0, QString());
-            return Kind{[m](BinaryReader& r, std::int32_t v) { m->readFromStream(r, v); },
-                        writer(m, &TyufMarker::writeToStream)};
-        };
-        break;
-    case 3:
-        make = [&ds] {
-            auto e = std::make_shared<TyufEvent>(&ds, 0);
-            return Kind{[e](BinaryReader& r, std::int32_t v) { e->readFromStream(r, v); },
-                        writer(e, &TyufEvent::writeToStream)};
-        };
-        break;
+    case 2: make = item<TyufMarker>(&ds, 0, QString()); break;
+    case 3: make = item<TyufEvent>(&ds, 0); break;
     case 4:
         make = [] {
-            auto m = std::make_shared<TyufMatchInfo>();
-            return Kind{[m](BinaryReader& r, std::int32_t) { m->readFromStream(r); },
-                        writer(m, &TyufMatchInfo::writeToStream)};
+            return kindOf(std::make_shared<TyufMatchInfo>(),
+                          [](TyufMatchInfo& m, BinaryReader& r, std::int32_t) { m.readFromStream(r); },
+                          [](TyufMatchInfo& m, BinaryWriter& w) { m.writeToStream(w); });
         };
         break;
-    case 5:
-        make = [&ds] {
-            auto c = std::make_shared<TyufCamera>(&ds, 0);
-            return Kind{[c](BinaryReader& r, std::int32_t v) { c->readFromStream(r, v); },
-                        [c] {
-                            BinaryWriter w;
-                            c->writeToStream(w);
-                            return w.take();
-                        }};
-        };
-        break;
-    case 6:
-        make = [&ds] {
-            auto t = std::make_shared<TyufTimeRecorder>(&ds);
-            // Version 98 and older hold no table; our own output is read as a current one.
-            return Kind{[t](BinaryReader& r, std::int32_t v) { t->readFromStream(r, v); },
-                        writer(t, &TyufTimeRecorder::writeToStream)};
-        };
-        break;
-    case 7:
-        make = [&ds] {
-            auto s = std::make_shared<TyufVideoStream>(&ds, 0);
-            return Kind{[s](BinaryReader& r, std::int32_t v) { s->readFromStream(r, v); },
-                        writer(s, &TyufVideoStream::writeToStream)};
-        };
-        break;
-    case 8:
-        make = [&ds] {
-            auto s = std::make_shared<TyufStitchFile>(&ds, 0);
-            return Kind{[s](BinaryReader& r, std::int32_t v) { s->readFromStream(r, v); },
-                        writer(s, &TyufStitchFile::writeToStream)};
-        };
-        break;
+    case 5: make = item<TyufCamera>(&ds, std::uint8_t{0}); break;
+    // Version 98 and older hold no table; our own output is read as a current one.
+    case 6: make = item<TyufTimeRecorder>(&ds); break;
+    case 7: make = item<TyufVideoStream>(&ds, 0); break;
+    case 8: make = item<TyufStitchFile>(&ds, 0); break;
     case 9:
-        make = [&ds, &playlists] {
-            auto p = std::make_shared<TyufPlayList>(&ds, 0, -1);
-            playlists.push_back(p);
-            return Kind{[p](BinaryReader& r, std::int32_t v) { p->readFromStream(r, v); },
-                        writer(p, &TyufPlayList::writeToStream)};
-        };
-        break;
-    case 10:
         make = [&ds] {
-            auto s = std::make_shared<TyufViewerOptionSet>(&ds, 0);
-            return Kind{[s](BinaryReader& r, std::int32_t v) { s->readFromStream(r, v); },
-                        writer(s, &TyufViewerOptionSet::writeToStream)};
+            // A playlist joins its parent's children when it reads its parent id; it leaves them again.
+            std::shared_ptr<TyufPlayList> list(new TyufPlayList(&ds, 0, -1), [&ds](TyufPlayList* p) {
+                if (TyufPlayList* parent = ds.GetPlayListByID(p->ParentID()))
+                    parent->RemoveChild(p);
+                delete p;
+            });
+            return kindOf(list, [](TyufPlayList& l, BinaryReader& r, std::int32_t v) { l.readFromStream(r, v); },
+                          [](TyufPlayList& l, BinaryWriter& w) { l.writeToStream(w); });
         };
         break;
+    case 10: make = item<TyufViewerOptionSet>(&ds, 0); break;
     case 11: {
         // Old exercises are only read (they become games); reading must not misbehave.
         RyufExercise e;
@@ -211,19 +175,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     default:
         make = [&ds] {
-            auto m = std::make_shared<TyufGroupMember>(ds.getGroup(0), -1, true);
-            return Kind{[m](BinaryReader& r, std::int32_t v) { m->readFromStream(r, v); },
-                        [m] {
-                            BinaryWriter w;
-                            m->writeToStream(w, true);
-                            return w.take();
-                        }};
+            return kindOf(std::make_shared<TyufGroupMember>(ds.getGroup(0), -1, true),
+                          [](TyufGroupMember& m, BinaryReader& r, std::int32_t v) { m.readFromStream(r, v); },
+                          [](TyufGroupMember& m, BinaryWriter& w) { m.writeToStream(w, true); });
         };
         break;
     }
     exercise(make, data, size, version);
-    for (const auto& p : playlists)
-        if (TyufPlayList* parent = ds.GetPlayListByID(p->ParentID()))
-            parent->RemoveChild(p.get());
     return 0;
 }

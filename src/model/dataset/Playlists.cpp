@@ -31,32 +31,18 @@ void TyufPlayListItem::followDefault()
         FDescription = GetDefaultDescription();
 }
 
-void TyufPlayListItem::SetVideoID(std::int32_t v)
+void TyufPlayListItem::changeValue(std::int32_t& aField, std::int32_t aValue)
 {
-    if (v == FVideoID)
+    if (aValue == aField)
         return;
-    FVideoID = v;
+    aField = aValue;
     followDefault();
     SetChanged(true);
 }
 
-void TyufPlayListItem::SetBeginTimeMS(std::int32_t v)
-{
-    if (v == FBeginTimeMS)
-        return;
-    FBeginTimeMS = v;
-    followDefault();
-    SetChanged(true);
-}
-
-void TyufPlayListItem::SetEndTimeMS(std::int32_t v)
-{
-    if (v == FEndTimeMS)
-        return;
-    FEndTimeMS = v;
-    followDefault();
-    SetChanged(true);
-}
+void TyufPlayListItem::SetVideoID(std::int32_t v) { changeValue(FVideoID, v); }
+void TyufPlayListItem::SetBeginTimeMS(std::int32_t v) { changeValue(FBeginTimeMS, v); }
+void TyufPlayListItem::SetEndTimeMS(std::int32_t v) { changeValue(FEndTimeMS, v); }
 
 void TyufPlayListItem::SetDescription(const QString& v)
 {

@@ -60,6 +60,8 @@ public:
 private:
     friend class TyufPlayList;
     void followDefault();
+    // Stores a changed value, follows the default description and reports the change.
+    void changeValue(std::int32_t& aField, std::int32_t aValue);
 
     TyufPlayList* FPlayList = nullptr;
     std::int32_t FID = 0;
