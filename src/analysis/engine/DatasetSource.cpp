@@ -1,6 +1,7 @@
 #include "analysis/engine/DatasetSource.h"
 
 #include "model/dataset/Dataset.h"
+#include "model/dataset/GameClock.h"
 #include "model/field/Field.h"
 #include "model/group/Group.h"
 #include "model/seams/DatasetServices.h"
@@ -62,10 +63,17 @@ std::int32_t TyufDatasetSource::BallPossTeamExtern(std::int32_t timeInMS)
     return gs ? gs->BallPossTeamExtern(timeInMS) : 0;
 }
 
-// The game clock's readings arrive with the live recording; until a dataset holds them there is
-// no clock data and the clock counts as running.
-bool TyufDatasetSource::HasClockData() { return false; }
-bool TyufDatasetSource::ClockIsRunning(std::int32_t) { return true; }
+bool TyufDatasetSource::HasClockData()
+{
+    TyufDataset* ds = FDataset.Session().GetDatasetObject();
+    return ds && ds->TimeOnIce().HasClockData();
+}
+
+bool TyufDatasetSource::ClockIsRunning(std::int32_t timeInMS)
+{
+    TyufDataset* ds = FDataset.Session().GetDatasetObject();
+    return !ds || ds->TimeOnIce().IsRunning(timeInMS);
+}
 
 IyufGameServices* TyufDatasetSource::GameByID(std::int32_t id)
 {

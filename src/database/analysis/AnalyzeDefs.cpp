@@ -197,6 +197,63 @@ void TyufdbAnalyzeDef::ObjectToDataSet(TyufQuery& aSQL)
         c->SaveCategories(FValues.ID);
 }
 
+RyufAnalyzeDefThresholds TyufdbAnalyzeDef::AnalysisThresholds() const
+{
+    const TyufAnalyzeDefValues& v = FValues;
+    RyufAnalyzeDefThresholds t;
+    t.ID = v.ID;
+    t.AnlType = v.AnlType;
+    t.SpeedZone = v.SpeedZone;
+    t.HeartrateZone = v.HeartrateZone;
+    t.AccelZone = v.AccelZone;
+    t.HeartrateOnly1minute = v.HeartrateOnly1minute;
+    t.SprintMinSprintSpeed = v.SprintMinSprintSpeed;
+    t.SprintMinSprintTimeMS = v.SprintMinSprintTimeMS;
+    t.SprintMaxStandSpeed = v.SprintMaxStandSpeed;
+    t.SprintMinStandTimeMS = v.SprintMinStandTimeMS;
+    t.AccelMinSpeed = v.AccelMinSpeed;
+    t.AccelminAccel = v.AccelminAccel;
+    t.AccelMinSpeedTimeMS = v.AccelMinSpeedTimeMS;
+    t.AccelMinAccelTimeMS = v.AccelMinAccelTimeMS;
+    t.MaxValidAccel = v.MaxValidAccel;
+    t.MaxValidSpeed = v.MaxValidSpeed;
+    t.SprintShowInvalid = v.SprintShowInvalid;
+    t.SplitAccelAndDecel = v.SplitAccelAndDecel;
+    t.HMLDistMinSpeed = v.HMLDistMinSpeed;
+    t.HMLDistMinAccel = v.HMLDistMinAccel;
+    t.HeatmapResolution = v.HeatmapResolution;
+    t.HeatmapDoCalc = v.HeatmapDoCalc;
+    t.MIPDoCalc = v.MIPDoCalc;
+    t.IcehockeyActionMinSpeed = v.IcehockeyActionMinSpeed;
+    t.IcehockeyActionMinAccel = v.IcehockeyActionMinAccel;
+    t.IcehockeyActionMinAccelTime = v.IcehockeyActionMinAccelTime;
+    t.IcehockeyActionMinDecel = v.IcehockeyActionMinDecel;
+    t.IcehockeyActionMinTime = v.IcehockeyActionMinTime;
+    t.IcehockeyActionMaxTime = v.IcehockeyActionMaxTime;
+    t.IcehockeyActionMinDeltaSpeed = v.IcehockeyActionMinDeltaSpeed;
+    t.IcehockeyShiftsTransitionTime = v.IcehockeyShiftsTransitionTime;
+    t.IcehockeyShiftsTransitionDistanceIn = v.IcehockeyShiftsTransitionDistanceIn;
+    t.IcehockeyShiftsTransitionDistanceOut = v.IcehockeyShiftsTransitionDistanceOut;
+    t.GallopMinImpact = v.GallopMinImpact;
+    t.GallopMinDurationMS = v.GallopMinDurationMS;
+    t.GallopMinThresholdMS = v.GallopMinThresholdMS;
+    t.GallopMinDistObstacleMM = v.GallopMinDistObstacleMM;
+    t.RSMinSprintCat = v.RSMinSprintCat;
+    t.RSMaxTimeBetweenMS = v.RSMaxTimeBetweenMS;
+    t.RSMinNumberSprints = v.RSMinNumberSprints;
+    return t;
+}
+
+const TyufZones* TyufdbAnalyzeDef::AnalysisZones(TyufAnalyzeDefZoneSet aSet) const
+{
+    return aSet < FZones.size() ? FZones[aSet].get() : nullptr;
+}
+
+const TyufdbCategories* TyufdbAnalyzeDef::AnalysisCategories(TyufAnalyzeDefCategorySet aSet) const
+{
+    return aSet < FCategories.size() ? FCategories[aSet].get() : nullptr;
+}
+
 double TyufdbAnalyzeDef::HeartbeatHIPerc() const
 {
     const TyufZone* z = zoneAt(*FZones[3], FValues.HeartrateZoneHigh);

@@ -176,6 +176,13 @@ public:
     std::int32_t AccelerationCategoriesCount() const override { return FCategories[1]->GetObjectCount(); }
     std::int32_t DecelerationCategoriesCount() const override { return FCategories[2]->GetObjectCount(); }
 
+    // ---- what the analysis engine reads (the sets in the order of FZones and FCategories)
+    RyufAnalyzeDefThresholds AnalysisThresholds() const override;
+    const TyufZones* AnalysisZones(TyufAnalyzeDefZoneSet aSet) const override;
+    const TyufdbCategories* AnalysisCategories(TyufAnalyzeDefCategorySet aSet) const override;
+    double HighIntensitySpeed(double aAthleteMaxSpeed) const override { return SprintMinHIDSpeed(aAthleteMaxSpeed); }
+    double HighIntensityHeartRatePercent() const override { return HeartbeatHIPerc(); }
+
 private:
     TyufAnalyzeDefValues FValues;
     std::array<std::unique_ptr<TyufZones>, 9> FZones;

@@ -5,7 +5,6 @@
 //  live round     one live update round of a session (the updater's, or the play clock's)
 //  dataset        a session dataset's collections (shared for reading, exclusive for changes);
 //                 the recorder's updater round holds it shared around the runs below
-//  clock samples  the readings of a session's game clock (taken alone or under the dataset lock)
 //  live update    a transponder's live update run; held for a whole run of the recorder's updater,
 //                 by a rebuild, and by a thread that moves stored samples (a late sample put in
 //                 order, late heart-rate and accelerometer samples)
@@ -18,7 +17,9 @@
 //  zone bins      one bin index of a transponder
 //  live row       a transponder's live position row
 //  statistics     the slot list of the dataset's statistics
-//  store chunks   the chunk allocation of one chunked store (innermost)
+//  store chunks   the chunk allocation of one chunked store
+//  clock samples  the readings of a session's game clock (innermost: nothing is taken under it;
+//                 the analysis reads the clock in its steps, under a transponder's live update)
 
 #include "shared/thread/RankedMutex.h"
 
@@ -26,7 +27,6 @@ namespace yuf::TyufLockRank {
 
 inline constexpr RyufLockRank LiveRound{3, "live round"};
 inline constexpr RyufLockRank Dataset{5, "dataset"};
-inline constexpr RyufLockRank ClockSamples{7, "clock samples"};
 inline constexpr RyufLockRank LiveUpdate{10, "live update"};
 inline constexpr RyufLockRank LapDetector{20, "lap detector"};
 inline constexpr RyufLockRank GroupRace{30, "group race"};
@@ -38,5 +38,6 @@ inline constexpr RyufLockRank ZoneBins{70, "zone bins"};
 inline constexpr RyufLockRank LiveRow{80, "live row"};
 inline constexpr RyufLockRank Statistics{90, "statistics"};
 inline constexpr RyufLockRank StoreChunks{95, "store chunks"};
+inline constexpr RyufLockRank ClockSamples{97, "clock samples"};
 
 } // namespace yuf::TyufLockRank

@@ -15,32 +15,7 @@
 namespace yuf {
 namespace {
 
-// A figure that keeps every step's record and can fail.
-class ProbeFigure final : public TyufCalculationObject {
-public:
-    explicit ProbeFigure(TyufCalculationCore* c, bool fails = false) : TyufCalculationObject(c), fails_(fails) {}
-    TyufFigureKind Kind() const override { return fkJointLoad; }
-    void ProcessTimeFrame(const TyufCalculationParam& p) override
-    {
-        steps.push_back(p);
-        if (fails_)
-            throw std::runtime_error("probe failed");
-    }
-    void Finalize() override { ++finalized; }
-    bool Init() override
-    {
-        ++initialised;
-        return true;
-    }
-    void ReadFromStream(BinaryReader&, std::int32_t) override {}
-    void writeToStream(BinaryWriter&) const override {}
-
-    std::vector<TyufCalculationParam> steps;
-    int finalized = 0, initialised = 0;
-
-private:
-    bool fails_;
-};
+using test::ProbeFigure;
 
 struct CalculationFixture : ::testing::Test {
     test::FakeTransponder tp;

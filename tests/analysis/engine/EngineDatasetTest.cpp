@@ -9,6 +9,8 @@
 #include "analysis/load/DistanceInfo.h"
 #include "analysis/speed/SpeedInfo.h"
 #include "model/live/LiveTestSupport.h"
+#include "model/dataset/Dataset.h"
+#include "model/dataset/GameClock.h"
 #include "model/seams/SessionServices.h"
 
 #include "analysis/support/AnalysisFakes.h"
@@ -169,6 +171,38 @@ TEST_F(EngineDatasetFixture, OlderGroupMembersCarryACalculationBlock)
     const ByteBuffer speedOnly = analysisFixture("record_v150.bin");
     BinaryReader cut(speedOnly.data(), speedOnly.size() - 1);
     EXPECT_THROW(TheAnalysisEngine().ReadMemberCalculation(*tp, cut, 150), EStreamError);
+    SetSessionServices({});
+}
+
+TEST(EngineInTheDataset, TheGameClockIsReadUnderTheLiveUpdate)
+{
+    SetSessionServices({nullptr, &TheAnalysisEngine(), nullptr});
+    {
+        TyufDataset ds;
+        ds.SetSportType(sportIceHockey);
+        ds.SetDatasetType(1);
+        for (std::int32_t t : {0, 1000, 2000, 3000, 13000}) {
+            RyufClockSample s;
+            s.SetDatasetTimeInMS(t);
+            s.SetValue(static_cast<std::uint32_t>(t + 1)); // distinct readings
+            ds.TimeOnIce().AddRecord(s);
+        }
+        auto owned = std::make_unique<TyufTransponderData>(&ds, false);
+        owned->SetTPid(1);
+        owned->SetAntenna1ID(5);
+        TyufTransponderData* tp = ds.AppendTransponder(std::move(owned));
+        TyufCalculation& c = engineOf(*tp);
+        auto probe = std::make_unique<test::ProbeFigure>(&c);
+        test::ProbeFigure& p = *probe;
+        c.AddCalcObject(std::move(probe));
+        // A step holds the transponder's live update lock, as the updater and the rebuild do; the
+        // test programs check the order of every lock taken.
+        std::lock_guard live(tp->LiveUpdateSection());
+        c.ProcessTimeFrame(2500, true);
+        EXPECT_TRUE(p.steps.back().ClockIsRunning) << "readings a second apart";
+        c.ProcessTimeFrame(8000, true);
+        EXPECT_FALSE(p.steps.back().ClockIsRunning) << "ten seconds without a change";
+    }
     SetSessionServices({});
 }
 

@@ -3,6 +3,7 @@
 // time, a session, a game and a group, and an analysis definition held in plain fields (the
 // definitions table of the database layer implements the same seam).
 
+#include "analysis/core/CalculationObject.h"
 #include "analysis/core/CalculationSource.h"
 #include "model/group/Group.h"
 #include "model/seams/DatabaseRows.h"
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <vector>
 
@@ -239,6 +241,33 @@ public:
         return athleteMaxSpeed * highIntensitySpeedPercent / 100;
     }
     double HighIntensityHeartRatePercent() const override { return highIntensityHeartRate; }
+};
+
+// A figure that keeps every step's record and can fail.
+class ProbeFigure final : public TyufCalculationObject {
+public:
+    explicit ProbeFigure(TyufCalculationCore* c, bool fails = false) : TyufCalculationObject(c), fails_(fails) {}
+    TyufFigureKind Kind() const override { return fkJointLoad; }
+    void ProcessTimeFrame(const TyufCalculationParam& p) override
+    {
+        steps.push_back(p);
+        if (fails_)
+            throw std::runtime_error("probe failed");
+    }
+    void Finalize() override { ++finalized; }
+    bool Init() override
+    {
+        ++initialised;
+        return true;
+    }
+    void ReadFromStream(BinaryReader&, std::int32_t) override {}
+    void writeToStream(BinaryWriter&) const override {}
+
+    std::vector<TyufCalculationParam> steps;
+    int finalized = 0, initialised = 0;
+
+private:
+    bool fails_;
 };
 
 } // namespace yuf::test

@@ -205,6 +205,31 @@ TEST(AnalyzeDefThresholds, HighIntensitySpeedAndHeartRate)
     EXPECT_EQ(d.HeartbeatHIPerc(), 85);
     v.HeartrateZoneHigh = 2;
     EXPECT_EQ(d.HeartbeatHIPerc(), 0);
+
+    // What the analysis engine reads through the definition seam.
+    const IyufdbAnalyzeDef& seam = d;
+    v.ID = 12;
+    v.AnlType = 0;
+    v.AccelminAccel = 2.25;
+    v.GallopMinDistObstacleMM = 3100;
+    v.RSMinNumberSprints = 4;
+    const RyufAnalyzeDefThresholds t = seam.AnalysisThresholds();
+    EXPECT_EQ(t.ID, 12);
+    EXPECT_EQ(t.AnlType, 0);
+    EXPECT_EQ(t.SpeedZone, v.SpeedZone);
+    EXPECT_EQ(t.AccelminAccel, 2.25);
+    EXPECT_EQ(t.GallopMinDistObstacleMM, 3100);
+    EXPECT_EQ(t.RSMinNumberSprints, 4);
+    EXPECT_EQ(seam.AnalysisZones(adzSpeedRelative), &d.SpeedZonesRelative());
+    EXPECT_EQ(seam.AnalysisZones(adzPowerAbsolute), &d.PowerZonesAbsolute());
+    EXPECT_EQ(seam.AnalysisZones(adzDecelAbsolute), &d.DecelZonesAbsolute());
+    EXPECT_EQ(seam.AnalysisCategories(adcImpact), &d.ImpactCategories());
+    EXPECT_EQ(seam.AnalysisCategories(adcAcceleration), &d.AccelerationCategories());
+    v.SpeedZone = zoneAbsolute;
+    v.SpeedZoneHID = 3;
+    EXPECT_EQ(seam.HighIntensitySpeed(8.0), d.SprintMinHIDSpeed(8.0));
+    v.HeartrateZoneHigh = 1;
+    EXPECT_EQ(seam.HighIntensityHeartRatePercent(), 85);
 }
 
 TEST_P(AnalyzeDefsTest, SprintCategoryOfHighIntensityFallsBackToTheOlderColumn)
