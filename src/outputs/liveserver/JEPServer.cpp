@@ -322,6 +322,11 @@ void TyufJEPServer::sendToClients(const ByteBuffer& datagram, bool liveOnly, std
     }
 }
 
+void TyufJEPServer::SendMessage(TyufEventMessageType type, const QString& text)
+{
+    sendToClients(TyufProtocol::encodeEventMessageText(type, text), false);
+}
+
 void TyufJEPServer::onClientConnect(TjepClientConnection& connection)
 {
     auto* client = qobject_cast<TyufClientConnection*>(&connection);

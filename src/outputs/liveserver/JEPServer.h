@@ -121,6 +121,8 @@ public:
     void RecordingState(bool on);
     // msg_MeasurementStateChanged to every client.
     void SendMeasurementState(TyufMeasurementStatus status, std::int32_t remainingMS);
+    // A text message of that kind to every client.
+    void SendMessage(TyufEventMessageType type, const QString& text);
     // An event from a client or the web interface: recorded while recording, sent to every client.
     void handleEventFromWeb(const RyufEventFromWeb& event);
 

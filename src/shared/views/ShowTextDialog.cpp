@@ -10,9 +10,17 @@
 namespace yuf {
 
 TyufShowTextDialog::TyufShowTextDialog(QWidget* owner, const QString& logName, IClock* clock)
-    : QDialog(owner), model_(new TyufLogWindowModel(logName, clock, this)), view_(new QListView(this)),
+    : TyufShowTextDialog(owner, new TyufLogWindowModel(logName, clock))
+{
+    model_->setParent(this);
+}
+
+TyufShowTextDialog::TyufShowTextDialog(QWidget* owner, TyufLogWindowModel* model)
+    : QDialog(owner), model_(model), view_(new QListView(this)),
       btnClose_(new QPushButton(tr("Close"), this)), btnClear_(new QPushButton(tr("Clear"), this))
 {
+    const QString logName = model_->LogName();
+
     setWindowTitle(logName.isEmpty() ? tr("Log") : logName);
     view_->setModel(model_);
     view_->setUniformItemSizes(true);

@@ -19,6 +19,8 @@ class TyufShowTextDialog : public QDialog {
     Q_OBJECT
 public:
     TyufShowTextDialog(QWidget* owner, const QString& logName, IClock* clock = nullptr);
+    // A window over a model that someone else owns (it must outlive the window).
+    TyufShowTextDialog(QWidget* owner, TyufLogWindowModel* model);
     ~TyufShowTextDialog() override;
 
     // Any thread (see TyufLogWindowModel::AddText).

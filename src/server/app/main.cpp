@@ -1,0 +1,164 @@
+// yufServer: the program start. Names the process, reads the command line and the configuration,
+// creates the controller and its window, runs the event loop and closes in order.
+
+#include "database/tables/DatabaseTables.h"
+#include "model/seams/SessionServices.h"
+#include "server/app/Components.h"
+#include "server/app/ProgramStart.h"
+#include "server/controller/ServerController.h"
+#include "server/views/MainWindow.h"
+#include "server/views/WidgetUserInteraction.h"
+#include "shared/clientconfig/ClientConfig.h"
+#include "shared/config/ServerConfig.h"
+#include "shared/db/ConnectionString.h"
+#include "shared/db/DbLog.h"
+#include "shared/legacy/ServerConfigIni.h"
+#include "shared/log/Logger.h"
+#include "shared/registry/RegistryHelper.h"
+#include "shared/system/VersionInfo.h"
+#include "shared/thread/CrashReport.h"
+#include "shared/ui/Translate.h"
+#include "shared/ui/UserInteraction.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <filesystem>
+
+namespace {
+
+QString programFile()
+{
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? QString() : QString::fromStdString(path.string());
+}
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+           || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    using namespace yuf;
+
+    // The names the process is known by, and the lock file held while it runs.
+    const QString exe = programFile();
+    const QString baseName = ProgramBaseName(exe.isEmpty() ? QString::fromLocal8Bit(argv[0]) : exe);
+    const QString programFolder = QFileInfo(exe).absolutePath();
+
+    // Without a display the window is drawn offscreen, so the program runs on a plain server.
+    const bool offscreen = !hasDisplay();
+    if (offscreen)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    SetupTranslation(QString(), QDir(programFolder).filePath(QStringLiteral("../share/locale")));
+    TyufProgramVersion version;
+    version.major = YUF_VERSION_MAJOR;
+    version.minor = YUF_VERSION_MINOR;
+    version.release = YUF_VERSION_PATCH;
+    SetProgramVersion(version);
+
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("yufServer"));
+    TyufProgramNames names(baseName);
+    TyufCloseSignals closeSignals;
+
+    // The command line, then the configuration.
+    InstallServerConfigExtensions();
+    const TyufCommandLine commandLine = ProcessParams(app.arguments().mid(1), programFolder);
+    TyufServerConfig& serverConfig = *ServerConfig();
+    if (!commandLine.Language.isEmpty())
+        serverConfig.SetSelectedLanguage(commandLine.Language);
+    if (!commandLine.IniFile.isEmpty())
+        serverConfig.SetIniFileName(commandLine.IniFile);
+    const QString configFolder = QFileInfo(serverConfig.IniFileName()).absolutePath();
+    QDir().mkpath(configFolder);
+
+    // The program's log from here on, so that configuration errors are kept.
+    const QString logBase = QDir(configFolder).filePath(QStringLiteral("Log/yufServer"));
+    QDir().mkpath(QFileInfo(logBase).absolutePath());
+    Logger().start(logBase);
+    db::setLogSink([](const QString& line) { Logger().log(lcLog, llNormal, line); });
+    QPointer<ServerController> controllerForReports;
+    setCrashReportHandler([&controllerForReports](const QString& report) {
+        Logger().bug(report);
+        if (ServerController* controller = controllerForReports.data())
+            controller->LogServerMessage(QStringLiteral("Crash report: ") + report);
+    });
+
+    if (serverConfig.LoadSettings() == TyufConfigLoadResult::Cancelled) {
+        Logger().LogMessage(QStringLiteral("yufServer: the database connection was cancelled"));
+        return 0;
+    }
+    SetupTranslation(serverConfig.SelectedLanguage(), QDir(programFolder).filePath(QStringLiteral("../share/locale")));
+    const QString clientIni = ClientIniFileFor(serverConfig.IniFileName());
+    ClientConfig().LoadSettings(clientIni);
+    if (ClientConfig().LoadCancelled())
+        return 0;
+    QApplication::setApplicationDisplayName(tx("yufServer"));
+
+    // The tables the session dataset works with.
+    static TyufDatabaseTables tables;
+    SetSessionServices({&tables, nullptr, nullptr});
+    UnitRegistryCreateActions();
+
+    TyufControllerOptions options;
+    options.ServerLogFile = QDir(configFolder).filePath(QFileInfo(exe).completeBaseName() + QLatin1String("_JEP.log"));
+    options.ProgramTitle = tx("yufServer");
+    int exitCode = 0;
+    {
+        ServerController controller(serverConfig, ClientConfig(), DefaultServerComponents(), options);
+        controllerForReports = &controller;
+        TKelvaroServerMainForm window(controller);
+        TyufWidgetUserInteraction widgetQuestions(&window);
+        TyufLoggingUserInteraction loggedQuestions(
+            [&controller](const QString& line) { controller.LogServerMessage(line); });
+        SetUserInteraction(offscreen ? static_cast<IyufUserInteraction*>(&loggedQuestions) : &widgetQuestions);
+
+        QObject::connect(&names, &TyufProgramNames::raiseRequested, &controller, &ServerController::ApplicationMessage);
+        QObject::connect(&closeSignals, &TyufCloseSignals::closeRequested, &window, [&](int signalNumber) {
+            controller.LogServerMessage(QStringLiteral("Signal %1: closing").arg(signalNumber));
+            controller.SetForcedClose(true);
+            window.close();
+        });
+
+        controller.Create(&window);
+        window.show();
+
+        controller.LogServerMessage(QStringLiteral("Program started: version %1").arg(globVersionInfo().BuildInfo()));
+        if (!names.NameTakenText().isEmpty())
+            controller.LogServerMessage(names.NameTakenText());
+        controller.LogServerMessage(QStringLiteral("Server configuration: %1").arg(serverConfig.IniFileName()));
+        controller.LogServerMessage(QStringLiteral("Client configuration: %1").arg(ClientConfig().IniFileName()));
+        controller.LogServerMessage(
+            QStringLiteral("Database: %1").arg(MaskConnectionString(serverConfig.DatabaseConnectionString())));
+        controller.LogServerMessage(QStringLiteral("Log files: %1, %2").arg(logBase, options.ServerLogFile));
+        if (gRegHelper)
+            controller.LogServerMessage(QStringLiteral("Window placement: %1").arg(gRegHelper->FileName()));
+        if (controller.Server())
+            controller.LogServerMessage(QStringLiteral("Desktop clients: port %1").arg(controller.Server()->Port()));
+        controller.LogServerMessage(QStringLiteral("Web interface: %1").arg(controller.State().WebServerHint));
+        if (offscreen)
+            controller.LogServerMessage(QStringLiteral("No display: the window is drawn offscreen"));
+
+        exitCode = app.exec();
+        if (!controller.Closed()) {
+            controller.SetForcedClose(true);
+            controller.Close();
+        }
+        SetUserInteraction(nullptr);
+        controller.Destroy();
+        controllerForReports = nullptr;
+    }
+    setCrashReportHandler({});
+    UnitRegistryDestroyActions();
+    Logger().stop();
+    return exitCode;
+}

@@ -1,0 +1,1338 @@
+#include "server/controller/ServerController.h"
+
+#include "database/pitch/MeasurementPitches.h"
+#include "database/prepare/PrepareRecordings.h"
+#include "measurement/antennas/AntennaList.h"
+#include "measurement/zxy/ZXYSystem.h"
+#include "model/field/Field.h"
+#include "shared/camera/CameraSettings.h"
+#include "shared/clientconfig/ClientConfig.h"
+#include "shared/config/ServerConfig.h"
+#include "shared/db/ConnectionString.h"
+#include "shared/log/Logger.h"
+#include "shared/net/SntpClient.h"
+#include "shared/registry/RegistryHelper.h"
+#include "shared/system/VersionInfo.h"
+#include "shared/thread/PoolTask.h"
+#include "shared/thread/TimeOutManager.h"
+#include "shared/ui/Translate.h"
+#include "shared/ui/UserInteraction.h"
+#include "video/seams/NullVideoComponents.h"
+
+#include <QCoreApplication>
+#include <QSysInfo>
+#include <QThread>
+
+#include <cmath>
+#include <mutex>
+#include <stdexcept>
+
+#include <sys/resource.h>
+
+namespace yuf {
+
+// The hand-over between the controller and its pool tasks: a task reports only while the
+// controller still exists, and only the newest time-server query sets the difference.
+struct ServerControllerTaskGuard {
+    std::mutex Lock;
+    ServerController* Owner = nullptr;
+    int NtpGeneration = 0;
+};
+
+namespace {
+
+template <class T>
+void freeField(std::unique_ptr<T>& field)
+{
+    auto object = std::move(field); // the field is empty before the object goes
+    object.reset();
+}
+
+const char* connectionStateName(TyufDBConnectionState state)
+{
+    static const char* const names[] = {"idbcsNone",         "idbcsDisabled", "idbcsNotInitialized",
+                                        "idbcsError",        "idbcsDisconnected", "idbcsConnected"};
+    const auto i = static_cast<unsigned>(state);
+    return i < 6 ? names[i] : "idbcsNone";
+}
+
+QString architectureText()
+{
+    const QString arch = QSysInfo::buildCpuArchitecture();
+    return arch == QLatin1String("x86_64") ? QStringLiteral("x64") : arch;
+}
+
+TyufCamerasSettings* camerasOf(const TyufServerConfig& config)
+{
+    return dynamic_cast<TyufCamerasSettings*>(config.Cameras());
+}
+
+bool isPTZCamera(const TyufServerConfig& config, int index)
+{
+    TyufCamerasSettings* cameras = camerasOf(config);
+    return cameras && index < cameras->Count() && cameras->Camera(index).PTZCamera();
+}
+
+} // namespace
+
+ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientConfig& aClientConfig,
+                                   TyufServerComponents aComponents, TyufControllerOptions anOptions,
+                                   IClock* aClock, QObject* parent)
+    : QObject(parent), FServerConfig(aServerConfig), FClientConfig(aClientConfig),
+      FComponents(std::move(aComponents)), FOptions(std::move(anOptions)), FClock(aClock ? aClock : &systemClock()),
+      FGrid(std::make_unique<TyufTransponderGridModel>())
+{
+    FGUITimer.setInterval(cGUIUpdateIntervalMs);
+    FMeasurementActivationTimer.setInterval(cMeasurementActivationMs);
+    FVideoStateTimer.setInterval(cVideoStateMs);
+    FVideoStateTimer.setSingleShot(true);
+    FVideoRecordingTimer.setInterval(cVideoRecordingMs);
+    FCloseTimer.setInterval(cCloseMs);
+    connect(&FGUITimer, &QTimer::timeout, this, &ServerController::onGUIUpdateTimer);
+    // The close timer is never enabled; when it fires the window is closed.
+    connect(&FCloseTimer, &QTimer::timeout, this, [this] {
+        if (CloseQuery(true))
+            Close();
+    });
+    FTaskGuard = std::make_shared<ServerControllerTaskGuard>();
+    FTaskGuard->Owner = this;
+}
+
+ServerController::~ServerController()
+{
+    Destroy();
+    std::lock_guard<std::mutex> hold(FTaskGuard->Lock);
+    FTaskGuard->Owner = nullptr;
+}
+
+// ---- creation ------------------------------------------------------------------------------------
+
+void ServerController::Create(IyufMainView* aView)
+{
+    if (FCreated)
+        return;
+    FView = aView ? aView : &FDetachedView;
+
+    // 1. The database log and the database manager.
+    FDatabasesLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("DatabaseLog"), FClock);
+    gDatabaseManager = this;
+
+    // 2. The time server.
+    FNTPHost = FServerConfig.NTPTimeServer();
+    FNTPTimeDifference = 0;
+    CheckNTPTimeDifference();
+
+    // 3. The position senders of a measurement (none yet).
+    FNMEAThreads.clear();
+    FPSN.reset();
+
+    // 4. Priorities: a raised process priority needs the privilege to raise it.
+    if (setpriority(PRIO_PROCESS, 0, -10) != 0)
+        Logger().LogMessage(QStringLiteral("FormCreate: process priority not raised (no permission)"));
+    QThread::currentThread()->setPriority(QThread::TimeCriticalPriority);
+
+    // 5.
+    FState.BallTrackingStatusText.clear();
+    FTPCamColCount = 0;
+
+    // 8., 9. and 10.
+    FMeasurementStatus = imsNone;
+    FState.MeasurementStatusText = tx("Measurement selection not activated");
+    FState.MeasurementErrorText.clear();
+    FField = nullptr;
+    FSelectedFieldID = -1;
+    FSelectedPreparationID = -1;
+    FState.PreparationSelectorValue = -1;
+
+    // 11. The other log windows.
+    createLogWindows();
+    FLastGUIError.clear();
+
+    // 12. Roles of the transponder grid.
+    FGrid->SetRoleChoices({tx("Transponder"), tx("Ball"), tx("Object")});
+
+    // 13., 14. The camera panel list and the caption with the version.
+    FCameras.clear();
+    const TVersionInfo& version = globVersionInfo();
+    FState.Caption = FOptions.ProgramTitle + QStringLiteral(" - v%1.%2.%3.%4")
+                                                  .arg(version.Major())
+                                                  .arg(version.Minor())
+                                                  .arg(version.Release())
+                                                  .arg(version.Build());
+
+    // 15. The measurement control.
+    createMeasurementControl();
+
+    // 16.
+    FState.Caption += QLatin1Char(' ') + tx("RELEASE") + QStringLiteral(" (%1)").arg(architectureText());
+
+    // 17. The live server.
+    createLiveServer();
+
+    // 18. The web state tree.
+    createStateTree();
+
+    // 19. Video server, ball tracking, recording server and the live video compilation.
+    createVideoComponents();
+
+    // 20. Pitch and prepared-recording tables.
+    createTables();
+
+    // 21. The web interface server.
+    createWebServer();
+
+    // 22. The configuration.
+    AfterLoadConfig();
+
+    // 23. The live server's listener.
+    try {
+        FServer->start(QStringLiteral("0.0.0.0"), QString::number(FServerConfig.ServerPortNumber()));
+    } catch (const std::exception& e) {
+        LogServerMessage(QStringLiteral("FormCreate: Live server not listening: %1").arg(QString::fromUtf8(e.what())));
+    }
+    FState.StatusPanel2Visible = true;
+
+    // 24. Placement and grid columns.
+    readPlacement();
+
+    // 25. The GUI refresh.
+    FGUITimerTag = 0;
+    FGUITimer.start();
+
+    // 26. Video programs started with the server.
+    if (FServerConfig.AutoStartVideo() && !FServerConfig.FieldSelectionRequired()) {
+        notAvailable(QStringLiteral("StartYufVideo"));
+        notAvailable(QStringLiteral("StartVideoServer"));
+    }
+
+    // 27. The time-out manager.
+    TimeOutManager().start();
+    FCloseTimer.stop();
+
+    // 28. The version check.
+    if (FComponents.VersionCheck)
+        FComponents.VersionCheck(*this);
+    else
+        notAvailable(QStringLiteral("CheckNewVersion"));
+
+    // 29. Databases and configuration files.
+    logDatabaseNames();
+
+    FCreated = true;
+    changed();
+}
+
+void ServerController::createLogWindows()
+{
+    FMeasurementSystemLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Measurement System log"), FClock);
+    FBallTrackingLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("BallTracking Log"), FClock);
+    FVideoServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Video server log"), FClock);
+    FJEPServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Server log"), FClock);
+    if (!FOptions.ServerLogFile.isEmpty())
+        FJEPServerLog->SetLogToFile(FOptions.ServerLogFile);
+}
+
+void ServerController::createMeasurementControl()
+{
+    FMeasurementControl = FComponents.MeasurementControl ? FComponents.MeasurementControl()
+                                                          : std::make_unique<TyufMeasurementControl>();
+    FMeasurementControl->SetCallback(this);
+}
+
+void ServerController::createLiveServer()
+{
+    // The recorder is made here, for the live server that owns it; without one the live server
+    // serves clients and records nothing.
+    std::unique_ptr<IyufServerRecorder> recorder = FComponents.Recorder ? FComponents.Recorder() : nullptr;
+    FServer = FComponents.LiveServer ? FComponents.LiveServer(std::move(recorder))
+                                     : std::make_unique<TyufJEPServer>(std::move(recorder));
+    FServer->SetCallback(this);
+}
+
+void ServerController::createStateTree()
+{
+    FStateObject = std::make_unique<TyufStateObject>();
+    FStateObject->JEPSytems().AddJEPSystem(0, QString());
+    FCameraStateObject = &FStateObject->Cameras();
+}
+
+void ServerController::createVideoComponents()
+{
+    const TyufComponentLog log = [this](const QString& line) { LogServerMessage(line); };
+    FVideoClient = FComponents.VideoClient ? FComponents.VideoClient(*this)
+                                           : std::make_unique<TyufNullVideoServerClient>(log);
+    FBallTrackingClient = FComponents.BallTrackingClient ? FComponents.BallTrackingClient(*this)
+                                                         : std::make_unique<TyufNullBallTrackingClient>(log);
+    FRecordingServer = FComponents.RecordingServer ? FComponents.RecordingServer(*this)
+                                                   : std::make_unique<TyufNullRecordingServerClient>(log);
+    FVideoCompilation = FComponents.VideoCompilation ? FComponents.VideoCompilation(*this)
+                                                     : std::make_unique<TyufNullLiveVideoCompilation>(log);
+    FVideoCompilation->Init(FRecordingServer.get());
+}
+
+void ServerController::createTables()
+{
+    TyufDatabase* database = Database(dbctClient);
+    FMeasurementPitches = std::make_unique<TyufDBMeasurementPitches>(database);
+    FPrepareRec = std::make_unique<TyufdbPrepareRecordings>(database);
+}
+
+void ServerController::createWebServer()
+{
+    FState.WebServerImage = 3;
+    FWebServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("WebServer connection log"), FClock);
+    FWebServer = FComponents.WebServer ? FComponents.WebServer(*this)
+                                       : std::make_unique<TyufWebInterfaceServer>(this, false, FClock);
+    const std::int32_t port = FServerConfig.WebServerInterfacePort();
+    if (port != 0) {
+        startWebServer(port);
+    } else {
+        FState.WebServerHint = tx("WebServer not enabled");
+    }
+}
+
+void ServerController::startWebServer(std::int32_t aPort)
+{
+    FWebServer->Start(aPort, true);
+    if (FWebServer->Running()) {
+        FState.WebServerImage = 1;
+        FState.WebServerHint = tx("WebServer listening on port %1").arg(aPort);
+    } else {
+        FState.WebServerImage = 2;
+        FState.WebServerHint = tx("WebServer: Error - Could not open port %1").arg(aPort);
+    }
+}
+
+void ServerController::readPlacement()
+{
+    TRegistryHelper* reg = gRegHelper;
+    if (!reg)
+        return;
+    const QString section = QString::fromLatin1(cPlacementSection);
+    for (int i = 0; i < FGrid->columnCount(); ++i) {
+        const TyufGridColumn& column = FGrid->Column(i);
+        if (column.Hideable)
+            FGrid->SetColumnVisible(i, reg->ReadBool(section, column.Name, column.Visible));
+    }
+    QRect placement = FView->Placement();
+    const QRect desktop = FView->DesktopRect();
+    const int top = reg->ReadInteger(section, QStringLiteral("Top"), placement.top());
+    const int left = std::max(reg->ReadInteger(section, QStringLiteral("Left"), placement.left()), desktop.left());
+    const int width = reg->ReadInteger(section, QStringLiteral("Width"), placement.width());
+    const int height = reg->ReadInteger(section, QStringLiteral("Height"), placement.height());
+    placement = QRect(left, top, width, height);
+    FView->SetPlacement(KeepOnDesktop(placement, desktop));
+}
+
+void ServerController::writePlacement()
+{
+    TRegistryHelper* reg = gRegHelper;
+    if (!reg)
+        return;
+    const QString section = QString::fromLatin1(cPlacementSection);
+    try {
+        for (int i = 0; i < FGrid->columnCount(); ++i) {
+            const TyufGridColumn& column = FGrid->Column(i);
+            if (column.Hideable)
+                reg->WriteBool(section, column.Name, column.Visible);
+        }
+        const QRect placement = FView->Placement();
+        reg->WriteInteger(section, QStringLiteral("Top"), placement.top());
+        reg->WriteInteger(section, QStringLiteral("Left"), placement.left());
+        reg->WriteInteger(section, QStringLiteral("Width"), placement.width());
+        reg->WriteInteger(section, QStringLiteral("Height"), placement.height());
+    } catch (const std::exception& e) {
+        LogServerMessage(QStringLiteral("FormClose: placement not stored: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void ServerController::logDatabaseNames()
+{
+    TyufDatabase& server = FServerConfig.Database();
+    TyufDatabase& client = FClientConfig.Database();
+    DatabaseLogMessage(server.DBName(), 0, 0, FServerConfig.IniFileName());
+    DatabaseLogMessage(server.DBName(), 0, 0, MaskConnectionString(server.ConnectionString()));
+    DatabaseLogMessage(client.DBName(), 0, 0, FClientConfig.IniFileName());
+    DatabaseLogMessage(client.DBName(), 0, 0, MaskConnectionString(client.ConnectionString()));
+}
+
+// ---- the time server -----------------------------------------------------------------------------
+
+void ServerController::CheckNTPTimeDifference()
+{
+    std::shared_ptr<ServerControllerTaskGuard> guard = FTaskGuard;
+    int generation = 0;
+    {
+        std::lock_guard<std::mutex> hold(guard->Lock);
+        generation = ++guard->NtpGeneration;
+    }
+    const QString host = FNTPHost;
+    const int timeout = FOptions.NtpTimeoutMs;
+    startPoolTask(nullptr, [guard, generation, host, timeout] {
+        TyufSntpAnswer answer;
+        const bool received = QuerySntpTime(host, timeout, answer);
+        std::lock_guard<std::mutex> hold(guard->Lock);
+        ServerController* owner = guard->Owner;
+        if (!owner)
+            return;
+        const bool newest = generation == guard->NtpGeneration;
+        if (received) {
+            if (newest)
+                owner->FNTPTimeDifference = answer.LocalMinusServerMs / 86400000.0;
+            owner->LogServerMessage(
+                QStringLiteral("CheckNTPTimeDifference: NTP server: %1 Time: %2 - Time difference: %3 msec")
+                    .arg(host, answer.ServerTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")))
+                    .arg(static_cast<qint64>(std::nearbyint(answer.LocalMinusServerMs))));
+        } else {
+            if (newest)
+                owner->FNTPTimeDifference = 0;
+            owner->LogServerMessage(QStringLiteral("CheckNTPTimeDifference: %1 Time not received").arg(host));
+        }
+    });
+}
+
+// ---- configuration ------------------------------------------------------------------------------
+
+void ServerController::AfterLoadConfig()
+{
+    // 1. The database hint.
+    try {
+        if (TyufDatabase* db = Database(dbctServer); db && db->Connected())
+            FState.DatabaseHint = db->Catalogus();
+    } catch (const std::exception& e) {
+        LogServerMessage(QStringLiteral("AfterLoadConfig: %1").arg(QString::fromUtf8(e.what())));
+    }
+    // 2., 3. Grid columns.
+    applyCameraColumns();
+    const int dnas = FGrid->ColumnIndex(QStringLiteral("tvTPDNAS"));
+    FGrid->Column(dnas).Hideable = false;
+    FGrid->SetColumnVisible(dnas, FServerConfig.AutoSelectFollowing());
+    // 4., 5. Pitches.
+    try {
+        synchronisePitches();
+    } catch (const std::exception& e) {
+        LogServerMessage(QStringLiteral("AfterLoadConfig: pitches not synchronised: %1").arg(QString::fromUtf8(e.what())));
+    }
+    fillPitchSelector();
+    // 6.
+    FState.MeasurementSelectionVisible = FServerConfig.EnableRemoteControl();
+    FState.PitchSelectorEnabled = FServerConfig.MeasurementPitchCanChange() && FServerConfig.FieldSelectionRequired();
+    // 7., 8., 9., 10. Camera panels.
+    rebuildCameraPanels();
+    reinitialiseCameraPanels();
+    FState.CameraPageVisible = !FCameras.empty();
+    preCalculatePositionWeights(FServerConfig.PositionSensitivity());
+    for (std::size_t i = 0; i < FCameras.size() && i < FTPCamCols.size(); ++i) {
+        const int column = FGrid->ColumnIndex(FTPCamCols[i]);
+        if (column >= 0)
+            FGrid->SetColumnVisible(column, FCameras[i]->InUse() && isPTZCamera(FServerConfig, static_cast<int>(i)));
+    }
+    // 11., 12., 13., 14.
+    applyVideoServer();
+    FState.RecordButtonVisible = FServerConfig.CreateYuffile();
+    applyRecordingServer();
+    applyTimeServer();
+    // 15.
+    FGrid->SetVisibleToChoices({TyufJEPServer::AllClientsText()});
+    // 16.
+    applyWebServer();
+    changed();
+}
+
+void ServerController::applyCameraColumns()
+{
+    const int count = FServerConfig.CamCount();
+    const int have = static_cast<int>(FTPCamCols.size());
+    if (count < have) {
+        for (int i = have - 1; i >= count; --i) {
+            const int column = FGrid->ColumnIndex(FTPCamCols[static_cast<std::size_t>(i)]);
+            if (column >= 0)
+                FGrid->RemoveColumn(column);
+            FTPCamCols[static_cast<std::size_t>(i)].clear();
+        }
+        FTPCamCols.resize(static_cast<std::size_t>(count));
+    } else if (count > have) {
+        FTPCamCols.resize(static_cast<std::size_t>(count));
+        for (int i = have; i < count; ++i) {
+            TyufGridColumn column;
+            column.Name = QStringLiteral("tvTPCam%1").arg(i + 1);
+            column.Caption = QStringLiteral("Cam %1").arg(i + 1);
+            column.Boolean = true;
+            column.Hideable = false;
+            column.Tag = i;
+            column.Visible = isPTZCamera(FServerConfig, i);
+            FGrid->InsertColumn(FGrid->ColumnIndex(QStringLiteral("tvTPShortcut")) + 1 + i, column);
+            FTPCamCols[static_cast<std::size_t>(i)] = column.Name;
+        }
+    }
+    FTPCamColCount = count;
+}
+
+void ServerController::synchronisePitches()
+{
+    if (!FMeasurementPitches)
+        return;
+    FMeasurementPitches->GetAll(false);
+    LogServerMessage(QStringLiteral("AfterloadConfig: Number of MeasurementPitches in database = %1")
+                         .arg(FMeasurementPitches->Count()));
+    bool idChanged = false;
+    for (const auto& field : FServerConfig.FieldSettings()) {
+        const QString name = field->FieldName();
+        TyufMeasurementPitch* pitch =
+            name.isEmpty() ? FMeasurementPitches->PitchByID(0) : FMeasurementPitches->PitchByDescription(name);
+        bool modified = false;
+        if (!pitch) {
+            pitch = FMeasurementPitches->AddMeasurementPitch();
+            pitch->SetDescription(name);
+            pitch->SetActive(false);
+            modified = true;
+            LogServerMessage(QStringLiteral("AfterLoadConfig: Adding Pitch \"%1\" to database").arg(name));
+            if (name.isEmpty()) {
+                pitch->SetMPTid(0);
+                pitch->SetDescription(tx("Default"));
+            }
+        } else if (pitch->Description().isEmpty() && pitch->MPTid() != 0) {
+            pitch->SetMPTid(0);
+            modified = true;
+        }
+        pitch->SetSystemType(field->SystemType());
+        if (!pitch->Active() && FServerConfig.EnableRemoteControl()) {
+            if (!FServerConfig.FieldSelectionRequired()) {
+                if (pitch->MPTid() == 0)
+                    pitch->SetActive(true);
+            } else if (pitch->MPTid() != 0) {
+                if (FServerConfig.MeasurementPitchCanChange()
+                    || pitch->Description().compare(FServerConfig.DefaultMeasurementPitch(), Qt::CaseInsensitive) == 0)
+                    pitch->SetActive(true);
+            }
+        }
+        if ((modified || pitch->Modified()) && pitch->Active()) {
+            LogServerMessage(QStringLiteral("AfterLoadConfig: Save Pitch \"%1\" to database").arg(pitch->Description()));
+            FMeasurementPitches->Save(pitch);
+        }
+        if (field->FieldID() != pitch->MPTid()) {
+            LogServerMessage(QStringLiteral("AfterLoadConfig: Pitch ID Changed from %1 to %2")
+                                 .arg(field->FieldID())
+                                 .arg(pitch->MPTid()));
+            field->SetFieldID(pitch->MPTid());
+            idChanged = true;
+        }
+    }
+    if (idChanged) {
+        FServerConfig.SaveSettings();
+        LogServerMessage(QStringLiteral("AfterLoadConfig: Save ServerConfig"));
+    }
+}
+
+void ServerController::fillPitchSelector()
+{
+    const QString remembered = FState.PitchIndex >= 0 && FState.PitchIndex < FState.PitchItems.size()
+                                   ? FState.PitchItems[FState.PitchIndex]
+                                   : FServerConfig.DefaultMeasurementPitch();
+    FState.PitchItems.clear();
+    FState.PitchValues.clear();
+    std::vector<TyufFieldSettings*> fields;
+    for (const auto& field : FServerConfig.FieldSettings()) {
+        if (field->FieldName().isEmpty()) {
+            if (FServerConfig.FieldSelectionRequired())
+                continue;
+            FState.PitchItems << tx("Default");
+        } else {
+            FState.PitchItems << field->FieldName();
+        }
+        FState.PitchValues.push_back(field->FieldID());
+        fields.push_back(field.get());
+    }
+    FState.PitchIndex = static_cast<int>(FState.PitchItems.indexOf(remembered));
+    if (FState.PitchIndex >= 0) {
+        FState.TransposeXinMM = fields[static_cast<std::size_t>(FState.PitchIndex)]->TransposeXinMM();
+        FState.TransposeYinMM = fields[static_cast<std::size_t>(FState.PitchIndex)]->TransposeYinMM();
+    } else {
+        FState.PitchIndex = FState.PitchItems.isEmpty() ? -1 : 0;
+    }
+}
+
+void ServerController::SelectPitchIndex(int anIndex)
+{
+    if (anIndex < -1 || anIndex >= FState.PitchItems.size())
+        return;
+    FState.PitchIndex = anIndex;
+    changed();
+}
+
+void ServerController::rebuildCameraPanels()
+{
+    const int count = FServerConfig.CamCount();
+    if (count == static_cast<int>(FCameras.size()))
+        return;
+    while (!FCameras.empty()) {
+        try {
+            FCameras.pop_back();
+        } catch (const std::exception& e) {
+            LogServerMessage(QStringLiteral("AfterLoadConfig: camera panel: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    const TyufComponentLog log = [this](const QString& line) { LogServerMessage(line); };
+    for (int i = 0; i < count; ++i) {
+        FCameras.push_back(FComponents.CameraPanel ? FComponents.CameraPanel(i, *this)
+                                                   : std::make_unique<TyufNullCameraPanel>(i, log));
+        try {
+            FCameras.back()->Initialize();
+        } catch (const std::exception& e) {
+            LogServerMessage(QStringLiteral("AfterLoadConfig: Cam %1: %2").arg(i + 1).arg(QString::fromUtf8(e.what())));
+        }
+    }
+}
+
+void ServerController::reinitialiseCameraPanels()
+{
+    for (const auto& panel : FCameras) {
+        const TyufTrackingMode mode = panel->TrackMode();
+        try {
+            panel->Initialize();
+        } catch (const std::exception& e) {
+            LogServerMessage(QStringLiteral("AfterLoadConfig: Cam %1: %2")
+                                 .arg(panel->CameraIndex() + 1)
+                                 .arg(QString::fromUtf8(e.what())));
+        }
+        panel->SetTrackMode(trkNone);
+        QThread::msleep(10);
+        panel->SetTrackMode(mode);
+    }
+}
+
+void ServerController::applyVideoServer()
+{
+    const QString address = FServerConfig.RaduZidivirServerIP();
+    const std::int32_t port = FServerConfig.RaduZidivirServerPort();
+    if (FVideoClient->Connected() && (FVideoClient->Address() != address || FVideoClient->Port() != port)) {
+        FVideoClient->Disconnect();
+        for (int i = 0; i < 100 && FVideoClient->State() != wsClosed; ++i) {
+            QThread::msleep(10);
+            QCoreApplication::processEvents();
+        }
+    }
+    FState.VideoServerGroupVisible = FServerConfig.CamCount() > 0;
+    if (FServerConfig.RaduZidivirEnabled() && !FServerConfig.FieldSelectionRequired() && !FVideoClient->Connected())
+        FVideoClient->Connect(address, port);
+}
+
+void ServerController::applyRecordingServer()
+{
+    if (FServerConfig.UseVideoRecordingServer()) {
+        if (FServerConfig.RecordingServerUNCMount())
+            FRecordingServer->AddNetworkDriveMount(FServerConfig.RecordingServerUNCPath(),
+                                                   FServerConfig.RecordingServerUNCUsername(),
+                                                   FServerConfig.RecordingServerUNCPassword());
+        if (!FRecordingServer->Connected()) {
+            FRecordingServer->SetServer(FServerConfig.RecordingServerIPAddress(),
+                                        FServerConfig.RecordingServerPortNumber());
+            FRecordingServer->Connect();
+        }
+    } else if (FRecordingServer->Connected()) {
+        FRecordingServer->Disconnect();
+    }
+}
+
+void ServerController::applyTimeServer()
+{
+    if (FNTPHost == FServerConfig.NTPTimeServer())
+        return;
+    FNTPTimeDifference = 0;
+    FNTPHost = FServerConfig.NTPTimeServer();
+    CheckNTPTimeDifference();
+}
+
+void ServerController::applyWebServer()
+{
+    const std::int32_t port = FServerConfig.WebServerInterfacePort();
+    if (port != 0) {
+        if (!FWebServer->Running() || FWebServer->Port() != port) {
+            FWebServer->Stop();
+            startWebServer(port);
+        }
+    } else if (FWebServer->Running()) {
+        FWebServer->Stop();
+        FState.WebServerImage = 3;
+        FState.WebServerHint = tx("WebServer not enabled");
+    }
+}
+
+// ---- closing ------------------------------------------------------------------------------------
+
+bool ServerController::CloseQuery(bool aShiftHeld)
+{
+    if (aShiftHeld || FForcedClose || !FServer)
+        return true;
+    if (FServer->Recording() || FServer->NumberClientsLiveData() > 0) {
+        UserInteraction().ShowMessage(umkWarning, tx("You can't close while recording or clients with live data"));
+        return false;
+    }
+    return true;
+}
+
+void ServerController::Close()
+{
+    if (!FCreated || FClosed)
+        return;
+    FClosed = true;
+    LogServerMessage(QStringLiteral("FormClose: Start"));
+    writePlacement();
+    FGUITimer.stop();
+    LogServerMessage(QStringLiteral("FormClose: Stop data collector"));
+    if (FServer)
+        FServer->stop();
+    LogServerMessage(QStringLiteral("FormClose: Stop RecordingServer"));
+    if (FRecordingServer) {
+        FRecordingServer->ClearCameras();
+        FRecordingServer->StopRecording();
+        FRecordingServer->Disconnect();
+    }
+    if (FBallTrackingClient) {
+        LogServerMessage(QStringLiteral("FormClose: Stop BallTracking"));
+        FBallTrackingClient->StopServer();
+    }
+    LogServerMessage(QStringLiteral("FormClose: Finalize Cameras"));
+    for (const auto& panel : FCameras) {
+        try {
+            panel->Finalize();
+        } catch (const std::exception& e) {
+            LogServerMessage(QStringLiteral("FormClose: Cam %1: %2").arg(panel->CameraIndex() + 1).arg(QString::fromUtf8(e.what())));
+        }
+    }
+    while (!FCameras.empty()) {
+        try {
+            FCameras.pop_back();
+        } catch (...) {
+            // A panel that fails while it is freed is skipped.
+        }
+    }
+    if (FVideoClient) {
+        LogServerMessage(QStringLiteral("FormClose: Stop VideoClient"));
+        FVideoClient->StopRecording();
+    }
+    LogServerMessage(QStringLiteral("FormClose: Finished"));
+    if (FServerConfig.RequestPwd()) {
+        try {
+            FServerConfig.WriteToIniFile();
+        } catch (const std::exception& e) {
+            LogServerMessage(QStringLiteral("FormClose: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    LogServerMessage(QStringLiteral("FormClose: Writing to ini file"));
+}
+
+void ServerController::Destroy()
+{
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+    if (!FCreated) {
+        if (gDatabaseManager == this)
+            gDatabaseManager = nullptr;
+        return;
+    }
+    LogServerMessage(QStringLiteral("FormDestroy: Start"));
+    FGUITimerTag = -1;
+    FGUITimer.stop();
+    FMeasurementActivationTimer.stop();
+    FVideoStateTimer.stop();
+    FVideoRecordingTimer.stop();
+    if (FMeasurementControl)
+        FMeasurementControl->Stop();
+    LogServerMessage(QStringLiteral("FormDestroy: JEPControl stopped"));
+    TimeOutManager().stop();
+    LogServerMessage(QStringLiteral("FormDestroy: TimeoutManager Stopped"));
+    freeField(FVideoCompilation);
+    LogServerMessage(QStringLiteral("FormDestroy: VideoCompilation Freed"));
+    freeField(FMeasurementPitches);
+    LogServerMessage(QStringLiteral("FormDestroy: FMeasurementPitches Freed"));
+    freeField(FPrepareRec);
+    LogServerMessage(QStringLiteral("FormDestroy: FPrepareRec Freed"));
+    freeField(FBallTrackingClient);
+    LogServerMessage(QStringLiteral("FormDestroy: FBallTrackingClient Freed"));
+    freeField(FVideoClient);
+    LogServerMessage(QStringLiteral("FormDestroy: FVideoClient Freed"));
+    freeField(FServer);
+    LogServerMessage(QStringLiteral("FormDestroy: FServer Freed"));
+    while (!FCameras.empty())
+        FCameras.pop_back();
+    LogServerMessage(QStringLiteral("FormDestroy: FCameras Freed"));
+    freeField(FRecordingServer);
+    LogServerMessage(QStringLiteral("FormDestroy: FRecordingServer Freed"));
+    if (FFieldDef) {
+        freeField(FFieldDef);
+        LogServerMessage(QStringLiteral("FormDestroy: FFieldDef Freed"));
+    }
+    LogServerMessage(QStringLiteral("FormDestroy: Finished"));
+    freeField(FWebServer);
+    freeField(FWebServerLog);
+    FCameraStateObject = nullptr;
+    freeField(FStateObject);
+    while (!FNMEAThreads.empty())
+        FNMEAThreads.pop_back();
+    freeField(FPSN);
+    freeField(FMeasurementControl);
+    for (int i = 0; i < FOptions.DestroyDrainRounds; ++i) {
+        QThread::msleep(10);
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    {
+        std::lock_guard<std::mutex> hold(FTaskGuard->Lock);
+        FTaskGuard->Owner = nullptr;
+    }
+    if (gDatabaseManager == this)
+        gDatabaseManager = nullptr;
+    freeField(FDatabasesLog);
+}
+
+void ServerController::ApplicationMessage()
+{
+    FView->RestoreAndRaise();
+}
+
+// ---- the GUI refresh ---------------------------------------------------------------------------
+
+void ServerController::onGUIUpdateTimer()
+{
+    if (FGUITimerTag != 0)
+        return;
+    FGUITimerTag = 1;
+    try {
+        emit refreshed();
+    } catch (const std::exception& e) {
+        FLastGUIError = QString::fromUtf8(e.what());
+    }
+    if (FGUITimerTag != -1)
+        FGUITimerTag = 0;
+}
+
+// ---- small helpers -------------------------------------------------------------------------------
+
+void ServerController::notAvailable(const QString& anOperation)
+{
+    LogServerMessage(QStringLiteral("%1: not available").arg(anOperation));
+}
+
+void ServerController::logWindow(TyufLogWindowModel* aWindow, const QString& aText)
+{
+    if (aWindow)
+        aWindow->AddText(aText);
+}
+
+IyufCameraPanel* ServerController::Camera(int anIndex) const
+{
+    return anIndex >= 0 && anIndex < CameraCount() ? FCameras[static_cast<std::size_t>(anIndex)].get() : nullptr;
+}
+
+void ServerController::SetFMeasurementStatus(TyufMeasurementStatus aStatus)
+{
+    FMeasurementStatus = aStatus;
+    if (FServer)
+        FServer->SendMeasurementState(aStatus, FServer->RemainingRecordingTimeInMS());
+}
+
+bool ServerController::MeasurementStarted()
+{
+    return FMeasurementControl && FMeasurementControl->GetStartUpSequence() != startNone;
+}
+
+// ---- IyufServerCallbacks -----------------------------------------------------------------------
+
+void ServerController::ActivateMeasurement(std::int32_t pitchId, std::int32_t preparationId)
+{
+    FRequestedFieldID = pitchId;
+    FRequestedPreparationID = preparationId;
+    notAvailable(QStringLiteral("ActivateMeasurement (pitch %1, preparation %2)").arg(pitchId).arg(preparationId));
+}
+
+void ServerController::DeActivateMeasurement()
+{
+    notAvailable(QStringLiteral("DeactivateMeasurement"));
+}
+
+void ServerController::GetCameraConfig(TyufArrayOfCamSetting& cameras)
+{
+    cameras.clear();
+    TyufCamerasSettings* settings = camerasOf(FServerConfig);
+    for (const auto& panel : FCameras) {
+        if (!panel->InUse())
+            continue;
+        TyufCamSetting c;
+        const int index = panel->CameraIndex();
+        c.CameraID = static_cast<std::uint8_t>(index);
+        c.FollowingAntennaIDs = panel->FollowingAntennaIDs();
+        c.TrackingMode = panel->TrackMode();
+        c.ZoomLevel = static_cast<std::uint8_t>(std::clamp(panel->ZoomPercent(), 0, 255));
+        c.CamState = panel->ConnectionState();
+        c.Presets = panel->PresetDescriptions();
+        c.RTSPStream = panel->RTSPStream();
+        if (settings && index < settings->Count()) {
+            const TyufCameraSetting& s = settings->Camera(index);
+            c.IPAddress = s.IPAddress();
+            c.Manufacturer = s.Manufacturer();
+            c.RecordingType = s.RecordingType();
+            c.LineIndex = s.LineIndex();
+            c.EnableAudio = s.EnableAudio();
+            c.Username = s.RTSPUsername();
+            c.Password = s.RTSPPassword();
+            c.GameOnID = s.GameOnID();
+        }
+        cameras.push_back(std::move(c));
+    }
+}
+
+std::int32_t ServerController::GetFieldID()
+{
+    const int index = FState.PitchIndex;
+    return index >= 0 && static_cast<std::size_t>(index) < FState.PitchValues.size()
+               ? FState.PitchValues[static_cast<std::size_t>(index)]
+               : 0;
+}
+
+std::int32_t ServerController::GetPrepareRecording()
+{
+    if (MeasurementStarted())
+        return FSelectedPreparationID;
+    return std::max(0, FState.PreparationSelectorValue);
+}
+
+std::int32_t ServerController::GetRemainingRecordingTimeInMS()
+{
+    return FServer ? FServer->RemainingRecordingTimeInMS() : 0;
+}
+
+void ServerController::FollowAntennaIDs(std::uint8_t cameraIndex, const TyufArrayOfWord&)
+{
+    notAvailable(QStringLiteral("FollowAntennaIDs (Cam %1)").arg(cameraIndex + 1));
+}
+
+void ServerController::CameraGotoPreset(std::uint8_t cameraIndex, const QString& presetName)
+{
+    notAvailable(QStringLiteral("CameraGotoPreset (Cam %1, %2)").arg(cameraIndex + 1).arg(presetName));
+}
+
+void ServerController::CameraPTZSpeed(std::uint8_t cameraIndex, std::int32_t, std::int32_t, std::int32_t)
+{
+    notAvailable(QStringLiteral("CameraPTZSpeed (Cam %1)").arg(cameraIndex + 1));
+}
+
+void ServerController::CameraChangeZoom(std::uint8_t cameraIndex, std::int32_t)
+{
+    notAvailable(QStringLiteral("CameraChangeZoom (Cam %1)").arg(cameraIndex + 1));
+}
+
+void ServerController::CameraStoppedFollowing(std::uint8_t cameraIndex, TyufAntennaData*)
+{
+    notAvailable(QStringLiteral("CameraStoppedFollowing (Cam %1)").arg(cameraIndex + 1));
+}
+
+void ServerController::CameraStartedFollowing(std::uint8_t cameraIndex, TyufAntennaData*)
+{
+    notAvailable(QStringLiteral("CameraStartedFollowing (Cam %1)").arg(cameraIndex + 1));
+}
+
+void ServerController::ServerRecordingStarted(bool started)
+{
+    notAvailable(QStringLiteral("ServerRecordingStarted (%1)").arg(started ? "started" : "stopped"));
+}
+
+void ServerController::ServerLiveClientsCount(std::int32_t count)
+{
+    FState.MeasurementSelectionEnabled = !(count != 0 && MeasurementStarted());
+    changed();
+}
+
+void ServerController::LogServerMessage(const QString& text)
+{
+    // The log window time-stamps the line and marks lines of other threads with " *".
+    logWindow(FJEPServerLog.get(), text);
+}
+
+void ServerController::TransponderNameChanged(std::int32_t antennaId, const QString& athleteName)
+{
+    if (antennaId < 0 || antennaId > 0xFFFF)
+        return;
+    const int row = FGrid->RowByAntennaID(static_cast<std::uint16_t>(antennaId));
+    if (row < 0)
+        return;
+    FGrid->SetCell(row, QStringLiteral("tvTPName"), athleteName);
+    const int column = FGrid->ColumnIndex(QStringLiteral("tvTPName"));
+    if (!FGrid->Column(column).Visible)
+        FGrid->SetColumnVisible(column, true);
+}
+
+// ---- IyufMeasurementControlCallBack -----------------------------------------------------------
+
+void ServerController::MeasurementControlLogMessage(std::int32_t, const QString& message)
+{
+    if (FServerConfig.LogCommunication())
+        logWindow(FMeasurementSystemLog.get(), message);
+}
+
+void ServerController::MeasurementControlStatusMessage(std::int32_t systemIndex, std::int32_t, const QString& message)
+{
+    FState.MeasurementStatusText = message;
+    if (systemIndex == FState.SelectedStateTab)
+        FState.FieldStatusText = message;
+    changed();
+}
+
+void ServerController::MeasurementControlErrorMessage(std::int32_t systemIndex, std::int32_t messageId,
+                                                      const QString& message)
+{
+    if (FServer)
+        FServer->SendMessage(emtError, QStringLiteral("%1: %2").arg(messageId).arg(message));
+    FState.MeasurementErrorText = message;
+    if (systemIndex == FState.SelectedStateTab)
+        FState.FieldErrorText = message;
+    changed();
+}
+
+void ServerController::MeasurementControlStateChanged(std::int32_t systemIndex, TyufStartupSequence state)
+{
+    FJEPState = state;
+    notAvailable(QStringLiteral("MeasurementControlStateChanged (system %1, state %2)").arg(systemIndex).arg(int(state)));
+}
+
+void ServerController::MeasurementControlNotifyEvent(TyufMeasurementSystem* system, std::int32_t notifyId,
+                                                     const QString&)
+{
+    // The tracking server's tag list with the MAC addresses arrived.
+    if (notifyId == 6 && dynamic_cast<TyufZXYSystem*>(system))
+        notAvailable(QStringLiteral("SaveTranspondersMacAddress"));
+}
+
+void ServerController::MeasurementControlPositionDataReceived(IyufMeasurementControl* control,
+                                                              const RyufPositionRec& position)
+{
+    if (!FServer)
+        return;
+    RyufPositionRec report = position;
+    FServer->PositionDataRecevied(control, report);
+}
+
+TyufAntennaList* ServerController::GetAntennaList()
+{
+    return FServer ? &FServer->AntennaList() : nullptr;
+}
+
+// ---- IyufDatabaseManager ---------------------------------------------------------------------
+
+TyufDatabase* ServerController::Database(TyufDatabaseConnectionType aDBConnectionType)
+{
+    return aDBConnectionType == dbctClient ? &FClientConfig.Database() : &FServerConfig.Database();
+}
+
+void ServerController::DatabaseLogMessage(const QString& aDBName, int aEventID, int aMessageID, const QString& aMessage)
+{
+    logWindow(FDatabasesLog.get(), QStringLiteral("%1: %2.%3 - %4").arg(aDBName).arg(aEventID).arg(aMessageID).arg(aMessage));
+}
+
+void ServerController::DatabaseConnectionStateChanged(const QString& aDBName, TyufDBConnectionState aState)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, aDBName, aState] { DatabaseConnectionStateChanged(aDBName, aState); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    if (aDBName == QLatin1String("ServerConfig")) {
+        FState.DatabaseImage = static_cast<std::int32_t>(aState);
+        changed();
+    }
+    logWindow(FDatabasesLog.get(),
+              QStringLiteral("%1: Connection state: %2").arg(aDBName, QLatin1String(connectionStateName(aState))));
+}
+
+// ---- IyufRaduZidivirCallbacks ------------------------------------------------------------------
+
+void ServerController::CameraFollowingAntennaIDs(std::int32_t aCameraIndex, const TyufArrayOfWord&, TyufTrackingMode)
+{
+    notAvailable(QStringLiteral("CameraFollowingAntennaIDs (Cam %1)").arg(aCameraIndex + 1));
+}
+
+void ServerController::CameraZoomChanged(std::int32_t aCameraIndex, std::int32_t)
+{
+    notAvailable(QStringLiteral("CameraZoomChanged (Cam %1)").arg(aCameraIndex + 1));
+}
+
+void ServerController::CameraStateChange(std::int32_t aCameraIndex, TyufCamConnection)
+{
+    notAvailable(QStringLiteral("CameraStateChange (Cam %1)").arg(aCameraIndex + 1));
+}
+
+void ServerController::CameraJEPStartSet(std::int32_t aCameraIndex, std::int32_t)
+{
+    notAvailable(QStringLiteral("CameraJEPStartSet (Cam %1)").arg(aCameraIndex + 1));
+}
+
+void ServerController::SendCamPosition(const RyufCamPosCommunication&)
+{
+    notAvailable(QStringLiteral("SendCamPosition"));
+}
+
+std::int32_t ServerController::GetTimeStampLastPos()
+{
+    return FServer ? FServer->TimestampLastPositionMS() : 0;
+}
+
+std::int32_t ServerController::GetBaseStationsPos(std::int32_t aPitchID, TyufArrayOfPositionRec& aPositions)
+{
+    return FMeasurementControl ? FMeasurementControl->GetBaseStationsPos(aPitchID, aPositions) : 0;
+}
+
+// ---- IyufVideoCallbacks ------------------------------------------------------------------------
+
+void ServerController::CameraVideoServerStateChange(TSocketState aState)
+{
+    FVideoState = aState;
+    notAvailable(QStringLiteral("CameraVideoServerStateChange"));
+}
+
+void ServerController::CameraTrackmodeManual(std::int32_t aCameraID)
+{
+    notAvailable(QStringLiteral("CameraTrackmodeManual (camera %1)").arg(aCameraID));
+}
+
+void ServerController::CameraRecordingFilename(std::int32_t, const QString&) {}
+
+void ServerController::CameraVideoServerLogMessage(const QString& aText)
+{
+    logWindow(FVideoServerLog.get(), aText);
+}
+
+// ---- IyufBallTrackingCallbacks -----------------------------------------------------------------
+
+void ServerController::BallTrackingserverStateChange(TSocketState)
+{
+    notAvailable(QStringLiteral("BallTrackingserverStateChange"));
+}
+
+void ServerController::BallTrackingServerLogMessage(const QString& aText)
+{
+    logWindow(FBallTrackingLog.get(), aText);
+}
+
+void ServerController::BallTrackingServerListOfPresets(const QStringList&)
+{
+    notAvailable(QStringLiteral("BallTrackingServerListOfPresets"));
+}
+
+void ServerController::BallTrackingStatusString(const QString& aStatus)
+{
+    FState.BallTrackingStatusText = aStatus;
+    changed();
+}
+
+void ServerController::BallTrackingCurrentPreset(const QString&)
+{
+    notAvailable(QStringLiteral("BallTrackingCurrentPreset"));
+}
+
+void ServerController::BallTrackingMeasuring(bool)
+{
+    notAvailable(QStringLiteral("BallTrackingMeasuring"));
+}
+
+void ServerController::BallTrackingPostProcessedFile(const QString&)
+{
+    notAvailable(QStringLiteral("BallTrackingPostProcessedFile"));
+}
+
+// ---- IyufRecordingServerCallback ---------------------------------------------------------------
+
+void ServerController::RecordingServerConnected(IyufRecordingServerInterface*)
+{
+    notAvailable(QStringLiteral("RecordingServerConnected"));
+}
+
+void ServerController::RecordingServerClosed(IyufRecordingServerInterface*)
+{
+    notAvailable(QStringLiteral("RecordingServerClosed"));
+}
+
+void ServerController::RecordingServerException(IyufRecordingServerInterface*, const QString& aMessage)
+{
+    LogServerMessage(QStringLiteral("RecordingServerException: %1").arg(aMessage));
+}
+
+void ServerController::RecordingServerStateChanged(TSocketState)
+{
+    notAvailable(QStringLiteral("RecordingServerStateChanged"));
+}
+
+void ServerController::RecordingServerStartRecording(IyufRecordingServerInterface*, bool, const TyufRecorderEntries&)
+{
+    notAvailable(QStringLiteral("RecordingServerStartRecording"));
+}
+
+void ServerController::RecordingServerStopRecording(IyufRecordingServerInterface*, bool, const TyufRecorderEntries&)
+{
+    notAvailable(QStringLiteral("RecordingServerStopRecording"));
+}
+
+void ServerController::RecordingServerGetVersion(IyufRecordingServerInterface*, bool, const QString& aVersion)
+{
+    LogServerMessage(QStringLiteral("RecordingServerGetVersion: %1").arg(aVersion));
+}
+
+void ServerController::RecordingServerGetRecorderStatus(IyufRecordingServerInterface*, bool,
+                                                        const TyufRecorderEntries&)
+{
+    notAvailable(QStringLiteral("RecordingServerGetRecorderStatus"));
+}
+
+// ---- IyufLiveVideoCompilationCallback ------------------------------------------------------------
+
+double ServerController::GetRecordingStartedAt()
+{
+    // The recorder reports its start through the live server once it exists.
+    return 0;
+}
+
+void ServerController::LiveVideoLogMessage(const QString& aText)
+{
+    logWindow(FVideoServerLog.get(), aText);
+}
+
+// ---- IyufWebInterfaceServerCallback ------------------------------------------------------------
+// Commands that need parts of the window that this program does not have yet fail with "not
+// available", so the web client sees the failure.
+
+namespace {
+
+[[noreturn]] void webNotAvailable(const char* command)
+{
+    throw std::runtime_error(std::string(command) + ": not available");
+}
+
+} // namespace
+
+void ServerController::WebInterfaceLogMessage(const QString& aText)
+{
+    logWindow(FWebServerLog.get(), aText);
+}
+
+void ServerController::WebInterfaceStateChanged(TSocketState aState)
+{
+    if (aState == wsListening && FWebServer) {
+        FState.WebServerImage = 1;
+        FState.WebServerHint = tx("WebServer listening on port %1").arg(FWebServer->Port());
+        changed();
+    }
+}
+
+void ServerController::WebInterfaceGetPreparations(std::vector<TyufPrepareRecording*>&)
+{
+    webNotAvailable("GetPreparations");
+}
+
+TyufPrepareRecording* ServerController::WebInterfaceGetPreparation(std::int32_t)
+{
+    webNotAvailable("GetPreparation");
+}
+
+QString ServerController::WebInterfaceStartRecording(std::int32_t, std::int32_t)
+{
+    webNotAvailable("StartRecording");
+}
+
+void ServerController::WebInterfaceStopRecording()
+{
+    webNotAvailable("StopRecording");
+}
+
+void ServerController::WebInterfaceEvent(TyufGamePartEventType, const QString&, double, const QString&, std::int32_t)
+{
+    webNotAvailable("Event");
+}
+
+bool ServerController::WebInterfaceChangeEventTimestamp(const QString&, std::int32_t)
+{
+    webNotAvailable("ChangeEventTimestamp");
+}
+
+void ServerController::WebInterfaceSetExerciseRemark(const QString&, const QString&)
+{
+    webNotAvailable("SetExerciseRemark");
+}
+
+void ServerController::WebInterfaceGetPositions(std::vector<std::unique_ptr<TyufdbPosition>>&, std::int32_t,
+                                                std::int32_t, std::int64_t)
+{
+    webNotAvailable("GetPositions");
+}
+
+void ServerController::WebInterfaceGetSpeedAndHeartbeat(TyufSpeedAndHeartbeatInfo&)
+{
+    webNotAvailable("GetSpeedAndHeartbeat");
+}
+
+void ServerController::WebInterfaceGetExerciseNames(QStringList&)
+{
+    webNotAvailable("GetExerciseNames");
+}
+
+void ServerController::WebInterfaceGetExerciseInfo(TyufDataSetInfo&, bool, QString&, std::int32_t&)
+{
+    webNotAvailable("GetExerciseInfo");
+}
+
+void ServerController::WebInterfaceFollowVests(const QString&, const QString&)
+{
+    webNotAvailable("FollowVests");
+}
+
+void ServerController::WebInterfaceGetEvents(TyufEventInfo&)
+{
+    webNotAvailable("GetEvents");
+}
+
+std::int32_t ServerController::WebInterfaceChangeAthletesVest(std::int32_t, const QString&, const QString&)
+{
+    webNotAvailable("ChangeAthletesVest");
+}
+
+TyufTranspondersInfo* ServerController::WebInterfaceGetTransponderState()
+{
+    return FStateObject ? &FStateObject->TranspondersInfo() : nullptr;
+}
+
+void ServerController::WebInterfaceSetTransponderState(std::int32_t, bool)
+{
+    webNotAvailable("SetTransponderState");
+}
+
+void ServerController::WebInterfaceAddExercise(std::int32_t, std::int32_t, const QString&, std::int32_t)
+{
+    webNotAvailable("AddExercise");
+}
+
+void ServerController::WebInterfaceSetPanTiltZoomSpeed(const QString&, std::int32_t, std::int32_t, std::int32_t)
+{
+    webNotAvailable("SetPanTiltZoomSpeed");
+}
+
+void ServerController::WebInterfaceSetCameraPreset(const QString&, const QString&)
+{
+    webNotAvailable("SetCameraPreset");
+}
+
+void ServerController::WebInterfaceGetConfig(TyufConfiguration*)
+{
+    // The zone sets stay as they are without a running recording.
+}
+
+void ServerController::WebInterfaceGetFieldSize(std::int32_t& aFieldLengthInMM, std::int32_t& aFieldWidthInMM)
+{
+    if (FField) {
+        aFieldLengthInMM = FField->FieldBoxXRight() - FField->FieldBoxXLeft();
+        aFieldWidthInMM = FField->FieldBoxYTop() - FField->FieldBoxYBottom();
+    } else {
+        aFieldLengthInMM = 105000;
+        aFieldWidthInMM = 68000;
+    }
+}
+
+} // namespace yuf

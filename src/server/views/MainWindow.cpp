@@ -1,0 +1,220 @@
+#include "server/views/MainWindow.h"
+
+#include "server/controller/ServerController.h"
+#include "shared/ui/Translate.h"
+#include "shared/views/ShowTextDialog.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace yuf {
+
+TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QWidget* parent)
+    : QMainWindow(parent), FController(aController)
+{
+    setObjectName(QStringLiteral("TKelvaroServerMainForm"));
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+
+    FMeasurementSelection = new QGroupBox(tx("Measurement selection"), central);
+    auto* selection = new QHBoxLayout(FMeasurementSelection);
+    selection->addWidget(new QLabel(tx("Pitch"), FMeasurementSelection));
+    FPitchSelector = new QComboBox(FMeasurementSelection);
+    FPitchSelector->setMinimumWidth(200);
+    selection->addWidget(FPitchSelector);
+    FTransposeLabel = new QLabel(FMeasurementSelection);
+    selection->addWidget(FTransposeLabel);
+    selection->addStretch();
+    FRecordButton = new QPushButton(tx("Record"), FMeasurementSelection);
+    FRecordButton->setEnabled(false);
+    selection->addWidget(FRecordButton);
+    layout->addWidget(FMeasurementSelection);
+
+    auto* status = new QHBoxLayout;
+    FMeasurementStatus = new QLabel(central);
+    FMeasurementError = new QLabel(central);
+    FMeasurementError->setStyleSheet(QStringLiteral("color: #b00020"));
+    FBallTrackingStatus = new QLabel(central);
+    status->addWidget(FMeasurementStatus);
+    status->addWidget(FMeasurementError);
+    status->addStretch();
+    status->addWidget(FBallTrackingStatus);
+    layout->addLayout(status);
+
+    FGrid = new QTableView(central);
+    FGrid->setModel(&FController.Grid());
+    FGrid->horizontalHeader()->setStretchLastSection(true);
+    FGrid->verticalHeader()->hide();
+    layout->addWidget(FGrid, 1);
+
+    FVideoServerGroup = new QGroupBox(tx("Cameras"), central);
+    auto* cameras = new QVBoxLayout(FVideoServerGroup);
+    FCameraTabs = new QTabWidget(FVideoServerGroup);
+    cameras->addWidget(FCameraTabs);
+    layout->addWidget(FVideoServerGroup);
+    setCentralWidget(central);
+
+    QMenu* logs = menuBar()->addMenu(tx("Logs"));
+    const std::pair<const char*, TyufLogWindowModel* (ServerController::*)() const> windows[] = {
+        {"Server log", &ServerController::JEPServerLog},
+        {"Measurement System log", &ServerController::MeasurementSystemLog},
+        {"WebServer connection log", &ServerController::WebServerLog},
+        {"Video server log", &ServerController::VideoServerLog},
+        {"BallTracking Log", &ServerController::BallTrackingLog},
+        {"DatabaseLog", &ServerController::DatabasesLog},
+    };
+    for (const auto& [name, getter] : windows)
+        logs->addAction(tx(name), this, [this, getter] { showLog((FController.*getter)()); });
+
+    FClientsPanel = new QLabel(this);
+    FDatabasePanel = new QLabel(this);
+    FWebServerPanel = new QLabel(this);
+    FLegalPanel = new QLabel(this);
+    FTextPanel1 = new QLabel(this);
+    FTextPanel2 = new QLabel(this);
+    for (QLabel* panel : {FClientsPanel, FDatabasePanel, FWebServerPanel, FLegalPanel, FTextPanel1})
+        statusBar()->addWidget(panel);
+    statusBar()->addWidget(FTextPanel2, 1);
+
+    connect(FPitchSelector, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!FFilling)
+            FController.SelectPitchIndex(index);
+    });
+    connect(&FController, &ServerController::stateChanged, this, &TKelvaroServerMainForm::refresh);
+    connect(&FController.Grid(), &TyufTransponderGridModel::columnVisibilityChanged, this,
+            &TKelvaroServerMainForm::applyColumnVisibility);
+    connect(&FController.Grid(), &QAbstractItemModel::columnsInserted, this,
+            &TKelvaroServerMainForm::applyColumnVisibility);
+    resize(1200, 800);
+    refresh();
+}
+
+TKelvaroServerMainForm::~TKelvaroServerMainForm() = default;
+
+QRect TKelvaroServerMainForm::Placement() const
+{
+    return geometry();
+}
+
+void TKelvaroServerMainForm::SetPlacement(const QRect& aPlacement)
+{
+    setGeometry(aPlacement);
+}
+
+QRect TKelvaroServerMainForm::DesktopRect() const
+{
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect(0, 0, 1920, 1080);
+}
+
+void TKelvaroServerMainForm::RestoreAndRaise()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+bool TKelvaroServerMainForm::ShiftHeld() const
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+void TKelvaroServerMainForm::refresh()
+{
+    const TyufMainWindowState& s = FController.State();
+    setWindowTitle(s.Caption);
+    FMeasurementSelection->setVisible(s.MeasurementSelectionVisible);
+    FMeasurementSelection->setEnabled(s.MeasurementSelectionEnabled);
+    FFilling = true;
+    if (FPitchSelector->count() != s.PitchItems.size()
+        || [&] {
+               for (int i = 0; i < s.PitchItems.size(); ++i)
+                   if (FPitchSelector->itemText(i) != s.PitchItems[i])
+                       return true;
+               return false;
+           }()) {
+        FPitchSelector->clear();
+        for (int i = 0; i < s.PitchItems.size(); ++i)
+            FPitchSelector->addItem(s.PitchItems[i], s.PitchValues[static_cast<std::size_t>(i)]);
+    }
+    FPitchSelector->setCurrentIndex(s.PitchIndex);
+    FFilling = false;
+    FPitchSelector->setEnabled(s.PitchSelectorEnabled);
+    FTransposeLabel->setText(tx("Shift X %1 mm, Y %2 mm").arg(s.TransposeXinMM).arg(s.TransposeYinMM));
+    FMeasurementStatus->setText(s.MeasurementStatusText);
+    FMeasurementError->setText(s.MeasurementErrorText);
+    FBallTrackingStatus->setText(s.BallTrackingStatusText);
+    FRecordButton->setVisible(s.RecordButtonVisible);
+    FVideoServerGroup->setVisible(s.VideoServerGroupVisible && s.CameraPageVisible);
+    FDatabasePanel->setText(tx("Database: %1").arg(s.DatabaseImage == 5 ? tx("connected") : tx("not connected")));
+    FDatabasePanel->setToolTip(s.DatabaseHint);
+    FWebServerPanel->setText(s.WebServerHint);
+    FTextPanel2->setVisible(s.StatusPanel2Visible);
+    rebuildCameraTabs();
+    applyColumnVisibility();
+}
+
+void TKelvaroServerMainForm::applyColumnVisibility()
+{
+    const auto& columns = FController.Grid().Columns();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        FGrid->setColumnHidden(static_cast<int>(i), !columns[i].Visible);
+}
+
+void TKelvaroServerMainForm::rebuildCameraTabs()
+{
+    if (FCameraTabs->count() == FController.CameraCount())
+        return;
+    while (FCameraTabs->count() > 0) {
+        QWidget* page = FCameraTabs->widget(FCameraTabs->count() - 1);
+        FCameraTabs->removeTab(FCameraTabs->count() - 1);
+        delete page;
+    }
+    for (int i = 0; i < FController.CameraCount(); ++i) {
+        auto* page = new QLabel(tx("Camera control is not available"), FCameraTabs);
+        page->setObjectName(QStringLiteral("RaduZidivir%1").arg(i));
+        page->setAlignment(Qt::AlignCenter);
+        FCameraTabs->addTab(page, QStringLiteral("Cam %1").arg(i + 1));
+    }
+}
+
+void TKelvaroServerMainForm::showLog(TyufLogWindowModel* aModel)
+{
+    if (!aModel)
+        return;
+    TyufShowTextDialog*& window = FLogWindows[aModel];
+    if (!window)
+        window = new TyufShowTextDialog(this, aModel);
+    window->show();
+    window->raise();
+}
+
+void TKelvaroServerMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!FController.CloseQuery(ShiftHeld())) {
+        event->ignore();
+        return;
+    }
+    // The log windows show models that the controller frees later.
+    for (auto& [model, window] : FLogWindows)
+        delete window;
+    FLogWindows.clear();
+    FController.Close();
+    event->accept();
+}
+
+} // namespace yuf

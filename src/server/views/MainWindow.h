@@ -1,0 +1,74 @@
+#pragma once
+// The server's main window: a thin view over ServerController. It shows the controller's state,
+// the transponder grid, the camera tabs and the log windows, and forwards the operator's actions.
+
+#include "server/controller/MainView.h"
+
+#include <QMainWindow>
+
+#include <map>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace yuf {
+
+class ServerController;
+class TyufLogWindowModel;
+class TyufShowTextDialog;
+
+class TKelvaroServerMainForm : public QMainWindow, public IyufMainView {
+    Q_OBJECT
+public:
+    explicit TKelvaroServerMainForm(ServerController& aController, QWidget* parent = nullptr);
+    ~TKelvaroServerMainForm() override;
+
+    // IyufMainView
+    QRect Placement() const override;
+    void SetPlacement(const QRect& aPlacement) override;
+    QRect DesktopRect() const override;
+    void RestoreAndRaise() override;
+    bool ShiftHeld() const override;
+
+    // Shows what the controller decided.
+    void refresh();
+    // Shows a log window (created on first use).
+    void showLog(TyufLogWindowModel* aModel);
+
+    QTableView* grid() const { return FGrid; }
+    QTabWidget* cameraTabs() const { return FCameraTabs; }
+    QComboBox* pitchSelector() const { return FPitchSelector; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void applyColumnVisibility();
+    void rebuildCameraTabs();
+
+    ServerController& FController;
+    QGroupBox* FMeasurementSelection = nullptr;
+    QComboBox* FPitchSelector = nullptr;
+    QLabel* FTransposeLabel = nullptr;
+    QLabel* FMeasurementStatus = nullptr;
+    QLabel* FMeasurementError = nullptr;
+    QLabel* FBallTrackingStatus = nullptr;
+    QTableView* FGrid = nullptr;
+    QTabWidget* FCameraTabs = nullptr;
+    QGroupBox* FVideoServerGroup = nullptr;
+    QPushButton* FRecordButton = nullptr;
+    QLabel* FClientsPanel = nullptr;
+    QLabel* FDatabasePanel = nullptr;
+    QLabel* FWebServerPanel = nullptr;
+    QLabel* FLegalPanel = nullptr;
+    QLabel* FTextPanel1 = nullptr;
+    QLabel* FTextPanel2 = nullptr;
+    std::map<TyufLogWindowModel*, TyufShowTextDialog*> FLogWindows;
+    bool FFilling = false;
+};
+
+} // namespace yuf

@@ -1,0 +1,32 @@
+#pragma once
+// The live video compilation and what it asks of the main window.
+
+#include <QString>
+
+#include <cstdint>
+
+namespace yuf {
+
+class IyufRecordingServerInterface;
+
+class IyufLiveVideoCompilationCallback {
+public:
+    virtual ~IyufLiveVideoCompilationCallback() = default;
+    // Start of the running recording (days since 30 December 1899; 0 when none runs).
+    virtual double GetRecordingStartedAt() = 0;
+    virtual void SendPlaylistItem(std::uint8_t aKind, std::uint16_t aCameraID, std::int32_t aValue1,
+                                  std::int32_t aValue2, std::int32_t aValue3, std::int32_t aValue4,
+                                  std::int32_t aValue5) = 0;
+    virtual void SendCreatedClip(const QString& aFileName, std::uint16_t aCameraID, std::int32_t aValue1,
+                                 std::int32_t aValue2, std::int32_t aValue3) = 0;
+    virtual void LiveVideoLogMessage(const QString& aText) = 0;
+};
+
+class IyufLiveVideoCompilation {
+public:
+    virtual ~IyufLiveVideoCompilation() = default;
+    // The recording server the clips are cut from (non-owning).
+    virtual void Init(IyufRecordingServerInterface* aRecordingServer) = 0;
+};
+
+} // namespace yuf

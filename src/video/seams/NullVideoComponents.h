@@ -1,0 +1,100 @@
+#pragma once
+// Stand-ins for the video components that this program does not have yet: each logs once that it
+// is not available and otherwise does nothing (never connected, no camera in use).
+
+#include "video/seams/BallTrackingClient.h"
+#include "video/seams/CameraPanel.h"
+#include "video/seams/LiveVideoCompilation.h"
+#include "video/seams/RecordingServerClient.h"
+#include "video/seams/VideoServerClient.h"
+
+#include <functional>
+
+namespace yuf {
+
+using TyufComponentLog = std::function<void(const QString& line)>;
+
+// Logs "<name>: not available" the first time `used` is called.
+class TyufNotAvailable {
+public:
+    TyufNotAvailable(QString name, TyufComponentLog log) : FName(std::move(name)), FLog(std::move(log)) {}
+    void used() const;
+
+private:
+    QString FName;
+    TyufComponentLog FLog;
+    mutable bool FLogged = false;
+};
+
+class TyufNullVideoServerClient final : public IyufVideoServerClient {
+public:
+    explicit TyufNullVideoServerClient(TyufComponentLog log) : FNote(QStringLiteral("Video server client"), std::move(log)) {}
+    void Connect(const QString& anAddress, std::int32_t aPort) override;
+    void Disconnect() override {}
+    TSocketState State() const override { return wsClosed; }
+    QString Address() const override { return FAddress; }
+    std::int32_t Port() const override { return FPort; }
+    void StopRecording() override {}
+
+private:
+    TyufNotAvailable FNote;
+    QString FAddress;
+    std::int32_t FPort = 0;
+};
+
+class TyufNullBallTrackingClient final : public IyufBallTrackingClient {
+public:
+    explicit TyufNullBallTrackingClient(TyufComponentLog log) : FNote(QStringLiteral("Ball-tracking client"), std::move(log)) {}
+    void StopServer() override {}
+
+private:
+    TyufNotAvailable FNote;
+};
+
+class TyufNullRecordingServerClient final : public IyufRecordingServerClient {
+public:
+    explicit TyufNullRecordingServerClient(TyufComponentLog log) : FNote(QStringLiteral("Recording-server client"), std::move(log)) {}
+    bool Connected() const override { return false; }
+    void SetServer(const QString&, std::int32_t) override {}
+    void Connect() override { FNote.used(); }
+    void Disconnect() override {}
+    void AddNetworkDriveMount(const QString&, const QString&, const QString&) override { FNote.used(); }
+    void ClearCameras() override {}
+    void StopRecording() override {}
+
+private:
+    TyufNotAvailable FNote;
+};
+
+class TyufNullLiveVideoCompilation final : public IyufLiveVideoCompilation {
+public:
+    explicit TyufNullLiveVideoCompilation(TyufComponentLog log) : FNote(QStringLiteral("Live video compilation"), std::move(log)) {}
+    void Init(IyufRecordingServerInterface*) override {}
+
+private:
+    TyufNotAvailable FNote;
+};
+
+class TyufNullCameraPanel final : public IyufCameraPanel {
+public:
+    TyufNullCameraPanel(std::int32_t aCameraIndex, TyufComponentLog log);
+    std::int32_t CameraIndex() const override { return FIndex; }
+    void Initialize() override { FNote.used(); }
+    void Finalize() override {}
+    TyufTrackingMode TrackMode() const override { return FMode; }
+    void SetTrackMode(TyufTrackingMode aMode) override { FMode = aMode; }
+    bool InUse() const override { return false; }
+    bool HasUnsavedSettings() const override { return false; }
+    TyufArrayOfWord FollowingAntennaIDs() const override { return {}; }
+    std::int32_t ZoomPercent() const override { return 0; }
+    TyufCamConnection ConnectionState() const override { return comNA; }
+    QString RTSPStream() const override { return {}; }
+    QStringList PresetDescriptions() const override { return {}; }
+
+private:
+    std::int32_t FIndex;
+    TyufNotAvailable FNote;
+    TyufTrackingMode FMode = trkNone;
+};
+
+} // namespace yuf
