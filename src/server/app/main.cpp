@@ -54,8 +54,7 @@ int main(int argc, char* argv[])
     const QString programFolder = QFileInfo(exe).absolutePath();
 
     // Without a display the window is drawn offscreen, so the program runs on a plain server.
-    const bool offscreen = !hasDisplay();
-    if (offscreen)
+    if (!hasDisplay())
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     SetupTranslation(QString(), QDir(programFolder).filePath(QStringLiteral("../share/locale")));
@@ -67,6 +66,8 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("yufServer"));
+    // Nobody can answer a message box that is drawn offscreen: questions are logged instead.
+    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
     TyufProgramNames names(baseName);
     TyufCloseSignals closeSignals;
 

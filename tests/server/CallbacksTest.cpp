@@ -1,0 +1,210 @@
+// What the controller does when its components call it: log routing from any thread, the time
+// server, the live server's and the measurement control's slots, the database manager.
+#include "server/ServerTestSupport.h"
+
+#include "peers/sntp/SntpResponder.h"
+#include "outputs/protocol/Protocol.h"
+#include "shared/camera/CameraSettings.h"
+#include "measurement/antennas/AntennaList.h"
+
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace yuf::test {
+namespace {
+
+TEST(ServerCallbacks, EveryInterfaceLeadsToTheOneController)
+{
+    ControllerFixture f;
+    auto c = f.Make();
+    ServerController* self = c.get();
+    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufPosiStageNetCallback*>(self)), self);
+    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufNMEACallback*>(self)), self);
+    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufWebInterfaceServerCallback*>(self)), self);
+    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufLiveVideoCompilationCallback*>(self)), self);
+    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufRecordingServerCallback*>(self)), self);
+    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufDatabaseManager*>(self)), self);
+    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufBallTrackingCallbacks*>(self)), self);
+    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufVideoCallbacks*>(self)), self);
+    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufMeasurementControlCallBack*>(self)), self);
+    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufRaduZidivirCallbacks*>(self)), self);
+    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufServerCallbacks*>(self)), self);
+}
+
+TEST(ServerCallbacks, LinesOfOtherThreadsAreMarkedAndKeepTheirOrder)
+{
+    ControllerFixture f;
+    auto c = f.Make();
+    c->Create();
+    c->LogServerMessage("main line");
+    std::thread worker([&] {
+        for (int i = 0; i < 50; ++i)
+            static_cast<IyufNMEACallback*>(c.get())->LogServerMessage(QStringLiteral("worker %1").arg(i));
+    });
+    worker.join();
+    c->LogServerMessage("main again");
+    const QStringList log = f.ServerLog(*c);
+    const auto first = log.indexOf("main line");
+    ASSERT_GE(first, 0) << log.join('\n').toStdString();
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(log.value(first + 1 + i), QStringLiteral("worker %1 *").arg(i));
+    EXPECT_EQ(log.value(first + 51), "main again");
+}
+
+TEST(ServerCallbacks, TimeServerQueryRunsOnThePoolAndLogsFromThere)
+{
+    ControllerFixture f;
+    SntpResponder sntp(SntpResponder::Mode::Answer, -2500); // the server is 2.5 s behind
+    f.server->SetNTPTimeServer(sntp.server());
+    auto c = f.Make();
+    c->Create();
+    ASSERT_TRUE(waitUntil([&] { return f.ServerLog(*c).join('\n').contains("Time difference"); }));
+    EXPECT_NEAR(c->NTPTimeDifference() * 86400000.0, 2500.0, 200.0);
+    const QStringList log = f.ServerLog(*c);
+    const QString line = log.filter("CheckNTPTimeDifference").value(0);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("CheckNTPTimeDifference: NTP server: %1 Time: ").arg(sntp.server())))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith(" msec *")) << line.toStdString();
+
+    // A server that does not answer: the difference goes back to 0.
+    SntpResponder silent(SntpResponder::Mode::Silent);
+    f.server->SetNTPTimeServer(silent.server());
+    c->AfterLoadConfig();
+    EXPECT_EQ(c->NTPTimeDifference(), 0.0); // reset at once for the new server
+    ASSERT_TRUE(waitUntil([&] { return f.ServerLog(*c).join('\n').contains("Time not received"); }));
+    EXPECT_TRUE(f.ServerLog(*c).contains(QStringLiteral("CheckNTPTimeDifference: %1 Time not received *").arg(silent.server())));
+    EXPECT_EQ(silent.requests(), 1);
+}
+
+TEST(ServerCallbacks, CameraConfigListsThePanelsInUse)
+{
+    ControllerFixture f;
+    f.SetCameras(3);
+    auto* cameras = dynamic_cast<TyufCamerasSettings*>(f.server->Cameras());
+    cameras->Camera(1).SetIPAddress("10.0.0.12");
+    cameras->Camera(1).SetRTSPUsername("viewer");
+    auto c = f.Make();
+    c->Create();
+    TyufArrayOfCamSetting settings(2);
+    EXPECT_TRUE((c->GetCameraConfig(settings), settings.empty()));
+
+    f.panels[1]->inUse = true;
+    c->GetCameraConfig(settings);
+    ASSERT_EQ(settings.size(), 1u);
+    const TyufCamSetting& s = settings[0];
+    EXPECT_EQ(s.CameraID, 1);
+    EXPECT_EQ(s.FollowingAntennaIDs, (TyufArrayOfWord{7, 9}));
+    EXPECT_EQ(s.TrackingMode, trkAuto);
+    EXPECT_EQ(s.ZoomLevel, 40);
+    EXPECT_EQ(s.IPAddress, "10.0.0.12");
+    EXPECT_EQ(s.Username, "viewer");
+    EXPECT_EQ(s.CamState, comConnected);
+    EXPECT_EQ(s.Presets, (QStringList{"Goal", "Centre"}));
+    EXPECT_EQ(s.RTSPStream, "rtsp://cam2");
+    EXPECT_TRUE(s.Filename.isEmpty());
+    EXPECT_EQ(s.JEPStartTime, 0);
+}
+
+TEST(ServerCallbacks, LiveServerSlots)
+{
+    ControllerFixture f;
+    f.AddField("North");
+    f.AddField("South");
+    f.server->SetDefaultMeasurementPitch("South");
+    auto c = f.Make();
+    c->Create();
+    EXPECT_EQ(c->GetMeasurementState(), imsNone);
+    EXPECT_EQ(c->GetFieldID(), f.server->FieldSettings()[1]->FieldID());
+    EXPECT_EQ(c->GetPrepareRecording(), 0);       // none chosen
+    EXPECT_EQ(c->GetRemainingRecordingTimeInMS(), 1234);
+    EXPECT_FALSE(c->MeasurementStarted());
+    // Without a started measurement system the selection stays enabled whatever the clients.
+    c->ServerLiveClientsCount(2);
+    EXPECT_TRUE(c->State().MeasurementSelectionEnabled);
+
+    // A name for a transponder in the grid shows the hidden Name column; an unknown antenna
+    // changes nothing.
+    TyufTransponderGridModel& grid = c->Grid();
+    grid.AddRow(17);
+    grid.SetColumnVisible(grid.ColumnIndex("tvTPName"), false);
+    c->TransponderNameChanged(99, "Nobody");
+    EXPECT_FALSE(grid.Column(grid.ColumnIndex("tvTPName")).Visible);
+    c->TransponderNameChanged(17, "Ada Runner");
+    EXPECT_EQ(grid.Cell(0, "tvTPName").toString(), "Ada Runner");
+    EXPECT_TRUE(grid.Column(grid.ColumnIndex("tvTPName")).Visible);
+
+    // Positions go to the live server's antenna list at once.
+    RyufPositionRec position;
+    position.AntennaID = 42;
+    position.XinMM = 1000;
+    position.YinMM = 2000;
+    position.Valid = true;
+    c->MeasurementControlPositionDataReceived(c->MeasurementControl(), position);
+    ASSERT_NE(c->GetAntennaList(), nullptr);
+    EXPECT_NE(c->GetAntennaList()->SharedItemByAntennaID(42), nullptr);
+}
+
+TEST(ServerCallbacks, MeasurementControlSlots)
+{
+    ControllerFixture f;
+    f.server->SetLogCommunication(false);
+    auto c = f.Make();
+    c->Create();
+    c->MeasurementControlLogMessage(0, "not logged");
+    f.server->SetLogCommunication(true);
+    c->MeasurementControlLogMessage(0, "hub says hello");
+    EXPECT_EQ(ControllerFixture::Lines(c->MeasurementSystemLog()), QStringList{"hub says hello"});
+
+    c->SetSelectedStateTab(1);
+    c->MeasurementControlStatusMessage(0, 3, "Connecting");
+    EXPECT_EQ(c->State().MeasurementStatusText, "Connecting");
+    EXPECT_TRUE(c->State().FieldStatusText.isEmpty());
+    c->MeasurementControlStatusMessage(1, 3, "Running");
+    EXPECT_EQ(c->State().FieldStatusText, "Running");
+
+    // An error goes to every desktop client as an error message.
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, c->Server()->Port());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    ASSERT_TRUE(waitUntil([&] { return c->Server()->ClientCount() == 1; }));
+    c->MeasurementControlErrorMessage(1, 12, "Hub not reachable");
+    EXPECT_EQ(c->GetLastJEPError(), "Hub not reachable");
+    EXPECT_EQ(c->State().FieldErrorText, "Hub not reachable");
+    QByteArray received;
+    const ByteBuffer expected = TyufProtocol::encodeEventMessageText(emtError, "12: Hub not reachable");
+    const QByteArray wanted(reinterpret_cast<const char*>(expected.data()), static_cast<qsizetype>(expected.size()));
+    ASSERT_TRUE(waitUntil([&] {
+        received += client.readAll();
+        return received.contains(wanted);
+    })) << received.toHex().toStdString();
+}
+
+TEST(ServerCallbacks, DatabaseManager)
+{
+    ControllerFixture f;
+    auto c = f.Make();
+    c->Create();
+    EXPECT_EQ(c->Database(dbctClient), &f.client->Database());
+    EXPECT_EQ(c->Database(dbctServer), &f.server->Database());
+    EXPECT_EQ(c->Database(dbctDefault), &f.server->Database());
+
+    const int before = static_cast<int>(ControllerFixture::Lines(c->DatabasesLog()).size());
+    c->DatabaseLogMessage("ClientConfig", 4, 2, "slow query");
+    c->DatabaseConnectionStateChanged("ClientConfig", idbcsError);
+    EXPECT_EQ(c->State().DatabaseImage, 0); // another database changes no image
+    c->DatabaseConnectionStateChanged("ServerConfig", idbcsConnected);
+    EXPECT_EQ(c->State().DatabaseImage, 5);
+    // From another thread the change reaches the window on the main thread.
+    std::thread([&] { c->DatabaseConnectionStateChanged("ServerConfig", idbcsDisconnected); }).join();
+    ASSERT_TRUE(waitUntil([&] { return c->State().DatabaseImage == 4; }));
+    const QStringList log = ControllerFixture::Lines(c->DatabasesLog()).mid(before);
+    EXPECT_EQ(log, (QStringList{"ClientConfig: 4.2 - slow query", "ClientConfig: Connection state: idbcsError",
+                                "ServerConfig: Connection state: idbcsConnected",
+                                "ServerConfig: Connection state: idbcsDisconnected"}));
+}
+
+} // namespace
+} // namespace yuf::test
