@@ -193,15 +193,19 @@ TEST(ServerCallbacks, DatabaseManager)
 
     const int before = static_cast<int>(ControllerFixture::Lines(c->DatabasesLog()).size());
     c->DatabaseLogMessage("ClientConfig", 4, 2, "slow query");
+    EXPECT_EQ(c->State().DatabaseImage, 5); // connected at start
+    c->DatabaseConnectionStateChanged("ServerConfig", idbcsError);
+    EXPECT_EQ(c->State().DatabaseImage, 3);
     c->DatabaseConnectionStateChanged("ClientConfig", idbcsError);
-    EXPECT_EQ(c->State().DatabaseImage, 0); // another database changes no image
+    EXPECT_EQ(c->State().DatabaseImage, 3); // another database changes no image
     c->DatabaseConnectionStateChanged("ServerConfig", idbcsConnected);
     EXPECT_EQ(c->State().DatabaseImage, 5);
     // From another thread the change reaches the window on the main thread.
     std::thread([&] { c->DatabaseConnectionStateChanged("ServerConfig", idbcsDisconnected); }).join();
     ASSERT_TRUE(waitUntil([&] { return c->State().DatabaseImage == 4; }));
     const QStringList log = ControllerFixture::Lines(c->DatabasesLog()).mid(before);
-    EXPECT_EQ(log, (QStringList{"ClientConfig: 4.2 - slow query", "ClientConfig: Connection state: idbcsError",
+    EXPECT_EQ(log, (QStringList{"ClientConfig: 4.2 - slow query", "ServerConfig: Connection state: idbcsError",
+                                "ClientConfig: Connection state: idbcsError",
                                 "ServerConfig: Connection state: idbcsConnected",
                                 "ServerConfig: Connection state: idbcsDisconnected"}));
 }

@@ -14,6 +14,7 @@ ControllerFixture::ControllerFixture()
     server = std::make_unique<TyufServerConfig>(ini);
     server->LoadSettings();
     server->SetWebServerInterfacePort(0);
+    server->SetServerPort("0"); // a free port for the live server
     server->SetNTPTimeServer(QString());
     client = std::make_unique<TyufClientConfig>(ini);
     client->LoadSettings(ini);

@@ -160,6 +160,8 @@ int main(int argc, char* argv[])
     }
     setCrashReportHandler({});
     UnitRegistryDestroyActions();
+    // The configuration's database goes while the database drivers still exist.
+    FinalizeServerConfig();
     Logger().stop();
     return exitCode;
 }

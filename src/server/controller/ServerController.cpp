@@ -397,8 +397,11 @@ void ServerController::AfterLoadConfig()
 {
     // 1. The database hint.
     try {
-        if (TyufDatabase* db = Database(dbctServer); db && db->Connected())
-            FState.DatabaseHint = db->Catalogus();
+        if (TyufDatabase* db = Database(dbctServer)) {
+            FState.DatabaseImage = static_cast<std::int32_t>(db->Connection().ConnectionState());
+            if (db->Connected())
+                FState.DatabaseHint = db->Catalogus();
+        }
     } catch (const std::exception& e) {
         LogServerMessage(QStringLiteral("AfterLoadConfig: %1").arg(QString::fromUtf8(e.what())));
     }

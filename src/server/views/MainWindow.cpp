@@ -2,6 +2,7 @@
 
 #include "server/controller/ServerController.h"
 #include "shared/ui/Translate.h"
+#include "shared/views/GuiUtils.h"
 #include "shared/views/ShowTextDialog.h"
 
 #include <QCloseEvent>
@@ -62,6 +63,7 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     FVideoServerGroup = new QGroupBox(tx("Cameras"), central);
     auto* cameras = new QVBoxLayout(FVideoServerGroup);
     FCameraTabs = new QTabWidget(FVideoServerGroup);
+    FCameraTabs->setMinimumHeight(ScaleToMonitorDPI(FCameraTabs, 240));
     cameras->addWidget(FCameraTabs);
     layout->addWidget(FVideoServerGroup);
     setCentralWidget(central);

@@ -1,0 +1,184 @@
+// The real program: started with a test configuration on free ports, asked by a desktop-protocol
+// client and by curl, stopped by SIGTERM; a second copy on a fresh folder beside it.
+#include "outputs/protocol/Protocol.h"
+#include "peers/sntp/SntpResponder.h"
+#include "shared/config/ServerConfig.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace yuf::test {
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::Any, 0);
+    return probe.serverPort();
+}
+
+QString readFile(const QString& name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* folder : {"site", "data", "cfg", "rt", "empty"})
+            QDir().mkpath(root.qpath() + "/" + folder);
+        QFile::setPermissions(root.qpath() + "/rt", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QProcessEnvironment environment(const QString& dataFolder) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // No display: the program chooses the offscreen window itself.
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("YUF_COMMON_APPDATA", dataFolder);
+        env.insert("XDG_CONFIG_HOME", root.qpath() + "/cfg");
+        env.insert("XDG_RUNTIME_DIR", root.qpath() + "/rt");
+        return env;
+    }
+
+    static void stop(QProcess& program, int signalNumber)
+    {
+        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), signalNumber), 0);
+        ASSERT_TRUE(program.waitForFinished(30000)) << program.readAllStandardError().toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    }
+
+    TempDir root;
+};
+
+TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
+{
+    SntpResponder sntp(SntpResponder::Mode::Answer, 1000);
+    const QString ini = root.qpath() + "/site/yufServer.ini";
+    const quint16 clientPort = freePort();
+    const quint16 webPort = freePort();
+    {
+        TyufServerConfig config(ini);
+        config.LoadSettings();
+        config.SetServerPort(QString::number(clientPort));
+        config.SetWebServerInterfacePort(webPort);
+        config.SetNTPTimeServer(sntp.server());
+        config.SaveSettings();
+    }
+
+    QProcess program;
+    program.setProcessEnvironment(environment(root.qpath() + "/data"));
+    program.start(QStringLiteral(YUF_SERVER_PROGRAM), {ini});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const qint64 pid = program.processId();
+
+    // A desktop client gets the protocol version first.
+    QTcpSocket client;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            client.abort();
+            client.connectToHost(QHostAddress::LocalHost, clientPort);
+            return client.waitForConnected(200);
+        },
+        20000))
+        << program.readAllStandardError().toStdString();
+    const ByteBuffer version = TyufProtocol::encodeProtocolVersion();
+    QByteArray received;
+    ASSERT_TRUE(waitUntil([&] {
+        received += client.readAll();
+        return received.size() >= static_cast<qsizetype>(version.size());
+    }));
+    EXPECT_EQ(received.left(static_cast<qsizetype>(version.size())),
+              QByteArray(reinterpret_cast<const char*>(version.data()), static_cast<qsizetype>(version.size())));
+
+    // The web interface answers curl.
+    const QString curl = QStandardPaths::findExecutable("curl");
+    ASSERT_FALSE(curl.isEmpty()) << "curl is installed by scripts/setup";
+    QByteArray answer;
+    ASSERT_EQ(runProgram(curl, {"-s", "--max-time", "10", "-H", "Content-Type: application/json", "--data-binary",
+                                "{\"Ping\":{}}", QStringLiteral("http://127.0.0.1:%1/").arg(webPort)},
+                         &answer),
+              0);
+    EXPECT_TRUE(answer.contains("\"Ping\"")) << answer.toStdString();
+    EXPECT_TRUE(answer.contains("\"State\"")) << answer.toStdString();
+
+    const QString serverLog = root.qpath() + "/site/yufServer_JEP.log";
+    ASSERT_TRUE(waitUntil([&] { return readFile(serverLog).contains("Time difference"); }, 10000));
+    EXPECT_EQ(sntp.requests(), 1);
+
+    client.abort();
+    stop(program, SIGTERM);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(pid)));
+    const QString log = readFile(serverLog);
+    EXPECT_TRUE(log.contains("Signal 15: closing")) << log.toStdString();
+    EXPECT_TRUE(log.contains("FormClose: Finished"));
+    EXPECT_TRUE(log.contains("FormDestroy: Finished"));
+    const QString placement = readFile(root.qpath() + "/cfg/Kelvaro Object Tracking/jep3D.ini");
+    EXPECT_TRUE(placement.contains("[TKelvaroServerMainForm]")) << placement.toStdString();
+    EXPECT_TRUE(placement.contains("Top=dword:")) << placement.toStdString();
+    // The lock file went with the program.
+    EXPECT_FALSE(QFile::exists(root.qpath() + "/rt/yufservermutex"));
+}
+
+// A first start in an empty configuration folder, as a second copy beside a running one. It
+// runs in a network namespace of its own, so its default ports are free and its default time
+// server is never looked up.
+TEST_F(ProgramRun, FirstStartInAnEmptyFolderBesideARunningCopy)
+{
+    const QString unshare = QStandardPaths::findExecutable("unshare");
+    if (unshare.isEmpty() || runProgram(unshare, {"-n", "true"}) != 0)
+        GTEST_SKIP() << "no network namespace can be made here";
+
+    const QString ini = root.qpath() + "/site/yufServer.ini";
+    {
+        TyufServerConfig config(ini);
+        config.LoadSettings();
+        config.SetServerPort(QString::number(freePort()));
+        config.SetWebServerInterfacePort(0);
+        config.SetNTPTimeServer(QString());
+        config.SaveSettings();
+    }
+    QProcess first;
+    first.setProcessEnvironment(environment(root.qpath() + "/data"));
+    first.start(QStringLiteral(YUF_SERVER_PROGRAM), {ini});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(root.qpath() + "/rt/yufservermutex"); }, 20000));
+
+    QProcess second;
+    second.setProcessEnvironment(environment(root.qpath() + "/empty"));
+    second.start(unshare, {"-n", QStringLiteral(YUF_SERVER_PROGRAM)});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    const QString folder = root.qpath() + "/empty/Kelvaro/";
+    ASSERT_TRUE(waitUntil([&] { return readFile(folder + "yufServer_JEP.log").contains("Web interface:"); }, 20000))
+        << second.readAllStandardError().toStdString();
+    const QString log = readFile(folder + "yufServer_JEP.log");
+    EXPECT_TRUE(QFile::exists(folder + "yufServer.ini"));
+    EXPECT_TRUE(QFile::exists(folder + "kelvaro.accdb"));
+    EXPECT_TRUE(log.contains("Another copy of the program holds")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Server configuration: " + folder + "yufServer.ini"));
+    EXPECT_TRUE(log.contains("Database: Provider=Microsoft.ACE.OLEDB.12.0"));
+    EXPECT_TRUE(log.contains("Log files: "));
+    EXPECT_TRUE(log.contains("Desktop clients: port 2378"));
+    EXPECT_TRUE(log.contains("WebServer listening on port 12345"));
+    EXPECT_TRUE(log.contains("No display: the window is drawn offscreen"));
+
+    stop(second, SIGINT);
+    stop(first, SIGTERM);
+}
+
+} // namespace
+} // namespace yuf::test
