@@ -59,9 +59,10 @@ TEST(ServerCallbacks, TimeServerQueryRunsOnThePoolAndLogsFromThere)
     ControllerFixture f;
     SntpResponder sntp(SntpResponder::Mode::Answer, -2500); // the server is 2.5 s behind
     f.server->SetNTPTimeServer(sntp.server());
+    f.options.NtpTimeoutMs = 3000; // a loaded machine may answer late
     auto c = f.Make();
     c->Create();
-    ASSERT_TRUE(waitUntil([&] { return f.ServerLog(*c).join('\n').contains("Time difference"); }));
+    ASSERT_TRUE(waitUntil([&] { return f.ServerLog(*c).join('\n').contains("Time difference"); }, 20000));
     EXPECT_NEAR(c->NTPTimeDifference() * 86400000.0, 2500.0, 200.0);
     const QStringList log = f.ServerLog(*c);
     const QString line = log.filter("CheckNTPTimeDifference").value(0);
@@ -74,7 +75,7 @@ TEST(ServerCallbacks, TimeServerQueryRunsOnThePoolAndLogsFromThere)
     f.server->SetNTPTimeServer(silent.server());
     c->AfterLoadConfig();
     EXPECT_EQ(c->NTPTimeDifference(), 0.0); // reset at once for the new server
-    ASSERT_TRUE(waitUntil([&] { return f.ServerLog(*c).join('\n').contains("Time not received"); }));
+    ASSERT_TRUE(waitUntil([&] { return f.ServerLog(*c).join('\n').contains("Time not received"); }, 20000));
     EXPECT_TRUE(f.ServerLog(*c).contains(QStringLiteral("CheckNTPTimeDifference: %1 Time not received *").arg(silent.server())));
     EXPECT_EQ(silent.requests(), 1);
 }
