@@ -8,12 +8,13 @@
 //   fills through the checked C functions is not taken for an access of ours. Locks and thread
 //   starts from those libraries still count, and every access made by our code (also by Qt's
 //   inline code compiled into it) is still checked;
-// - two suppressions for the one hand-over between our own code on two threads that passes only
+// - three suppressions for the one hand-over between our own code on two threads that passes only
 //   through Qt: a queued call (QMetaObject::invokeMethod to an object of another thread) travels
 //   through the receiver's event queue under a mutex inside libQt6Core, so what the caller put
-//   into the call looks unsynchronised when QObject::event runs it on the other thread, and a
-//   blocking queued call is freed by its caller (in QMetaObject::invokeMethodImpl) after a
-//   semaphore inside Qt said it ran.
+//   into the call looks unsynchronised when QObject::event runs it on the other thread, or when
+//   the receiving thread frees a call it drops unrun (QMetaCallEvent::~QMetaCallEvent, its object
+//   is gone); a blocking queued call is freed by its caller (in QMetaObject::invokeMethodImpl)
+//   after a semaphore inside Qt said it ran.
 // Tasks for QThreadPool go through startPoolTask (shared/thread/PoolTask.h), whose hand-over the
 // checker sees; child processes are started so that the checker keeps following the parent
 // (TsanChildProcesses.cpp).
@@ -34,6 +35,7 @@ extern "C" __attribute__((no_sanitize("thread"))) const char* __tsan_default_opt
 namespace {
 
 const char cShared[] = "race:QObject::event\n"
+                       "race:QMetaCallEvent::~QMetaCallEvent\n"
                        "race:QMetaObject::invokeMethodImpl\n";
 
 // ThreadSanitizer asks for the list while it starts, before its own memory is set up: the list is

@@ -142,15 +142,12 @@ HttpsPeer::HttpsPeer(const TestCA* ca) : tls_(ca != nullptr)
     thread_.start();
     anchor_ = new QObject;
     anchor_->moveToThread(&thread_);
-    QMetaObject::invokeMethod(
-        anchor_,
-        [this, ca] {
-            engine_ = new HttpsPeerEngine(*this, ca);
-            if (engine_->listen(QHostAddress::LocalHost, 0))
-                port_ = engine_->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
-        if (port_ == 0) {
+    runOnPeer([this, ca] {
+        engine_ = new HttpsPeerEngine(*this, ca);
+        if (engine_->listen(QHostAddress::LocalHost, 0))
+            port_ = engine_->serverPort();
+    });
+    if (port_ == 0) {
         thread_.quit();
         thread_.wait();
         delete anchor_;
@@ -188,7 +185,17 @@ void HttpsPeer::setWebSocketHandler(WebSocketHandler handler)
 
 void HttpsPeer::runOnPeer(const std::function<void()>& f)
 {
-    QMetaObject::invokeMethod(anchor_, f, Qt::BlockingQueuedConnection);
+    // The blocking call returns through a semaphore inside Qt, which a thread checker cannot see:
+    // the peer's thread passes handOver_ after f and the caller passes it again on return, so the
+    // checker sees that f, and all the peer's thread did before it, came first.
+    QMetaObject::invokeMethod(
+        anchor_,
+        [this, &f] {
+            f();
+            std::lock_guard<std::mutex> g(handOver_);
+        },
+        Qt::BlockingQueuedConnection);
+    std::lock_guard<std::mutex> g(handOver_);
 }
 
 std::vector<PeerRequest> HttpsPeer::requests() const

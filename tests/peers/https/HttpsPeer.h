@@ -87,6 +87,7 @@ private:
     class HttpsPeerEngine* engine_ = nullptr;
     quint16 port_ = 0;
     mutable std::mutex lock_;
+    std::mutex handOver_; // see runOnPeer
     Handler handler_;
     WebSocketHandler wsHandler_;
     std::vector<PeerRequest> requests_;
