@@ -79,6 +79,21 @@ inline constexpr double PlayRateOfIndex(std::int32_t index) { return cPlayRates[
 // One video frame at 29.97 frames per second, ms.
 inline constexpr double cFrameDurationMS = 33.366700033366705;
 
+// The order of transponders by vest id when a session file is read: two vest ids that are both
+// non-zero numbers by their value, every such number before any other vest id, the others by their
+// text (ordinal, case-sensitive). A total order, so any sort can use it ("2, 10, A").
+inline bool VestIDLess(const QString& a, const QString& b)
+{
+    bool okA = false, okB = false;
+    const qlonglong na = a.toLongLong(&okA), nb = b.toLongLong(&okB);
+    const bool numA = okA && na != 0, numB = okB && nb != 0;
+    if (numA != numB)
+        return numA;
+    if (numA)
+        return na != nb ? na < nb : a < b;
+    return a < b;
+}
+
 // The registry text form of a GUID: braced, upper-case hexadecimal (38 characters).
 inline QString GUIDToString(const QUuid& g)
 {

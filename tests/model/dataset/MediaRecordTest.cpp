@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace yuf;
@@ -412,4 +414,20 @@ TEST(Visualisation, ShownWhereItsGamePartsAreAndTypesAreClamped)
     read.readFromStream(r, 170);
     EXPECT_EQ(read.VisualisationType(), grpSlagPotCarrier);
     EXPECT_EQ(read.ID(), 77);
+}
+
+TEST(VestIDOrder, NumbersByValueFirstThenTextsAndATotalOrder)
+{
+    QStringList ids{"10", "A", "2", "1b", "0", "02", "B"};
+    std::sort(ids.begin(), ids.end(), VestIDLess);
+    EXPECT_EQ(ids, QStringList({"02", "2", "10", "0", "1b", "A", "B"}));
+    // Irreflexive and transitive over every triple (std::sort needs nothing less).
+    for (const QString& a : ids) {
+        EXPECT_FALSE(VestIDLess(a, a));
+        for (const QString& b : ids)
+            for (const QString& c : ids)
+                if (VestIDLess(a, b) && VestIDLess(b, c)) {
+                    EXPECT_TRUE(VestIDLess(a, c)) << a.toStdString() << b.toStdString() << c.toStdString();
+                }
+    }
 }
