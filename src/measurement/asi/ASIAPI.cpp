@@ -322,7 +322,7 @@ void TyufASIAPI::Login(std::function<void(bool)> done)
     FLoginRunning = true;
     const std::uint64_t generation = ++FLoginGeneration;
     QPointer<TyufASIAPI> self(this);
-    startPoolTask(nullptr, [auth = FOAuth, self, generation] {
+    startPoolTask(&ASITokenPool(), [auth = FOAuth, self, generation] {
         auth->LoadAuthFromRegistry();
         if (!auth->AccessToken().isEmpty() && auth->IsExpired())
             auth->DoRefreshAccessToken();

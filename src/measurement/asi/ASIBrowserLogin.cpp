@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThreadPool>
 #include <QUrlQuery>
 
 #include <mutex>
@@ -53,6 +54,18 @@ QByteArray page(const char* text)
 }
 
 } // namespace
+
+QThreadPool& ASITokenPool()
+{
+    // Never freed: a request may still run while the program ends.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
 
 TyufBrowserLauncher ASIBrowserLauncher()
 {
@@ -211,7 +224,7 @@ void TyufRESTAuthenticationDM::exchange(const QString& code)
     emit Log(QStringLiteral("Browser login: authorization code received"));
     FAuth->SetAuthCode(code);
     QPointer<TyufRESTAuthenticationDM> self(this);
-    startPoolTask(nullptr, [auth = FAuth, verifier = FVerifier, self] {
+    startPoolTask(&ASITokenPool(), [auth = FAuth, verifier = FVerifier, self] {
         QString error;
         const bool ok = auth->ChangeAuthCodeToAccesToken(verifier, &error);
         QMetaObject::invokeMethod(

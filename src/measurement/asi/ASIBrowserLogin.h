@@ -20,10 +20,15 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QThreadPool;
 
 namespace yuf {
 
 class TyufASIAuthenticator;
+
+// The one worker thread of the cloud's blocking token requests (a pool of one thread, so the
+// requests of a login run one after the other). Tests wait on it before their stores go.
+QThreadPool& ASITokenPool();
 
 // Opens an address in the user's browser; false when that failed.
 using TyufBrowserLauncher = std::function<bool(const QUrl& address)>;

@@ -1,17 +1,16 @@
 #include "measurement/asi/ASISystem.h"
 
 #include "database/prepare/PrepareRows.h"
+#include "measurement/base/DriverLogFile.h"
 #include "measurement/asi/ASIAuthenticator.h"
 #include "model/field/Field.h"
 #include "shared/clientconfig/ClientConfig.h"
-#include "shared/config/ServerConfig.h"
+#include "shared/config/ConfigFolders.h"
 #include "shared/log/FileLogger.h"
 #include "shared/thread/Clock.h"
 #include "shared/types/MathSupport.h"
 #include "shared/util/NumberText.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -31,13 +30,6 @@ std::uint16_t roundTo16(double v)
     if (v >= 65535)
         return 65535;
     return static_cast<std::uint16_t>(Round(v));
-}
-
-QString withDelimiter(QString folder)
-{
-    if (!folder.isEmpty() && !folder.endsWith('/'))
-        folder += '/';
-    return folder;
 }
 
 } // namespace
@@ -81,7 +73,7 @@ void TyufASISystem::SetPreparation(TyufPrepareRecording* preparation)
     FPrep = preparation;
     if (!preparation)
         return;
-    const QString fieldDir = withDelimiter(FOptions.FieldDir ? FOptions.FieldDir() : ClientConfig().FieldDir());
+    const QString fieldDir = cfg::IncludeTrailingPathDelimiter(FOptions.FieldDir ? FOptions.FieldDir() : ClientConfig().FieldDir());
     const QString fieldFile = fieldDir + preparation->FieldName();
     LogMessage(QStringLiteral("ASISystem: Load Field: ") + fieldFile);
     if (!preparation->FieldName().isEmpty() && QFileInfo(fieldFile).isFile()) {
@@ -142,21 +134,11 @@ void TyufASISystem::StopDataLogging()
     FFileLogger->SetFilename(QString());
 }
 
-QString TyufASISystem::logFolder() const
-{
-    QString folder = FOptions.LogFolder;
-    if (folder.isEmpty() && ServerConfig())
-        folder = ServerConfig()->JEPSavePath();
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        folder = QCoreApplication::applicationDirPath();
-    return withDelimiter(folder);
-}
-
 void TyufASISystem::Initialize()
 {
     const QDateTime now = FClock->now();
     FStartUnixMS = now.toMSecsSinceEpoch() - 1000;
-    FFilename = logFolder() + now.toString(QStringLiteral("yyyyMMdd hhmmss")) + QStringLiteral(" ASI.log");
+    FFilename = DriverLogFileName(now, QStringLiteral(" ASI.log"));
     StartDataLogging();
     FTimer.start();
     FTimerState = 0;

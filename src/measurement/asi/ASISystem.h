@@ -3,7 +3,7 @@
 // logs in to the cloud, opens one live-data web socket per prepared transponder that is switched
 // on, turns every GNSS frame into a position report in the pitch's millimetre coordinates (the
 // field definition's GPS reference) with the heart rate as telemetry, and writes each report to a
-// comma-separated log file "<yyyymmdd hhnnss> ASI.log" in the data folder.
+// comma-separated log file "<yyyymmdd hhnnss> ASI.log" in the measurement save folder.
 //
 // The login never blocks the main thread: stored tokens are read and renewed on a worker thread,
 // and without them the system browser is opened while the driver goes on. A timer retries the
@@ -29,7 +29,6 @@ struct TyufASISystemOptions {
     TyufASIAPIOptions API;
     IClock* Clock = nullptr;                // "now" of the sample times and file names
     std::function<QString()> FieldDir;      // folder of the field files (the client configuration's)
-    QString LogFolder;                      // folder of the log file (the server's data folder)
 };
 
 class TyufASISystem : public TyufMeasurementSystem, public IyufASIDeviceWebSocketCallback {
@@ -80,7 +79,6 @@ public:
 private:
     void startLogin(bool reportFailure);
     void loginDone(bool success);
-    QString logFolder() const;
 
     TyufASISystemOptions FOptions;
     IClock* FClock;

@@ -7,6 +7,8 @@
 #include "shared/db/Query.h"
 
 #include <QNetworkInterface>
+#include <QNetworkProxy>
+#include <QThreadPool>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@ using namespace yuf::test;
 namespace {
 
 struct AsiCloud : ::testing::Test {
+    // Login tasks still running use the store of this test.
+    ~AsiCloud() override { ASITokenPool().waitForDone(); }
     AsiCloud()
     {
         TyufASIAPIOptions o;
@@ -171,6 +175,7 @@ TEST_F(AsiCloud, TheListenerTakesOnlyThisLoginsAnswerOnLoopback)
         if (a.isLoopback() || a.protocol() != QAbstractSocket::IPv4Protocol)
             continue;
         QTcpSocket s;
+        s.setProxy(QNetworkProxy::NoProxy);
         s.connectToHost(a, port);
         EXPECT_FALSE(s.waitForConnected(2000)) << a.toString().toStdString();
     }
@@ -187,7 +192,10 @@ TEST_F(AsiCloud, FailedBrowserLogins)
     // The cloud refuses: its error ends the login.
     launch = [&](const QUrl& url) {
         const QString state = QUrlQuery(url).queryItemValue("state");
-        return QProcess::startDetached("curl", {"-s", "-o", "/dev/null", QStringLiteral("http://127.0.0.1:%1/?error=access_denied&state=%2").arg(port).arg(state)});
+        return CurlBrowser::start({"-s", "-o", "/dev/null",
+                                                 QStringLiteral("http://127.0.0.1:%1/?error=access_denied&state=%2")
+                                                     .arg(port)
+                                                     .arg(state)});
     };
     EXPECT_EQ(login(), false);
     // The browser cannot be opened.

@@ -6,12 +6,14 @@
 #include "measurement/control/MeasurementControl.h"
 #include "model/field/DefaultFields.h"
 #include "model/field/Field.h"
+#include "shared/config/ServerConfig.h"
 #include "shared/db/Query.h"
 #include "shared/log/FileLogger.h"
 #include "shared/thread/Clock.h"
 
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,8 @@ struct ControlSpy : IyufMeasurementSystemCallback {
 const QDateTime cActivation(QDate(2024, 5, 6), QTime(12, 0, 0, 500));
 
 struct AsiSystem : ::testing::Test {
+    // Login tasks still running use the store of this test.
+    ~AsiSystem() override { ASITokenPool().waitForDone(); }
     AsiSystem()
     {
         // A soccer field whose GPS zero point is 52 N 6 E, its X axis to the east.
@@ -61,6 +65,7 @@ struct AsiSystem : ::testing::Test {
         field.SaveToFile(fieldDir.qpath() + "/Pitch 1.fld");
         reference.LoadFromFile(fieldDir.qpath() + "/Pitch 1.fld");
 
+        ServerConfig()->SetJEPSavePath(logDir.qpath() + "/data");
         pitch.SetFieldName("P");
         prep.SetFieldName("Pitch 1.fld");
         addTransponder(7, 17, true);
@@ -82,7 +87,6 @@ struct AsiSystem : ::testing::Test {
         o.API.Launcher = [this](const QUrl& url) { return browserWorks && browser.launcher()(url); };
         o.Clock = &clock;
         o.FieldDir = [this] { return fieldDir.qpath(); };
-        o.LogFolder = logDir.qpath() + "/data";
         auto d = std::make_unique<TyufASISystem>(o);
         d->SetCallBack(&control);
         d->SetField(&pitch);

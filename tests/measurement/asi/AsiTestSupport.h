@@ -80,11 +80,12 @@ struct CurlBrowser {
         return [this](const QUrl& address) {
             ++opened;
             last = address;
-            return QProcess::startDetached(QStringLiteral("curl"),
-                                           {"-s", "-L", "--max-redirs", "2", "--cacert", TestCA::shared().caFile(),
-                                            "-o", "/dev/null", address.toString(QUrl::FullyEncoded)});
+            return start({"-s", "-L", "--max-redirs", "2", "--cacert", TestCA::shared().caFile(), "-o", "/dev/null",
+                          address.toString(QUrl::FullyEncoded)});
         };
     }
+    // curl in the background (the event loop serves the login's listener meanwhile).
+    static bool start(const QStringList& args) { return QProcess::startDetached(QStringLiteral("curl"), args); }
 };
 
 } // namespace yuf::test

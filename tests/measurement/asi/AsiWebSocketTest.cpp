@@ -80,6 +80,7 @@ TEST_F(AsiWebSocket, AnAbnormalEndReconnectsANormalCloseDoesNot)
 {
     socket.Connect();
     ASSERT_TRUE(opened());
+    ASSERT_TRUE(waitUntil([&] { return cloud.messages(7).size() == 1; }));
     cloud.drop(7);
     ASSERT_TRUE(waitUntil([&] { return socket.RetryPending(); }));
     EXPECT_TRUE(owner.log.filter("7: Connection was closed with error: ").size() == 1) << owner.log.join('\n').toStdString();

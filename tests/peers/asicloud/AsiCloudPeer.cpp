@@ -46,6 +46,7 @@ AsiCloudPeer::~AsiCloudPeer()
         for (auto& [id, s] : sockets_)
             if (s)
                 s->abort();
+        sockets_.clear();
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "peers/https/TestCA.h"
 
+#include <QEventLoop>
+#include <QSocketNotifier>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QUrl>
@@ -9,6 +11,9 @@
 #include <QWebSocketServer>
 
 #include <stdexcept>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace yuf::test {
 
@@ -138,19 +143,16 @@ private:
 
 HttpsPeer::HttpsPeer(const TestCA* ca) : tls_(ca != nullptr)
 {
-    thread_.setObjectName(QStringLiteral("HttpsPeer"));
-    thread_.start();
-    anchor_ = new QObject;
-    anchor_->moveToThread(&thread_);
-    runOnPeer([this, ca] {
-        engine_ = new HttpsPeerEngine(*this, ca);
-        if (engine_->listen(QHostAddress::LocalHost, 0))
-            port_ = engine_->serverPort();
-    });
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ < 0)
+        throw std::runtime_error("peer cannot make its eventfd");
+    thread_ = std::thread([this, ca] { run(ca); });
+    std::unique_lock<std::mutex> g(lock_);
+    changed_.wait(g, [this] { return started_; });
     if (port_ == 0) {
-        thread_.quit();
-        thread_.wait();
-        delete anchor_;
+        g.unlock();
+        thread_.join();
+        close(wake_);
         throw std::runtime_error("peer cannot listen");
     }
 }
@@ -158,12 +160,56 @@ HttpsPeer::HttpsPeer(const TestCA* ca) : tls_(ca != nullptr)
 HttpsPeer::~HttpsPeer()
 {
     runOnPeer([this] {
-        delete engine_;
-        engine_ = nullptr;
+        std::lock_guard<std::mutex> g(lock_);
+        stopping_ = true;
     });
-    thread_.quit();
-    thread_.wait();
-    delete anchor_;
+    thread_.join();
+    close(wake_);
+}
+
+void HttpsPeer::run(const TestCA* ca)
+{
+    QEventLoop loop;
+    auto engine = std::make_unique<HttpsPeerEngine>(*this, ca);
+    const bool listening = engine->listen(QHostAddress::LocalHost, 0);
+    QSocketNotifier notifier(wake_, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [this, &loop] {
+        std::uint64_t n = 0;
+        [[maybe_unused]] const auto got = read(wake_, &n, sizeof n);
+        runTasks();
+        std::lock_guard<std::mutex> g(lock_);
+        if (stopping_)
+            loop.quit();
+    });
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        port_ = listening ? engine->serverPort() : 0;
+        started_ = true;
+    }
+    changed_.notify_all();
+    if (listening)
+        loop.exec();
+    engine.reset();
+}
+
+void HttpsPeer::runTasks()
+{
+    for (;;) {
+        Task* t = nullptr;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (tasks_.empty())
+                return;
+            t = tasks_.front();
+            tasks_.pop_front();
+        }
+        (*t->f)();
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            t->done = true;
+        }
+        changed_.notify_all();
+    }
 }
 
 QString HttpsPeer::baseUrl() const
@@ -185,17 +231,12 @@ void HttpsPeer::setWebSocketHandler(WebSocketHandler handler)
 
 void HttpsPeer::runOnPeer(const std::function<void()>& f)
 {
-    // The blocking call returns through a semaphore inside Qt, which a thread checker cannot see:
-    // the peer's thread passes handOver_ after f and the caller passes it again on return, so the
-    // checker sees that f, and all the peer's thread did before it, came first.
-    QMetaObject::invokeMethod(
-        anchor_,
-        [this, &f] {
-            f();
-            std::lock_guard<std::mutex> g(handOver_);
-        },
-        Qt::BlockingQueuedConnection);
-    std::lock_guard<std::mutex> g(handOver_);
+    Task task{&f, false};
+    std::unique_lock<std::mutex> g(lock_);
+    tasks_.push_back(&task);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto put = write(wake_, &one, sizeof one);
+    changed_.wait(g, [&] { return task.done; });
 }
 
 std::vector<PeerRequest> HttpsPeer::requests() const

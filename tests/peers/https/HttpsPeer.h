@@ -1,18 +1,21 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 that runs on a thread of its own, so code under test may
-// block in its requests on the main thread. Plain or TLS (with the test authority's certificate).
+// block in its requests on the main thread. The thread runs its own event loop and takes work from
+// the test through a locked queue and an eventfd, so the thread checker sees every hand-over. Plain or TLS (with the test authority's certificate).
 // Every request is recorded and answered by a handler the test sets (on the peer's thread); each
 // answer closes its connection. Requests that ask for a web-socket upgrade go to the web-socket
 // handler instead (on the same port, as a real service serves both).
 
 #include <QByteArray>
 #include <QString>
-#include <QThread>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -80,14 +83,22 @@ private:
     PeerResponse handle(const PeerRequest& r);
     void record(const PeerRequest& r);
     void upgraded(QWebSocket* socket);
+    void run(const TestCA* ca);
+    void runTasks();
 
     bool tls_;
-    QThread thread_;
-    QObject* anchor_ = nullptr; // lives on the peer's thread
-    class HttpsPeerEngine* engine_ = nullptr;
+    std::thread thread_;
+    int wake_ = -1; // eventfd: work queued for the peer's thread
     quint16 port_ = 0;
+    bool started_ = false;
+    bool stopping_ = false;
+    std::condition_variable changed_;
+    struct Task {
+        const std::function<void()>* f;
+        bool done;
+    };
+    std::deque<Task*> tasks_;
     mutable std::mutex lock_;
-    std::mutex handOver_; // see runOnPeer
     Handler handler_;
     WebSocketHandler wsHandler_;
     std::vector<PeerRequest> requests_;

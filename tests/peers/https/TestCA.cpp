@@ -16,9 +16,7 @@ namespace {
 
 void openssl(const QStringList& args)
 {
-    QByteArray out;
-    const int rc = runProgram(QStringLiteral("openssl"), args, &out);
-    if (rc != 0)
+    if (runProgram(QStringLiteral("openssl"), args) != 0)
         throw std::runtime_error("openssl " + args.join(' ').toStdString() + " failed");
 }
 
