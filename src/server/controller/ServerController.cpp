@@ -96,6 +96,14 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
     });
     FTaskGuard = std::make_shared<ServerControllerTaskGuard>();
     FTaskGuard->Owner = this;
+    // The log windows exist before anything can write to them from another thread; they are
+    // freed only after the pool tasks have let go of the controller.
+    FDatabasesLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("DatabaseLog"), FClock);
+    FMeasurementSystemLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Measurement System log"), FClock);
+    FBallTrackingLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("BallTracking Log"), FClock);
+    FVideoServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Video server log"), FClock);
+    FJEPServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Server log"), FClock);
+    FWebServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("WebServer connection log"), FClock);
 }
 
 ServerController::~ServerController()
@@ -113,8 +121,7 @@ void ServerController::Create(IyufMainView* aView)
         return;
     FView = aView ? aView : &FDetachedView;
 
-    // 1. The database log and the database manager.
-    FDatabasesLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("DatabaseLog"), FClock);
+    // 1. The database manager (its log window exists from the start).
     gDatabaseManager = this;
 
     // 2. The time server.
@@ -144,8 +151,9 @@ void ServerController::Create(IyufMainView* aView)
     FSelectedPreparationID = -1;
     FState.PreparationSelectorValue = -1;
 
-    // 11. The other log windows.
-    createLogWindows();
+    // 11. The server log is mirrored into its file.
+    if (!FOptions.ServerLogFile.isEmpty())
+        FJEPServerLog->SetLogToFile(FOptions.ServerLogFile);
     FLastGUIError.clear();
 
     // 12. Roles of the transponder grid.
@@ -222,16 +230,6 @@ void ServerController::Create(IyufMainView* aView)
     changed();
 }
 
-void ServerController::createLogWindows()
-{
-    FMeasurementSystemLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Measurement System log"), FClock);
-    FBallTrackingLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("BallTracking Log"), FClock);
-    FVideoServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Video server log"), FClock);
-    FJEPServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Server log"), FClock);
-    if (!FOptions.ServerLogFile.isEmpty())
-        FJEPServerLog->SetLogToFile(FOptions.ServerLogFile);
-}
-
 void ServerController::createMeasurementControl()
 {
     FMeasurementControl = FComponents.MeasurementControl ? FComponents.MeasurementControl()
@@ -280,7 +278,6 @@ void ServerController::createTables()
 void ServerController::createWebServer()
 {
     FState.WebServerImage = 3;
-    FWebServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("WebServer connection log"), FClock);
     FWebServer = FComponents.WebServer ? FComponents.WebServer(*this)
                                        : std::make_unique<TyufWebInterfaceServer>(this, false, FClock);
     const std::int32_t port = FServerConfig.WebServerInterfacePort();
@@ -769,7 +766,6 @@ void ServerController::Destroy()
     }
     LogServerMessage(QStringLiteral("FormDestroy: Finished"));
     freeField(FWebServer);
-    freeField(FWebServerLog);
     FCameraStateObject = nullptr;
     freeField(FStateObject);
     while (!FNMEAThreads.empty())
@@ -787,7 +783,7 @@ void ServerController::Destroy()
     }
     if (gDatabaseManager == this)
         gDatabaseManager = nullptr;
-    freeField(FDatabasesLog);
+    // The log windows go with the controller itself, the database log last of all.
 }
 
 void ServerController::ApplicationMessage()

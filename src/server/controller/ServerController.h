@@ -321,7 +321,6 @@ signals:
 
 private:
     // Creation steps that make one component each.
-    void createLogWindows();
     void createMeasurementControl();
     void createLiveServer();
     void createStateTree();

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 #include <array>
@@ -91,6 +92,7 @@ bool QuerySntpTime(const QString& server, int timeoutMs, TyufSntpAnswer& answer)
         return false;
 
     QUdpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy); // a time server is asked directly
     const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
     if (!socket.bind(v6 ? QHostAddress(QHostAddress::AnyIPv6) : QHostAddress(QHostAddress::AnyIPv4), 0))
         return false;
