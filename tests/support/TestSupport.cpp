@@ -1,5 +1,8 @@
 #include "support/TestSupport.h"
 
+#include "shared/thread/Clock.h"
+#include "shared/thread/TimeOutManager.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -25,6 +28,20 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         QThread::usleep(200);
     }
     return true;
+}
+
+bool runOnFakeTime(FakeClock& clock, TjepTimeOutManager& timeOuts, const std::function<bool()>& done, int fakeMs)
+{
+    for (int turn = 0; turn <= fakeMs * 2; ++turn) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (done())
+            return true;
+        if (turn % 2 == 1) {
+            clock.advance(1);
+            timeOuts.tick();
+        }
+    }
+    return done();
 }
 
 void spin(int ms)

@@ -9,12 +9,21 @@
 #include <string>
 #include <vector>
 
+namespace yuf {
+class FakeClock;
+class TjepTimeOutManager;
+} // namespace yuf
+
 namespace yuf::test {
 
 // Spins the event loop until `done` answers true or `timeoutMs` passed; returns done().
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // Spins the event loop for about `ms` milliseconds.
 void spin(int ms);
+// Runs the event loop on a fake clock: every second turn the clock moves 1 ms and the time-out
+// manager's list is checked, so peers on loopback, which deliver at once, never fall behind the
+// fake time. True once `done` holds; false when `fakeMs` fake milliseconds passed first.
+bool runOnFakeTime(FakeClock& clock, TjepTimeOutManager& timeOuts, const std::function<bool()>& done, int fakeMs);
 
 // A fresh empty folder under the system's temporary folder, removed by the destructor.
 class TempDir {

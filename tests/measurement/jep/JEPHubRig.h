@@ -123,21 +123,11 @@ struct HubRig {
     }
     ~HubRig() { driver.reset(); }
 
-    // Runs the event loop, moving the fake clock 1 ms every second turn: the simulated hub
-    // and the driver live on this thread and loopback delivers at once, so the fake time never
-    // outruns the sockets. True once `done` holds; false when the fake time passed `fakeMs`.
+    // Runs the event loop on the fake clock (runOnFakeTime). True once `done` holds; false when
+    // the fake time passed `fakeMs`.
     bool run(const std::function<bool()>& done, int fakeMs = 30000)
     {
-        for (int turn = 0; turn <= fakeMs * 2; ++turn) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (done())
-                return true;
-            if (turn % 2 == 1) {
-                clock.advance(1);
-                timeOuts.tick();
-            }
-        }
-        return done();
+        return runOnFakeTime(clock, timeOuts, done, fakeMs);
     }
     void advance(int fakeMs) { run([] { return false; }, fakeMs); }
     TyufStartupSequence state() { return driver->StartUpSequence(); }

@@ -42,6 +42,13 @@ struct DomeCameraTest : ::testing::Test {
                 return &list.Item(i);
         return nullptr;
     }
+    // Two athletes close together on one side (70, 71) and one (72) at `loneX`.
+    void reportGroup(std::int32_t loneX)
+    {
+        rig.report(70, 20000, 1000);
+        rig.report(71, 21000, 1000);
+        rig.report(72, loneX, 1000);
+    }
     // Direction from the camera (0, -40000) to (x, y).
     static double direction(double x, double y) { return std::atan2(y + 40000, x); }
 
@@ -207,17 +214,11 @@ TEST_F(DomeCameraTest, GroupOfFortyEightDegreesFitsFortyNineGivesAWindowAtOneSid
 
 TEST_F(DomeCameraTest, AthletePushedOutOfAWideGroupIsDroppedAfterAThousandSteps)
 {
-    // Two athletes close together on one side, one far out on the other.
-    const auto reportAll = [this](std::int32_t loneX) {
-        rig.report(70, 20000, 1000);
-        rig.report(71, 21000, 1000);
-        rig.report(72, loneX, 1000);
-    };
-    reportAll(-20000);
+    reportGroup(-20000);
     auto cam = makeCamera({70, 71, 72});
     const auto step = [&](std::int32_t loneX) {
         rig.clock.advance(100);
-        reportAll(loneX);
+        reportGroup(loneX);
         answer(*cam);
     };
     answer(*cam);
@@ -246,27 +247,22 @@ TEST_F(DomeCameraTest, AthletePushedOutOfAWideGroupIsDroppedAfterAThousandSteps)
 
 TEST_F(DomeCameraTest, AthletePushedOutComesBackInsideTheWindow)
 {
-    const auto reportAll = [this](std::int32_t loneX) {
-        rig.report(70, 20000, 1000);
-        rig.report(71, 21000, 1000);
-        rig.report(72, loneX, 1000);
-    };
-    reportAll(-20000);
+    reportGroup(-20000);
     auto cam = makeCamera({70, 71, 72});
     answer(*cam);
     for (int i = 1; i < 105; ++i) {
         rig.clock.advance(100);
-        reportAll(-20000);
+        reportGroup(-20000);
         answer(*cam);
     }
     ASSERT_GE(item(*cam, 72)->OutOfGroupCount(), 100);
     // It runs over to the pair: inside the window it counts again.
     rig.clock.advance(1500);
-    reportAll(20500);
+    reportGroup(20500);
     answer(*cam);
     EXPECT_EQ(item(*cam, 72)->OutOfGroupCount(), 0);
     rig.clock.advance(100);
-    reportAll(20500);
+    reportGroup(20500);
     answer(*cam);
     EXPECT_EQ(item(*cam, 72)->OutOfGroupCount(), 0);
     EXPECT_EQ(cam->GetFollowingAntennas().Count(), 3);

@@ -10,6 +10,7 @@
 #include "shared/registry/RegistryHelper.h"
 #include "shared/thread/Clock.h"
 #include "shared/thread/TimeOutManager.h"
+#include "support/TestSupport.h"
 #include "video/camera/DomeCamera.h"
 
 #include <QCoreApplication>
@@ -133,20 +134,10 @@ struct CameraRig {
         owner.list.AddData(nullptr, r, clock.tickCount());
     }
 
-    // Moves the fake clock 1 ms every second turn of the event loop until `done` holds or
-    // `fakeMs` passed.
+    // Runs the event loop on the fake clock until `done` holds or `fakeMs` passed.
     bool run(const std::function<bool()>& done, int fakeMs)
     {
-        for (int turn = 0; turn <= fakeMs * 2; ++turn) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (done())
-                return true;
-            if (turn % 2 == 1) {
-                clock.advance(1);
-                timeOuts.tick();
-            }
-        }
-        return done();
+        return runOnFakeTime(clock, timeOuts, done, fakeMs);
     }
     void advance(int fakeMs) { run([] { return false; }, fakeMs); }
 
