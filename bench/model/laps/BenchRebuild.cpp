@@ -1,7 +1,9 @@
 // Rebuilding the indexes of a whole session: 30 transponders with 90 minutes of 25 Hz samples
 // each, as tasks on a thread pool of 1, 2, 4, ... threads (simple path, no database, the null
 // calculation). Reports the wall time of one rebuild of all 30 and the speed-up over one thread,
-// with the dataset's position statistics (counted per thread) and, for comparison, without any.
+// with the dataset's position statistics (counted per thread) and, for comparison, without any;
+// and with the analysis engine's calculation (a dataset with a database and a plain definition,
+// so that the rebuild replays the calculation every 10 ms).
 // Also: the lap detector over the same 90 minutes on a running track.
 
 #include "model/field/Field.h"
@@ -9,6 +11,7 @@
 #include "model/transponder/TransponderData.h"
 
 #include "model/support/FakeDataset.h"
+#include "analysis/support/EngineDataset.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +101,8 @@ void BM_RebuildSession(benchmark::State& state)
 }
 BENCHMARK_TEMPLATE(BM_RebuildSession, test::FakeDataset)
     ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(30)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_RebuildSession, test::EngineDataset)
+    ->Arg(1)->Arg(8)->Arg(16)->Arg(32)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_RebuildSession, NoStatisticsDataset)
     ->Arg(1)->Arg(30)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

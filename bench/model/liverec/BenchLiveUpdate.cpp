@@ -3,9 +3,12 @@
 // telemetry, recorded into the dataset on the main thread's path (antenna map, session time,
 // transponder store) 10 ms of session time before each round, with the scoreboard's readings
 // (one per second) for the game clock. Reports the round's p50, p99 and max in microseconds, with
-// the null calculation and with a calculation that reads the transponder like the analysis engine.
+// the null calculation, with a calculation that reads the transponder like the analysis engine,
+// and with the analysis engine itself (a definition with speed zones of both classes).
 // Also the main thread's share: recording one live sample into the dataset.
 
+#include "analysis/engine/AnalysisEngine.h"
+#include "analysis/support/AnalysisFakes.h"
 #include "model/dataset/Dataset.h"
 #include "model/live/LiveTestSupport.h"
 #include "model/seams/NullServices.h"
@@ -24,20 +27,26 @@ namespace {
 constexpr int cTransponders = 100;
 constexpr std::uint32_t cFirstStamp = 300000000; // 0.1 ms
 
-// Hands out the reading calculation of the live tests (or the null one).
+enum class BenchCalculation { Null = 0, Reading = 1, Engine = 2 };
+
+// Hands out the null calculation, the reading calculation of the live tests or the analysis
+// engine's calculation with a plain definition.
 class BenchEngine final : public TyufNullAnalysisEngine {
 public:
-    explicit BenchEngine(bool reading) : FReading(reading) {}
+    explicit BenchEngine(BenchCalculation kind) : FKind(kind) {}
     std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData& t, IyufdbAnalyzeDef* def,
                                                        TyufCheckIsCanceled cancel, bool reading) override
     {
-        if (FReading)
+        if (FKind == BenchCalculation::Reading)
             return std::make_unique<test::LiveTestCalculation>(t);
+        if (FKind == BenchCalculation::Engine)
+            return TheAnalysisEngine().createCalculation(t, &FDefinition, std::move(cancel), reading);
         return TyufNullAnalysisEngine::createCalculation(t, def, std::move(cancel), reading);
     }
 
 private:
-    bool FReading;
+    BenchCalculation FKind;
+    test::TestAnalyzeDef FDefinition;
 };
 
 struct Session {
@@ -46,7 +55,7 @@ struct Session {
     std::int32_t t = 0;
     std::int32_t positionStep;
 
-    Session(bool reading, std::int32_t rateHz) : engine(reading), positionStep(1000 / rateHz)
+    Session(BenchCalculation kind, std::int32_t rateHz) : engine(kind), positionStep(1000 / rateHz)
     {
         SetSessionServices({nullptr, &engine, nullptr});
         ds = std::make_unique<TyufDataset>();
@@ -90,9 +99,9 @@ struct Session {
 
 void BM_LiveUpdateRound(benchmark::State& state)
 {
-    const bool reading = state.range(0) == 1;
+    const auto kind = static_cast<BenchCalculation>(state.range(0));
     const auto rate = static_cast<std::int32_t>(state.range(1));
-    Session session(reading, rate);
+    Session session(kind, rate);
     // One minute recorded and updated before measuring.
     while (session.t < 60000) {
         session.advance();
@@ -111,11 +120,11 @@ void BM_LiveUpdateRound(benchmark::State& state)
     }
     bench::ReportPercentiles(state, std::move(micros));
     state.counters["games"] = session.ds->getGameCount();
-    state.SetLabel(std::string(reading ? "reading calculation" : "null calculation") + ", " + std::to_string(rate) +
-                   " Hz positions, 100 transponders");
+    const char* names[] = {"null calculation", "reading calculation", "analysis engine"};
+    state.SetLabel(std::string(names[state.range(0)]) + ", " + std::to_string(rate) + " Hz positions, 100 transponders");
 }
 BENCHMARK(BM_LiveUpdateRound)
-    ->ArgsProduct({{0, 1}, {50}})
+    ->ArgsProduct({{0, 1, 2}, {50}})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(6000);
@@ -123,7 +132,7 @@ BENCHMARK(BM_LiveUpdateRound)
 // The main thread's share: one live sample through the dataset into its transponder.
 void BM_RecordDatasetSample(benchmark::State& state)
 {
-    Session session(false, 50);
+    Session session(BenchCalculation::Null, 50);
     std::int64_t n = 0;
     for (auto _ : state) {
         if (session.t > 4 * 3600 * 1000) {

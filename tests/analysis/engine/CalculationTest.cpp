@@ -148,6 +148,30 @@ TEST_F(CalculationFixture, ThresholdsComeFromTheDefinition)
     EXPECT_EQ(plain->PartCode(), QStringLiteral("001A0003"));
 }
 
+TEST_F(CalculationFixture, RecreatingWithAnotherDefinition)
+{
+    auto c = make(&def);
+    c->SetStartTimeInMS(500);
+    ProbeFigure& p = probe(*c);
+    (void)p; // freed with the figures
+    test::TestAnalyzeDef other;
+    other.values.ID = 9;
+    other.values.SpeedZone = zoneRelative;
+    other.values.MIPDoCalc = true;
+    c->RecreateCalcObjects(&other);
+    EXPECT_EQ(c->AnalyseID(), 9);
+    EXPECT_EQ(c->AnalDef(), &other);
+    EXPECT_EQ(c->StartTimeInMS(), 0) << "the creation steps run again";
+    EXPECT_EQ(c->SpeedInfoAbs(), nullptr);
+    EXPECT_NE(c->SpeedInfoRel(), nullptr);
+    EXPECT_TRUE(c->CalculationTypes().contains(calcGameSpeedDistanceInfo));
+    EXPECT_EQ(c->Dataset(), source.get()) << "the same session";
+    c->RecreateCalcObjects(nullptr);
+    EXPECT_EQ(c->CalcObjectCount(), 0);
+    EXPECT_TRUE(c->CalculationTypes().empty());
+    EXPECT_EQ(c->Thresholds().MaxValidSpeed, 12) << "without a definition the thresholds stay";
+}
+
 TEST_F(CalculationFixture, ExecuteStepsAndStart)
 {
     struct Case {
