@@ -1,6 +1,7 @@
 // yufServer: the program start. Names the process, reads the command line and the configuration,
 // creates the controller and its window, runs the event loop and closes in order.
 
+#include "analysis/engine/AnalysisEngine.h"
 #include "database/tables/DatabaseTables.h"
 #include "model/seams/SessionServices.h"
 #include "server/app/Components.h"
@@ -105,9 +106,9 @@ int main(int argc, char* argv[])
         return 0;
     QApplication::setApplicationDisplayName(tx("yufServer"));
 
-    // The tables the session dataset works with.
+    // The tables and the analysis engine the session dataset works with.
     static TyufDatabaseTables tables;
-    SetSessionServices({&tables, nullptr, nullptr});
+    SetSessionServices({&tables, &TheAnalysisEngine(), nullptr});
     UnitRegistryCreateActions();
 
     TyufControllerOptions options;
