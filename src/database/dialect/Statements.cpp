@@ -2,7 +2,10 @@
 
 #include "database/dialect/Transaction.h"
 #include "shared/db/DBComponent.h"
+#include "shared/db/DatabaseConnection.h"
 #include "shared/db/DatabaseError.h"
+
+#include <algorithm>
 
 namespace yuf {
 
@@ -36,6 +39,29 @@ void DeleteWhere(TyufQuery& aQuery, std::initializer_list<const char*> aTables, 
         aQuery.ExecSQL();
     }
     transaction.Commit();
+}
+
+void InsertRows(TyufDatabaseConnection& aConnection, const QString& aTable, const QStringList& aColumns,
+                std::size_t aCount, int aRowsPerStatement, const std::function<QVariantList(std::size_t)>& aValues)
+{
+    const std::size_t perStatement = std::size_t(std::max(1, aRowsPerStatement));
+    const QString head =
+        QStringLiteral("insert into %1 (\n  %2\n)\nVALUES\n").arg(aTable, aColumns.join(QStringLiteral(",\n  ")));
+    QString tuple = QStringLiteral("(?");
+    for (qsizetype i = 1; i < aColumns.size(); ++i)
+        tuple += QStringLiteral(", ?");
+    tuple += ')';
+    for (std::size_t first = 0; first < aCount; first += perStatement) {
+        const std::size_t last = std::min(aCount, first + perStatement);
+        QString sql = head;
+        QVariantList values;
+        values.reserve(qsizetype((last - first) * std::size_t(aColumns.size())));
+        for (std::size_t i = first; i < last; ++i) {
+            sql += (i == first ? QString() : QStringLiteral("\n,")) + tuple;
+            values += aValues(i);
+        }
+        aConnection.Execute(sql, values, true);
+    }
 }
 
 } // namespace yuf

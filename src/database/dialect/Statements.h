@@ -3,12 +3,18 @@
 
 #include "shared/db/Query.h"
 
+#include <QStringList>
+#include <QVariantList>
+
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 
 namespace yuf {
 
 class TyufDBComponent;
+class TyufDatabaseConnection;
 
 // Closes the query when the scope ends, also on an error.
 class TyufQueryCloser {
@@ -34,5 +40,12 @@ void WriteFoundRow(TyufQuery& aQuery, TyufDBComponent& aRow);
 // in one transaction (tables and column come from code).
 void DeleteWhere(TyufQuery& aQuery, std::initializer_list<const char*> aTables, const char* aColumn,
                  std::int32_t aValue);
+
+// Inserts aCount rows into aTable with multi-row statements of at most aRowsPerStatement rows
+// ("insert into T (\n  C1,\n  C2\n)\nVALUES\n(?, ?)\n,(?, ?)"), every value bound; aValues(i)
+// gives the values of row i in column order. Raises on the first statement that fails (the
+// caller runs them in a transaction). Table and columns come from code.
+void InsertRows(TyufDatabaseConnection& aConnection, const QString& aTable, const QStringList& aColumns,
+                std::size_t aCount, int aRowsPerStatement, const std::function<QVariantList(std::size_t)>& aValues);
 
 } // namespace yuf

@@ -1,5 +1,6 @@
 #include "database/results/AccelActions.h"
 
+#include "database/dialect/Statements.h"
 #include "database/dialect/Transaction.h"
 #include "shared/db/Database.h"
 #include "shared/db/DatabaseConnection.h"
@@ -91,29 +92,12 @@ void TyufdbAccelActions::Store()
     if (objects_.empty())
         return;
     // every backend takes multi-row statements (the embedded file database is SQLite)
-    const int perStatement = cRowsPerStatement;
-    QString head = QStringLiteral("insert into %1 (\n  TA_ID").arg(QLatin1String(FTable));
+    QStringList columns{QStringLiteral("TA_ID")};
     for (const char* c : kActionColumns)
-        head += QStringLiteral(",\n  %1_%2").arg(QLatin1String(FPrefix), QLatin1String(c));
-    head += QStringLiteral("\n)\nVALUES\n");
-    const int columns = 1 + int(std::size(kActionColumns));
-    QString tuple = QStringLiteral("(?");
-    for (int i = 1; i < columns; ++i)
-        tuple += QStringLiteral(", ?");
-    tuple += ')';
-
+        columns << QStringLiteral("%1_%2").arg(QLatin1String(FPrefix), QLatin1String(c));
     TyufTransaction transaction(database_);
-    TyufDatabaseConnection& connection = database_->Connection();
-    for (std::size_t first = 0; first < objects_.size(); first += std::size_t(perStatement)) {
-        const std::size_t last = std::min(objects_.size(), first + std::size_t(perStatement));
-        QString sql = head;
-        QVariantList values;
-        for (std::size_t i = first; i < last; ++i) {
-            sql += (i == first ? QString() : QStringLiteral("\n,")) + tuple;
-            values += actionValues(StoredForm(objects_[i]->Values));
-        }
-        connection.Execute(sql, values, true);
-    }
+    InsertRows(database_->Connection(), QLatin1String(FTable), columns, objects_.size(), cRowsPerStatement,
+               [this](std::size_t i) { return actionValues(StoredForm(objects_[i]->Values)); });
     transaction.Commit();
     objects_.clear();
 }
