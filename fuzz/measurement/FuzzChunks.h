@@ -12,21 +12,32 @@ namespace yuf::fuzz {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Pseudo-random chunk sizes (xorshift over a seed), as TCP may cut a stream.
+class ChunkSizes {
+public:
+    explicit ChunkSizes(std::uint64_t seed) : state_(seed | 1) {}
+    // The next chunk: 1 .. maxChunk bytes, at most `left`.
+    std::size_t next(std::size_t left, std::size_t maxChunk)
+    {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return std::min<std::size_t>(left, 1 + state_ % maxChunk);
+    }
+
+private:
+    std::uint64_t state_;
+};
+
 template <class Rule>
 std::vector<Bytes> cut(const std::uint8_t* data, std::size_t size, std::uint64_t seed, Rule rule)
 {
     std::vector<Bytes> out;
     Bytes pending;
     std::size_t fed = 0;
-    std::uint64_t state = seed | 1;
+    ChunkSizes sizes(seed);
     while (fed < size) {
-        std::size_t chunk = size - fed;
-        if (seed != 0) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            chunk = std::min<std::size_t>(chunk, 1 + state % 64);
-        }
+        const std::size_t chunk = seed != 0 ? sizes.next(size - fed, 64) : size - fed;
         pending.insert(pending.end(), data + fed, data + fed + chunk);
         fed += chunk;
         for (;;) {

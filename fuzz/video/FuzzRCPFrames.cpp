@@ -6,6 +6,7 @@
 // Then the same bytes go in chunks through the driver's own socket frame loop into its answer
 // dispatch, with the driver following two transponders, so position answers run follow steps;
 // a fake clock moves its timers on. The driver lives for the whole run, as in the server.
+#include "../FuzzApplication.h"
 #include "../measurement/FuzzChunks.h"
 #include "measurement/antennas/AntennaList.h"
 #include "shared/camera/CameraSettings.h"
@@ -75,15 +76,7 @@ struct Harness {
             owner.list.AddData(nullptr, r, clock.tickCount());
         }
     }
-    void pump(int fakeMs)
-    {
-        for (int i = 0; i < fakeMs; i += 5) {
-            QCoreApplication::processEvents();
-            clock.advance(5);
-            timeOuts.tick();
-        }
-        QCoreApplication::processEvents();
-    }
+    void pump(int fakeMs) { yuf::fuzz::pump(clock, timeOuts, fakeMs); }
 
     QTemporaryDir dir;
     yuf::FakeClock clock;
@@ -109,10 +102,7 @@ std::int32_t rule(const std::uint8_t* data, std::int32_t count)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_rcp_frames";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    yuf::fuzz::application("fuzz_rcp_frames");
     static Harness h;
     if (size > 65536)
         return 0;
@@ -133,12 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     h.report();
-    std::uint64_t state = size | 1;
+    yuf::fuzz::ChunkSizes sizes(size);
     for (std::size_t pos = 0; pos < size;) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        const std::size_t chunk = std::min<std::size_t>(size - pos, 1 + state % 48);
+        const std::size_t chunk = sizes.next(size - pos, 48);
         h.cam->Socket().injectRawData(0, data + pos, static_cast<std::int32_t>(chunk));
         pos += chunk;
     }

@@ -5,6 +5,8 @@
 // the whole run, as it does in the server: every frame id the hub may send, in any order, at any
 // state. After each input the driver's state must be one of its states and it must hold at most
 // one hub connection; whatever it sends back is read and dropped.
+#include "../FuzzChunks.h"
+#include "../../FuzzApplication.h"
 #include "measurement/jep/JEPSystem.h"
 #include "shared/config/ServerConfig.h"
 #include "shared/net/JepConnections.h"
@@ -64,12 +66,7 @@ struct Harness {
 
     void pump(int fakeMs)
     {
-        for (int i = 0; i < fakeMs; i += 5) {
-            QCoreApplication::processEvents();
-            clock.advance(5);
-            timeOuts.tick();
-        }
-        QCoreApplication::processEvents();
+        yuf::fuzz::pump(clock, timeOuts, fakeMs);
         hub.readAll();
     }
 
@@ -102,20 +99,14 @@ struct Harness {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_jep_control";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    yuf::fuzz::application("fuzz_jep_control");
     static Harness h;
     if (size < 1)
         return 0;
-    std::uint64_t state = data[0] | 1;
+    yuf::fuzz::ChunkSizes sizes(data[0]);
     for (std::size_t pos = 1; pos < size;) {
         yuf::TjepClientConnection* c = h.connection();
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        const std::size_t chunk = std::min<std::size_t>(size - pos, 1 + state % 40);
+        const std::size_t chunk = sizes.next(size - pos, 40);
         c->injectRawData(0, data + pos, static_cast<std::int32_t>(chunk));
         pos += chunk;
         QCoreApplication::processEvents();
