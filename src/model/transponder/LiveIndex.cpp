@@ -137,11 +137,14 @@ void TyufLiveIndex::Update(IyufCalculation* calc, std::int32_t lastSampleTime, s
     GrowTo(duration / 100);
     GrowMIPTo(duration / 1000);
 
+    // The frames are computed as soon as their data is complete (the delay behind the newest
+    // sample and the session duration), each tick taking the frames that completed since the last
+    // one; slot e is the last one whose start is reached.
     const std::int32_t capacity = FSlots.capacity();
-    std::int32_t e = std::min((lastSampleTime - delay - speedFrameInterval) / 100, capacity - 1);
-    const std::int32_t d = (duration - delay - speedFrameInterval) / 100;
-    if (d < e)
-        e = std::min(d, capacity - 1);
+    const std::int64_t complete = std::min<std::int64_t>(
+        {std::int64_t{lastSampleTime} - delay - speedFrameInterval, std::int64_t{duration} - delay - speedFrameInterval,
+         (std::int64_t{capacity} - 1) * 100 + 99});
+    std::int32_t e = static_cast<std::int32_t>(complete / 100);
     if (e <= 0)
         return;
 
@@ -150,7 +153,7 @@ void TyufLiveIndex::Update(IyufCalculation* calc, std::int32_t lastSampleTime, s
         if (step <= 0)
             step = cLiveTimeFrameMS; // a calculation without a time step would never advance
         std::int32_t c = FLiveUpdateTimestampCalculator;
-        while (std::int64_t{e} * 100 >= c) {
+        while (complete >= c) {
             calc->ProcessTimeFrame(c, true);
             if (c % 100 == 0)
                 WriteSlot(*calc, c);

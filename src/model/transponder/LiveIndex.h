@@ -79,6 +79,17 @@ public:
     // Grows the table under the growth lock by whole steps until the row of the second exists.
     void GrowMIPTo(std::int32_t second);
     void SetMIPCapacity(std::int32_t n) { FMIPDist1Hz.setCapacity(n); }
+    // Called by the recording thread for each new sample time: the memory of the table row of its
+    // second is taken now (nothing else changes), so that the updater's tick never allocates it.
+    void PrepareFor(std::int32_t t)
+    {
+        const std::int32_t second = t / 1000;
+        if (second <= FPreparedSecond)
+            return;
+        FPreparedSecond = second;
+        if (!FMIPDist1Hz.isAllocated(second))
+            FMIPDist1Hz.at(second);
+    }
     const TyufChunkedStore<RyufMIPDistRow>& MIPTable() const { return FMIPDist1Hz; }
     TyufChunkedStore<RyufMIPDistRow>& MIPTable() { return FMIPDist1Hz; }
 
@@ -113,6 +124,7 @@ private:
     std::atomic<std::int32_t> FLiveUpdateTimestamp{0};
     std::int32_t FLiveUpdateTimestampCalculator = 0;
     std::int32_t FPreliminaryIndex = 0;
+    std::int32_t FPreparedSecond = -1; // recording thread
     std::atomic<bool> FRebuilding{false};
     mutable TyufRankedMutex FRunLock{TyufLockRank::LiveUpdate};
     mutable TyufRankedMutex FGrowthLock{TyufLockRank::IndexGrowth};

@@ -53,20 +53,18 @@ double SpeedStepAdded(double d, bool ball, std::int32_t maxSpeed, bool& used)
 
 namespace {
 
-// Session times of the speed grid over [first, last]: first, every multiple of 50 ms g with
-// first + 25 <= g < last - 25, and last.
-std::vector<std::int32_t> gridTimes(std::int32_t first, std::int32_t last)
+// Calls f with the session times of the speed grid over [first, last] in order: first, every
+// multiple of 50 ms g with first + 25 <= g < last - 25, and last.
+template <typename F>
+void forEachGridTime(std::int32_t first, std::int32_t last, F&& f)
 {
-    std::vector<std::int32_t> times;
-    times.reserve(static_cast<std::size_t>(std::max(0, (last - first) / 50)) + 2);
-    times.push_back(first);
+    f(first);
     std::int32_t g = ((first + 25) + 49) / 50 * 50;
     if (first + 25 < 0)
         g = 0;
     for (; g < last - 25; g += 50)
-        times.push_back(g);
-    times.push_back(last);
-    return times;
+        f(g);
+    f(last);
 }
 
 } // namespace
@@ -92,23 +90,25 @@ double TyufTransponderData::calcSpeed(std::int32_t t, bool& valid, std::int32_t 
         const std::int32_t last = std::min(duration - 1, t + frame);
         if (last < first)
             return 0;
-        std::vector<RyufCalculatedPosition> kept;
-        for (std::int32_t g : gridTimes(first, last)) {
-            RyufCalculatedPosition p = calcPosition(g);
-            if (p.OnField)
-                kept.push_back(p);
-        }
         const bool ball = FRole == roleBall;
         const std::int32_t maxSpeed = datasetMaxSpeed();
+        // Consecutive valid positions of the grid, in order.
         double sum = 0;
         bool anyUsed = false;
-        for (std::size_t k = 1; k < kept.size(); ++k) {
-            if (!SpeedPairUsable(kept[k - 1], kept[k]))
-                continue;
-            bool used = false;
-            sum += SpeedStepAdded(DistanceBetweenPos(kept[k - 1], kept[k]), ball, maxSpeed, used);
-            anyUsed = anyUsed || used;
-        }
+        bool havePrev = false;
+        RyufCalculatedPosition prev;
+        forEachGridTime(first, last, [&](std::int32_t g) {
+            const RyufCalculatedPosition p = calcPosition(g);
+            if (!p.OnField)
+                return;
+            if (havePrev && SpeedPairUsable(prev, p)) {
+                bool used = false;
+                sum += SpeedStepAdded(DistanceBetweenPos(prev, p), ball, maxSpeed, used);
+                anyUsed = anyUsed || used;
+            }
+            prev = p;
+            havePrev = true;
+        });
         // Always the full window, also where it was cut at the session's start or end.
         const double speed = sum / (2.0 * frame / 1000.0);
         if (!std::isfinite(speed))
@@ -143,19 +143,22 @@ double TyufTransponderData::calcSpeedNoMax(std::int32_t t, bool& valid, std::int
         const std::int32_t last = std::min(duration - 1, t + frame);
         if (last < first)
             return 0;
-        std::vector<RyufCalculatedPosition> kept;
-        for (std::int32_t g : gridTimes(first, last)) {
-            RyufCalculatedPosition p = calcPosition(g);
-            if (p.OnField)
-                kept.push_back(p);
-        }
         double sum = 0;
-        for (std::size_t k = 1; k < kept.size(); ++k)
-            sum += DistanceBetweenPos(kept[k - 1], kept[k]);
+        std::int32_t kept = 0;
+        RyufCalculatedPosition prev;
+        forEachGridTime(first, last, [&](std::int32_t g) {
+            const RyufCalculatedPosition p = calcPosition(g);
+            if (!p.OnField)
+                return;
+            if (kept > 0)
+                sum += DistanceBetweenPos(prev, p);
+            prev = p;
+            ++kept;
+        });
         const double speed = sum / (2.0 * frame / 1000.0);
         if (!std::isfinite(speed))
             return 0;
-        valid = kept.size() >= 2;
+        valid = kept >= 2;
         return speed;
     } catch (...) {
         valid = false;
@@ -173,8 +176,7 @@ double TyufTransponderData::calcSpeed3D(std::int32_t t, std::int32_t frameInterv
         const std::int32_t first = std::max(0, t - frame);
         const std::int32_t last = std::min(duration - 1, t + frame);
         std::vector<RyufCalculatedPosition> all;
-        for (std::int32_t g : gridTimes(first, last))
-            all.push_back(calcPosition(g));
+        forEachGridTime(first, last, [&](std::int32_t g) { all.push_back(calcPosition(g)); });
         std::size_t start = 0;
         while (start + 1 < all.size() && !all[start].OnField)
             ++start;

@@ -237,6 +237,7 @@ void TyufTransponderData::appendRawSample(const RyufRawSample& sample)
     const std::int32_t time = sample.TimeStampInMS();
     const std::int32_t count = FStore.WriteNext(sample);
     FIndex.GrowTo(time / 100);
+    FIndex.PrepareFor(time);
     FStore.SetCount(count + 1);
     // Linked after the count is published, so a reader that follows the link finds the sample.
     FIndex.Slot(time / 100).LastSampleIndex = count;

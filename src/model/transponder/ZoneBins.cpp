@@ -65,12 +65,19 @@ std::int32_t TyufBinInfoIndexes::Capacity() const
 void TyufBinInfoIndexes::setCapacityLocked(std::int32_t n)
 {
     n = std::max(0, n);
-    const std::int32_t old = static_cast<std::int32_t>(FSamples.size());
-    FSamples.resize(static_cast<std::size_t>(n));
-    for (std::int32_t i = old; i < n; ++i)
-        FSamples[static_cast<std::size_t>(i)].Init(FNumberZones);
+    if (static_cast<std::size_t>(n) < FSamples.size())
+        FSamples.resize(static_cast<std::size_t>(n));
     FCapacityCount = n;
     FSamplesCount = n;
+}
+
+TyufBinZonesSample TyufBinInfoIndexes::sampleLocked(std::int32_t s) const
+{
+    if (static_cast<std::size_t>(s) < FSamples.size())
+        return FSamples[static_cast<std::size_t>(s)];
+    TyufBinZonesSample fresh;
+    fresh.Init(FNumberZones);
+    return fresh;
 }
 
 void TyufBinInfoIndexes::SetCapcaity(std::int32_t n)
@@ -87,7 +94,7 @@ bool TyufBinInfoIndexes::GetSample(std::int32_t t, TyufBinZonesSample& out) cons
         s = FSamplesCount - 1;
     if (s < 0)
         return false;
-    out = FSamples[static_cast<std::size_t>(s)];
+    out = sampleLocked(s);
     return true;
 }
 
@@ -102,6 +109,12 @@ void TyufBinInfoIndexes::AddSample(std::int32_t t, const TyufArrayBinZoneSamples
         capacity += cCapacityStep;
     if (capacity != FCapacityCount)
         setCapacityLocked(capacity);
+    // The stored samples grow a second at a time (the ones beyond are fresh without being stored),
+    // so that a new hour of capacity costs the adding thread nothing.
+    while (FSamples.size() <= static_cast<std::size_t>(s)) {
+        FSamples.emplace_back();
+        FSamples.back().Init(FNumberZones);
+    }
     FSamples[static_cast<std::size_t>(s)].Assign(zones);
     FSamplesCount = s + 1;
 }
@@ -111,9 +124,7 @@ void TyufBinInfoIndexes::Reset(std::int32_t capacity, std::int32_t zones)
     std::lock_guard<TyufRankedMutex> lock(FLock);
     capacity = std::max(0, capacity);
     FNumberZones = std::max(0, zones);
-    FSamples.assign(static_cast<std::size_t>(capacity), TyufBinZonesSample{});
-    for (TyufBinZonesSample& s : FSamples)
-        s.Init(FNumberZones);
+    FSamples.clear();
     FCapacityCount = capacity;
     FSamplesCount = capacity;
 }
@@ -122,15 +133,22 @@ void TyufBinInfoIndexes::writeToStream(BinaryWriter& w)
 {
     std::lock_guard<TyufRankedMutex> lock(FLock);
     if (FSamplesCount < FCapacityCount) {
-        FSamples.resize(static_cast<std::size_t>(FSamplesCount));
+        if (static_cast<std::size_t>(FSamplesCount) < FSamples.size())
+            FSamples.resize(static_cast<std::size_t>(FSamplesCount));
         FCapacityCount = FSamplesCount;
     }
     w.i32(FSamplesCount);
     w.i32(FNumberZones);
     w.u8(FBinKind);
     w.i8(FZoneClass);
-    for (std::int32_t i = 0; i < FSamplesCount; ++i)
+    const std::int32_t stored = std::min(FSamplesCount, static_cast<std::int32_t>(FSamples.size()));
+    for (std::int32_t i = 0; i < stored; ++i)
         FSamples[static_cast<std::size_t>(i)].writeToStream(w);
+    if (stored < FSamplesCount) {
+        const TyufBinZonesSample fresh = sampleLocked(FSamplesCount);
+        for (std::int32_t i = stored; i < FSamplesCount; ++i)
+            fresh.writeToStream(w);
+    }
 }
 
 void TyufBinInfoIndexes::readFromStream(BinaryReader& r, std::int32_t version)

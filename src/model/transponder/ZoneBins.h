@@ -69,8 +69,11 @@ public:
 
 private:
     void setCapacityLocked(std::int32_t n);
+    // Sample s of the capacity: the stored one, or a fresh one beyond the stored samples.
+    TyufBinZonesSample sampleLocked(std::int32_t s) const;
 
     mutable TyufRankedMutex FLock{TyufLockRank::ZoneBins};
+    // The samples stored so far; every sample from their end up to the capacity is fresh.
     std::vector<TyufBinZonesSample> FSamples;
     TyufBinKind FBinKind;
     TyufZoneClass FZoneClass;
