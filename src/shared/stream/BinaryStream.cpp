@@ -1,5 +1,6 @@
 #include "shared/stream/BinaryStream.h"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 
@@ -8,17 +9,59 @@ namespace yuf {
 void BinaryWriter::f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
 void BinaryWriter::f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
 
+BinaryWriter::BinaryWriter(Sink sink, std::size_t chunk) : sink_(std::move(sink)), chunk_(chunk > 0 ? chunk : 1)
+{
+    buf_.resize(chunk_);
+}
+
+void BinaryWriter::makeRoom(std::size_t n)
+{
+    if (sink_) {
+        flush();
+        if (buf_.size() >= n)
+            return;
+    }
+    buf_.resize(std::max(pos_ + n, 2 * buf_.size()));
+}
+
+void BinaryWriter::flush()
+{
+    if (!sink_ || pos_ == 0)
+        return;
+    sink_(buf_.data(), pos_);
+    flushed_ += pos_;
+    pos_ = 0;
+}
+
 void BinaryWriter::bytes(const void* data, std::size_t n)
 {
     if (n == 0)
         return;
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    buf_.insert(buf_.end(), p, p + n);
+    if (sink_ && n >= chunk_) {
+        // A large block goes to the sink as it is.
+        flush();
+        sink_(static_cast<const std::uint8_t*>(data), n);
+        flushed_ += n;
+        return;
+    }
+    std::memcpy(extend(n), data, n);
+}
+
+void BinaryWriter::zeros(std::size_t n)
+{
+    while (n > 0) {
+        const std::size_t k = sink_ ? std::min(n, chunk_) : n;
+        std::memset(extend(k), 0, k);
+        n -= k;
+    }
 }
 
 void BinaryWriter::patchU32(std::size_t at, std::uint32_t v)
 {
-    if (at + 4 > buf_.size())
+    if (at < flushed_)
+        throw EStreamError("patch of bytes already handed on");
+    at -= static_cast<std::size_t>(flushed_);
+    if (at + 4 > pos_)
         throw EStreamError("patch beyond the end of the written data");
     for (int i = 0; i < 4; ++i)
         buf_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -22,12 +23,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Writes into its own buffer, or, with a sink, hands the bytes on in pieces of about the sink's
+// chunk size through one buffer that is reused (a file of any size is written with a few MB).
+// A writer can be rewound to be filled again without allocating.
 class BinaryWriter {
 public:
-    BinaryWriter() = default;
-    explicit BinaryWriter(ByteBuffer initial) : buf_(std::move(initial)) {}
+    // Receives the bytes of a writer with a sink, in order.
+    using Sink = std::function<void(const std::uint8_t* data, std::size_t n)>;
 
-    void u8(std::uint8_t v) { buf_.push_back(v); }
+    BinaryWriter() = default;
+    explicit BinaryWriter(ByteBuffer initial) : buf_(std::move(initial)), pos_(buf_.size()) {}
+    // Hands the bytes to the sink whenever `chunk` bytes are buffered, and at flush().
+    BinaryWriter(Sink sink, std::size_t chunk);
+
+    void u8(std::uint8_t v)
+    {
+        room(1);
+        buf_[pos_++] = v;
+    }
     void i8(std::int8_t v) { u8(static_cast<std::uint8_t>(v)); }
     void boolean(bool v) { u8(v ? 1 : 0); }
     void u16(std::uint16_t v) { putLE(v, 2); }
@@ -40,22 +53,63 @@ public:
     void f64(double v);
     void bytes(const void* data, std::size_t n);
     void bytes(std::span<const std::uint8_t> data) { bytes(data.data(), data.size()); }
-    void zeros(std::size_t n) { buf_.insert(buf_.end(), n, 0); }
+    void zeros(std::size_t n);
+    // The next n bytes, for the caller to fill at once (they are written, whatever they hold).
+    // With a sink, keep n well below its chunk size.
+    std::uint8_t* extend(std::size_t n)
+    {
+        room(n);
+        std::uint8_t* p = buf_.data() + pos_;
+        pos_ += n;
+        return p;
+    }
 
-    // Overwrites 4 bytes at an earlier offset (for sizes known only after the payload).
+    // Overwrites 4 bytes at an earlier offset (for sizes known only after the payload); raises for
+    // an offset that a sink already received.
     void patchU32(std::size_t at, std::uint32_t v);
 
-    std::size_t size() const { return buf_.size(); }
-    const ByteBuffer& buffer() const { return buf_; }
-    ByteBuffer take() { return std::move(buf_); }
+    // Bytes written since the start (or the last rewind), including those handed to the sink.
+    std::size_t size() const { return static_cast<std::size_t>(flushed_) + pos_; }
+    // The bytes held (all of them without a sink).
+    const ByteBuffer& buffer() const
+    {
+        buf_.resize(pos_);
+        return buf_;
+    }
+    ByteBuffer take()
+    {
+        buf_.resize(pos_);
+        pos_ = 0;
+        return std::move(buf_);
+    }
+    // Hands the held bytes to the sink (nothing without one).
+    void flush();
+    // Starts again at offset 0, keeping the memory (held bytes not yet flushed are dropped).
+    void rewind()
+    {
+        pos_ = 0;
+        flushed_ = 0;
+    }
 
 private:
+    void room(std::size_t n)
+    {
+        if (buf_.size() - pos_ < n)
+            makeRoom(n);
+    }
+    void makeRoom(std::size_t n);
     void putLE(std::uint64_t v, int width)
     {
+        room(static_cast<std::size_t>(width));
         for (int i = 0; i < width; ++i)
-            buf_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+            buf_[pos_++] = static_cast<std::uint8_t>(v >> (8 * i));
     }
-    ByteBuffer buf_;
+    // buf_[0, pos_) holds the bytes; what lies beyond is room kept for reuse.
+    mutable ByteBuffer buf_;
+    std::size_t pos_ = 0;
+    std::uint64_t flushed_ = 0;
+    Sink sink_;
+    std::size_t chunk_ = 0;
 };
 
 class BinaryReader {

@@ -68,3 +68,48 @@ TEST(BinaryStream, PatchAndTake)
     auto s = r.take(n);
     EXPECT_EQ(std::string(s.begin(), s.end()), "abc");
 }
+
+TEST(BinaryStream, ASinkReceivesEveryByteInOrderThroughOneReusedBuffer)
+{
+    ByteBuffer received;
+    std::size_t calls = 0;
+    BinaryWriter w([&](const std::uint8_t* p, std::size_t n) {
+        received.insert(received.end(), p, p + n);
+        ++calls;
+    }, 16);
+    BinaryWriter plain;
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        for (BinaryWriter* x : {&w, &plain}) {
+            x->u32(i);
+            x->u8(static_cast<std::uint8_t>(i));
+            if (i % 10 == 0)
+                x->bytes(std::string(40, static_cast<char>('a' + i % 26)).data(), 40); // larger than the chunk
+            if (i % 7 == 0)
+                x->zeros(20);
+            std::memset(x->extend(3), 0x5A, 3);
+        }
+    }
+    EXPECT_EQ(w.size(), plain.size());
+    const std::size_t before = received.size();
+    EXPECT_THROW(w.patchU32(0, 1), EStreamError); // already handed on
+    w.patchU32(w.size() - 4, 0x01020304);         // still held
+    plain.patchU32(plain.size() - 4, 0x01020304);
+    w.flush();
+    EXPECT_GT(received.size(), before);
+    EXPECT_EQ(received, plain.buffer());
+    EXPECT_GT(calls, 20u);
+}
+
+TEST(BinaryStream, ARewoundWriterWritesTheSameBytesAgain)
+{
+    BinaryWriter w;
+    w.bytes("first write, longer", 19);
+    w.rewind();
+    EXPECT_EQ(w.size(), 0u);
+    w.u16(0x4142);
+    w.bytes("xy", 2);
+    EXPECT_EQ(test::hex(w.buffer()), "42 41 78 79");
+    ByteBuffer taken = w.take();
+    EXPECT_EQ(taken.size(), 4u);
+    EXPECT_EQ(w.size(), 0u);
+}
