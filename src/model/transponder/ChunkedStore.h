@@ -21,6 +21,7 @@
 
 #include "model/core/LockRanks.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -112,6 +113,37 @@ public:
         return chunk ? chunk[i - chunkBegin(c)] : fill_;
     }
     const T& operator[](std::int32_t i) const { return get(i); }
+
+    // Calls f(p, n) for elements begin..end-1 in order, once per run of elements that lie next to
+    // each other in memory: p points at the run's first element, or is nullptr for a run whose chunk
+    // was never written (its elements read as the fill value).
+    template <typename F>
+    void forEachRun(std::int32_t begin, std::int32_t end, F&& f) const
+    {
+        for (std::int32_t i = std::max(begin, 0); i < end;) {
+            const std::int64_t c = chunkOf(i);
+            const std::int64_t first = chunkBegin(c);
+            const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(end, first + chunkSize(c)) - i);
+            const T* chunk = chunkPtr(c);
+            f(chunk ? chunk + (i - first) : static_cast<const T*>(nullptr), n);
+            i += n;
+        }
+    }
+    // The same for writing: every chunk of the range is allocated, p is never nullptr.
+    template <typename F>
+    void forEachWritableRun(std::int32_t begin, std::int32_t end, F&& f)
+    {
+        for (std::int32_t i = std::max(begin, 0); i < end;) {
+            const std::int64_t c = chunkOf(i);
+            const std::int64_t first = chunkBegin(c);
+            const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(end, first + chunkSize(c)) - i);
+            T* chunk = chunkPtr(c);
+            if (!chunk)
+                chunk = allocate(c);
+            f(chunk + (i - first), n);
+            i += n;
+        }
+    }
 
     // Whether the chunk of element i is allocated.
     bool isAllocated(std::int32_t i) const { return chunkPtr(chunkOf(checked(i))) != nullptr; }

@@ -7,6 +7,7 @@
 // its own size (plus the indexes sized by the session's duration).
 
 #include "model/seams/SessionTime.h"
+#include "model/transponder/RecordCodec.h"
 #include "model/transponder/TransponderData.h"
 #include "shared/progress/Progress.h"
 #include "shared/stream/StreamStrings.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace yuf {
 
@@ -276,6 +278,171 @@ RyufRawSample convertOldSample(std::uint32_t status, std::int16_t xInCM, std::in
     return s;
 }
 
+// ---- record encoders (stream layout, see the records' own writers) --------------------------------
+
+using record::put8;
+using record::put16;
+using record::put32;
+using record::get16;
+using record::get32;
+
+static_assert(sizeof(RyufRawSample) == cRawSampleSize && std::is_trivially_copyable_v<RyufRawSample>,
+              "a packed sample is copied as it lies in memory");
+
+std::uint8_t* encodeSample(std::uint8_t* p, const RyufRawSample& s)
+{
+    p = put32(p, s.val1);
+    p = put32(p, s.val2);
+    p = put32(p, s.val3);
+    p = put32(p, s.val4);
+    return put32(p, s.val5);
+}
+
+const std::uint8_t* decodeSample(const std::uint8_t* p, RyufRawSample& s)
+{
+    s.val1 = get32(p);
+    s.val2 = get32(p + 4);
+    s.val3 = get32(p + 8);
+    s.val4 = get32(p + 12);
+    s.val5 = get32(p + 16);
+    return p + cRawSampleSize;
+}
+
+std::uint8_t* encodeSlot(std::uint8_t* p, const RyufSampleIdx10Hz& s)
+{
+    p = put32(p, s.FStatus);
+    p = put32(p, static_cast<std::uint32_t>(s.LastSampleIndex.load()));
+    p = put32(p, static_cast<std::uint32_t>(s.XinMM.load()));
+    p = put32(p, static_cast<std::uint32_t>(s.YinMM.load()));
+    p = put32(p, static_cast<std::uint32_t>(s.ZinMM.load()));
+    p = put16(p, s.FSpeedMMS);
+    p = put16(p, static_cast<std::uint16_t>(s.FAcceleration.load()));
+    p = put16(p, s.FHeartbeat);
+    p = put32(p, static_cast<std::uint32_t>(s.CumDistanceInMM.load()));
+    p = put32(p, static_cast<std::uint32_t>(s.CumHIDInMM.load()));
+    p = put32(p, static_cast<std::uint32_t>(s.CumEnergyConsumption.load()));
+    p = put32(p, static_cast<std::uint32_t>(s.CumSpeedIndex.load()));
+    p = put32(p, static_cast<std::uint32_t>(s.CumAccelIndex.load()));
+    p = put32(p, static_cast<std::uint32_t>(s.CumDecelIndex.load()));
+    p = put32(p, static_cast<std::uint32_t>(s.CumHeartIndex.load()));
+    p = put32(p, static_cast<std::uint32_t>(s.CumHIHBTimeMS.load()));
+    p = put32(p, static_cast<std::uint32_t>(s.CumHMLDinMM.load()));
+    p = put16(p, s.FFatigueTemporary);
+    return put16(p, s.FFatigueChroncal);
+}
+
+const std::uint8_t* decodeSlot(const std::uint8_t* p, RyufSampleIdx10Hz& s)
+{
+    s.FStatus = get32(p);
+    s.LastSampleIndex = static_cast<std::int32_t>(get32(p + 4));
+    s.XinMM = static_cast<std::int32_t>(get32(p + 8));
+    s.YinMM = static_cast<std::int32_t>(get32(p + 12));
+    s.ZinMM = static_cast<std::int32_t>(get32(p + 16));
+    s.FSpeedMMS = get16(p + 20);
+    s.FAcceleration = static_cast<std::int16_t>(get16(p + 22));
+    s.FHeartbeat = get16(p + 24);
+    s.CumDistanceInMM = static_cast<std::int32_t>(get32(p + 26));
+    s.CumHIDInMM = static_cast<std::int32_t>(get32(p + 30));
+    s.CumEnergyConsumption = static_cast<std::int32_t>(get32(p + 34));
+    s.CumSpeedIndex = static_cast<std::int32_t>(get32(p + 38));
+    s.CumAccelIndex = static_cast<std::int32_t>(get32(p + 42));
+    s.CumDecelIndex = static_cast<std::int32_t>(get32(p + 46));
+    s.CumHeartIndex = static_cast<std::int32_t>(get32(p + 50));
+    s.CumHIHBTimeMS = static_cast<std::int32_t>(get32(p + 54));
+    s.CumHMLDinMM = static_cast<std::int32_t>(get32(p + 58));
+    s.FFatigueTemporary = get16(p + 62);
+    s.FFatigueChroncal = get16(p + 64);
+    return p + cSampleIdx10HzSize;
+}
+
+std::uint8_t* encodeMIPRow(std::uint8_t* p, const RyufMIPDistRow& row)
+{
+    for (const auto& value : row.Values)
+        p = put32(p, static_cast<std::uint32_t>(value.load()));
+    return p;
+}
+
+const std::uint8_t* decodeMIPRow(const std::uint8_t* p, RyufMIPDistRow& row)
+{
+    for (auto& value : row.Values) {
+        value = static_cast<std::int32_t>(get32(p));
+        p += 4;
+    }
+    return p;
+}
+
+std::uint8_t* encodeHeartbeatSample(std::uint8_t* p, const RyufHeartbeatSample& s)
+{
+    p = put32(p, static_cast<std::uint32_t>(s.FTimestampInMS.load()));
+    p = put8(p, s.TelemetryType);
+    p = put8(p, s.TelemetryInvalid);
+    return put16(p, s.TelemetryData);
+}
+
+const std::uint8_t* decodeHeartbeatSample(const std::uint8_t* p, RyufHeartbeatSample& s)
+{
+    s.FTimestampInMS = static_cast<std::int32_t>(get32(p));
+    s.TelemetryType = p[4];
+    s.TelemetryInvalid = p[5];
+    s.TelemetryData = get16(p + 6);
+    return p + cHeartbeatSampleSize;
+}
+
+// Accelerometer and motion-unit samples: the time word and three axis bytes (7 bytes).
+std::uint8_t* encodeAxes(std::uint8_t* p, std::uint32_t word, std::int8_t x, std::int8_t y, std::int8_t z)
+{
+    p = put32(p, word);
+    p[0] = static_cast<std::uint8_t>(x);
+    p[1] = static_cast<std::uint8_t>(y);
+    p[2] = static_cast<std::uint8_t>(z);
+    return p + 3;
+}
+std::uint8_t* encodeSensorSample(std::uint8_t* p, const RyufAccelerometerSample& s)
+{
+    return encodeAxes(p, s.FTimestampInMS, s.FXAcceleration, s.FYAcceleration, s.FZAcceleration);
+}
+std::uint8_t* encodeSensorSample(std::uint8_t* p, const RyufMUCOSample& s)
+{
+    return encodeAxes(p, s.FTimestampInMS, s.FXValue, s.FYValue, s.FZValue);
+}
+const std::uint8_t* decodeSensorSample(const std::uint8_t* p, RyufAccelerometerSample& s)
+{
+    s.FTimestampInMS = get32(p);
+    s.FXAcceleration = static_cast<std::int8_t>(p[4]);
+    s.FYAcceleration = static_cast<std::int8_t>(p[5]);
+    s.FZAcceleration = static_cast<std::int8_t>(p[6]);
+    return p + RyufAccelerometerSample::cSize;
+}
+const std::uint8_t* decodeSensorSample(const std::uint8_t* p, RyufMUCOSample& s)
+{
+    s.FTimestampInMS = get32(p);
+    s.FXValue = static_cast<std::int8_t>(p[4]);
+    s.FYValue = static_cast<std::int8_t>(p[5]);
+    s.FZValue = static_cast<std::int8_t>(p[6]);
+    return p + RyufMUCOSample::cSize;
+}
+const std::uint8_t* decodeBattery(const std::uint8_t* p, RyufBatterySample& b)
+{
+    b.TimeStampInMS = static_cast<std::int32_t>(get32(p));
+    b.Flag = p[4];
+    b.Voltage = get16(p + 5);
+    b.CRC = p[7];
+    return p + RyufBatterySample::cSize;
+}
+
+std::uint8_t* encodeIndexEntry(std::uint8_t* p, const TyufRelaxed<std::int32_t>& v)
+{
+    return put32(p, static_cast<std::uint32_t>(v.load()));
+}
+
+std::uint8_t* encodeBattery(std::uint8_t* p, const RyufBatterySample& b)
+{
+    p = put32(p, static_cast<std::uint32_t>(b.TimeStampInMS));
+    p = put8(p, b.Flag);
+    p = put16(p, b.Voltage);
+    return put8(p, b.CRC);
+}
+
 // A bin index in the stream, read through the index's own reader. An index without zones holds no
 // bytes per sample, so its count is bounded by the session's seconds instead of the data (at most
 // one sample per second, plus one): a larger count carries nothing and is cut to that bound.
@@ -307,8 +474,8 @@ void readSensorSamples(BinaryReader& r, TyufChunkedStore<T>& store, std::int32_t
     r.checkCount(countOf(count), T::cSize, what);
     store.clear();
     store.setCapacity(count);
-    for (std::int32_t i = 0; i < count; ++i)
-        store.at(i).readFrom(r);
+    record::readArray(r, store, count, T::cSize, what,
+                      [](const std::uint8_t* p, T& s) { return decodeSensorSample(p, s); });
     store.setCount(std::max(0, count));
 }
 
@@ -317,8 +484,10 @@ void readSensorIndex(BinaryReader& r, TyufSensorIdx10Hz& index, std::int32_t len
     r.checkCount(countOf(length), 4, what);
     index.clear();
     index.setCapacity(length);
-    for (std::int32_t k = 0; k < length; ++k)
-        index.at(k) = r.i32();
+    record::readArray(r, index, length, 4, what, [](const std::uint8_t* p, TyufRelaxed<std::int32_t>& v) {
+        v = static_cast<std::int32_t>(get32(p));
+        return p + 4;
+    });
 }
 
 // The index length written: cut to the session's slotCount when it holds more.
@@ -327,8 +496,7 @@ std::int32_t cutLength(std::int32_t length, std::int32_t maxSlots) { return std:
 template <typename T>
 void writeSensorSamples(BinaryWriter& w, const TyufChunkedStore<T>& store, std::int32_t count)
 {
-    for (std::int32_t i = 0; i < count; ++i)
-        store.get(i).writeTo(w);
+    record::writeArray(w, store, count, T::cSize, [](std::uint8_t* p, const T& s) { return encodeSensorSample(p, s); });
 }
 
 // While a recording runs the index keeps its reserve (the recording thread may be extending it);
@@ -339,76 +507,7 @@ void writeSensorIndex(BinaryWriter& w, TyufSensorIdx10Hz& index, std::int32_t ma
     if (!live && length < index.capacity())
         index.setCapacity(length);
     w.i32(length);
-    for (std::int32_t k = 0; k < length; ++k)
-        w.i32(index.get(k));
-}
-
-// Bulk arrays are encoded a block at a time into a local buffer and appended in one go (the field
-// order is that of the records' own writers).
-class BlockEncoder {
-public:
-    explicit BlockEncoder(BinaryWriter& w) : w_(w) {}
-    ~BlockEncoder() { flush(); }
-    void u16(std::uint16_t v) { put(v, 2); }
-    void u32(std::uint32_t v) { put(v, 4); }
-    void i32(std::int32_t v) { put(static_cast<std::uint32_t>(v), 4); }
-    // After each record: appends the block once it is nearly full.
-    void endRecord()
-    {
-        if (pos_ + cRecordRoom > buf_.size())
-            flush();
-    }
-    void flush()
-    {
-        if (pos_ > 0)
-            w_.bytes(buf_.data(), pos_);
-        pos_ = 0;
-    }
-
-private:
-    static constexpr std::size_t cRecordRoom = 128; // more than one record
-    void put(std::uint32_t v, int width)
-    {
-        for (int i = 0; i < width; ++i)
-            buf_[pos_++] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-    BinaryWriter& w_;
-    std::array<std::uint8_t, 64 * 1024> buf_;
-    std::size_t pos_ = 0;
-};
-
-void encodeSample(BlockEncoder& e, const RyufRawSample& s)
-{
-    e.u32(s.val1);
-    e.u32(s.val2);
-    e.u32(s.val3);
-    e.u32(s.val4);
-    e.u32(s.val5);
-    e.endRecord();
-}
-
-void encodeSlot(BlockEncoder& e, const RyufSampleIdx10Hz& s)
-{
-    e.u32(s.FStatus);
-    e.i32(s.LastSampleIndex);
-    e.i32(s.XinMM);
-    e.i32(s.YinMM);
-    e.i32(s.ZinMM);
-    e.u16(s.FSpeedMMS);
-    e.u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(s.FAcceleration)));
-    e.u16(s.FHeartbeat);
-    e.i32(s.CumDistanceInMM);
-    e.i32(s.CumHIDInMM);
-    e.i32(s.CumEnergyConsumption);
-    e.i32(s.CumSpeedIndex);
-    e.i32(s.CumAccelIndex);
-    e.i32(s.CumDecelIndex);
-    e.i32(s.CumHeartIndex);
-    e.i32(s.CumHIHBTimeMS);
-    e.i32(s.CumHMLDinMM);
-    e.u16(s.FFatigueTemporary);
-    e.u16(s.FFatigueChroncal);
-    e.endRecord();
+    record::writeArray(w, index, length, 4, encodeIndexEntry);
 }
 
 } // namespace
@@ -463,11 +562,7 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
         progress->updateDetails(QStringLiteral("writing position samples"));
     const std::int32_t sampleCount = SampleCount();
     w.i32(sampleCount);
-    {
-        BlockEncoder e(w);
-        for (std::int32_t i = 0; i < sampleCount; ++i)
-            encodeSample(e, FStore.Get(i));
-    }
+    record::writeArray<true>(w, FStore.Storage(), sampleCount, cRawSampleSize, encodeSample);
 
     if (progress)
         progress->updateDetails(QStringLiteral("writing index and distances"));
@@ -480,16 +575,12 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
         if (!live && slotCount < FIndex.Capacity())
             FIndex.Slots().setCapacity(slotCount);
         w.i32(slotCount);
-        BlockEncoder e(w);
-        for (std::int32_t n = 0; n < slotCount; ++n)
-            encodeSlot(e, FIndex.Get(n));
+        record::writeArray(w, FIndex.Slots(), slotCount, cSampleIdx10HzSize, encodeSlot);
     }
 
     const std::int32_t rows = FIndex.MIPCapacity();
     w.i32(rows);
-    for (std::int32_t s = 0; s < rows; ++s)
-        for (const auto& value : FIndex.MIPTable().get(s).Values)
-            w.i32(value);
+    record::writeArray(w, FIndex.MIPTable(), rows, 4 * cMIPDistPeriods, encodeMIPRow);
 
     FIndex.BinIndexes().SpeedAbs.writeToStream(w);
     FIndex.BinIndexes().SpeedRel.writeToStream(w);
@@ -514,8 +605,7 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
     const std::int32_t heartbeats = FHeartRate.Count();
     w.i32(heartbeats);
     if (heartbeats > 0) {
-        for (std::int32_t i = 0; i < heartbeats; ++i)
-            FHeartRate.Get(i).writeTo(w);
+        record::writeArray(w, FHeartRate.Samples(), heartbeats, cHeartbeatSampleSize, encodeHeartbeatSample);
         w.boolean(FHeartRate.Filtered());
     }
 
@@ -538,8 +628,7 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
 
     const std::int32_t batteries = FMotion.Battery().count();
     w.i32(batteries);
-    for (std::int32_t i = 0; i < batteries; ++i)
-        FMotion.Battery().get(i).writeTo(w);
+    record::writeArray(w, FMotion.Battery(), batteries, RyufBatterySample::cSize, encodeBattery);
     if (!live)
         FMotion.Battery().setCapacity(batteries);
 
@@ -677,7 +766,10 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         FStore.Clear();
         FStore.SetCapacity(static_cast<std::int32_t>(n));
         const bool ballZinMM = FRole == roleBall && v >= 21 && v <= 71;
-        for (std::size_t i = 0; i < n; ++i) {
+        if (v > 148)
+            record::readArray<true>(r, FStore.Storage(), static_cast<std::int32_t>(n), cRawSampleSize,
+                                    "position samples", decodeSample);
+        for (std::size_t i = 0; i < n && v <= 148; ++i) {
             RyufRawSample s;
             if (v <= 20) {
                 const std::uint32_t status = r.u32();
@@ -734,19 +826,20 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             r.checkCount(s, size, "index slotCount");
             SetSampleIdx10HzCapacity(0);
             SetSampleIdx10HzCapacity(static_cast<std::int32_t>(s));
-            for (std::size_t k = 0; k < s; ++k) {
-                RyufSampleIdx10Hz& slot = FIndex.Slot(static_cast<std::int32_t>(k));
-                if (v >= 133) {
-                    slot = RyufSampleIdx10Hz::readFrom(r);
-                    if (v <= 145) {
+            if (v >= 133) {
+                record::readArray(r, FIndex.Slots(), static_cast<std::int32_t>(s), cSampleIdx10HzSize, "index slots",
+                                  decodeSlot);
+                if (v <= 145)
+                    for (std::size_t k = 0; k < s; ++k) {
+                        RyufSampleIdx10Hz& slot = FIndex.Slot(static_cast<std::int32_t>(k));
                         slot.CumSpeedIndex = times1000(slot.CumSpeedIndex);
                         slot.CumAccelIndex = times1000(slot.CumAccelIndex);
                         slot.CumDecelIndex = times1000(slot.CumDecelIndex);
                         slot.CumHeartIndex = times1000(slot.CumHeartIndex);
                     }
-                } else {
-                    readOldSlot(r, v, slot);
-                }
+            } else {
+                for (std::size_t k = 0; k < s; ++k)
+                    readOldSlot(r, v, FIndex.Slot(static_cast<std::int32_t>(k)));
             }
             if (v <= 25) {
                 if (progress)
@@ -764,11 +857,8 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             r.checkCount(nr, 4 * cMIPDistPeriods, "metabolic-power rows");
             FIndex.MIPTable().clear();
             FIndex.MIPTable().setCapacity(static_cast<std::int32_t>(nr));
-            for (std::size_t s = 0; s < nr; ++s) {
-                RyufMIPDistRow& row = FIndex.MIPRow(static_cast<std::int32_t>(s));
-                for (auto& value : row.Values)
-                    value = r.i32();
-            }
+            record::readArray(r, FIndex.MIPTable(), static_cast<std::int32_t>(nr), 4 * cMIPDistPeriods,
+                              "metabolic-power rows", decodeMIPRow);
             FIndex.MIPTable().setCount(static_cast<std::int32_t>(nr));
         }
 
@@ -800,8 +890,8 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             r.checkCount(nh, cHeartbeatSampleSize, "heart-rate samples");
             ClearHeartbeat(static_cast<std::int32_t>(nh));
             if (nh > 0) {
-                for (std::size_t i = 0; i < nh; ++i)
-                    FHeartRate.At(static_cast<std::int32_t>(i)) = RyufHeartbeatSample::readFrom(r);
+                record::readArray(r, FHeartRate.Samples(), static_cast<std::int32_t>(nh), cHeartbeatSampleSize,
+                                  "heart-rate samples", decodeHeartbeatSample);
                 FHeartRate.Samples().setCount(static_cast<std::int32_t>(nh));
                 bool filtered;
                 if (v <= 44)
@@ -890,7 +980,12 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         // ---- 11. battery
         if (v >= 104) {
             const std::int32_t b = r.i32();
-            readSensorSamples(r, FMotion.Battery(), b > 0 ? b : 0, "battery samples");
+            const std::int32_t nb = b > 0 ? b : 0;
+            r.checkCount(countOf(nb), RyufBatterySample::cSize, "battery samples");
+            FMotion.Battery().clear();
+            FMotion.Battery().setCapacity(nb);
+            record::readArray(r, FMotion.Battery(), nb, RyufBatterySample::cSize, "battery samples", decodeBattery);
+            FMotion.Battery().setCount(nb);
         }
 
         // ---- 12. the oldest layout's extra block
