@@ -122,8 +122,6 @@ void TyufMotionSensors::AddAccelerometerSample(std::int32_t t, std::int8_t x, st
     RyufAccelerometerSample sample;
     sample.SetData(t, x, y, z, amt8G);
     addIndexedSample(FAccelerometer, t, sample, moveLock, [this](std::int32_t p, std::int32_t newCount, bool inserted) {
-        if (FAccelerometerFiltered.capacity() < FAccelerometer.Capacity())
-            FAccelerometerFiltered.setCapacity(FAccelerometer.Capacity());
         if (inserted)
             refilterAccelerometerFrom(p, newCount);
         else
@@ -152,14 +150,15 @@ TyufIndexedSensorStore<RyufMUCOSample>* TyufMotionSensors::MUCOStore(TyufSensorT
     }
 }
 
-// ---- gravity filters -----------------------------------------------------------------------------------------
+// ---- gravity filter -------------------------------------------------------------------------------------
 
-void TyufMotionSensors::FilterAccelerometerData(std::int32_t i)
+namespace {
+
+// One step of the filter: the first sample starts the gravity, every sample then pulls it by 1 - a.
+void gravityStep(RyufAccelerometerFilteringData& g, const RyufAccelerometerSample& raw, bool first)
 {
-    RyufAccelerometerFilteringData& g = FAccelerometerFilteringData;
-    const RyufAccelerometerSample& raw = FAccelerometer.Samples.get(i);
     const double sx = raw.GetAccelValue(0), sy = raw.GetAccelValue(1), sz = raw.GetAccelValue(2);
-    if (i == 0) {
+    if (first) {
         g.GravityX = sx;
         g.GravityY = sy;
         g.GravityZ = sz;
@@ -168,6 +167,12 @@ void TyufMotionSensors::FilterAccelerometerData(std::int32_t i)
     g.GravityX = a * g.GravityX + (1 - a) * sx;
     g.GravityY = a * g.GravityY + (1 - a) * sy;
     g.GravityZ = a * g.GravityZ + (1 - a) * sz;
+}
+
+// The sample without the (unit) gravity, after the step for it.
+RyufAccelerometerFiltered withoutGravity(const RyufAccelerometerFilteringData& g, const RyufAccelerometerSample& raw)
+{
+    const double sx = raw.GetAccelValue(0), sy = raw.GetAccelValue(1), sz = raw.GetAccelValue(2);
     const double m = std::sqrt(g.GravityX * g.GravityX + g.GravityY * g.GravityY + g.GravityZ * g.GravityZ);
     const double scale = std::abs(m) < 1e-5 ? 1.0 : 1.0 / m;
     RyufAccelerometerFiltered f;
@@ -176,52 +181,54 @@ void TyufMotionSensors::FilterAccelerometerData(std::int32_t i)
     f.YAcceleration = static_cast<float>(sy - g.GravityY * scale);
     f.ZAcceleration = static_cast<float>(sz - g.GravityZ * scale);
     f.LowPassGrav = m;
-    FAccelerometerFiltered.at(i) = f;
+    return f;
+}
+
+} // namespace
+
+void TyufMotionSensors::FilterAccelerometerData(std::int32_t i)
+{
+    if (i % cGravityStep == 0) {
+        const std::int32_t k = i / cGravityStep;
+        if (FGravity.capacity() <= k)
+            FGravity.setCapacity(k + 1 + 1024);
+        FGravity.at(k) = FAccelerometerFilteringData;
+        FGravity.setCount(std::max(FGravity.count(), k + 1));
+    }
+    gravityStep(FAccelerometerFilteringData, FAccelerometer.Samples.get(i), i == 0);
 }
 
 void TyufMotionSensors::refilterAccelerometerFrom(std::int32_t p, std::int32_t newCount)
 {
-    if (p > 0) {
-        // The gravity after sample p - 1, recovered from its filtered entry (entry = sample -
-        // gravity x scale, scale = 1 / |gravity| or 1 for a vanishing gravity).
-        RyufAccelerometerFilteringData& g = FAccelerometerFilteringData;
-        const RyufAccelerometerSample& raw = FAccelerometer.Samples.get(p - 1);
-        const RyufAccelerometerFiltered& f = FAccelerometerFiltered.get(p - 1);
-        const double m = f.LowPassGrav;
-        const double k = std::abs(m) < 1e-5 ? 1.0 : m;
-        g.GravityX = (raw.GetAccelValue(0) - f.XAcceleration) * k;
-        g.GravityY = (raw.GetAccelValue(1) - f.YAcceleration) * k;
-        g.GravityZ = (raw.GetAccelValue(2) - f.ZAcceleration) * k;
-    }
-    for (std::int32_t i = p; i < newCount; ++i)
+    // From the checkpoint at or before p (samples before p did not change).
+    const std::int32_t k = p / cGravityStep;
+    const double alpha = FAccelerometerFilteringData.Alpha;
+    if (k > 0)
+        FAccelerometerFilteringData = FGravity.get(k);
+    FAccelerometerFilteringData.Alpha = alpha;
+    for (std::int32_t i = k * cGravityStep; i < newCount; ++i)
         FilterAccelerometerData(i);
 }
 
 void TyufMotionSensors::CalcFilteredAccelerometerData(double alpha)
 {
+    FAccelerometerFilteringData = RyufAccelerometerFilteringData{};
+    FAccelerometerFilteringData.Alpha = alpha;
+    FGravity.clear();
     const std::int32_t count = FAccelerometer.Count();
-    if (count < 1)
-        return;
-    if (FAccelerometerFiltered.capacity() < FAccelerometer.Capacity())
-        FAccelerometerFiltered.setCapacity(FAccelerometer.Capacity());
-    const RyufAccelerometerSample& first = FAccelerometer.Samples.get(0);
-    double gx = first.GetAccelValue(0), gy = first.GetAccelValue(1), gz = first.GetAccelValue(2);
-    for (std::int32_t i = 0; i < count; ++i) {
-        const RyufAccelerometerSample& raw = FAccelerometer.Samples.get(i);
-        const double sx = raw.GetAccelValue(0), sy = raw.GetAccelValue(1), sz = raw.GetAccelValue(2);
-        gx = alpha * gx + (1 - alpha) * sx;
-        gy = alpha * gy + (1 - alpha) * sy;
-        gz = alpha * gz + (1 - alpha) * sz;
-        const double m = std::sqrt(gx * gx + gy * gy + gz * gz);
-        const double ux = m == 0 ? 0.0 : gx / m, uy = m == 0 ? 0.0 : gy / m, uz = m == 0 ? 0.0 : gz / m;
-        RyufAccelerometerFiltered f;
-        f.TimeStampInMS = raw.TimeStampInMS();
-        f.XAcceleration = static_cast<float>(sx - ux);
-        f.YAcceleration = static_cast<float>(sy - uy);
-        f.ZAcceleration = static_cast<float>(sz - uz);
-        f.LowPassGrav = m;
-        FAccelerometerFiltered.at(i) = f;
-    }
+    FGravity.setCapacity(count / cGravityStep + 1);
+    for (std::int32_t i = 0; i < count; ++i)
+        FilterAccelerometerData(i);
+}
+
+RyufAccelerometerFiltered TyufMotionSensors::AccelerometerFiltered(std::int32_t i) const
+{
+    const std::int32_t k = i / cGravityStep;
+    RyufAccelerometerFilteringData g = k > 0 ? FGravity.get(k) : RyufAccelerometerFilteringData{};
+    g.Alpha = FAccelerometerFilteringData.Alpha;
+    for (std::int32_t j = k * cGravityStep; j <= i; ++j)
+        gravityStep(g, FAccelerometer.Samples.get(j), j == 0);
+    return withoutGravity(g, FAccelerometer.Samples.get(i));
 }
 
 // ---- windowed figures --------------------------------------------------------------------------------------
@@ -250,18 +257,47 @@ double TyufMotionSensors::accelerometerWindow(std::int32_t t, TimeOf timeOf, Val
     return sumW > 0 ? sumWv / sumW : fallback;
 }
 
+template <typename ValueOf>
+double TyufMotionSensors::filteredWindow(std::int32_t t, ValueOf valueOf) const
+{
+    const std::int32_t count = FAccelerometer.Count();
+    if (!FSettings)
+        return 0;
+    auto timeOf = [this](std::int32_t i) { return FAccelerometer.Samples.get(i).TimeStampInMS(); };
+    const std::int32_t from = t - 75;
+    const std::int32_t start = searchAtOrBefore(count, from, timeOf);
+    if (start < 0)
+        return 0;
+    // The gravity is carried from the checkpoint before the window through every sample of it.
+    const std::int32_t k = start / cGravityStep;
+    RyufAccelerometerFilteringData g = k > 0 ? FGravity.get(k) : RyufAccelerometerFilteringData{};
+    g.Alpha = FAccelerometerFilteringData.Alpha;
+    for (std::int32_t j = k * cGravityStep; j < start; ++j)
+        gravityStep(g, FAccelerometer.Samples.get(j), j == 0);
+    double sumW = 0, sumWv = 0;
+    for (std::int32_t i = start; i < count; ++i) {
+        const RyufAccelerometerSample& raw = FAccelerometer.Samples.get(i);
+        const std::int32_t time = raw.TimeStampInMS();
+        if (time >= t + 75)
+            break;
+        gravityStep(g, raw, i == 0);
+        if (time <= from)
+            continue;
+        const double w = FSettings->getAccelerometerWeight(time - t);
+        sumW += w;
+        sumWv += w * valueOf(withoutGravity(g, raw));
+    }
+    return sumW > 0 ? sumWv / sumW : 0;
+}
+
 double TyufMotionSensors::calcImpact(std::int32_t t) const
 {
-    return accelerometerWindow(
-        t, [this](std::int32_t i) { return FAccelerometerFiltered.get(i).TimeStampInMS; },
-        [this](std::int32_t i) { return FAccelerometerFiltered.get(i).GetAcceleration(); }, 0.0);
+    return filteredWindow(t, [](const RyufAccelerometerFiltered& f) { return f.GetAcceleration(); });
 }
 
 double TyufMotionSensors::calcLowPassGrav(std::int32_t t) const
 {
-    return accelerometerWindow(
-        t, [this](std::int32_t i) { return FAccelerometerFiltered.get(i).TimeStampInMS; },
-        [this](std::int32_t i) { return FAccelerometerFiltered.get(i).LowPassGrav; }, 0.0);
+    return filteredWindow(t, [](const RyufAccelerometerFiltered& f) { return f.LowPassGrav; });
 }
 
 double TyufMotionSensors::calcAcceleration2(std::int32_t t) const
@@ -369,7 +405,7 @@ void TyufMotionSensors::AddBatterySample(const RyufBatterySample& b)
 std::size_t TyufMotionSensors::AllocatedBytes() const
 {
     return FAccelerometer.Samples.allocatedBytes() + FAccelerometer.Idx10Hz.allocatedBytes() +
-           FAccelerometerFiltered.allocatedBytes() + FMUCOAccelerometer.Samples.allocatedBytes() +
+           FGravity.allocatedBytes() + FMUCOAccelerometer.Samples.allocatedBytes() +
            FMUCOAccelerometer.Idx10Hz.allocatedBytes() + FMUCOGyrometer.Samples.allocatedBytes() +
            FMUCOGyrometer.Idx10Hz.allocatedBytes() + FMUCOMagnetometer.Samples.allocatedBytes() +
            FMUCOMagnetometer.Idx10Hz.allocatedBytes() + FIMUSamples.allocatedBytes() + FBatteryStatus.allocatedBytes();

@@ -29,7 +29,8 @@ inline constexpr std::int32_t cSensorIdx10HzCapacityStep = 25000;
 inline constexpr std::int32_t cIMUCapacityStep = 120000;
 inline constexpr std::int32_t cBatteryCapacityStep = 240;
 
-// An accelerometer sample with gravity removed (memory only, recomputed after reading).
+// An accelerometer sample with gravity removed. Derived from the raw samples when asked (nothing of
+// it is stored): the gravity filter runs from the nearest checkpoint before the sample.
 struct RyufAccelerometerFiltered {
     std::int32_t TimeStampInMS = 0;
     float XAcceleration = 0; // g
@@ -41,7 +42,7 @@ struct RyufAccelerometerFiltered {
     double GetAcceleration() const;
 };
 
-// State of the live gravity filter.
+// State of the gravity filter: the low-pass gravity after the last sample filtered.
 struct RyufAccelerometerFilteringData {
     double GravityX = 0;
     double GravityY = 0;
@@ -110,8 +111,9 @@ public:
     // ---- the stores
     TyufIndexedSensorStore<RyufAccelerometerSample>& Accelerometer() { return FAccelerometer; }
     const TyufIndexedSensorStore<RyufAccelerometerSample>& Accelerometer() const { return FAccelerometer; }
-    TyufChunkedStore<RyufAccelerometerFiltered>& AccelerometerFiltered() { return FAccelerometerFiltered; }
-    const TyufChunkedStore<RyufAccelerometerFiltered>& AccelerometerFiltered() const { return FAccelerometerFiltered; }
+    // Accelerometer sample i with gravity removed (i below the count).
+    RyufAccelerometerFiltered AccelerometerFiltered(std::int32_t i) const;
+    // The gravity after the newest sample.
     RyufAccelerometerFilteringData& FilteringData() { return FAccelerometerFilteringData; }
     // The motion-unit store of a sensor type (nullptr for mucoNone).
     TyufIndexedSensorStore<RyufMUCOSample>* MUCOStore(TyufSensorType type);
@@ -139,10 +141,14 @@ public:
                        TyufRankedMutex& moveLock);
     void AddBatterySample(const RyufBatterySample& b);
 
-    // ---- gravity filters
-    // Live gravity filter of sample i with the store's filter state.
+    // ---- gravity filter
+    // Samples between two gravity checkpoints.
+    static constexpr std::int32_t cGravityStep = 16;
+    // Filters sample i (the newest) with the store's filter state, keeping a checkpoint every
+    // cGravityStep samples.
     void FilterAccelerometerData(std::int32_t i);
-    // Batch gravity filter over every sample (a local state; callers pass 0.8).
+    // The filter over every sample again with the weight alpha of the previous gravity (callers
+    // pass 0.8): the checkpoints and the state after the newest sample.
     void CalcFilteredAccelerometerData(double alpha);
 
     // ---- readers
@@ -175,10 +181,15 @@ private:
     void refilterAccelerometerFrom(std::int32_t p, std::int32_t newCount);
     template <typename TimeOf, typename ValueOf>
     double accelerometerWindow(std::int32_t t, TimeOf timeOf, ValueOf valueOf, double fallback) const;
+    // Weighted mean over the filtered samples within 75 ms of t of value(filtered sample).
+    template <typename ValueOf>
+    double filteredWindow(std::int32_t t, ValueOf valueOf) const;
 
     IyufDatasetSettings* FSettings;
     TyufIndexedSensorStore<RyufAccelerometerSample> FAccelerometer;
-    TyufChunkedStore<RyufAccelerometerFiltered> FAccelerometerFiltered;
+    // Checkpoint k: the gravity before sample k x cGravityStep (checkpoint 0 is not used: the first
+    // sample starts the gravity).
+    TyufChunkedStore<RyufAccelerometerFilteringData> FGravity;
     RyufAccelerometerFilteringData FAccelerometerFilteringData; // recording thread
     TyufIndexedSensorStore<RyufMUCOSample> FMUCOAccelerometer;
     TyufIndexedSensorStore<RyufMUCOSample> FMUCOGyrometer;

@@ -574,10 +574,7 @@ public:
     {
         return FMotion.Accelerometer().Samples.get(i);
     }
-    const RyufAccelerometerFiltered& AccelerometerFiltered(std::int32_t i) const
-    {
-        return FMotion.AccelerometerFiltered().get(i);
-    }
+    RyufAccelerometerFiltered AccelerometerFiltered(std::int32_t i) const { return FMotion.AccelerometerFiltered(i); }
     RyufAccelerometerFilteringData& AccelerometerFilteringData() { return FMotion.FilteringData(); }
     TyufIndexedSensorStore<RyufAccelerometerSample>& AccelerometerStore() { return FMotion.Accelerometer(); }
     // The motion-unit store of a sensor type (nullptr for mucoNone).

@@ -369,7 +369,6 @@ void TyufTransponderData::AppendTransponderData(std::int32_t aTimeOffestInMS, Ty
 
     // accelerometer and motion unit
     appendSensorSamples(FMotion.Accelerometer(), aTP->FMotion.Accelerometer(), aTimeOffestInMS, duration);
-    FMotion.AccelerometerFiltered().setCapacity(FMotion.Accelerometer().Capacity());
     appendSensorSamples(FMotion.MUCOAccelerometer(), aTP->FMotion.MUCOAccelerometer(), aTimeOffestInMS, duration);
     appendSensorSamples(FMotion.MUCOGyrometer(), aTP->FMotion.MUCOGyrometer(), aTimeOffestInMS, duration);
     appendSensorSamples(FMotion.MUCOMagnetometer(), aTP->FMotion.MUCOMagnetometer(), aTimeOffestInMS, duration);

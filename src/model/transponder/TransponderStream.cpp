@@ -918,9 +918,6 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
                     type = r.u8();
             }
             readSensorSamples(r, FMotion.Accelerometer().Samples, a, "accelerometer samples");
-            FMotion.AccelerometerFiltered().clear();
-            FMotion.AccelerometerFiltered().setCapacity(a);
-            FMotion.AccelerometerFiltered().setCount(a);
             TyufSensorIdx10Hz& index = FMotion.Accelerometer().Idx10Hz;
             const std::int32_t sessionSlots = duration / 100 + 1;
             if (a > 0) {
