@@ -1,10 +1,11 @@
-// Rebuilding the indexes of a whole session: 30 transponders with 90 minutes of 25 Hz samples
-// each, as tasks on a thread pool of 1, 2, 4, ... threads (simple path, no database, the null
-// calculation). Reports the wall time of one rebuild of all 30 and the speed-up over one thread,
-// with the dataset's position statistics (counted per thread) and, for comparison, without any;
-// and with the analysis engine's calculation (a dataset with a database and a plain definition,
-// so that the rebuild replays the calculation every 10 ms).
-// Also: the lap detector over the same 90 minutes on a running track.
+// Rebuilding the indexes of a whole session: 30 transponders with 2 hours of 25 Hz samples each,
+// as tasks on a thread pool of 1, 2, 4, ... 32 threads (simple path, no database, the null
+// calculation). Reports the wall time of one rebuild of all 30, the speed-up over one thread and
+// the share of the full recompute's 3 s budget it takes (the analysis engine gets the rest), with
+// the dataset's position statistics (counted per thread) and, for comparison, without any; and
+// with the analysis engine's calculation (a dataset with a database and a plain definition, so
+// that the rebuild replays the calculation every 10 ms).
+// Also: the lap detector over 90 minutes on a running track.
 
 #include "model/field/Field.h"
 #include "model/transponder/RebuildTasks.h"
@@ -26,8 +27,10 @@
 namespace yuf {
 namespace {
 
-constexpr std::int32_t cSessionMS = 90 * 60 * 1000;
+constexpr std::int32_t cSessionMS = 120 * 60 * 1000;
+constexpr std::int32_t cLapSessionMS = 90 * 60 * 1000;
 constexpr int cTransponders = 30;
+constexpr double cRecomputeBudgetSeconds = 3.0;
 
 // For comparison: a dataset that counts no position statistics.
 class NoStatisticsDataset : public test::FakeDataset {
@@ -96,15 +99,16 @@ void BM_RebuildSession(benchmark::State& state)
     state.counters["wall_s"] = seconds;
     if (gOneThreadSeconds > 0)
         state.counters["speedup"] = gOneThreadSeconds / seconds;
+    state.counters["budget_share"] = seconds / cRecomputeBudgetSeconds;
     state.counters["slots_per_s"] =
         benchmark::Counter(static_cast<double>(cTransponders) * (cSessionMS / 100 + 1) / seconds);
 }
 BENCHMARK_TEMPLATE(BM_RebuildSession, test::FakeDataset)
-    ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(30)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_RebuildSession, test::EngineDataset)
     ->Arg(1)->Arg(8)->Arg(16)->Arg(32)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_RebuildSession, NoStatisticsDataset)
-    ->Arg(1)->Arg(30)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Arg(1)->Arg(32)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The lap and sector detector over 90 minutes of one transponder on a running track.
 void BM_LapDetectorSession(benchmark::State& state)
@@ -123,12 +127,12 @@ void BM_LapDetectorSession(benchmark::State& state)
     field.addSectorDef({3, 250001, 386194, "c"});
     test::FakeDataset ds;
     ds.field = &field;
-    ds.duration = cSessionMS;
+    ds.duration = cLapSessionMS;
     TyufTransponderData tp(&ds, false);
     tp.SetSpeedFrameInterval(500);
     // Round the oval's measure line at 8 m/s (straights of 80 m, bends of radius 36 m).
     const double bend = (386194 - 160000) / 2.0;
-    for (std::int32_t t = 0; t <= cSessionMS; t += 40) {
+    for (std::int32_t t = 0; t <= cLapSessionMS; t += 40) {
         const double a = std::fmod(t * 8.0, 386194.0); // mm from the start of the front straight
         double x, y;
         if (a < 80000) {
@@ -153,7 +157,7 @@ void BM_LapDetectorSession(benchmark::State& state)
         tp.RecalculateLapsAndSectors();
     state.counters["laps"] = tp.getLapCount();
     state.counters["steps_per_s"] =
-        benchmark::Counter(static_cast<double>(cSessionMS / 100), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(static_cast<double>(cLapSessionMS / 100), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_LapDetectorSession)->Unit(benchmark::kMillisecond);
 

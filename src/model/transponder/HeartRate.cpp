@@ -139,7 +139,7 @@ std::int32_t TyufHeartRateStore::Locate(std::int32_t key) const
     return 0;
 }
 
-void TyufHeartRateStore::Store(const RyufHeartbeatSample& sample, TyufRankedMutex& moveLock)
+void TyufHeartRateStore::Store(const RyufHeartbeatSample& sample, TyufRankedSharedMutex& moveLock)
 {
     const std::int32_t count = FSamples.count();
     while (FSamples.capacity() < count + 1)
@@ -157,7 +157,7 @@ void TyufHeartRateStore::Store(const RyufHeartbeatSample& sample, TyufRankedMute
         return;
     }
     // Older than the newest stored sample: put it in order, so that every search stays valid.
-    std::lock_guard<TyufRankedMutex> lock(moveLock);
+    std::lock_guard<TyufRankedSharedMutex> lock(moveLock);
     auto timeOf = [this](std::int32_t i) { return FSamples.get(i).TimeStampInMS(); };
     const std::int32_t p = orderedInsertPosition(FSamples, count, t, timeOf);
     insertIntoStore(FSamples, count, p, sample);
@@ -166,14 +166,14 @@ void TyufHeartRateStore::Store(const RyufHeartbeatSample& sample, TyufRankedMute
     FSamples.setCount(count + 1);
 }
 
-void TyufHeartRateStore::Add(std::int32_t t, std::int32_t interval, std::uint8_t type, TyufRankedMutex& moveLock)
+void TyufHeartRateStore::Add(std::int32_t t, std::int32_t interval, std::uint8_t type, TyufRankedSharedMutex& moveLock)
 {
     if (t < 0)
         return;
     Store(RyufHeartbeatSample::Make(t, type, static_cast<std::uint16_t>(interval)), moveLock);
 }
 
-void TyufHeartRateStore::AddBPM(std::int32_t t, std::uint16_t bpm, std::uint8_t type, TyufRankedMutex& moveLock)
+void TyufHeartRateStore::AddBPM(std::int32_t t, std::uint16_t bpm, std::uint8_t type, TyufRankedSharedMutex& moveLock)
 {
     if (bpm < 30 || bpm > 250)
         return;

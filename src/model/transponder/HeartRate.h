@@ -112,11 +112,11 @@ public:
     // The sample at or before key (0 when none).
     std::int32_t Locate(std::int32_t key) const;
     // Appends the sample, or puts one older than the newest in its place (under moveLock).
-    void Store(const RyufHeartbeatSample& sample, TyufRankedMutex& moveLock);
+    void Store(const RyufHeartbeatSample& sample, TyufRankedSharedMutex& moveLock);
     // Appends a raw sample (time t, data word = interval, the type; spike mark 0).
-    void Add(std::int32_t t, std::int32_t interval, std::uint8_t type, TyufRankedMutex& moveLock);
+    void Add(std::int32_t t, std::int32_t interval, std::uint8_t type, TyufRankedSharedMutex& moveLock);
     // Appends a bpm reading (30..250) as a beat interval in ms following the previous interval.
-    void AddBPM(std::int32_t t, std::uint16_t bpm, std::uint8_t type, TyufRankedMutex& moveLock);
+    void AddBPM(std::int32_t t, std::uint16_t bpm, std::uint8_t type, TyufRankedSharedMutex& moveLock);
     // Import framing: count 0 with capacity n (entries cleared); shrink to the count.
     void Clear(std::int32_t n);
     void FinalizeImport();

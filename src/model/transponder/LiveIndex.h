@@ -113,7 +113,7 @@ public:
     // Temporary and chronic fatigue of slot k from the distance totals.
     void CalcFatigueAt(std::int32_t k);
 
-    TyufRankedMutex& RunLock() const { return FRunLock; }
+    TyufRankedSharedMutex& RunLock() const { return FRunLock; }
     TyufRankedMutex& GrowthLock() const { return FGrowthLock; }
     std::size_t AllocatedBytes() const { return FSlots.allocatedBytes() + FMIPDist1Hz.allocatedBytes(); }
 
@@ -126,7 +126,7 @@ private:
     std::int32_t FPreliminaryIndex = 0;
     std::int32_t FPreparedSecond = -1; // recording thread
     std::atomic<bool> FRebuilding{false};
-    mutable TyufRankedMutex FRunLock{TyufLockRank::LiveUpdate};
+    mutable TyufRankedSharedMutex FRunLock{TyufLockRank::LiveUpdate};
     mutable TyufRankedMutex FGrowthLock{TyufLockRank::IndexGrowth};
 };
 

@@ -60,7 +60,7 @@ void TyufTransponderData::storeRawSampleInOrder(const RyufRawSample& sample)
     }
     // Older than the newest sample: put it in its place so that every search stays valid. Samples
     // move, so this waits until the updater thread is not reading.
-    std::lock_guard<TyufRankedMutex> lock(FIndex.RunLock());
+    std::lock_guard<TyufRankedSharedMutex> lock(FIndex.RunLock());
     const std::int32_t p = FStore.InsertInOrder(sample);
     FIndex.FollowInsertion(t / 100, lastTime / 100, p);
     invalidatePositionCache();
@@ -152,7 +152,7 @@ void TyufTransponderData::updateLiveIndex()
 {
     if (SampleCount() <= 0)
         return;
-    std::lock_guard<TyufRankedMutex> live(FIndex.RunLock());
+    std::lock_guard<TyufRankedSharedMutex> live(FIndex.RunLock());
     FIndex.Update(FCalculation.get(), getLastSampleTime(), durationInMS(), FSession ? FSession->LiveIndexCalcDelay() : 0,
                   FSpeedFrameInterval);
 }

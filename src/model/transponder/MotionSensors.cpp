@@ -45,7 +45,7 @@ std::int32_t searchAtOrBefore(std::int32_t count, std::int32_t key, TimeOf timeO
 // 100 ms index: skipped slots before the new slot point at the previous sample. afterWrite(p,
 // newCount, inserted) runs once the sample is at p and before the new count is published.
 template <typename T, typename AfterWrite>
-void addIndexedSample(TyufIndexedSensorStore<T>& st, std::int32_t t, const T& sample, TyufRankedMutex& moveLock,
+void addIndexedSample(TyufIndexedSensorStore<T>& st, std::int32_t t, const T& sample, TyufRankedSharedMutex& moveLock,
                       AfterWrite afterWrite)
 {
     const std::int32_t count = st.Samples.count();
@@ -66,7 +66,7 @@ void addIndexedSample(TyufIndexedSensorStore<T>& st, std::int32_t t, const T& sa
         st.Samples.setCount(count + 1);
         return;
     }
-    std::lock_guard<TyufRankedMutex> lock(moveLock);
+    std::lock_guard<TyufRankedSharedMutex> lock(moveLock);
     auto timeOf = [&st](std::int32_t i) { return st.Samples.get(i).TimeStampInMS(); };
     const std::int32_t p = orderedInsertPosition(st.Samples, count, t, timeOf);
     insertIntoStore(st.Samples, count, p, sample);
@@ -115,7 +115,7 @@ double sensorAxisAt(const TyufIndexedSensorStore<T>& st, std::int32_t t, ValueOf
 // ---- appending ---------------------------------------------------------------------------------------------
 
 void TyufMotionSensors::AddAccelerometerSample(std::int32_t t, std::int8_t x, std::int8_t y, std::int8_t z, bool amt8G,
-                                               TyufRankedMutex& moveLock)
+                                               TyufRankedSharedMutex& moveLock)
 {
     if (t < 0)
         return;
@@ -130,7 +130,7 @@ void TyufMotionSensors::AddAccelerometerSample(std::int32_t t, std::int8_t x, st
 }
 
 void TyufMotionSensors::AddMUCOSample(TyufSensorType type, std::int32_t t, std::int8_t x, std::int8_t y, std::int8_t z,
-                                      TyufRankedMutex& moveLock)
+                                      TyufRankedSharedMutex& moveLock)
 {
     TyufIndexedSensorStore<RyufMUCOSample>* st = MUCOStore(type);
     if (!st || t < 0)

@@ -136,9 +136,9 @@ public:
     // ---- appending
     // Appends (or puts in order) one sample, filters it and extends the 100 ms index.
     void AddAccelerometerSample(std::int32_t t, std::int8_t x, std::int8_t y, std::int8_t z, bool amt8G,
-                                TyufRankedMutex& moveLock);
+                                TyufRankedSharedMutex& moveLock);
     void AddMUCOSample(TyufSensorType type, std::int32_t t, std::int8_t x, std::int8_t y, std::int8_t z,
-                       TyufRankedMutex& moveLock);
+                       TyufRankedSharedMutex& moveLock);
     void AddBatterySample(const RyufBatterySample& b);
 
     // ---- gravity filter

@@ -28,14 +28,6 @@ void RyufRawSample::SetValues(std::int32_t aTimeStampInMS, std::int32_t aXinMM, 
     val5 = static_cast<std::uint32_t>(aDistanceMM) & 0x0FFFFFFFu;
 }
 
-TyufDataStatus RyufRawSample::getStatus() const
-{
-    const auto stored = static_cast<TyufDataStatus>(val1 & cStatusMask);
-    if (stored == ldsOK && XinMM() == 0 && YinMM() == 0)
-        return ldsAllZeroCoords;
-    return stored;
-}
-
 void RyufRawSample::SetStatus(TyufDataStatus aValue)
 {
     const std::uint32_t cur = val1 & cStatusMask;
@@ -51,13 +43,6 @@ void RyufRawSample::SetStatus(TyufDataStatus aValue)
     if (cur >= 1 && cur <= 3)
         return; // nor overwritten
     val1 |= value;
-}
-
-std::int32_t RyufRawSample::TimeStampInMS() const
-{
-    if ((val1 & cStatusMask) == ldsBeforeBeginDts) // the same as getStatus(): only 0 reads differently
-        return 0;
-    return static_cast<std::int32_t>((val1 >> 4) / 10u);
 }
 
 void RyufRawSample::SetTimeStampInMS(std::int32_t aTimeStampInMS)

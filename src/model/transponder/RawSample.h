@@ -34,11 +34,23 @@ struct RyufRawSample {
                    std::int32_t aSignal, std::int32_t aDistanceMM, std::int32_t aSpeedMMSec,
                    std::int32_t anAccelMMss);
 
-    TyufDataStatus getStatus() const;
+    TyufDataStatus getStatus() const
+    {
+        const auto stored = static_cast<TyufDataStatus>(val1 & 0xFu);
+        if (stored == ldsOK && XinMM() == 0 && YinMM() == 0)
+            return ldsAllZeroCoords;
+        return stored;
+    }
     void SetStatus(TyufDataStatus aValue);
     TyufDataStatus Status() const { return getStatus(); }
 
-    std::int32_t TimeStampInMS() const;
+    // A sample before the session's start (status ldsBeforeBeginDts) reads time 0.
+    std::int32_t TimeStampInMS() const
+    {
+        if ((val1 & 0xFu) == ldsBeforeBeginDts)
+            return 0;
+        return static_cast<std::int32_t>((val1 >> 4) / 10u);
+    }
     void SetTimeStampInMS(std::int32_t aTimeStampInMS);
     void AddTimeInMS(std::int32_t aTimeInMS);
 

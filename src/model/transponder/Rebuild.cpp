@@ -1,13 +1,22 @@
-// Rebuilding everything a transponder derives from its samples: sensor indexes, the filtered
-// accelerometer data, the 100 ms index (sample links, positions, on-field flags, running totals),
-// the per-second metabolic-power table, the bin indexes, laps and sectors.
+// Rebuilding everything a transponder derives from its samples: sensor indexes, the gravity
+// filter of the accelerometer, the 100 ms index (sample links, positions, on-field flags, running
+// totals), the per-second metabolic-power table, the bin indexes, laps and sectors.
+//
+// The simple path (no analysis replay) runs in segments of slots that need nothing of each other:
+// each segment computes the positions it needs once (no cache, no lock), the steps of the speed
+// grid once, and writes per slot what the slot adds to the running totals; the end turns those
+// into running totals. Every value is computed by the same operations in the same order as the
+// transponder's own figures (calcPosition, calcSpeed, calcAcceleration), so the slots equal theirs.
 
 #include "model/transponder/TransponderData.h"
 
+#include "model/transponder/SpeedFigures.h"
+#include "shared/geometry/Geometry.h"
 #include "shared/log/Logger.h"
 #include "shared/types/MathSupport.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -27,33 +36,220 @@ constexpr double cAccelerometerFilterFactor = 0.8;
 // Time step of the replayed calculation (ms).
 constexpr std::int32_t cRebuildTimeFrameMS = 10;
 
-// Sets the flag for the lifetime of the guard, also when an error ends the rebuild.
-class RebuildFlag {
+// Positions of one transponder as calcPosition gives them (time clamped to the session), each
+// computed once while the segment's times pass by: a ring of recent times, keyed by the time.
+class PositionMemo {
 public:
-    explicit RebuildFlag(TyufTransponderData& tp) : tp_(tp) { tp_.SetRebuildingIndexes(true); }
-    ~RebuildFlag() { tp_.SetRebuildingIndexes(false); }
-    RebuildFlag(const RebuildFlag&) = delete;
-    RebuildFlag& operator=(const RebuildFlag&) = delete;
+    PositionMemo(const TyufPositionSolver& solver, std::int32_t duration) : solver_(solver), duration_(duration)
+    {
+        for (Entry& e : ring_)
+            e.t = std::numeric_limits<std::int32_t>::min();
+    }
+
+    RyufCalculatedPosition at(std::int32_t t)
+    {
+        Entry& e = ring_[static_cast<std::size_t>(t) & cMask];
+        if (e.t != t) {
+            e.t = t;
+            e.p = solver_.Compute(std::clamp(t, 0, std::max(0, duration_)));
+        }
+        return e.p;
+    }
 
 private:
+    static constexpr std::size_t cSize = 8192; // more than every time a speed window spans
+    static constexpr std::size_t cMask = cSize - 1;
+    struct Entry {
+        std::int32_t t;
+        RyufCalculatedPosition p;
+    };
+    const TyufPositionSolver& solver_;
+    const std::int32_t duration_;
+    std::array<Entry, cSize> ring_;
+};
+
+// calcSpeed (with validity, the transponder's own frame) and calcAcceleration over memoised
+// positions: the steps between consecutive valid points of the 50 ms grid are computed once and
+// added in the order calcSpeed adds them.
+class SpeedSource {
+public:
+    SpeedSource(TyufTransponderData& tp, PositionMemo& positions, std::int32_t duration, std::int32_t maxSpeed)
+        : tp_(tp), positions_(positions), duration_(duration), frame_(tp.SpeedFrameInterval()),
+          accelFrame_(tp.AccelFrameInterval()), lastSample_(tp.getLastSampleTime()), ball_(tp.Role() == roleBall),
+          maxSpeed_(maxSpeed), sensor_(tp.GetUseSensorSpeed())
+    {
+        for (GridEntry& e : grid_)
+            e.g = std::numeric_limits<std::int32_t>::min();
+        for (SpeedEntry& e : speeds_)
+            e.t = std::numeric_limits<std::int32_t>::min();
+    }
+
+    double speed(std::int32_t t, bool& valid)
+    {
+        SpeedEntry& e = speeds_[static_cast<std::size_t>(t) & cSpeedMask];
+        if (e.t != t) {
+            e.t = t;
+            e.value = computeSpeed(t, e.valid);
+        }
+        valid = e.valid;
+        return e.value;
+    }
+
+    double acceleration(std::int32_t t)
+    {
+        const std::int32_t f = accelFrame_;
+        if (f <= 0 || lastSample_ < f)
+            return 0;
+        std::int32_t t1 = t - f;
+        std::int32_t t2 = t + f;
+        if (t1 < 0) {
+            t1 = 0;
+            t2 = f;
+        }
+        if (t2 > lastSample_) {
+            t1 = std::max(0, lastSample_ - f);
+            t2 = lastSample_;
+        }
+        bool valid1 = false, valid2 = false;
+        const double s1 = speed(t1, valid1);
+        const double s2 = speed(t2, valid2);
+        if (!valid1 || !valid2)
+            return 0;
+        return (s2 - s1) / (2.0 * f / 1000.0);
+    }
+
+private:
+    // A point of the 50 ms grid: its position and, once asked, the step from the grid's previous
+    // valid point to it.
+    struct GridEntry {
+        std::int32_t g;
+        bool stepKnown;
+        bool used;
+        double step;
+    };
+    struct SpeedEntry {
+        std::int32_t t;
+        bool valid;
+        double value;
+    };
+
+    double step(const RyufCalculatedPosition& a, const RyufCalculatedPosition& b, bool& used) const
+    {
+        used = false;
+        if (!SpeedPairUsable(a, b))
+            return 0; // a pair that is not usable adds nothing (calcSpeed skips it)
+        return SpeedStepAdded(DistanceBetweenPos(a, b), ball_, maxSpeed_, used);
+    }
+
+    double computeSpeed(std::int32_t t, bool& valid)
+    {
+        valid = false;
+        try {
+            if (sensor_)
+                return tp_.calcSpeedRAW(t, valid);
+            const std::int32_t frame = frame_;
+            if (frame <= 0 || duration_ - 1 < frame)
+                return 0;
+            const std::int32_t first = std::max(0, t - frame);
+            const std::int32_t last = std::min(duration_ - 1, t + frame);
+            if (last < first)
+                return 0;
+            double sum = 0;
+            bool anyUsed = false;
+            // The previous valid point: none, the window's first time, or a grid point.
+            enum class Prev { None, First, Grid } prevKind = Prev::None;
+            std::int32_t prevTime = 0;
+            const RyufCalculatedPosition pf = positions_.at(first);
+            if (pf.OnField) {
+                prevKind = Prev::First;
+                prevTime = first;
+            }
+            std::int32_t g = ((first + 25) + 49) / 50 * 50;
+            if (first + 25 < 0)
+                g = 0;
+            for (; g < last - 25; g += 50) {
+                const RyufCalculatedPosition p = positions_.at(g);
+                if (!p.OnField)
+                    continue;
+                bool used = false;
+                double add = 0;
+                if (prevKind == Prev::Grid) {
+                    // The grid's previous valid point lies in this window: the shared step.
+                    GridEntry& e = grid_[static_cast<std::size_t>(g / 50) & cGridMask];
+                    if (e.g != g || !e.stepKnown) {
+                        e.g = g;
+                        e.step = step(positions_.at(prevTime), p, e.used);
+                        e.stepKnown = true;
+                    }
+                    add = e.step;
+                    used = e.used;
+                } else if (prevKind == Prev::First) {
+                    add = step(positions_.at(prevTime), p, used);
+                }
+                if (prevKind != Prev::None && used) {
+                    sum += add;
+                    anyUsed = anyUsed || used;
+                }
+                prevKind = Prev::Grid;
+                prevTime = g;
+            }
+            const RyufCalculatedPosition pl = positions_.at(last);
+            if (pl.OnField && prevKind != Prev::None) {
+                const RyufCalculatedPosition pp = positions_.at(prevTime);
+                if (SpeedPairUsable(pp, pl)) {
+                    bool used = false;
+                    sum += SpeedStepAdded(DistanceBetweenPos(pp, pl), ball_, maxSpeed_, used);
+                    anyUsed = anyUsed || used;
+                }
+            }
+            const double speed = sum / (2.0 * frame / 1000.0);
+            if (!std::isfinite(speed))
+                return 0;
+            if (!ball_ && speed > maxSpeed_)
+                return 0;
+            valid = anyUsed;
+            return speed;
+        } catch (...) {
+            valid = false;
+            return 0;
+        }
+    }
+
+    static constexpr std::size_t cGridSize = 1024;
+    static constexpr std::size_t cGridMask = cGridSize - 1;
+    static constexpr std::size_t cSpeedSize = 2048;
+    static constexpr std::size_t cSpeedMask = cSpeedSize - 1;
+
     TyufTransponderData& tp_;
+    PositionMemo& positions_;
+    const std::int32_t duration_;
+    const std::int32_t frame_;
+    const std::int32_t accelFrame_;
+    const std::int32_t lastSample_;
+    const bool ball_;
+    const std::int32_t maxSpeed_;
+    const bool sensor_;
+    std::array<GridEntry, cGridSize> grid_;
+    std::array<SpeedEntry, cSpeedSize> speeds_;
 };
 
 } // namespace
 
-bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
+// ---- the phases ---------------------------------------------------------------------------------------
+
+TyufTransponderData::RyufRebuildPlan TyufTransponderData::beginRebuild(bool aCanAccessDatabase,
+                                                                      std::int32_t segmentSlots)
 {
+    RyufRebuildPlan plan;
     if (FDataSource == dscManualData)
-        return true;
+        return plan;
     if (FSession && FSession->Recording()) {
         Logger().LogMessage(QStringLiteral("Transponder %1 (%2): indexes are not rebuilt while the session is recorded")
-                   .arg(FTPid)
-                   .arg(FAthleteName));
-        return false;
+                                .arg(FTPid)
+                                .arg(FAthleteName));
+        plan.Refused = true;
+        return plan;
     }
-    // The live update waits for the rebuild (and a rebuild for a live update that runs).
-    std::lock_guard<TyufRankedMutex> live(FIndex.RunLock());
-    RebuildFlag flag(*this);
     invalidatePositionCache();
     FCalculation.reset();
 
@@ -75,14 +271,12 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
                 FCalculation->AddAgility(agility->GetDefinition(i));
     }
 
-    const auto resetBins = [this, def](std::int32_t seconds) { FIndex.ResetBins(seconds, def); };
-
     const std::int32_t count = SampleCount();
     if (count <= 0) {
         SetSampleIdx10HzCapacity(0);
-        FIndex.MIPTable().setCapacity(0);
-        resetBins(0);
-        return true;
+        FIndex.SetMIPCapacity(0);
+        FIndex.ResetBins(0, def);
+        return plan;
     }
 
     // Slots and rows up to the last sample (existing ones keep their contents).
@@ -90,14 +284,14 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
     const std::int32_t slotCount = L / 100 + 1;
     SetSampleIdx10HzCapacity(slotCount);
     const std::int32_t seconds = L / 1000 + 1;
-    FIndex.MIPTable().setCapacity(seconds);
+    FIndex.SetMIPCapacity(seconds);
     for (std::int32_t n = 0; n < slotCount; ++n) {
         RyufSampleIdx10Hz& slot = FIndex.Slot(n);
         slot.SetOnfield(false);
         slot.LastSampleIndex = -1;
     }
     SetLiveUpdateTimestamp(slotCount * 100);
-    resetBins(seconds);
+    FIndex.ResetBins(seconds, def);
 
     // Sample links: each slot the last sample of its 100 ms.
     for (std::int32_t i = 0; i < count; ++i) {
@@ -106,26 +300,38 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
             FIndex.Slot(t / 100).LastSampleIndex = i;
     }
 
-    // Positions at every slot start (the one after the last slot too, for its on-field test).
-    std::vector<RyufCalculatedPosition> pos(static_cast<std::size_t>(slotCount) + 1);
-    std::vector<char> inBox(pos.size());
-    for (std::int32_t n = 0; n <= slotCount; ++n) {
-        pos[static_cast<std::size_t>(n)] = calcPosition(n * 100);
-        inBox[static_cast<std::size_t>(n)] = isOnField(pos[static_cast<std::size_t>(n)]);
-    }
-    for (std::int32_t n = 0; n < slotCount; ++n) {
-        const RyufCalculatedPosition& p = pos[static_cast<std::size_t>(n)];
+    plan.Run = true;
+    plan.SlotCount = slotCount;
+    IyufCalculation* calc = FCalculation.get();
+    plan.CalculationPath = FRole != roleBall && calc && FSession && FSession->GetDatabase() &&
+                           FSession->DBAnalyzeDefinitions();
+    // The replay of the calculation runs in time order: one segment.
+    const std::int32_t size = plan.CalculationPath ? slotCount : std::max(1, segmentSlots);
+    for (std::int32_t first = 0; first < slotCount; first += size)
+        plan.Segments.emplace_back(first, std::min(slotCount, first + size) - 1);
+    return plan;
+}
+
+void TyufTransponderData::rebuildSegment(const RyufRebuildPlan& plan, std::size_t k)
+{
+    const auto [a, b] = plan.Segments.at(k);
+    const std::int32_t duration = durationInMS();
+    PositionMemo positions(FPositions, duration);
+    SpeedSource speeds(*this, positions, duration, datasetMaxSpeed());
+
+    // Positions and on-field flags of the slots (each slot also looks at the next slot's start).
+    for (std::int32_t n = a; n <= b; ++n) {
+        const std::int32_t t = n * 100;
+        const RyufCalculatedPosition p = positions.at(t);
         RyufSampleIdx10Hz& slot = FIndex.Slot(n);
         slot.XinMM = RoundClamped<std::int32_t>(p.XinM * 1000);
         slot.YinMM = RoundClamped<std::int32_t>(p.YinM * 1000);
         slot.ZinMM = RoundClamped<std::int32_t>(p.ZinM * 1000);
-        const std::int32_t t = n * 100;
         const std::int32_t nearest = std::max(0, getSampleIndex(t));
         const bool recent = std::abs(t - sampleTime(nearest)) <= cOnFieldSampleRangeInMS;
-        slot.SetOnfield(inBox[static_cast<std::size_t>(n)] && inBox[static_cast<std::size_t>(n) + 1] && recent);
+        slot.SetOnfield(isOnField(p) && isOnField(positions.at(t + 100)) && recent);
     }
-
-    {
+    if (a == 0) {
         RyufSampleIdx10Hz& s0 = FIndex.Slot(0);
         s0.CumDistanceInMM = 0;
         s0.CumHIDInMM = 0;
@@ -144,26 +350,15 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
     }
 
     IyufCalculation* calc = FCalculation.get();
-    const bool calculationPath = FRole != roleBall && calc && FSession && FSession->GetDatabase() &&
-                                 FSession->DBAnalyzeDefinitions();
-    const std::int32_t step = calc && calc->FTimeFrame() > 0 ? calc->FTimeFrame() : cRebuildTimeFrameMS;
-    std::int32_t c = 0; // next time of the replayed calculation
-
-    std::int32_t interval = FSettings ? FSettings->DistanceInterval() : 20;
-    if (interval <= 0)
-        interval = 20; // a step of 0 would never advance
-    std::int32_t tau = 0;
-    RyufCalculatedPosition prev = pos[0];
-    bool prevOn = inBox[0] != 0;
-    const bool showSpikes = datasetShowHBSpikes();
-
-    for (std::int32_t n = 1; n < slotCount; ++n) {
-        const std::int32_t e = n * 100;
-        RyufSampleIdx10Hz& slot = FIndex.Slot(n);
-        const RyufSampleIdx10Hz& before = FIndex.Get(n - 1);
-        slot.CumDistanceInMM = before.CumDistanceInMM.load();
-        slot.CumEnergyConsumption = before.CumEnergyConsumption.load();
-        if (calculationPath) {
+    if (plan.CalculationPath) {
+        const std::int32_t step = calc->FTimeFrame() > 0 ? calc->FTimeFrame() : cRebuildTimeFrameMS;
+        std::int32_t c = 0; // next time of the replayed calculation
+        for (std::int32_t n = std::max(1, a); n <= b; ++n) {
+            const std::int32_t e = n * 100;
+            RyufSampleIdx10Hz& slot = FIndex.Slot(n);
+            const RyufSampleIdx10Hz& before = FIndex.Get(n - 1);
+            slot.CumDistanceInMM = before.CumDistanceInMM.load();
+            slot.CumEnergyConsumption = before.CumEnergyConsumption.load();
             while (c <= e) {
                 calc->ProcessTimeFrame(c, false);
                 c += step;
@@ -178,37 +373,95 @@ bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
             SetLiveUpdateTimestamp(live);
             if (n % 10 == 0)
                 FIndex.WriteSecond(*calc, e);
-            continue;
         }
-        for (tau += interval; tau <= e; tau += interval) {
-            const RyufCalculatedPosition q = calcPosition(tau);
+        return;
+    }
+
+    // The simple path: the distance and energy each slot adds (summed into running totals at the
+    // end), and the speed, acceleration and heart rate of the slot's last valid sample time.
+    std::int32_t interval = FSettings ? FSettings->DistanceInterval() : 20;
+    if (interval <= 0)
+        interval = 20; // a step of 0 would never advance
+    const bool showSpikes = datasetShowHBSpikes();
+    const std::int32_t firstSlot = std::max(1, a);
+    // Sample times run over every multiple of the interval; the first one after the previous slot.
+    std::int32_t tau = ((firstSlot - 1) * 100 / interval + 1) * interval;
+    RyufCalculatedPosition prev = positions.at(tau - interval);
+    bool prevOn = isOnField(prev);
+    for (std::int32_t n = firstSlot; n <= b; ++n) {
+        const std::int32_t e = n * 100;
+        RyufSampleIdx10Hz& slot = FIndex.Slot(n);
+        std::int32_t distance = 0;
+        std::int32_t energy = 0;
+        for (; tau <= e; tau += interval) {
+            const RyufCalculatedPosition q = positions.at(tau);
             const bool qOn = isOnField(q);
             if (qOn && prevOn) {
                 const double d = std::hypot(q.XinM - prev.XinM, q.YinM - prev.YinM);
                 if (d / (interval / 1000.0) < cMaxDistanceSpeed)
-                    slot.CumDistanceInMM += RoundClamped<std::int32_t>(d * 1000);
+                    distance = static_cast<std::int32_t>(static_cast<std::uint32_t>(distance) +
+                                                         static_cast<std::uint32_t>(RoundClamped<std::int32_t>(d * 1000)));
             }
             bool valid = false;
-            const double speed = calcSpeed(tau, valid, 0);
+            const double speed = speeds.speed(tau, valid);
             if (valid) {
-                const double accel = calcAcceleration(tau);
+                const double accel = speeds.acceleration(tau);
                 slot.FSpeedMMS = RoundClamped<std::uint16_t>(speed * 1000);
                 slot.FAcceleration = RoundClamped<std::int16_t>(accel * 1000);
                 if (n > 12 && FRole != roleBall) {
                     slot.FHeartbeat = RoundClamped<std::uint16_t>(calcHeartbeat(tau, showSpikes) * 100);
-                    slot.CumEnergyConsumption += RoundClamped<std::int32_t>(
-                        calcEnergy(speed, accel, cSimpleEnergyCostFactor) * interval / 1000.0 * FAthleteWeight);
+                    energy = static_cast<std::int32_t>(
+                        static_cast<std::uint32_t>(energy) +
+                        static_cast<std::uint32_t>(RoundClamped<std::int32_t>(
+                            calcEnergy(speed, accel, cSimpleEnergyCostFactor) * interval / 1000.0 * FAthleteWeight)));
                 }
             }
             prevOn = qOn;
             prev = q;
         }
-        tau -= interval; // the last sample time taken
+        slot.CumDistanceInMM = distance;
+        slot.CumEnergyConsumption = energy;
     }
+}
 
-    if (calc)
+void TyufTransponderData::endRebuild(const RyufRebuildPlan& plan)
+{
+    if (!plan.CalculationPath) {
+        // What each slot added, summed into running totals (with the 32-bit wrap of the totals).
+        for (std::int32_t n = 1; n < plan.SlotCount; ++n) {
+            RyufSampleIdx10Hz& slot = FIndex.Slot(n);
+            const RyufSampleIdx10Hz& before = FIndex.Get(n - 1);
+            slot.CumDistanceInMM = static_cast<std::int32_t>(static_cast<std::uint32_t>(before.CumDistanceInMM.load()) +
+                                                             static_cast<std::uint32_t>(slot.CumDistanceInMM.load()));
+            slot.CumEnergyConsumption =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(before.CumEnergyConsumption.load()) +
+                                          static_cast<std::uint32_t>(slot.CumEnergyConsumption.load()));
+        }
+    }
+    if (IyufCalculation* calc = FCalculation.get())
         calc->Finalize();
     RecalculateLapsAndSectors();
+}
+
+bool TyufTransponderData::rebuildIndexes(bool aCanAccessDatabase)
+{
+    if (FDataSource == dscManualData)
+        return true;
+    // The live update waits for the rebuild (and a rebuild for a live update that runs).
+    std::lock_guard<TyufRankedSharedMutex> live(FIndex.RunLock());
+    struct Flag {
+        TyufLiveIndex& index;
+        explicit Flag(TyufLiveIndex& i) : index(i) { index.SetRebuilding(true); }
+        ~Flag() { index.SetRebuilding(false); }
+    } flag(FIndex);
+    const RyufRebuildPlan plan = beginRebuild(aCanAccessDatabase);
+    if (plan.Refused)
+        return false;
+    if (!plan.Run)
+        return true;
+    for (std::size_t k = 0; k < plan.Segments.size(); ++k)
+        rebuildSegment(plan, k);
+    endRebuild(plan);
     return true;
 }
 

@@ -153,6 +153,24 @@ public:
     // update of the same transponder never run at once (the rebuild holds the live update's lock).
     bool rebuildIndexes(bool aCanAccessDatabase);
 
+    // The same rebuild in phases, so that the parts of one transponder can run on several threads
+    // (RebuildTasks): beginRebuild under the live update lock (exclusive); then every segment of
+    // the plan, each on any thread under the lock shared; then endRebuild under the lock
+    // (exclusive). A plan with Run false needs no more phases (manual data, refused, no samples).
+    struct RyufRebuildPlan {
+        bool Run = false;
+        bool Refused = false;
+        bool CalculationPath = false;
+        std::int32_t SlotCount = 0;
+        // Slot ranges [first, last] of the segments, in time order.
+        std::vector<std::pair<std::int32_t, std::int32_t>> Segments;
+    };
+    // Slots per segment of the simple path (ten minutes).
+    static constexpr std::int32_t cRebuildSegmentSlots = 6000;
+    RyufRebuildPlan beginRebuild(bool aCanAccessDatabase, std::int32_t segmentSlots = cRebuildSegmentSlots);
+    void rebuildSegment(const RyufRebuildPlan& plan, std::size_t k);
+    void endRebuild(const RyufRebuildPlan& plan);
+
     // ---- athlete and display properties (setters notify the dataset when the value changes) ----
     QString GetAthleteName() override { return FAthleteName; }
     void SetAthleteName(const QString& v);
@@ -658,7 +676,7 @@ public:
     // Held by updateLiveIndex for a whole run, and by the recording thread while it moves stored
     // samples to put a late one in order. Other threads that read samples during a recording
     // outside updateLiveIndex take it too when they need stable indexes.
-    TyufRankedMutex& LiveUpdateSection() { return FIndex.RunLock(); }
+    TyufRankedSharedMutex& LiveUpdateSection() { return FIndex.RunLock(); }
 
     // Record stream (TransponderStream.cpp) ----------------------------------------------------------
     // Layout written now; the reader takes the version byte of its container (session file or

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 namespace yuf {
@@ -87,6 +88,54 @@ private:
     const int FRank;
     const char* const FName;
     bool FCounted = false; // written and read by the owner only
+};
+
+// Exclusive for writers, shared for readers; both count as holding the rank.
+class TyufRankedSharedMutex {
+public:
+    explicit TyufRankedSharedMutex(RyufLockRank rank) : FRank(rank.Rank), FName(rank.Name) {}
+    TyufRankedSharedMutex(const TyufRankedSharedMutex&) = delete;
+    TyufRankedSharedMutex& operator=(const TyufRankedSharedMutex&) = delete;
+
+    void lock()
+    {
+        const bool counted = TyufLockRanks::Enter(FRank, FName);
+        FMutex.lock();
+        FCounted = counted;
+    }
+    bool try_lock()
+    {
+        if (!FMutex.try_lock())
+            return false;
+        FCounted = TyufLockRanks::Enter(FRank, FName);
+        return true;
+    }
+    void unlock()
+    {
+        const bool counted = FCounted;
+        FMutex.unlock();
+        if (counted)
+            TyufLockRanks::Leave(FRank);
+    }
+    // Shared holders keep their bookkeeping per thread: Enter before and Leave after.
+    void lock_shared()
+    {
+        TyufLockRanks::Enter(FRank, FName);
+        FMutex.lock_shared();
+    }
+    void unlock_shared()
+    {
+        FMutex.unlock_shared();
+        if (TyufLockRanks::Checking())
+            TyufLockRanks::Leave(FRank);
+    }
+    int Rank() const { return FRank; }
+
+private:
+    std::shared_mutex FMutex;
+    const int FRank;
+    const char* const FName;
+    bool FCounted = false; // exclusive owner only
 };
 
 class TyufRankedRecursiveMutex {
