@@ -8,6 +8,7 @@
 #include "model/field/Field.h"
 #include "model/transponder/RebuildTasks.h"
 #include "model/transponder/TransponderData.h"
+#include "shared/types/MathSupport.h"
 
 #include "model/support/FakeDataset.h"
 
@@ -22,16 +23,6 @@
 
 namespace yuf {
 namespace {
-
-template <typename T>
-T roundClamped(double v)
-{
-    if (std::isnan(v))
-        return T{0};
-    const double lo = static_cast<double>(std::numeric_limits<T>::min());
-    const double hi = static_cast<double>(std::numeric_limits<T>::max());
-    return static_cast<T>(std::nearbyint(std::clamp(v, lo, hi)));
-}
 
 struct Slot {
     std::int32_t x = 0, y = 0, z = 0, distance = 0, energy = 0;
@@ -55,9 +46,9 @@ std::vector<Slot> reference(TyufTransponderData& tp, test::FakeDataset& ds)
     for (std::int32_t n = 0; n < slotCount; ++n) {
         Slot& s = table[static_cast<std::size_t>(n)];
         const RyufCalculatedPosition& p = pos[static_cast<std::size_t>(n)];
-        s.x = roundClamped<std::int32_t>(p.XinM * 1000);
-        s.y = roundClamped<std::int32_t>(p.YinM * 1000);
-        s.z = roundClamped<std::int32_t>(p.ZinM * 1000);
+        s.x = RoundClamped<std::int32_t>(p.XinM * 1000);
+        s.y = RoundClamped<std::int32_t>(p.YinM * 1000);
+        s.z = RoundClamped<std::int32_t>(p.ZinM * 1000);
         const std::int32_t t = n * 100;
         const std::int32_t nearest = std::max(0, tp.getSampleIndex(t));
         const bool recent = std::abs(t - tp.sampleTime(nearest)) <= 5000;
@@ -78,17 +69,17 @@ std::vector<Slot> reference(TyufTransponderData& tp, test::FakeDataset& ds)
             if (qOn && prevOn) {
                 const double d = std::hypot(q.XinM - prev.XinM, q.YinM - prev.YinM);
                 if (d / (interval / 1000.0) < 50)
-                    slot.distance += roundClamped<std::int32_t>(d * 1000);
+                    slot.distance += RoundClamped<std::int32_t>(d * 1000);
             }
             bool valid = false;
             const double speed = tp.calcSpeed(tau, valid, 0);
             if (valid) {
                 const double accel = tp.calcAcceleration(tau);
-                slot.speed = roundClamped<std::uint16_t>(speed * 1000);
-                slot.acceleration = roundClamped<std::int16_t>(accel * 1000);
+                slot.speed = RoundClamped<std::uint16_t>(speed * 1000);
+                slot.acceleration = RoundClamped<std::int16_t>(accel * 1000);
                 if (n > 12 && tp.Role() != roleBall) {
-                    slot.heartbeat = roundClamped<std::uint16_t>(tp.calcHeartbeat(tau, ds.showHBSpikes) * 100);
-                    slot.energy += roundClamped<std::int32_t>(tp.calcEnergy(speed, accel, 4) * interval / 1000.0 *
+                    slot.heartbeat = RoundClamped<std::uint16_t>(tp.calcHeartbeat(tau, ds.showHBSpikes) * 100);
+                    slot.energy += RoundClamped<std::int32_t>(tp.calcEnergy(speed, accel, 4) * interval / 1000.0 *
                                                               tp.GetAthleteWeight());
                 }
             }
