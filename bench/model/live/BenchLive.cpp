@@ -1,8 +1,10 @@
 // One tick of the recorder's updater thread: updateLiveIndex for 100 transponders whose samples
 // arrive at 25 or 50 Hz with 1 Hz heart rate and 50 Hz accelerometer, the session advancing 10 ms
-// per tick as in a live recording. Reports the tick's p50 and p99 in microseconds (the tick runs
-// every 10 ms). The calculation reads the transponder each 10 ms step like the analysis engine
-// (position, speed, heart rate, accelerometer impact, distance), or is the null calculation.
+// per tick as in a live recording, the transponders placed in their dataset's list as a dataset
+// places them. Reports the tick's p50, p99 and maximum in microseconds (the tick runs every
+// 10 ms) and their shares of the targets (p99 0.5 ms, maximum 2 ms). The calculation reads the
+// transponder each 10 ms step like the analysis engine (position, speed, heart rate,
+// accelerometer impact, distance), or is the null calculation.
 
 #include "model/transponder/TransponderData.h"
 
@@ -45,6 +47,7 @@ struct Session {
             ds->antennaIndex[static_cast<std::uint16_t>(k + 1)] = 1;
             tps.push_back(std::make_unique<TyufTransponderData>(ds.get(), false));
             tps.back()->SetTPid(k + 1);
+            tps.back()->SetTPIndex(k);
             tps.back()->SetSpeedFrameInterval(500);
             tps.back()->InitLiveNewTransponder();
         }
@@ -116,6 +119,8 @@ void BM_UpdateLiveIndexTick(benchmark::State& state)
     }
     state.counters["session_s"] = session->t / 1000.0;
     bench::ReportPercentiles(state, std::move(micros));
+    state.counters["p99_of_target"] = state.counters["p99_us"] / 500.0;
+    state.counters["max_of_target"] = state.counters["max_us"] / 2000.0;
     state.SetLabel(std::string(nullCalculation ? "null calculation" : "reading calculation") + ", " +
                    std::to_string(rate) + " Hz positions, 100 transponders");
 }

@@ -131,20 +131,22 @@ void TyufLiveIndex::ResetBins(std::int32_t seconds, const IyufdbAnalyzeDef* def)
 // ---- the live update -------------------------------------------------------------------------------------
 
 void TyufLiveIndex::Update(IyufCalculation* calc, std::int32_t lastSampleTime, std::int32_t duration,
-                           std::int32_t delay, std::int32_t speedFrameInterval)
+                           std::int32_t delay, std::int32_t speedFrameInterval, std::int32_t phase)
 {
     duration = std::max(0, duration);
     GrowTo(duration / 100);
     GrowMIPTo(duration / 1000);
 
-    // The frames are computed as soon as their data is complete (the delay behind the newest
-    // sample and the session duration), each tick taking the frames that completed since the last
-    // one; slot e is the last one whose start is reached.
+    // The calculation advances to the start of the last slot whose data is complete (the delay
+    // behind the newest sample and the session duration), a slot at a time; a transponder of phase
+    // p takes its slot p x 10 ms of data later, so that the transponders of one dataset share the
+    // work of a slot over the ticks instead of all taking it in the same tick.
     const std::int32_t capacity = FSlots.capacity();
-    const std::int64_t complete = std::min<std::int64_t>(
-        {std::int64_t{lastSampleTime} - delay - speedFrameInterval, std::int64_t{duration} - delay - speedFrameInterval,
-         (std::int64_t{capacity} - 1) * 100 + 99});
-    std::int32_t e = static_cast<std::int32_t>(complete / 100);
+    const std::int64_t complete =
+        std::min<std::int64_t>({std::int64_t{lastSampleTime} - delay - speedFrameInterval,
+                                std::int64_t{duration} - delay - speedFrameInterval, (std::int64_t{capacity} - 1) * 100 + 99}) -
+        10 * std::clamp(phase, 0, 9);
+    std::int32_t e = static_cast<std::int32_t>(std::min<std::int64_t>(complete / 100, capacity - 1));
     if (e <= 0)
         return;
 
@@ -153,7 +155,7 @@ void TyufLiveIndex::Update(IyufCalculation* calc, std::int32_t lastSampleTime, s
         if (step <= 0)
             step = cLiveTimeFrameMS; // a calculation without a time step would never advance
         std::int32_t c = FLiveUpdateTimestampCalculator;
-        while (complete >= c) {
+        while (std::int64_t{e} * 100 >= c) {
             calc->ProcessTimeFrame(c, true);
             if (c % 100 == 0)
                 WriteSlot(*calc, c);

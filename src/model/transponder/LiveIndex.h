@@ -102,9 +102,10 @@ public:
     // ---- the live update (run lock held by the caller)
     // Feeds the calculation in its time steps up to the delay behind the newest sample and the
     // session duration, writing each slot at its start and the table and bins at each second,
-    // then fills the slots up to the duration provisionally with the last totals.
+    // then fills the slots up to the duration provisionally with the last totals. phase (0..9)
+    // staggers the transponders over the ticks of a slot.
     void Update(IyufCalculation* calc, std::int32_t lastSampleTime, std::int32_t duration, std::int32_t delay,
-                std::int32_t speedFrameInterval);
+                std::int32_t speedFrameInterval, std::int32_t phase);
     // Slot of time c as the live update writes it (position, totals, fatigue, speed, acceleration,
     // heart rate; the live time stamp becomes c).
     void WriteSlot(IyufCalculation& calc, std::int32_t c);

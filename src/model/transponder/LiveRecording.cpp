@@ -153,8 +153,9 @@ void TyufTransponderData::updateLiveIndex()
     if (SampleCount() <= 0)
         return;
     std::lock_guard<TyufRankedSharedMutex> live(FIndex.RunLock());
+    // The transponders of a dataset take their slots in ten groups by their place in its list.
     FIndex.Update(FCalculation.get(), getLastSampleTime(), durationInMS(), FSession ? FSession->LiveIndexCalcDelay() : 0,
-                  FSpeedFrameInterval);
+                  FSpeedFrameInterval, FID >= 0 ? FID % 10 : 0);
 }
 
 } // namespace yuf
