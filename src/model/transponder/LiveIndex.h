@@ -79,8 +79,9 @@ public:
     // Grows the table under the growth lock by whole steps until the row of the second exists.
     void GrowMIPTo(std::int32_t second);
     void SetMIPCapacity(std::int32_t n) { FMIPDist1Hz.setCapacity(n); }
-    // Called by the recording thread for each new sample time: the memory of the table row of its
-    // second is taken now (nothing else changes), so that the updater's tick never allocates it.
+    // Called by the recording thread for each new sample time: the memory of the table row and the
+    // bin samples of its second is taken now (nothing else changes), so that the updater's tick
+    // never allocates it.
     void PrepareFor(std::int32_t t)
     {
         const std::int32_t second = t / 1000;
@@ -89,9 +90,12 @@ public:
         FPreparedSecond = second;
         if (!FMIPDist1Hz.isAllocated(second))
             FMIPDist1Hz.at(second);
+        FBinIndexes.Prepare(t);
     }
-    const TyufChunkedStore<RyufMIPDistRow>& MIPTable() const { return FMIPDist1Hz; }
-    TyufChunkedStore<RyufMIPDistRow>& MIPTable() { return FMIPDist1Hz; }
+    // Rows in small chunks: a row a second leaves little room unused in the last chunk.
+    using MIPTableStore = TyufChunkedStore<RyufMIPDistRow, 6, 11>;
+    const MIPTableStore& MIPTable() const { return FMIPDist1Hz; }
+    MIPTableStore& MIPTable() { return FMIPDist1Hz; }
 
     // ---- bin indexes
     TyufTransponderBinIndexes& BinIndexes() { return FBinIndexes; }
@@ -120,7 +124,7 @@ public:
 
 private:
     TyufChunkedStore<RyufSampleIdx10Hz> FSlots{RyufSampleIdx10Hz::Fresh()};
-    TyufChunkedStore<RyufMIPDistRow> FMIPDist1Hz;
+    MIPTableStore FMIPDist1Hz;
     TyufTransponderBinIndexes FBinIndexes;
     std::atomic<std::int32_t> FLiveUpdateTimestamp{0};
     std::int32_t FLiveUpdateTimestampCalculator = 0;

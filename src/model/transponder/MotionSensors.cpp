@@ -192,7 +192,8 @@ void TyufMotionSensors::FilterAccelerometerData(std::int32_t i)
         const std::int32_t k = i / cGravityStep;
         if (FGravity.capacity() <= k)
             FGravity.setCapacity(k + 1 + 1024);
-        FGravity.at(k) = FAccelerometerFilteringData;
+        FGravity.at(k) = Gravity{FAccelerometerFilteringData.GravityX, FAccelerometerFilteringData.GravityY,
+                                 FAccelerometerFilteringData.GravityZ};
         FGravity.setCount(std::max(FGravity.count(), k + 1));
     }
     gravityStep(FAccelerometerFilteringData, FAccelerometer.Samples.get(i), i == 0);
@@ -202,10 +203,7 @@ void TyufMotionSensors::refilterAccelerometerFrom(std::int32_t p, std::int32_t n
 {
     // From the checkpoint at or before p (samples before p did not change).
     const std::int32_t k = p / cGravityStep;
-    const double alpha = FAccelerometerFilteringData.Alpha;
-    if (k > 0)
-        FAccelerometerFilteringData = FGravity.get(k);
-    FAccelerometerFilteringData.Alpha = alpha;
+    FAccelerometerFilteringData = checkpoint(k);
     for (std::int32_t i = k * cGravityStep; i < newCount; ++i)
         FilterAccelerometerData(i);
 }
@@ -221,11 +219,23 @@ void TyufMotionSensors::CalcFilteredAccelerometerData(double alpha)
         FilterAccelerometerData(i);
 }
 
+RyufAccelerometerFilteringData TyufMotionSensors::checkpoint(std::int32_t k) const
+{
+    RyufAccelerometerFilteringData g;
+    g.Alpha = FAccelerometerFilteringData.Alpha;
+    if (k > 0) {
+        const Gravity& c = FGravity.get(k);
+        g.GravityX = c.X;
+        g.GravityY = c.Y;
+        g.GravityZ = c.Z;
+    }
+    return g;
+}
+
 RyufAccelerometerFiltered TyufMotionSensors::AccelerometerFiltered(std::int32_t i) const
 {
     const std::int32_t k = i / cGravityStep;
-    RyufAccelerometerFilteringData g = k > 0 ? FGravity.get(k) : RyufAccelerometerFilteringData{};
-    g.Alpha = FAccelerometerFilteringData.Alpha;
+    RyufAccelerometerFilteringData g = checkpoint(k);
     for (std::int32_t j = k * cGravityStep; j <= i; ++j)
         gravityStep(g, FAccelerometer.Samples.get(j), j == 0);
     return withoutGravity(g, FAccelerometer.Samples.get(i));
@@ -270,8 +280,7 @@ double TyufMotionSensors::filteredWindow(std::int32_t t, ValueOf valueOf) const
         return 0;
     // The gravity is carried from the checkpoint before the window through every sample of it.
     const std::int32_t k = start / cGravityStep;
-    RyufAccelerometerFilteringData g = k > 0 ? FGravity.get(k) : RyufAccelerometerFilteringData{};
-    g.Alpha = FAccelerometerFilteringData.Alpha;
+    RyufAccelerometerFilteringData g = checkpoint(k);
     for (std::int32_t j = k * cGravityStep; j < start; ++j)
         gravityStep(g, FAccelerometer.Samples.get(j), j == 0);
     double sumW = 0, sumWv = 0;

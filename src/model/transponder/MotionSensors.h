@@ -143,7 +143,7 @@ public:
 
     // ---- gravity filter
     // Samples between two gravity checkpoints.
-    static constexpr std::int32_t cGravityStep = 16;
+    static constexpr std::int32_t cGravityStep = 32;
     // Filters sample i (the newest) with the store's filter state, keeping a checkpoint every
     // cGravityStep samples.
     void FilterAccelerometerData(std::int32_t i);
@@ -189,7 +189,12 @@ private:
     TyufIndexedSensorStore<RyufAccelerometerSample> FAccelerometer;
     // Checkpoint k: the gravity before sample k x cGravityStep (checkpoint 0 is not used: the first
     // sample starts the gravity).
-    TyufChunkedStore<RyufAccelerometerFilteringData> FGravity;
+    struct Gravity {
+        double X = 0, Y = 0, Z = 0;
+    };
+    TyufChunkedStore<Gravity> FGravity;
+    // The filter state at checkpoint k (the first sample starts the filter at checkpoint 0).
+    RyufAccelerometerFilteringData checkpoint(std::int32_t k) const;
     RyufAccelerometerFilteringData FAccelerometerFilteringData; // recording thread
     TyufIndexedSensorStore<RyufMUCOSample> FMUCOAccelerometer;
     TyufIndexedSensorStore<RyufMUCOSample> FMUCOGyrometer;

@@ -3,9 +3,11 @@
 // time t when t mod 39000 = k; an empty entry has time stamp -1. Only entries 0..38999 are
 // addressed.
 //
-// The entries live in blocks of 1000 that are allocated when an entry in them is first stored,
-// so a transponder whose positions are never asked holds no cache memory. Blocks are never
-// freed before the cache itself. Every operation must run under the transponder's cache lock.
+// The entries are kept in blocks of 1000; a block holds only the entries that were stored, in a
+// small table that grows as more of them are used (positions are mostly asked at multiples of
+// 10 ms, so a block rarely holds more than a tenth of its entries). A transponder whose positions
+// are never asked holds no cache memory. Every operation must run under the transponder's cache
+// lock.
 
 #include "shared/types/Records.h"
 
@@ -29,57 +31,123 @@ public:
     bool lookup(std::int32_t t, RyufCalculatedPosition& pos) const
     {
         const std::int32_t k = entryOf(t);
-        const auto& block = blocks_[static_cast<std::size_t>(k / cBlock)];
-        if (!block)
+        const Slot* s = blocks_[static_cast<std::size_t>(k / cBlock)].find(static_cast<std::int16_t>(k % cBlock));
+        if (!s || s->Timestamp != t)
             return false;
-        const RyufPositionCache& e = block[static_cast<std::size_t>(k % cBlock)];
-        if (e.Timestamp != t)
-            return false;
-        pos = e.Position;
+        pos = s->Position;
         return true;
     }
 
     void store(std::int32_t t, const RyufCalculatedPosition& pos)
     {
         const std::int32_t k = entryOf(t);
-        auto& block = blocks_[static_cast<std::size_t>(k / cBlock)];
-        if (!block) {
-            block = std::make_unique<RyufPositionCache[]>(cBlock);
-            for (std::int32_t i = 0; i < cBlock; ++i)
-                block[static_cast<std::size_t>(i)].Timestamp = -1;
-        }
-        RyufPositionCache& e = block[static_cast<std::size_t>(k % cBlock)];
-        e.Timestamp = t;
-        e.Position = pos;
+        Slot& s = blocks_[static_cast<std::size_t>(k / cBlock)].slot(static_cast<std::int16_t>(k % cBlock));
+        s.Timestamp = t;
+        s.Position = pos;
     }
 
     // Time stamp held by entry k (-1 when empty).
     std::int32_t timestampAt(std::int32_t k) const
     {
-        const auto& block = blocks_[static_cast<std::size_t>(k / cBlock)];
-        return block ? block[static_cast<std::size_t>(k % cBlock)].Timestamp : -1;
+        const Slot* s = blocks_[static_cast<std::size_t>(k / cBlock)].find(static_cast<std::int16_t>(k % cBlock));
+        return s ? s->Timestamp : -1;
     }
 
-    // Empties every addressable entry.
+    // Empties every addressable entry (the memory is kept for the next positions).
     void invalidate()
     {
-        for (auto& block : blocks_)
-            if (block)
-                for (std::int32_t i = 0; i < cBlock; ++i)
-                    block[static_cast<std::size_t>(i)].Timestamp = -1;
+        for (Block& b : blocks_)
+            b.clear();
     }
 
     std::size_t allocatedBytes() const
     {
         std::size_t n = 0;
-        for (const auto& block : blocks_)
-            if (block)
-                n += sizeof(RyufPositionCache) * cBlock;
+        for (const Block& b : blocks_)
+            n += b.allocatedBytes();
         return n;
     }
 
 private:
-    std::array<std::unique_ptr<RyufPositionCache[]>, cBlocks> blocks_{};
+    struct Slot {
+        std::int16_t Entry = -1; // entry within the block; -1 = unused
+        std::int32_t Timestamp = -1;
+        RyufCalculatedPosition Position;
+    };
+
+    // The used entries of one block: open addressing on the entry number, grown at 3/4 full.
+    class Block {
+    public:
+        const Slot* find(std::int16_t e) const
+        {
+            if (!slots_)
+                return nullptr;
+            for (std::uint32_t i = hash(e);; i = (i + 1) & mask_) {
+                const Slot& s = slots_[i];
+                if (s.Entry == e)
+                    return &s;
+                if (s.Entry < 0)
+                    return nullptr;
+            }
+        }
+
+        Slot& slot(std::int16_t e)
+        {
+            if (Slot* s = const_cast<Slot*>(find(e)))
+                return *s;
+            // A block has 1000 entries: at 1024 slots every entry fits.
+            if (!slots_ || ((used_ + 1) * 4 > (mask_ + 1) * 3 && mask_ + 1 < 1024))
+                grow();
+            ++used_;
+            return place(e);
+        }
+
+        void clear()
+        {
+            if (!slots_)
+                return;
+            for (std::uint32_t i = 0; i <= mask_; ++i)
+                slots_[i].Entry = -1;
+            used_ = 0;
+        }
+
+        std::size_t allocatedBytes() const { return slots_ ? (mask_ + 1) * sizeof(Slot) : 0; }
+
+    private:
+        std::uint32_t hash(std::int16_t e) const
+        {
+            return (static_cast<std::uint32_t>(e) * 2654435761u >> 16) & mask_;
+        }
+        Slot& place(std::int16_t e)
+        {
+            std::uint32_t i = hash(e);
+            while (slots_[i].Entry >= 0)
+                i = (i + 1) & mask_;
+            slots_[i].Entry = e;
+            return slots_[i];
+        }
+        void grow()
+        {
+            const std::uint32_t size = slots_ ? 2 * (mask_ + 1) : 128;
+            std::unique_ptr<Slot[]> old = std::move(slots_);
+            const std::uint32_t oldSize = old ? mask_ + 1 : 0;
+            slots_ = std::make_unique<Slot[]>(size);
+            mask_ = size - 1;
+            for (std::uint32_t i = 0; i < oldSize; ++i)
+                if (old[i].Entry >= 0) {
+                    const Slot& from = old[i];
+                    Slot& to = place(from.Entry);
+                    to.Timestamp = from.Timestamp;
+                    to.Position = from.Position;
+                }
+        }
+
+        std::unique_ptr<Slot[]> slots_;
+        std::uint32_t mask_ = 0;
+        std::uint32_t used_ = 0;
+    };
+
+    std::array<Block, cBlocks> blocks_{};
 };
 
 } // namespace yuf

@@ -9,6 +9,7 @@
 #include "shared/types/MathSupport.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace yuf {
 
@@ -65,19 +66,20 @@ std::int32_t TyufBinInfoIndexes::Capacity() const
 void TyufBinInfoIndexes::setCapacityLocked(std::int32_t n)
 {
     n = std::max(0, n);
-    if (static_cast<std::size_t>(n) < FSamples.size())
-        FSamples.resize(static_cast<std::size_t>(n));
+    if (n < FStored)
+        FStored = n;
     FCapacityCount = n;
     FSamplesCount = n;
 }
 
 TyufBinZonesSample TyufBinInfoIndexes::sampleLocked(std::int32_t s) const
 {
-    if (static_cast<std::size_t>(s) < FSamples.size())
-        return FSamples[static_cast<std::size_t>(s)];
-    TyufBinZonesSample fresh;
-    fresh.Init(FNumberZones);
-    return fresh;
+    TyufBinZonesSample out;
+    out.Init(FNumberZones);
+    if (s < FStored)
+        for (std::int32_t z = 0; z < FNumberZones; ++z)
+            out.Zones[static_cast<std::size_t>(z)] = FValues.get(s * FNumberZones + z);
+    return out;
 }
 
 void TyufBinInfoIndexes::SetCapcaity(std::int32_t n)
@@ -111,12 +113,26 @@ void TyufBinInfoIndexes::AddSample(std::int32_t t, const TyufArrayBinZoneSamples
         setCapacityLocked(capacity);
     // The stored samples grow a second at a time (the ones beyond are fresh without being stored),
     // so that a new hour of capacity costs the adding thread nothing.
-    while (FSamples.size() <= static_cast<std::size_t>(s)) {
-        FSamples.emplace_back();
-        FSamples.back().Init(FNumberZones);
+    if (FStored <= s) {
+        for (std::int64_t v = std::int64_t{FStored} * FNumberZones; v < (std::int64_t{s} + 1) * FNumberZones; ++v)
+            FValues.at(static_cast<std::int32_t>(v)) = RyufBinZoneSample{};
+        FStored = s + 1;
     }
-    FSamples[static_cast<std::size_t>(s)].Assign(zones);
+    if (static_cast<std::int32_t>(zones.size()) == FNumberZones)
+        for (std::int32_t z = 0; z < FNumberZones; ++z)
+            FValues.at(s * FNumberZones + z) = zones[static_cast<std::size_t>(z)];
     FSamplesCount = s + 1;
+}
+
+void TyufBinInfoIndexes::Prepare(std::int32_t t)
+{
+    std::lock_guard<TyufRankedMutex> lock(FLock);
+    const std::int64_t last = (std::int64_t{t / 1000} + 1) * FNumberZones - 1;
+    if (last < 0 || last > std::numeric_limits<std::int32_t>::max())
+        return;
+    const auto v = static_cast<std::int32_t>(last);
+    if (!FValues.isAllocated(v))
+        FValues.at(v);
 }
 
 void TyufBinInfoIndexes::Reset(std::int32_t capacity, std::int32_t zones)
@@ -124,7 +140,8 @@ void TyufBinInfoIndexes::Reset(std::int32_t capacity, std::int32_t zones)
     std::lock_guard<TyufRankedMutex> lock(FLock);
     capacity = std::max(0, capacity);
     FNumberZones = std::max(0, zones);
-    FSamples.clear();
+    FValues.clear();
+    FStored = 0;
     FCapacityCount = capacity;
     FSamplesCount = capacity;
 }
@@ -133,25 +150,22 @@ void TyufBinInfoIndexes::writeToStream(BinaryWriter& w)
 {
     std::lock_guard<TyufRankedMutex> lock(FLock);
     if (FSamplesCount < FCapacityCount) {
-        if (static_cast<std::size_t>(FSamplesCount) < FSamples.size())
-            FSamples.resize(static_cast<std::size_t>(FSamplesCount));
+        FStored = std::min(FStored, FSamplesCount);
         FCapacityCount = FSamplesCount;
     }
     w.i32(FSamplesCount);
     w.i32(FNumberZones);
     w.u8(FBinKind);
     w.i8(FZoneClass);
-    const std::int32_t stored = std::min(FSamplesCount, static_cast<std::int32_t>(FSamples.size()));
-    for (std::int32_t i = 0; i < stored; ++i)
-        FSamples[static_cast<std::size_t>(i)].writeToStream(w);
-    if (stored < FSamplesCount) {
-        const TyufBinZonesSample fresh = sampleLocked(FSamplesCount);
-        for (std::int32_t i = stored; i < FSamplesCount; ++i)
-            fresh.writeToStream(w);
-    }
+    const std::int32_t stored = std::min(FSamplesCount, FStored);
+    for (std::int32_t v = 0; v < stored * FNumberZones; ++v)
+        FValues.get(v).writeTo(w);
+    if (stored < FSamplesCount)
+        w.zeros(static_cast<std::size_t>(FSamplesCount - stored) * static_cast<std::size_t>(FNumberZones) *
+                RyufBinZoneSample::cSize);
 }
 
-void TyufBinInfoIndexes::readFromStream(BinaryReader& r, std::int32_t version)
+void TyufBinInfoIndexes::readFromStream(BinaryReader& r, std::int32_t)
 {
     const std::int32_t count = r.i32();
     const std::int32_t zones = r.i32();
@@ -168,16 +182,16 @@ void TyufBinInfoIndexes::readFromStream(BinaryReader& r, std::int32_t version)
     }
     if (kind > binPower || zoneClass < zoneNone || zoneClass > zoneBoth)
         throw EStreamError("zone-bin index: unknown bin kind or zone class");
-    std::vector<TyufBinZonesSample> samples(static_cast<std::size_t>(count));
-    for (TyufBinZonesSample& s : samples) {
-        s.Init(zones);
-        s.readFromStream(r, version);
-    }
+    const std::int32_t values = count * zones; // checked against the bytes above
     std::lock_guard<TyufRankedMutex> lock(FLock);
-    FSamples = std::move(samples);
+    FValues.clear();
+    FValues.setCapacity(values);
+    for (std::int32_t v = 0; v < values; ++v)
+        FValues.at(v).readFrom(r);
     FNumberZones = zones;
     FBinKind = static_cast<TyufBinKind>(kind);
     FZoneClass = static_cast<TyufZoneClass>(zoneClass);
+    FStored = count;
     FCapacityCount = count;
     FSamplesCount = count;
 }

@@ -10,6 +10,7 @@
 // are guarded by the index's own lock and handed out as copies.
 
 #include "model/core/LockRanks.h"
+#include "model/transponder/ChunkedStore.h"
 #include "shared/stream/BinaryStream.h"
 #include "shared/types/IsolatedTypes.h"
 
@@ -58,6 +59,9 @@ public:
     // of another length leaves the sample as it is) and sets the count to that second + 1.
     // Negative times are ignored.
     void AddSample(std::int32_t t, const TyufArrayBinZoneSamples& zones);
+    // Takes the memory that the sample of second t div 1000 will need (the recording thread calls
+    // it ahead, so that adding the sample allocates nothing); the index does not change.
+    void Prepare(std::int32_t t);
     // zones per sample; capacity and count := capacity; every sample Init.
     void Reset(std::int32_t capacity, std::int32_t zones);
 
@@ -73,8 +77,10 @@ private:
     TyufBinZonesSample sampleLocked(std::int32_t s) const;
 
     mutable TyufRankedMutex FLock{TyufLockRank::ZoneBins};
-    // The samples stored so far; every sample from their end up to the capacity is fresh.
-    std::vector<TyufBinZonesSample> FSamples;
+    // The zone values of the samples stored so far (sample s at s x zones); every sample from
+    // their end up to the capacity is fresh.
+    TyufChunkedStore<RyufBinZoneSample, 10, 16> FValues;
+    std::int32_t FStored = 0;
     TyufBinKind FBinKind;
     TyufZoneClass FZoneClass;
     std::int32_t FNumberZones = 0;
@@ -90,6 +96,13 @@ struct TyufTransponderBinIndexes {
     // Zone counts from the analysis definition (every count 0 without one; the relative power
     // index always has 0 zones).
     explicit TyufTransponderBinIndexes(const IyufdbAnalyzeDef* def);
+
+    void Prepare(std::int32_t t)
+    {
+        for (TyufBinInfoIndexes* index : {&SpeedAbs, &SpeedRel, &HeartbeatAbs, &HeartbeatRel, &AccelAbs, &AccelRel,
+                                          &DecelAbs, &DecelRel, &PowerAbs, &PowerRel})
+            index->Prepare(t);
+    }
 };
 
 } // namespace yuf
