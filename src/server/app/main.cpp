@@ -3,6 +3,8 @@
 
 #include "analysis/engine/AnalysisEngine.h"
 #include "database/tables/DatabaseTables.h"
+#include "measurement/jep/JEPBaseStationTable.h"
+#include "measurement/jep/JEPSystem.h"
 #include "model/seams/SessionServices.h"
 #include "server/app/Components.h"
 #include "server/app/ProgramStart.h"
@@ -109,6 +111,8 @@ int main(int argc, char* argv[])
     // The tables and the analysis engine the session dataset works with.
     static TyufDatabaseTables tables;
     SetSessionServices({&tables, &TheAnalysisEngine(), nullptr});
+    // The hub driver keeps its base-station norms in the server database.
+    SetJEPServices({BaseStationTablesFor(serverConfig.DatabaseConnectionString()), nullptr});
     UnitRegistryCreateActions();
 
     TyufControllerOptions options;

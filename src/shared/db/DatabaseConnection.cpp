@@ -92,9 +92,12 @@ TyufDatabaseConnection::TyufDatabaseConnection(TyufDatabase* owner)
 
 TyufDatabaseConnection::~TyufDatabaseConnection()
 {
+    // Only a connection that registered a driver asks QtSql's registry: one that never opened
+    // (the configuration's, a program-wide object) may go at exit, after that registry.
+    const bool registered = db_.isValid();
     closeDriver();
     db_ = QSqlDatabase();
-    if (QSqlDatabase::contains(qtName_))
+    if (registered && QSqlDatabase::contains(qtName_))
         QSqlDatabase::removeDatabase(qtName_);
 }
 
