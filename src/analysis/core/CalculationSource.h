@@ -39,6 +39,11 @@ public:
     virtual IyufdbAgilityDefinitions* AgilityDefs() = 0;
     // Number of IMU channels of the transponder.
     virtual std::int32_t IMUValuesCount() = 0;
+    // The dataset's duration in ms (the end of every search after a range).
+    virtual std::int32_t DurationInMS() = 0;
+    // The zone (1 .. 18) of the dataset's field that a position (metres) lies in for the play
+    // direction; 0 without a field.
+    virtual std::int32_t FieldZone(double xInM, double yInM, TyufPlayDirection aPlayDirection) = 0;
 
     // ---- ball possession (see IyufDatasetGroupServices)
     virtual std::int32_t BallPossesion(std::int32_t timeInMS) = 0;

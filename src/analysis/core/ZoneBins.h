@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace yuf {
@@ -151,6 +152,27 @@ TyufArrayBinZoneSamples ZoneBinValues(const std::vector<Bin>& bins)
     for (std::size_t i = 0; i < bins.size(); ++i)
         values[i] = RyufBinZoneSample{RoundClamped<std::int32_t>(bins[i].CumDistInMM), bins[i].CumTimeInMS};
     return values;
+}
+
+// The stored zone array of a heart-rate or acceleration figure: the count (int32), then the zone
+// records. Reading checks the count against the bytes left and sizes the array to it.
+template <class Bin>
+void WriteZoneBins(BinaryWriter& w, const std::vector<Bin>& bins)
+{
+    w.i32(static_cast<std::int32_t>(bins.size()));
+    for (const Bin& b : bins)
+        b.writeToStream(w);
+}
+template <class Bin>
+std::vector<Bin> ReadZoneBins(BinaryReader& r, const char* aWhat)
+{
+    const std::int32_t n = r.i32();
+    if (n < 0)
+        throw EStreamError(std::string(aWhat) + ": negative number of zones in the record");
+    std::vector<Bin> bins(r.checkCount(static_cast<std::uint64_t>(n), Bin::cMinStoredSize, aWhat));
+    for (Bin& b : bins)
+        b.ReadFromStream(r);
+    return bins;
 }
 
 // "%.2f" of a number with the given decimal separator.

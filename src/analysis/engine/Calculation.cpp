@@ -1,8 +1,13 @@
 #include "analysis/engine/Calculation.h"
 
+#include "analysis/accel/AccelActivity.h"
+#include "analysis/accel/AccelInfo.h"
+#include "analysis/heart/HeartInfo.h"
 #include "analysis/load/DistanceInfo.h"
 #include "analysis/load/ETLInfo.h"
 #include "analysis/speed/SpeedInfo.h"
+#include "analysis/sprint/RepeatedSprints.h"
+#include "analysis/sprint/Sprints.h"
 #include "model/seams/GroupServices.h"
 #include "model/seams/NullCalculation.h"
 #include "shared/thread/CrashReport.h"
@@ -101,6 +106,11 @@ std::unique_ptr<TyufCalculationObject> TyufCalculation::newFigure(TyufFigureKind
     case fkSpeedRelative: return std::make_unique<TyufSpeedInfo>(this, zoneRelative);
     case fkETL: return std::make_unique<TyufETLInfo>(this);
     case fkDistance: return std::make_unique<TyufDistanceInfo>(this);
+    case fkHeartRate: return std::make_unique<TyufHeartInfo>(this);
+    case fkAccelZones: return std::make_unique<TyufAccelInfo>(this);
+    case fkAccelActions: return std::make_unique<TyufAccelActivity>(this);
+    case fkSprints: return std::make_unique<TyufSprints>(this);
+    case fkRepeatedSprints: return std::make_unique<TyufRepeatedSprints>(this, Sprints());
     default: return nullptr; // a figure of a family this engine does not compute yet
     }
 }
@@ -254,6 +264,28 @@ TyufETLInfo* TyufCalculation::ETLInfo() const
 TyufDistanceInfo* TyufCalculation::DistanceInfo() const
 {
     return static_cast<TyufDistanceInfo*>(FFigures[fkDistance]);
+}
+
+TyufHeartInfo* TyufCalculation::HeartInfo() const { return static_cast<TyufHeartInfo*>(FFigures[fkHeartRate]); }
+TyufAccelInfo* TyufCalculation::AccelInfo() const { return static_cast<TyufAccelInfo*>(FFigures[fkAccelZones]); }
+TyufAccelActivity* TyufCalculation::AccelAct() const
+{
+    return static_cast<TyufAccelActivity*>(FFigures[fkAccelActions]);
+}
+TyufSprints* TyufCalculation::Sprints() const { return static_cast<TyufSprints*>(FFigures[fkSprints]); }
+
+TyufSprints* TyufCalculation::Sprint(std::int32_t anIndex) const
+{
+    std::int32_t k = 0;
+    for (const FigureSlot& s : FCalcObjects)
+        if (s.object->Kind() == fkSprints && k++ == anIndex)
+            return static_cast<TyufSprints*>(s.object.get());
+    return nullptr;
+}
+
+TyufRepeatedSprints* TyufCalculation::RepeatedSprints() const
+{
+    return static_cast<TyufRepeatedSprints*>(FFigures[fkRepeatedSprints]);
 }
 
 // ---- one step ------------------------------------------------------------------------------------------

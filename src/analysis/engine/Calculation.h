@@ -37,6 +37,11 @@ namespace yuf {
 class TyufSpeedInfo;
 class TyufETLInfo;
 class TyufDistanceInfo;
+class TyufHeartInfo;
+class TyufAccelInfo;
+class TyufAccelActivity;
+class TyufSprints;
+class TyufRepeatedSprints;
 
 // A part of a game that Execute steps through instead of the calculation's range.
 struct RyufCalculationPartSpan {
@@ -97,6 +102,14 @@ public:
     TyufSpeedInfo* SpeedInfoDef() const;
     TyufETLInfo* ETLInfo() const;
     TyufDistanceInfo* DistanceInfo() const;
+    TyufHeartInfo* HeartInfo() const;
+    TyufAccelInfo* AccelInfo() const;
+    TyufAccelActivity* AccelAct() const;
+    // The first sprint figure (SprintAct), the sprint figure of an index (a stored record may
+    // carry several), and the repeated-sprint bouts of the first.
+    TyufSprints* Sprints() const;
+    TyufSprints* Sprint(std::int32_t anIndex) const;
+    TyufRepeatedSprints* RepeatedSprints() const;
     std::int32_t SprintActCount() const { return FSprintCount; }
     IyufdbAgilityDefinitions* AgilityDefs() const { return FAgilityDefs; }
     const TyufCalculationSumParts* SumParts() const { return FSumParts.empty() ? nullptr : &FSumParts; }

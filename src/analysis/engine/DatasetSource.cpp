@@ -44,6 +44,13 @@ std::int32_t TyufDatasetSource::DatasetType()
 std::int32_t TyufDatasetSource::MaxSpeed() { return FDataset.Settings().MaxSpeed(); }
 IyufdbAgilityDefinitions* TyufDatasetSource::AgilityDefs() { return FDataset.Session().AgilityDefs(); }
 std::int32_t TyufDatasetSource::IMUValuesCount() { return FTransponder ? FTransponder->IMUValuesCount() : 0; }
+std::int32_t TyufDatasetSource::DurationInMS() { return FDataset.Session().DurationInMS(); }
+
+std::int32_t TyufDatasetSource::FieldZone(double xInM, double yInM, TyufPlayDirection aPlayDirection)
+{
+    TyufField* field = FDataset.Session().GetField();
+    return field ? field->PositionToZone(xInM, yInM, aPlayDirection) : 0;
+}
 
 std::int32_t TyufDatasetSource::BallPossesion(std::int32_t timeInMS)
 {

@@ -28,6 +28,8 @@ public:
     std::int32_t MaxSpeed() override;
     IyufdbAgilityDefinitions* AgilityDefs() override;
     std::int32_t IMUValuesCount() override;
+    std::int32_t DurationInMS() override;
+    std::int32_t FieldZone(double xInM, double yInM, TyufPlayDirection aPlayDirection) override;
     std::int32_t BallPossesion(std::int32_t timeInMS) override;
     std::int32_t BallAliveExtern(std::int32_t timeInMS) override;
     std::int32_t BallPossTeamExtern(std::int32_t timeInMS) override;

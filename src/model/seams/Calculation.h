@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace yuf {
 
@@ -26,20 +27,76 @@ class IyufdbAgilityDefinition;
 
 // ---- records handed out by figures ---------------------------------------------------------------
 
+// One sprint of an athlete (the engine's sprint figure fills every field; times are dataset ms).
 struct RSprintBin {
     std::int32_t StartTimeInMS = 0;
     std::int32_t EndTimeInMS = 0;
-    std::int32_t SprintCategory = 0;
+    std::int32_t SprintCategory = 0; // category id, -1 while the sprint runs, 0 for none
     double MaxSpeedMS = 0;
-    double MaxAccelerationMS2 = 0;
-    double MaxDecelerationMS2 = 0;
-    std::int32_t HIDDistanceInMM = 0;
-    bool Valid = false;
+    double MaxAccelerationMS2 = 0; // including the acceleration phase before the start
+    double MaxDecelerationMS2 = 0; // lowest acceleration
+    double HIDDistanceInMM = 0;    // at or above the high-intensity speed
+    bool Valid = false;            // within the valid maxima
+    double MaxFifaSpeed = 0;
+    double LastSpeed = 0;
+    std::int32_t HIDSpeedTimeInMS = 0;
+    double SprintDistanceInMM = 0;
+    std::int32_t SprintTimeInMS = 0; // at or above the sprint speed
+    std::int32_t AvgHeartbeat = 0;
+    std::int32_t AccelStartTimeInMS = 0; // estimated start of the acceleration phase
+    double SpeedIndex = 0;
+    double ETLIndex = 0;
+    double StartPosXinM = 0;
+    double StartPosYinM = 0;
+    double EndPosXinM = 0;
+    double EndPosYinM = 0;
+    double DirectionRAD = 0; // start -> end relative to the play direction, -pi .. pi
+    TyufPlayDirection PlayDirection = pldNone;
+    std::int32_t StartFieldZone = 0;
+    std::int32_t EndFieldZone = 0;
+    double CumDistanceStartInM = 0; // covered before the sprint
+    std::int32_t DurationPossessionInMS = 0;
+    std::int32_t DurationOpponentInMS = 0;
+    bool StartPossession = false;
+    std::int32_t OnFieldTime = 0;
+    std::int32_t EffectiveTime = 0; // on the field with the clock running
+    std::int32_t RepeatedSprintNr = 0; // bout number, 0 for none
+    bool InitClockRunning = false;
+
+    std::int32_t DurationInMS() const { return EndTimeInMS - StartTimeInMS; }
+    // The direction as one of eight sectors of 45 degrees (0 degrees = forward, +90 = right).
+    TyufLineCrossingDirection DirectionEnum() const
+    {
+        const double d = DirectionRAD * 180.0 / 3.14159265358979323846;
+        const TyufLineCrossingDirection upTo[] = {lcdNegativeY, lcdTopRightToBottomLeft, lcdNegativeX,
+                                                  lcdBottomRightToTopLeft, lcdPositiveY, lcdBottomLeftToTopRight,
+                                                  lcdPositiveX, lcdTopLeftToBottomRight};
+        for (int k = 0; k < 8; ++k)
+            if (d < -157.5 + 45.0 * k)
+                return upTo[k];
+        return lcdNegativeY;
+    }
+    // "R", "L", "F", "B", "FL", "FR", "BR" or "BL".
+    std::string_view DirectionText() const { return cDirectionToOrientationShort[DirectionEnum()]; }
 };
 
+// One acceleration or deceleration action.
 struct RyufAcceleration {
     std::int32_t StartTimeInMS = 0;
-    std::int32_t Category = 0;
+    std::int32_t Category = 0; // category id, 0 for none
+    std::int32_t EndTimeInMS = 0;
+    double MaxAcceleration = 0; // m/s^2, positive also for decelerations
+    double MaxSpeed = 0;
+    double MinSpeed = 0;
+    double DistanceInMM = 0;
+    double SpeedIndex = 0;
+    double CumDistAtStart = 0; // m covered before the action
+    bool Valid = false;        // within the valid maxima
+    bool InitClockRunning = false;
+    std::int32_t EffectiveTime = 0; // ms on the field with the clock running
+    std::int32_t OnFieldTime = 0;
+
+    std::int32_t DurationInMS() const { return EndTimeInMS - StartTimeInMS; }
 };
 
 enum TyufIceHockeyDirection : std::uint8_t { ihdIn = 0, ihdOut = 1, ihdPenalty = 2 };

@@ -565,7 +565,7 @@ public:
     double calcHeartbeatFreq(std::int32_t t) const { return FHeartRate.Frequency(t); }
     // Highest heart rate held within maxPeakDiff bpm for minIntervalS seconds in [start, end).
     bool calcMaxHeartbeat(std::int32_t start, std::int32_t end, std::int32_t minIntervalS, double maxPeakDiff,
-                          std::int32_t& timeOfMax, std::int32_t& maxBpm)
+                          std::int32_t& timeOfMax, std::int32_t& maxBpm) override
     {
         return FHeartRate.Max(start, end, durationInMS(), minIntervalS, maxPeakDiff, timeOfMax, maxBpm);
     }

@@ -54,6 +54,10 @@ public:
     // Harmonic mean of the samples start <= t < end with 40 <= v < 230; 0 when fewer than two
     // such samples, start < 0 or end < start.
     virtual double calcAverageHeartbeat(std::int32_t startInMS, std::int32_t endInMS) = 0;
+    // The highest heart rate (bpm) held for windowS seconds within maxPeakDiff bpm, searched over
+    // whole seconds from start to min(end, the dataset's duration) - the window; false when none.
+    virtual bool calcMaxHeartbeat(std::int32_t startInMS, std::int32_t endInMS, std::int32_t windowS,
+                                  double maxPeakDiff, std::int32_t& timeOfMaxInMS, std::int32_t& maxBpm) = 0;
     // Metres between the times; 0 when the range is empty or outside the index.
     virtual double calcDistance(std::int32_t startInMS, std::int32_t endInMS) = 0;
     // Whether the position at the time (clamped to the dataset's duration) lies in the field's

@@ -2,10 +2,14 @@
 // the newest written, byte for byte; records cut short or naming a figure this engine does not
 // compute leave the calculation as it was.
 
+#include "analysis/accel/AccelActivity.h"
+#include "analysis/accel/AccelInfo.h"
 #include "analysis/engine/Calculation.h"
+#include "analysis/heart/HeartInfo.h"
 #include "analysis/load/DistanceInfo.h"
 #include "analysis/load/ETLInfo.h"
 #include "analysis/speed/SpeedInfo.h"
+#include "analysis/sprint/Sprints.h"
 
 #include "analysis/support/AnalysisFakes.h"
 #include "support/TestSupport.h"
@@ -19,8 +23,8 @@
 namespace yuf {
 namespace {
 
-const int cVersions[] = {80,  86,  87,  92,  93,  95,  96,  97,  102, 103, 104, 105, 116, 117, 118,
-                         119, 120, 136, 137, 149, 150, 151, 152, 154, 155, 156, 157, 166, 167, 170};
+const int cVersions[] = {80,  86,  87,  92,  93,  95,  96,  97,  100, 102, 103, 104, 105, 115, 116, 117, 118, 119, 120,
+                         121, 123, 131, 132, 136, 137, 143, 149, 150, 151, 152, 154, 155, 156, 157, 166, 167, 170};
 
 ByteBuffer fixture(const std::string& name)
 {
@@ -58,11 +62,14 @@ TEST_F(RecordFixture, EveryVersionIsReadAndWrittenInTheNewestLayout)
 
         // Figures as the record holds them, in record order, not initialised.
         ASSERT_NE(c->SpeedInfoAbs(), nullptr);
-        EXPECT_EQ(c->CalcObject(0), c->SpeedInfoAbs());
+        EXPECT_EQ(c->CalcObject(0), c->Sprints());
+        EXPECT_EQ(c->CalcObject(1), c->SpeedInfoAbs());
+        EXPECT_EQ(c->SprintActCount(), 1);
+        EXPECT_EQ(c->RepeatedSprints(), nullptr) << "bouts are rebuilt, not read";
         EXPECT_EQ(c->SpeedInfoRel() != nullptr, v >= 155);
         EXPECT_EQ(c->DistanceInfo() != nullptr, v >= 137);
         EXPECT_EQ(c->SpeedInfoAbs()->Bin(1).Description, QStringLiteral("Schnell \u00e9"));
-        TyufCalculationTypes types{calcSpeedInfo, calcETLInfo};
+        TyufCalculationTypes types{calcSpeedInfo, calcETLInfo, calcSprintAct, calcHeartInfo, calcAccelInfo, calcAccelAct};
         if (v >= 137)
             types.include(calcDistance);
         EXPECT_EQ(c->CalculationTypes(), types);
@@ -71,6 +78,43 @@ TEST_F(RecordFixture, EveryVersionIsReadAndWrittenInTheNewestLayout)
         EXPECT_EQ(c->RecalculationNeeded(), v < 150);
         EXPECT_EQ(c->SpeedZone(), zoneBoth);
         EXPECT_EQ(c->StartTimeInMS(), 1025);
+    }
+}
+
+TEST_F(RecordFixture, FigureFieldsByVersion)
+{
+    for (int v : cVersions) {
+        SCOPED_TRACE("session version " + std::to_string(v));
+        const ByteBuffer record = fixture("record_v" + std::to_string(v) + ".bin");
+        auto c = reading();
+        BinaryReader r(record);
+        c->ReadFromStream(r, v);
+        ASSERT_NE(c->HeartInfo(), nullptr);
+        EXPECT_EQ(c->HeartInfo()->HITimeInMS(), v >= 123 ? 4321 : 0);
+        EXPECT_EQ(c->HeartInfo()->Bin(1).Description, QStringLiteral("Hoch \u00fc"));
+        ASSERT_NE(c->AccelInfo(), nullptr);
+        EXPECT_EQ(c->AccelInfo()->DecelBinCount(), 1);
+        const TyufAccelActivity& actions = *c->AccelAct();
+        ASSERT_EQ(actions.AccelerationCount(), 2);
+        EXPECT_EQ(actions.Acceleration(0).MinSpeed, v >= 100 ? 2.25 : 0.0);
+        EXPECT_EQ(actions.Acceleration(1).CumDistAtStart, v >= 116 ? 241.0 : 0.0);
+        EXPECT_EQ(actions.Deceleration(0).EffectiveTime, v >= 143 ? 787 : 0);
+
+        const TyufSprints& sprints = *c->Sprints();
+        ASSERT_EQ(sprints.SprintCount(), 2);
+        EXPECT_FALSE(sprints.SprintRunning()) << "a read object can be stepped further";
+        const RSprintBin first = sprints.Sprint(0), second = sprints.Sprint(1);
+        EXPECT_EQ(first.StartPosXinM, v >= 115 ? -12.5 : 0.0);
+        EXPECT_EQ(first.CumDistanceStartInM, v >= 116 ? 1234.567 : 0.0);
+        EXPECT_EQ(first.DurationPossessionInMS, v >= 121 ? 1500 : 0);
+        // possession codes 3 and 2 before 132, a Boolean from 132; none before 121
+        EXPECT_EQ(first.StartPossession, v >= 121);
+        EXPECT_FALSE(second.StartPossession);
+        EXPECT_EQ(second.DirectionRAD, v >= 131 ? 0.5 : 0.0);
+        EXPECT_EQ(first.PlayDirection, v >= 132 ? pldRightToLeft : pldNone);
+        EXPECT_EQ(second.EndFieldZone, v >= 132 ? 11 : 0);
+        EXPECT_EQ(second.EffectiveTime, v >= 143 ? 3989 : 0);
+        EXPECT_EQ(second.SprintCategory, 3);
     }
 }
 
@@ -148,10 +192,9 @@ TEST_F(RecordFixture, AFailedReadLeavesTheCalculationAsItWas)
         }
         EXPECT_EQ(written(*c), before) << v;
     }
-    EXPECT_EQ(c->CalcObjectCount(), 4) << "the figures it had";
+    EXPECT_EQ(c->CalcObjectCount(), 9) << "the figures it had";
 
-    const std::pair<const char*, const char*> refused[] = {
-      {"sprints", "\"sprints\""}, {"heart", "\"heart-rate zones\""}, {"agility", "\"agility tests\""}};
+    const std::pair<const char*, const char*> refused[] = {{"agility", "\"agility tests\""}};
     for (const auto& [file, name] : refused) {
         const ByteBuffer record = fixture(std::string("record_v170_") + file + ".bin");
         BinaryReader r(record);

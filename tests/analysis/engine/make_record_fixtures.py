@@ -8,7 +8,12 @@ stays at the reading calculation's zeros, AccelMinAccelTimeMS copies AccelMinSpe
 152, RecalculationNeeded is true before 150, and the values that older versions stored as 10-byte
 x87 extended numbers (built here from mantissa and exponent) are doubles.
 
-record_v170_<figure>.bin are records naming a figure that the reader must refuse.
+Every record holds the heart-rate, acceleration-zone, acceleration-action and sprint sections with
+the fields their version stores (a possession code before 132 reads as a Boolean; fields a version
+lacks read as 0).
+
+record_v170_<figure>.bin are records naming a figure that the reader must refuse. The fuzz target
+of the record reader starts from these records (its seeds: the version byte, then the record).
 Run from this folder: python3 make_record_fixtures.py
 """
 import math
@@ -17,9 +22,10 @@ import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "fixtures")
+SEEDS = os.path.join(HERE, "..", "..", "..", "fuzz", "analysis", "engine", "corpus", "calculation_record")
 
-VERSIONS = [80, 86, 87, 92, 93, 95, 96, 97, 102, 103, 104, 105, 116, 117, 118, 119, 120, 136, 137,
-            149, 150, 151, 152, 154, 155, 156, 157, 166, 167, 170]
+VERSIONS = [80, 86, 87, 92, 93, 95, 96, 97, 100, 102, 103, 104, 105, 115, 116, 117, 118, 119, 120, 121,
+            123, 131, 132, 136, 137, 143, 149, 150, 151, 152, 154, 155, 156, 157, 166, 167, 170]
 NEWEST = 170
 # Values that older records store as extended numbers: 0.5, -1.25, 1e300, a double denormal
 # (an ordinary number in the extended format) and infinity.
@@ -79,6 +85,166 @@ class Speed:
         return b
 
 
+class Heart:
+    """The heart-rate section: HITimeInMS from version 123."""
+    def __init__(self, seed):
+        self.total_time = 54321 + seed
+        self.average = 141.5
+        self.ints = [172, 131, 118, 640000, 700000, 755000, 24, 31, 88, 191, 320000]
+        self.bins = [(60.0, 150.0, 0x00FF00, "Ruhe", 1.0, 40000, 80000.5, 4),
+                     (150.0, 250.0, 0x0000FF, "Hoch \u00fc", 3.0, 14321, 60000.25, 2)]
+        self.hi_time = 4321
+
+    def write(self, version):
+        b = i32(self.total_time) + f64(self.average) + b"".join(i32(v) for v in self.ints)
+        b += i32(len(self.bins))
+        for lo, hi, color, desc, weight, time, dist, count in self.bins:
+            b += f64(lo) + f64(hi) + i32(color) + text(desc) + f64(weight) + i32(time) + f64(dist) + i32(count)
+        if version >= 123:
+            b += i32(self.hi_time)
+        return b
+
+
+def accel_bins(bins):
+    b = i32(len(bins))
+    for lo, hi, desc, color, weight, time, dist, count in bins:
+        b += f64(lo) + f64(hi) + text(desc) + i32(color) + f64(weight) + i32(time) + f64(dist) + i32(count)
+    return b
+
+
+class AccelZones:
+    def __init__(self):
+        self.accel = [(0.0, 2.0, "Leicht", 0x10, 1.0, 5000, 9000.5, 6), (2.0, 50.0, "Stark", 0x20, 2.0, 700, 1500.0, 3)]
+        self.decel = [(0.0, 3.0, "Bremsen", 0x30, 1.5, 2500, 4000.25, 5)]
+
+    def write(self):
+        b = boolean(True) + accel_bins(self.accel) + i32(1) + i32(5700) + i32(2500) + f64(4.75)
+        return b + accel_bins(self.decel) + i32(-1) + f64(-5.25)
+
+
+class Action:
+    def __init__(self, k):
+        self.start, self.end = 10000 * k + 5, 10000 * k + 805
+        self.max_accel, self.max_speed, self.min_speed = 2.5 + k, 6.5, 1.25 + k
+        self.distance, self.index, self.category = 3456.5 + k, 0.75, k + 1
+        self.cum_dist, self.clock, self.on_field, self.effective = 120.5 * k, k % 2 == 0, 800, 790 - k
+
+    def write(self, version):
+        b = i32(self.start) + i32(self.end) + f64(self.max_accel) + f64(self.max_speed)
+        if version >= 100:
+            b += f64(self.min_speed)
+        b += f64(self.distance) + f64(self.index) + i32(self.category)
+        if version >= 116:
+            b += f64(self.cum_dist)
+        if version >= 143:
+            b += boolean(self.clock) + i32(self.on_field) + i32(self.effective)
+        return b
+
+    def as_read(self, version):
+        a = Action(0)
+        a.__dict__.update(self.__dict__)
+        if version < 100:
+            a.min_speed = 0.0
+        if version < 116:
+            a.cum_dist = 0.0
+        if version < 143:
+            a.clock, a.on_field, a.effective = False, 0, 0
+        return a
+
+
+class AccelActions:
+    def __init__(self, seed):
+        self.episode = (123400, 124000, -1, 3.25, 5.5, 2222.5)
+        self.speed = Speed(0, seed + 7)
+        self.accelerations = [Action(1), Action(2)]
+        self.decelerations = [Action(3)]
+
+    def write(self, version):
+        first, last, accel, max_accel, max_speed, distance = self.episode
+        b = i32(first) + i32(last) + i32(accel) + f64(max_accel) + f64(max_speed) + f64(distance)
+        b += self.speed.write()
+        for actions in (self.accelerations, self.decelerations):
+            b += i32(len(actions)) + b"".join(a.write(version) for a in actions)
+        return b
+
+    def as_read(self, version):
+        r = AccelActions(0)
+        r.__dict__.update(self.__dict__)
+        r.accelerations = [a.as_read(version) for a in self.accelerations]
+        r.decelerations = [a.as_read(version) for a in self.decelerations]
+        return r
+
+
+class Sprint:
+    def __init__(self, k):
+        self.doubles1 = [7.5 + k, 7.25 + k, 3.5, 2.25]  # max speed, max FIFA speed, max acceleration, last speed
+        self.ints1 = [60000 * k + 15, 60000 * k + 4015, 1500 + k]  # start, end, HID time
+        self.doubles2 = [25000.5 + k, 9000.25]  # sprint distance, HID distance
+        self.ints2 = [2200 + k, 165, 60000 * k - 985]  # sprint time, heart rate, acceleration start
+        self.doubles3 = [4.125, 11.5 + k]  # speed index, ETL index
+        self.category = 2 + k
+        self.start_pos = (-12.5 - k, 3.25)
+        self.end_and_direction = (10.5, -4.75, 1.5 - k)
+        self.zones = (2 - k, 7 + k, 11)  # play direction, start zone, end zone
+        self.cum_dist = 1234.567 * (k + 1)
+        self.possession = (1500, 2500)
+        self.code = 3 if k == 0 else 2  # possession code of versions 121 .. 131
+        self.start_possession = self.code in (1, 3)
+        self.clock, self.on_field, self.effective = k == 0, 4000, 3990 - k
+
+    def write(self, version):
+        b = b"".join(f64(v) for v in self.doubles1) + b"".join(i32(v) for v in self.ints1)
+        b += b"".join(f64(v) for v in self.doubles2) + b"".join(i32(v) for v in self.ints2)
+        b += b"".join(f64(v) for v in self.doubles3) + i32(self.category)
+        if version >= 115:
+            b += f64(self.start_pos[0]) + f64(self.start_pos[1])
+        if version >= 131:
+            b += b"".join(f64(v) for v in self.end_and_direction)
+        if version >= 132:
+            b += b"".join(i32(v) for v in self.zones)
+        if version >= 116:
+            b += f64(self.cum_dist)
+        if version >= 121:
+            b += i32(self.possession[0]) + i32(self.possession[1])
+            b += struct.pack("<B", self.code) if version < 132 else boolean(self.start_possession)
+        if version >= 143:
+            b += boolean(self.clock) + i32(self.on_field) + i32(self.effective)
+        return b
+
+    def as_read(self, version):
+        s = Sprint(0)
+        s.__dict__.update(self.__dict__)
+        if version < 115:
+            s.start_pos = (0.0, 0.0)
+        if version < 131:
+            s.end_and_direction = (0.0, 0.0, 0.0)
+        if version < 132:
+            s.zones = (0, 0, 0)
+        if version < 116:
+            s.cum_dist = 0.0
+        if version < 121:
+            s.possession = (0, 0)
+            s.start_possession = False
+        if version < 143:
+            s.clock, s.on_field, s.effective = False, 0, 0
+        return s
+
+
+class Sprints:
+    def __init__(self):
+        self.total_distance = 98765.5
+        self.sprints = [Sprint(0), Sprint(1)]
+
+    def write(self, version):
+        return f64(self.total_distance) + i32(len(self.sprints)) + b"".join(s.write(version) for s in self.sprints)
+
+    def as_read(self, version):
+        r = Sprints()
+        r.total_distance = self.total_distance
+        r.sprints = [s.as_read(version) for s in self.sprints]
+        return r
+
+
 class Record:
     def __init__(self, version):
         k = VERSIONS.index(version)
@@ -108,6 +274,10 @@ class Record:
         self.etl = (SPECIAL[k % 5], 8000 + version)
         self.distance = (SPECIAL[(k + 1) % 5], 7000 + version, SPECIAL[(k + 2) % 5])
         self.recalculation_needed = False
+        self.heart = Heart(version)
+        self.accel_zones = AccelZones()
+        self.accel_actions = AccelActions(version)
+        self.sprints = Sprints()
 
     @staticmethod
     def threshold_values(version):
@@ -150,6 +320,11 @@ class Record:
             r.speed_rel = None
         if v < 137:
             r.distance = None
+        if v < 123:
+            r.heart = Heart(self.version)
+            r.heart.hi_time = 0
+        r.accel_actions = self.accel_actions.as_read(v)
+        r.sprints = self.sprints.as_read(v)
         return r
 
     def write(self):
@@ -182,7 +357,7 @@ class Record:
 
     def write_figures(self):
         v = self.version
-        b = i32(0)  # no sprint sections
+        b = i32(1) + self.sprints.write(v)  # one sprint section
         # speed (absolute), speed (relative) from 155, heart rate, acceleration zones, acceleration
         # actions, ice-hockey actions, ETL, covered area, heat map, energy
         b += boolean(True) + self.speed_abs.write()
@@ -190,7 +365,10 @@ class Record:
             b += boolean(self.speed_rel is not None)
             if self.speed_rel is not None:
                 b += self.speed_rel.write()
-        b += boolean(False) * 4
+        b += boolean(True) + self.heart.write(v)
+        b += boolean(True) + self.accel_zones.write()
+        b += boolean(True) + self.accel_actions.write(v)
+        b += boolean(False)
         b += boolean(True) + real(self.etl[0], v) + i32(self.etl[1])
         b += boolean(False) * 3
         if v >= 87:
@@ -215,18 +393,13 @@ def refusing(which):
     r = Record(NEWEST)
     head = len(r.write_head())
     b = bytearray(r.write())
-    if which == "sprints":
-        at = head
-        assert b[at:at + 4] == i32(0)
-        b[at:at + 4] = i32(1)
-    elif which == "heart":
-        at = head + 4 + 1 + len(r.speed_abs.write()) + 1 + len(r.speed_rel.write())
-        assert b[at] == 0
-        b[at] = 1
-    elif which == "agility":
-        # behind the heart-rate, acceleration, action and ice-hockey action presence bytes, the ETL
-        # section, the covered-area, heat-map and energy presence bytes and the agility stream version
-        at = head + 4 + 1 + len(r.speed_abs.write()) + 1 + len(r.speed_rel.write()) + 4 + 1 + 8 + 4 + 3 + 4
+    if which == "agility":
+        # behind the sprints, the speed, heart-rate, acceleration and action sections, the ice-hockey
+        # action presence byte, the ETL section, the covered-area, heat-map and energy presence bytes
+        # and the agility stream version
+        at = head + 4 + len(r.sprints.write(NEWEST)) + 1 + len(r.speed_abs.write()) + 1 + len(r.speed_rel.write())
+        at += 1 + len(r.heart.write(NEWEST)) + 1 + len(r.accel_zones.write()) + 1 + len(r.accel_actions.write(NEWEST))
+        at += 1 + 1 + 8 + 4 + 3 + 4
         assert b[at - 4:at + 4] == i32(3) + i32(0)
         b[at:at + 4] = i32(1)
     return bytes(b)
@@ -240,9 +413,15 @@ def main():
             f.write(rec.write())
         with open(os.path.join(OUT, "record_v%d.expect" % v), "wb") as f:
             f.write(rec.as_read().write())
-    for which in ("sprints", "heart", "agility"):
+    for which in ("agility",):
         with open(os.path.join(OUT, "record_v170_%s.bin" % which), "wb") as f:
             f.write(refusing(which))
+    os.makedirs(SEEDS, exist_ok=True)
+    for name in sorted(os.listdir(OUT)):
+        if name.endswith(".bin"):
+            version = int(name[len("record_v"):].split("_")[0].split(".")[0])
+            with open(os.path.join(OUT, name), "rb") as f, open(os.path.join(SEEDS, name[:-4]), "wb") as seed:
+                seed.write(struct.pack("<B", version - 80) + f.read())
     newest = Record(NEWEST).write()
     assert newest.count(f64(9.5)) >= 2, "MaxValidAccel stands twice in the threshold block"
 

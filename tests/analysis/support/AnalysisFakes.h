@@ -39,6 +39,13 @@ public:
     bool sensorSpeed = false;
     double athleteMaxSpeed = 8.0;
     double recon = 4.5;
+    std::int32_t athleteMaxHeartbeat = 200;
+    double athleteMaxAcceleration = 7, athleteMaxDeceleration = 7;
+    std::function<double(std::int32_t, std::int32_t)> averageHeartbeat = [](std::int32_t, std::int32_t) { return 0.0; };
+    // The peak calcMaxHeartbeat finds (bpm at a time), none when the bpm is 0; the search asked.
+    std::int32_t peakTime = 0, peakBpm = 0;
+    std::vector<std::int32_t> peakSearch;
+    int accelerationCalls = 0;
     // Times asked for, by what was asked.
     std::vector<std::int32_t> positionTimes, heartbeatTimes;
     int noMaxCalls = 0, maxCalls = 0;
@@ -80,7 +87,11 @@ public:
         valid = s.speedValid;
         return s.speedNoMax < 0 ? s.speed : s.speedNoMax;
     }
-    double calcAcceleration(std::int32_t t) override { return script(t).acceleration; }
+    double calcAcceleration(std::int32_t t) override
+    {
+        ++accelerationCalls;
+        return script(t).acceleration;
+    }
     double calcImpact(std::int32_t) override { return 0; }
     double calcLowPassGrav(std::int32_t t) override { return script(t).lowPassGrav; }
     double calcHeartbeat(std::int32_t t, bool) override
@@ -88,7 +99,17 @@ public:
         heartbeatTimes.push_back(t);
         return script(t).heartbeat;
     }
-    double calcAverageHeartbeat(std::int32_t, std::int32_t) override { return 0; }
+    double calcAverageHeartbeat(std::int32_t start, std::int32_t end) override { return averageHeartbeat(start, end); }
+    bool calcMaxHeartbeat(std::int32_t start, std::int32_t end, std::int32_t windowS, double maxPeakDiff,
+                          std::int32_t& timeOfMax, std::int32_t& maxBpm) override
+    {
+        peakSearch = {start, end, windowS, static_cast<std::int32_t>(maxPeakDiff)};
+        if (peakBpm == 0)
+            return false;
+        timeOfMax = peakTime;
+        maxBpm = peakBpm;
+        return true;
+    }
     double calcDistance(std::int32_t, std::int32_t) override { return 0; }
     bool isOnField(std::int32_t t) override { return script(t).onField; }
     // The position's X and Y were set from the script of the time it was asked for.
@@ -99,10 +120,10 @@ public:
     double calcEnergy(double, double, double) override { return 0; }
     double GetAthleteWeight() override { return 75; }
     double GetAthleteMaxSpeed() override { return athleteMaxSpeed; }
-    double GetAthleteMaxAcceleration() override { return 7; }
-    double GetAthleteMaxDeceleration() override { return 7; }
+    double GetAthleteMaxAcceleration() override { return athleteMaxAcceleration; }
+    double GetAthleteMaxDeceleration() override { return athleteMaxDeceleration; }
     double GetAthleteRecon() override { return recon; }
-    std::int32_t GetAthleteMaxHeartbeat() override { return 200; }
+    std::int32_t GetAthleteMaxHeartbeat() override { return athleteMaxHeartbeat; }
     std::int32_t GetPlayerID() override { return 0; }
     QString GetAthleteName() override { return QStringLiteral("Fake"); }
 };
@@ -155,6 +176,10 @@ public:
     std::int32_t datasetType = 1;
     std::int32_t maxSpeed = 15;
     std::int32_t imuValues = 0;
+    std::int32_t duration = 24 * 3600 * 1000;
+    // The field zone of a position: by default 1 + the whole metres of X, 0 without a field.
+    std::function<std::int32_t(double, double, TyufPlayDirection)> fieldZone =
+      [](double x, double, TyufPlayDirection) { return 1 + static_cast<std::int32_t>(x); };
     IyufdbAgilityDefinitions* agilityDefs = nullptr;
     std::function<std::int32_t(std::int32_t)> possession = [](std::int32_t) { return 0; };
     std::function<std::int32_t(std::int32_t)> ballAliveExtern = [](std::int32_t) { return -1; };
@@ -173,6 +198,8 @@ public:
     std::int32_t MaxSpeed() override { return maxSpeed; }
     IyufdbAgilityDefinitions* AgilityDefs() override { return agilityDefs; }
     std::int32_t IMUValuesCount() override { return imuValues; }
+    std::int32_t DurationInMS() override { return duration; }
+    std::int32_t FieldZone(double x, double y, TyufPlayDirection d) override { return fieldZone(x, y, d); }
     std::int32_t BallPossesion(std::int32_t t) override { return possession(t); }
     std::int32_t BallAliveExtern(std::int32_t t) override { return ballAliveExtern(t); }
     std::int32_t BallPossTeamExtern(std::int32_t t) override { return teamExtern(t); }

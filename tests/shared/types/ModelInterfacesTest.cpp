@@ -25,6 +25,10 @@ public:
     double calcLowPassGrav(std::int32_t) override { return 0; }
     double calcHeartbeat(std::int32_t, bool) override { return 0; }
     double calcAverageHeartbeat(std::int32_t, std::int32_t) override { return 0; }
+    bool calcMaxHeartbeat(std::int32_t, std::int32_t, std::int32_t, double, std::int32_t&, std::int32_t&) override
+    {
+        return false;
+    }
     double calcDistance(std::int32_t, std::int32_t) override { return 0; }
     bool isOnField(std::int32_t) override { return false; }
     bool isOnField(const RyufCalculatedPosition&) override { return false; }
