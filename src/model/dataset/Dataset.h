@@ -53,6 +53,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 class QObject;
@@ -294,6 +295,21 @@ public:
     void clearVideoStreams();
     void clearLapsAndSectors();
     void PathClear();
+
+    // ---- session file (SessionFile.cpp; layout in SessionFile.h) ------------------------------------
+    // Writes the dataset to the file in the newest layout, replacing the file only once it is
+    // complete (a crash or a full disk leaves the old file). Raises EFileStreamError when the file
+    // cannot be written; the dataset is then unchanged but for Filename.
+    void store(const QString& aFileName, IjepProgress* aProgress);
+    // The bytes of the session file, handed to the sink in order (in pieces of a few MB).
+    void storeToSink(const std::function<void(const std::uint8_t*, std::size_t)>& aSink, IjepProgress* aProgress);
+    // Reads the file into the dataset (meant for a fresh one): a TyufRetrieveResult. For a missing
+    // file, a file of another kind or a newer version the reason goes to the progress object's
+    // SetLastError. Bad content raises EStreamError naming the file and the place; the dataset keeps
+    // what was read before.
+    std::int32_t retrieve(const QString& aFileName, IjepProgress* aProgress);
+    // The same for the bytes of a session file (Filename unchanged).
+    std::int32_t retrieveFromBytes(std::span<const std::uint8_t> aBytes, IjepProgress* aProgress);
 
     // ---- transponder list (the antenna map and transponder creation build on these) ---------------
     // Appends a transponder under the lock: its TPIndex becomes its list index, its TPid (1..)
@@ -550,6 +566,8 @@ public:
     bool LostConnection() const { return FLostConnection; }
     void SetLostConnection(bool v) { FLostConnection = v; }
     std::int32_t BallPossesionTimeFrame() const { return FBallPossesionTimeFrame; }
+    // Length of one possession frame, ms (0 is taken as 10 when the session file is written).
+    void SetBallPossesionTimeFrame(std::int32_t v) { FBallPossesionTimeFrame = v; }
     std::int32_t BallPossessionExternalFramerate() const { return FBallPossessionExternalFramerate; }
     void SetBallPossessionExternalFramerate(std::int32_t v) { FBallPossessionExternalFramerate = v; }
     std::vector<RyufBallData>& PlayerWithBallData() { return FPlayerWithBallData; }
@@ -692,6 +710,7 @@ public:
 private:
     friend class TyufGame;
     friend class TyufGamePart;
+    friend class TyufSessionFile;
 
     // Notice machinery (DatasetNotify.cpp).
     bool onMainThread() const;
@@ -702,6 +721,9 @@ private:
 
     // Removes every selection that refers to the item (before it is freed).
     void forgetSelection(const void* anItem);
+    // Frees every transponder (taken out of its groups first) and empties the antenna map and the
+    // id table, under the exclusive lock.
+    void clearTransponderList();
     // Groups of a deleted game lose their game; games lose a deleted group.
     void forgetGame(TyufGame* aGame);
     void forgetGroupInGames(TyufGroup* aGroup);

@@ -342,6 +342,19 @@ void TyufDataset::RebuildTransponderIDs()
 
 // ---- prepared recording and field ---------------------------------------------------------------------
 
+void TyufDataset::clearTransponderList()
+{
+    TyufDatasetWriteGuard guard(FLock);
+    FAntennaToTransponderID.assign(cAntennaMapSize, RyufAntennaRec{});
+    for (auto& t : FTransponders) {
+        for (std::int32_t i = t->getGroupCount() - 1; i >= 0; --i)
+            t->getGroup(i)->DeleteMember(t.get(), false);
+        forgetSelection(t.get());
+    }
+    FTransponders.clear();
+    std::fill(FTransponderIDToIndex.begin(), FTransponderIDToIndex.end(), -1);
+}
+
 void TyufDataset::SetPrepareRecordingID(std::int32_t anID)
 {
     if (!FDatabase)
@@ -349,17 +362,7 @@ void TyufDataset::SetPrepareRecordingID(std::int32_t anID)
     if (anID == FPrepareRecordingID)
         return;
 
-    {
-        TyufDatasetWriteGuard guard(FLock);
-        FAntennaToTransponderID.assign(cAntennaMapSize, RyufAntennaRec{});
-        for (auto& t : FTransponders) {
-            for (std::int32_t i = t->getGroupCount() - 1; i >= 0; --i)
-                t->getGroup(i)->DeleteMember(t.get(), false);
-            forgetSelection(t.get());
-        }
-        FTransponders.clear();
-        std::fill(FTransponderIDToIndex.begin(), FTransponderIDToIndex.end(), -1);
-    }
+    clearTransponderList();
     FRefusedAntennas.clear();
 
     FPrepareRecordingID = anID;

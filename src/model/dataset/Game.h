@@ -199,6 +199,7 @@ public:
 private:
     friend class TyufDataset;
     friend class TyufGamePart;
+    friend class TyufSessionFile;
     TyufGroupType teamGroupType() const;
     TyufDatasetReadGuard readGuard() const;
     TyufDatasetWriteGuard writeGuard() const;

@@ -55,6 +55,7 @@ public:
 
 private:
     friend class TyufDataset;
+    friend class TyufSessionFile;
     void changed(bool saveRow);
 
     QUuid FGUID;

@@ -1,4 +1,5 @@
 #include "shared/ini/IniFile.h"
+#include "shared/stream/FileStreams.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,23 +97,6 @@ QStringView blanksTrimmed(QStringView s)
                         .toStdString());
 }
 
-// The process's file-creation mask, read without changing it (umask() would briefly change it
-// for every thread).
-mode_t processUmask()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return static_cast<mode_t>(mask & 0777);
-            }
-        }
-    }
-    return 022;
-}
 
 } // namespace
 
@@ -615,60 +599,13 @@ void IniFile::saveIfModified()
 
 void writeFileAtomically(const QString& fileName, const QByteArray& data, IniFile::Access access)
 {
-    const QFileInfo info(fileName);
-    const QString dir = info.absolutePath();
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    QByteArray tmpl = QFile::encodeName(dir + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));
-
-    mode_t mode = 0644;
-    struct stat st {};
-    const bool existed = ::stat(target.constData(), &st) == 0;
-    if (access == IniFile::Access::OwnerOnly)
-        mode = 0600;
-    else if (existed)
-        mode = st.st_mode & 07777;
-    else
-        mode = 0644 & ~processUmask();
-
-    const int fd = ::mkstemp(tmpl.data()); // created 0600: nobody else can read it meanwhile
-    if (fd < 0)
-        fail(QStringLiteral("cannot create a temporary file for"), fileName, errno);
-    auto abandon = [&](const char* what) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(tmpl.constData());
-        fail(QString::fromLatin1(what), fileName, err);
-    };
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            abandon("cannot write");
-        }
-        p += n;
-        left -= n;
-    }
-    if (::fchmod(fd, mode) != 0)
-        abandon("cannot set the access rights of");
-    if (::fsync(fd) != 0)
-        abandon("cannot flush");
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.constData());
-        fail(QStringLiteral("cannot write"), fileName, err);
-    }
-    if (::rename(tmpl.constData(), target.constData()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.constData());
-        fail(QStringLiteral("cannot replace"), fileName, err);
-    }
-    const int dfd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    try {
+        TyufFileReplacement file(fileName, access == IniFile::Access::OwnerOnly ? TyufFileReplacement::Access::OwnerOnly
+                                                                                : TyufFileReplacement::Access::Keep);
+        file.write(data);
+        file.commit();
+    } catch (const EFileStreamError& e) {
+        throw EIniError(e.what());
     }
 }
 
