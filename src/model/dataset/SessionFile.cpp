@@ -74,33 +74,8 @@ private:
     const TProgress& FProgress;
 };
 
-// The bytes of the file on their way to the sink: the writer's buffer is handed on whenever it
-// holds a few MB (between items), so a file of any size is written through one reused buffer.
-class TSessionOutput {
-public:
-    static constexpr std::size_t cChunk = 4u << 20;
-
-    explicit TSessionOutput(const std::function<void(const std::uint8_t*, std::size_t)>& aSink) : FSink(aSink) {}
-    BinaryWriter& w() { return FWriter; }
-    // Between items: hands the buffer on once it is full enough.
-    void pass()
-    {
-        if (FWriter.size() >= cChunk)
-            flush();
-    }
-    void flush()
-    {
-        ByteBuffer buffer = FWriter.take();
-        if (!buffer.empty())
-            FSink(buffer.data(), buffer.size());
-        buffer.clear();
-        FWriter = BinaryWriter(std::move(buffer));
-    }
-
-private:
-    const std::function<void(const std::uint8_t*, std::size_t)>& FSink;
-    BinaryWriter FWriter;
-};
+// The bytes of the file go to the sink through one reused buffer of a few MB.
+constexpr std::size_t cOutputChunk = 4u << 20;
 
 // Possession frames as one block of 4-byte records.
 void writeBallData(BinaryWriter& w, const std::vector<RyufBallData>& frames)
@@ -317,13 +292,11 @@ void TyufSessionFile::write(TyufDataset& ds, const Sink& aSink, IjepProgress* aP
 {
     const TProgress progress(aProgress);
     const TSection whole(progress, 100, 0);
-    TSessionOutput out(aSink);
-    BinaryWriter& w = out.w();
+    BinaryWriter w(aSink, cOutputChunk);
     // Other threads may read meanwhile; the game clock's changes wait until the file is written.
     TyufDatasetReadGuard guard(ds.FLock);
 
     writeHeader(ds, w);
-    out.pass();
 
     const auto transponders = static_cast<std::int32_t>(ds.FTransponders.size());
     w.i32(transponders);
@@ -332,8 +305,7 @@ void TyufSessionFile::write(TyufDataset& ds, const Sink& aSink, IjepProgress* aP
         for (std::int32_t i = 0; i < transponders; ++i) {
             progress.message(tr("Writing transponder %1").arg(i));
             ds.FTransponders[static_cast<std::size_t>(i)]->writeToStream(w, aProgress, false);
-            out.pass();
-            progress.position(i + 1);
+                    progress.position(i + 1);
         }
     }
     progress.details(QString());
@@ -346,8 +318,7 @@ void TyufSessionFile::write(TyufDataset& ds, const Sink& aSink, IjepProgress* aP
         if (ds.Recording())
             race.lock();
         g->writeToStream(w, true);
-        out.pass();
-    }
+        }
     progress.position(92);
 
     progress.message(tr("Writing markers"));
@@ -360,8 +331,7 @@ void TyufSessionFile::write(TyufDataset& ds, const Sink& aSink, IjepProgress* aP
     w.i32(static_cast<std::int32_t>(ds.FEvents.size()));
     for (const auto& e : ds.FEvents) {
         e->writeToStream(w);
-        out.pass();
-    }
+        }
     w.boolean(ds.EventsModified());
     progress.position(96);
 
@@ -387,8 +357,7 @@ void TyufSessionFile::write(TyufDataset& ds, const Sink& aSink, IjepProgress* aP
     w.i32(static_cast<std::int32_t>(ds.FGames.size()));
     for (const auto& g : ds.FGames) {
         g->writeToStream(w, false, true);
-        out.pass();
-    }
+        }
 
     if (ds.FBallPossesionTimeFrame == 0)
         ds.FBallPossesionTimeFrame = 10;
@@ -398,15 +367,13 @@ void TyufSessionFile::write(TyufDataset& ds, const Sink& aSink, IjepProgress* aP
     w.i32(static_cast<std::int32_t>(ds.FPlayerWithBallExternal.size()));
     w.i32(ds.FBallPossessionExternalFramerate);
     writeBallData(w, ds.FPlayerWithBallExternal);
-    out.pass();
 
     progress.message(tr("Writing camara data"));
     w.i32(static_cast<std::int32_t>(ds.FCameras.size()));
     for (std::size_t i = 0; i < ds.FCameras.size(); ++i) {
         progress.details(tr("camera %1").arg(i));
         ds.FCameras[i]->writeToStream(w);
-        out.pass();
-    }
+        }
     progress.position(99);
 
     ds.FTimeOnIce->writeToStream(w);
@@ -416,7 +383,7 @@ void TyufSessionFile::write(TyufDataset& ds, const Sink& aSink, IjepProgress* aP
         s->writeToStream(w);
     ds.FTimer->writeToStream(w);
     writeStringToStream(w, ds.FGameOnGUID);
-    out.flush();
+    w.flush();
     progress.position(100);
 }
 
