@@ -203,6 +203,16 @@ private:
     void readViewerOptionSets();
     void finish();
     void at(const char* aSection) { section = aSection; }
+    // A counted section: each item made by `make` reads its record, is shown to `after` and
+    // joins the list.
+    template <class T, class Make, class After>
+    void readSection(const char* what, std::size_t minBytes, std::vector<std::unique_ptr<T>>& list, Make make,
+                     After after);
+    // The same, but each item joins the list before it reads, so that whatever it links to while
+    // reading finds it listed.
+    template <class T, class Make, class After>
+    void readListedSection(const char* what, std::size_t minBytes, std::vector<std::unique_ptr<T>>& list, Make make,
+                           After after);
 
     TyufDataset& ds;
     BinaryReader& r;
@@ -688,32 +698,63 @@ void TyufSessionFile::arrangeTransponders()
 
 // ---- reading: the other sections -----------------------------------------------------------------
 
+template <class T, class Make, class After>
+void TyufSessionFile::readSection(const char* what, std::size_t minBytes, std::vector<std::unique_ptr<T>>& list,
+                                  Make make, After after)
+{
+    at(what);
+    const std::int32_t n = readCount(r, minBytes, cNoLimit, what);
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::unique_ptr<T> item = make();
+        item->readFromStream(r, v);
+        after(*item);
+        {
+            TyufDatasetWriteGuard guard(ds.FLock);
+            list.push_back(std::move(item));
+        }
+        progress.position(static_cast<std::int64_t>(r.pos()));
+    }
+}
+
+template <class T, class Make, class After>
+void TyufSessionFile::readListedSection(const char* what, std::size_t minBytes,
+                                        std::vector<std::unique_ptr<T>>& list, Make make, After after)
+{
+    at(what);
+    const std::int32_t n = readCount(r, minBytes, cNoLimit, what);
+    for (std::int32_t i = 0; i < n; ++i) {
+        T* item = nullptr;
+        {
+            std::unique_ptr<T> made = make();
+            TyufDatasetWriteGuard guard(ds.FLock);
+            list.push_back(std::move(made));
+            item = list.back().get();
+        }
+        item->readFromStream(r, v);
+        after(*item);
+        progress.position(static_cast<std::int64_t>(r.pos()));
+    }
+}
+
 void TyufSessionFile::readGroups()
 {
-    at("groups");
     progress.message(tr("Read groups"));
     progress.details(QString());
     ds.FLastGroupPartID = 1000;
     ds.FLastGroupID = 0;
     std::int32_t lastPart = 1000;
     std::int32_t lastGroup = 0;
-    const std::int32_t n = readCount(r, v <= 4 ? 0 : 9, cNoLimit, "groups");
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (v < 20)
-            ++ds.FLastGroupID;
-        TyufGroup* g = nullptr;
-        {
-            TyufDatasetWriteGuard guard(ds.FLock);
-            ds.FGroups.push_back(std::make_unique<TyufGroup>(&ds, ds.FLastGroupID, gtGroup));
-            g = ds.FGroups.back().get();
-        }
-        g->readFromStream(r, v);
-        if (g->GroupType() == gtPart)
-            lastPart = std::max(lastPart, g->ID());
-        else
-            lastGroup = std::max(lastGroup, g->ID());
-        progress.position(static_cast<std::int64_t>(r.pos()));
-    }
+    readListedSection(
+        "groups", v <= 4 ? 0 : 9, ds.FGroups,
+        [this] {
+            if (v < 20)
+                ++ds.FLastGroupID;
+            return std::make_unique<TyufGroup>(&ds, ds.FLastGroupID, gtGroup);
+        },
+        [&](TyufGroup& g) {
+            std::int32_t& last = g.GroupType() == gtPart ? lastPart : lastGroup;
+            last = std::max(last, g.ID());
+        });
     ds.FLastGroupID = lastGroup;
     ds.FLastGroupPartID = lastPart;
 }
@@ -780,14 +821,9 @@ void TyufSessionFile::readEvents()
 {
     if (v < 17)
         return;
-    at("events");
-    const std::int32_t n = readCount(r, TyufEvent::minRecordSize(v), cNoLimit, "events");
-    for (std::int32_t i = 0; i < n; ++i) {
-        auto e = std::make_unique<TyufEvent>(&ds, -1);
-        e->readFromStream(r, v);
-        TyufDatasetWriteGuard guard(ds.FLock);
-        ds.FEvents.push_back(std::move(e));
-    }
+    readSection(
+        "events", TyufEvent::minRecordSize(v), ds.FEvents, [this] { return std::make_unique<TyufEvent>(&ds, -1); },
+        [](TyufEvent&) {});
     ds.SetEventsModified(v >= 144 ? r.boolean() : false);
 }
 
@@ -820,57 +856,32 @@ void TyufSessionFile::readVideoStreams()
 {
     if (v < 9)
         return;
-    at("video streams");
-    const std::int32_t n = readCount(r, 12, cNoLimit, "video streams");
-    for (std::int32_t i = 0; i < n; ++i) {
-        auto s = std::make_unique<TyufVideoStream>(&ds, -1);
-        s->readFromStream(r, v);
-        if (v < 20)
-            s->SetID(++ds.FLastVideoStreamID);
-        ds.FLastVideoStreamID = std::max(ds.FLastVideoStreamID, s->ID());
-        {
-            TyufDatasetWriteGuard guard(ds.FLock);
-            ds.FVideoStreams.push_back(std::move(s));
-        }
-        progress.position(static_cast<std::int64_t>(r.pos()));
-    }
+    readSection(
+        "video streams", 12, ds.FVideoStreams, [this] { return std::make_unique<TyufVideoStream>(&ds, -1); },
+        [this](TyufVideoStream& s) {
+            if (v < 20)
+                s.SetID(++ds.FLastVideoStreamID);
+            ds.FLastVideoStreamID = std::max(ds.FLastVideoStreamID, s.ID());
+        });
 }
 
 void TyufSessionFile::readStitchFiles()
 {
     if (v < 56)
         return;
-    at("stitch files");
-    const std::int32_t n = readCount(r, 20, cNoLimit, "stitch files");
-    for (std::int32_t i = 0; i < n; ++i) {
-        auto s = std::make_unique<TyufStitchFile>(&ds, -1);
-        s->readFromStream(r, v);
-        {
-            TyufDatasetWriteGuard guard(ds.FLock);
-            ds.FStitchFiles.push_back(std::move(s));
-        }
-        progress.position(static_cast<std::int64_t>(r.pos()));
-    }
+    readSection(
+        "stitch files", 20, ds.FStitchFiles, [this] { return std::make_unique<TyufStitchFile>(&ds, -1); },
+        [](TyufStitchFile&) {});
 }
 
 void TyufSessionFile::readGames()
 {
     if (v < 33)
         return;
-    at("games");
-    const std::int32_t n = readCount(r, 8, cNoLimit, "games");
-    for (std::int32_t i = 0; i < n; ++i) {
-        // Listed before it reads, so that the groups it makes for its parts always have their game.
-        TyufGame* g = nullptr;
-        {
-            auto game = std::make_unique<TyufGame>(&ds, ds.FLastGameID + 1, gameNone);
-            TyufDatasetWriteGuard guard(ds.FLock);
-            ds.FGames.push_back(std::move(game));
-            g = ds.FGames.back().get();
-        }
-        g->readFromStream(r, v);
-        ds.FLastGameID = std::max(ds.FLastGameID, g->ID());
-    }
+    // Listed before they read: the groups a game makes for its parts always find their game.
+    readListedSection(
+        "games", 8, ds.FGames, [this] { return std::make_unique<TyufGame>(&ds, ds.FLastGameID + 1, gameNone); },
+        [this](TyufGame& g) { ds.FLastGameID = std::max(ds.FLastGameID, g.ID()); });
 }
 
 void TyufSessionFile::readBallPossession()
@@ -902,33 +913,23 @@ void TyufSessionFile::readCameras()
 {
     if (v < 51)
         return;
-    at("cameras");
-    const std::int32_t n = readCount(r, 21, cNoLimit, "cameras");
-    for (std::int32_t i = 0; i < n; ++i) {
-        progress.position(static_cast<std::int64_t>(r.pos()));
-        TyufCamera* c = nullptr;
-        {
-            TyufDatasetWriteGuard guard(ds.FLock);
-            ds.FCameras.push_back(std::make_unique<TyufCamera>(&ds, 255));
-            c = ds.FCameras.back().get();
-            c->SetID(static_cast<std::int32_t>(ds.FCameras.size()));
-        }
-        c->readFromStream(r, v);
-    }
+    readListedSection(
+        "cameras", 21, ds.FCameras,
+        [this] {
+            auto camera = std::make_unique<TyufCamera>(&ds, 255);
+            camera->SetID(static_cast<std::int32_t>(ds.FCameras.size()) + 1);
+            return camera;
+        },
+        [](TyufCamera&) {});
 }
 
 void TyufSessionFile::readViewerOptionSets()
 {
     if (v < 94)
         return;
-    at("viewer option sets");
-    const std::int32_t n = readCount(r, 16, cNoLimit, "viewer option sets");
-    for (std::int32_t i = 0; i < n; ++i) {
-        auto s = std::make_unique<TyufViewerOptionSet>(&ds, 0);
-        s->readFromStream(r, v);
-        TyufDatasetWriteGuard guard(ds.FLock);
-        ds.FViewerOptionSets.push_back(std::move(s));
-    }
+    readSection(
+        "viewer option sets", 16, ds.FViewerOptionSets,
+        [this] { return std::make_unique<TyufViewerOptionSet>(&ds, 0); }, [](TyufViewerOptionSet&) {});
 }
 
 void TyufSessionFile::finish()
