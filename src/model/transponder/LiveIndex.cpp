@@ -54,12 +54,11 @@ void TyufLiveIndex::SetCapacity(std::int32_t n)
     FSlots.setCapacity(n);
 }
 
-std::int32_t TyufLiveIndex::Get10HzIndex(std::int32_t t, bool aReturnLastIndex) const
+std::int32_t TyufLiveIndex::boundedSlot(std::int32_t i, bool aReturnLastIndex, bool checkCapacity) const
 {
     const std::int32_t capacity = FSlots.capacity();
     if (capacity <= 0)
         return -1;
-    std::int32_t i = t / 100;
     const std::int32_t last = std::min(LiveUpdateTimestamp() / 100, capacity - 1);
     if (i > last) {
         if (aReturnLastIndex || i < last + 10)
@@ -67,27 +66,19 @@ std::int32_t TyufLiveIndex::Get10HzIndex(std::int32_t t, bool aReturnLastIndex) 
         else
             return -1;
     }
-    if (i < 0 || i >= capacity)
+    if (i < 0 || (checkCapacity && i >= capacity))
         return -1;
     return i;
 }
 
+std::int32_t TyufLiveIndex::Get10HzIndex(std::int32_t t, bool aReturnLastIndex) const
+{
+    return boundedSlot(t / 100, aReturnLastIndex, true);
+}
+
 std::int32_t TyufLiveIndex::Get10HzRoundUpIndex(std::int32_t t, bool aReturnLastIndex) const
 {
-    const std::int32_t capacity = FSlots.capacity();
-    if (capacity <= 0)
-        return -1;
-    std::int32_t i = t / 100 + 1;
-    const std::int32_t last = std::min(LiveUpdateTimestamp() / 100, capacity - 1);
-    if (i > last) {
-        if (aReturnLastIndex || i < last + 10)
-            i = last;
-        else
-            return -1;
-    }
-    if (i < 0)
-        return -1;
-    return i;
+    return boundedSlot(t / 100 + 1, aReturnLastIndex, false);
 }
 
 void TyufLiveIndex::FollowInsertion(std::int32_t first, std::int32_t last, std::int32_t p)

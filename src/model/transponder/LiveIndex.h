@@ -123,6 +123,9 @@ public:
     std::size_t AllocatedBytes() const { return FSlots.allocatedBytes() + FMIPDist1Hz.allocatedBytes(); }
 
 private:
+    // Slot i bounded by the computed slots (see Get10HzIndex).
+    std::int32_t boundedSlot(std::int32_t i, bool aReturnLastIndex, bool checkCapacity) const;
+
     TyufChunkedStore<RyufSampleIdx10Hz> FSlots{RyufSampleIdx10Hz::Fresh()};
     MIPTableStore FMIPDist1Hz;
     TyufTransponderBinIndexes FBinIndexes;

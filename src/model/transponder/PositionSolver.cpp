@@ -260,40 +260,32 @@ RyufCalculatedPosition TyufPositionSolver::linear(std::int32_t t) const
     const std::int32_t s = FSensitivity;
     if (s > 1) {
         const std::int64_t window = static_cast<std::int64_t>(s) * 10;
-        std::int32_t nb = 1;
-        double sx = bx, sy = by, sz = bz;
-        std::int64_t st = bt;
-        for (std::int32_t j = b - 1; j >= 0 && timeOf(j) > t2 - window; --j) {
-            if (!isOK(j))
-                continue;
-            sx += x(j);
-            sy += y(j);
-            sz += z(j);
-            st += timeOf(j);
-            ++nb;
-        }
-        bx = sx / nb;
-        by = sy / nb;
-        bz = sz / nb;
-        bt = st / nb;
-        std::int32_t na = 1;
-        sx = ax;
-        sy = ay;
-        sz = az;
-        st = at;
-        for (std::int32_t j = a + 1; j <= last && timeOf(j) < t2 + window; ++j) {
-            if (!isOK(j))
-                continue;
-            sx += x(j);
-            sy += y(j);
-            sz += z(j);
-            st += timeOf(j);
-            ++na;
-        }
-        ax = sx / na;
-        ay = sy / na;
-        az = sz / na;
-        at = st / na;
+        // Mean of the valid samples from `from` on in direction `step` while inside(j), with the
+        // end sample itself; returns how many were used.
+        auto average = [&](std::int32_t from, std::int32_t step, auto inside, double& ex, double& ey, double& ez,
+                           std::int64_t& et) {
+            std::int32_t n = 1;
+            double sx = ex, sy = ey, sz = ez;
+            std::int64_t st = et;
+            for (std::int32_t j = from; inside(j); j += step) {
+                if (!isOK(j))
+                    continue;
+                sx += x(j);
+                sy += y(j);
+                sz += z(j);
+                st += timeOf(j);
+                ++n;
+            }
+            ex = sx / n;
+            ey = sy / n;
+            ez = sz / n;
+            et = st / n;
+            return n;
+        };
+        const std::int32_t nb =
+            average(b - 1, -1, [&](std::int32_t j) { return j >= 0 && timeOf(j) > t2 - window; }, bx, by, bz, bt);
+        const std::int32_t na =
+            average(a + 1, +1, [&](std::int32_t j) { return j <= last && timeOf(j) < t2 + window; }, ax, ay, az, at);
         if (FStatistics)
             FStatistics->incGaussianUsedSamplesCount(nb + na);
     }

@@ -97,25 +97,8 @@ public:
 
     double acceleration(std::int32_t t)
     {
-        const std::int32_t f = accelFrame_;
-        if (f <= 0 || lastSample_ < f)
-            return 0;
-        std::int32_t t1 = t - f;
-        std::int32_t t2 = t + f;
-        if (t1 < 0) {
-            t1 = 0;
-            t2 = f;
-        }
-        if (t2 > lastSample_) {
-            t1 = std::max(0, lastSample_ - f);
-            t2 = lastSample_;
-        }
-        bool valid1 = false, valid2 = false;
-        const double s1 = speed(t1, valid1);
-        const double s2 = speed(t2, valid2);
-        if (!valid1 || !valid2)
-            return 0;
-        return (s2 - s1) / (2.0 * f / 1000.0);
+        return AccelerationFromSpeeds(t, accelFrame_, lastSample_,
+                                      [this](std::int32_t at, bool& valid) { return speed(at, valid); });
     }
 
 private:

@@ -272,27 +272,9 @@ double TyufTransponderData::calcTrackSpeed(std::int32_t t)
 
 double TyufTransponderData::calcAcceleration(std::int32_t t)
 {
-    const std::int32_t f = FAccelFrameInterval;
-    const std::int32_t last = getLastSampleTime();
-    if (f <= 0 || last < f)
-        return 0;
-    std::int32_t t1 = t - f;
-    std::int32_t t2 = t + f;
-    if (t1 < 0) {
-        t1 = 0;
-        t2 = f;
-    }
-    if (t2 > last) {
-        t1 = std::max(0, last - f);
-        t2 = last;
-    }
-    bool valid1 = false, valid2 = false;
-    const double s1 = calcSpeed(t1, valid1, 0);
-    const double s2 = calcSpeed(t2, valid2, 0);
-    if (!valid1 || !valid2)
-        return 0;
     // Always the full window, also where the window was shifted at the session's start or end.
-    return (s2 - s1) / (2.0 * f / 1000.0);
+    return AccelerationFromSpeeds(t, FAccelFrameInterval, getLastSampleTime(),
+                                  [this](std::int32_t at, bool& valid) { return calcSpeed(at, valid, 0); });
 }
 
 // ---- the 100 ms index --------------------------------------------------------------------------------

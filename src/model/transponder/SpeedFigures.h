@@ -5,6 +5,7 @@
 
 #include "shared/types/Records.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace yuf {
@@ -19,6 +20,32 @@ bool SpeedPairUsable(const RyufCalculatedPosition& p, const RyufCalculatedPositi
 // largest plausible step); a longer step adds nothing. For the ball: d below 2 m adds d, else
 // nothing. `used` tells whether the step counts.
 double SpeedStepAdded(double d, bool ball, std::int32_t maxSpeed, bool& used);
+
+// The acceleration at t from the speeds one frame f before and after it (the window shifted to
+// stay within 0 .. the last sample's time, divided by the full window); 0 when the frame is not
+// above 0, the samples are shorter than it, or either speed is invalid. speed(time, valid).
+template <typename Speed>
+double AccelerationFromSpeeds(std::int32_t t, std::int32_t f, std::int32_t lastSample, Speed&& speed)
+{
+    if (f <= 0 || lastSample < f)
+        return 0;
+    std::int32_t t1 = t - f;
+    std::int32_t t2 = t + f;
+    if (t1 < 0) {
+        t1 = 0;
+        t2 = f;
+    }
+    if (t2 > lastSample) {
+        t1 = std::max(0, lastSample - f);
+        t2 = lastSample;
+    }
+    bool valid1 = false, valid2 = false;
+    const double s1 = speed(t1, valid1);
+    const double s2 = speed(t2, valid2);
+    if (!valid1 || !valid2)
+        return 0;
+    return (s2 - s1) / (2.0 * f / 1000.0);
+}
 
 // Largest plausible speed (m/s) when a transponder has no dataset.
 inline constexpr std::int32_t cDefaultMaxSpeed = 15;

@@ -55,11 +55,13 @@ private:
     static inline std::atomic<bool> gChecking{false};
 };
 
-class TyufRankedMutex {
+// A ranked lock over a standard mutex type (lock, try_lock and unlock counted for the rank).
+template <typename Mutex>
+class TyufRankedMutexOf {
 public:
-    explicit TyufRankedMutex(RyufLockRank rank) : FRank(rank.Rank), FName(rank.Name) {}
-    TyufRankedMutex(const TyufRankedMutex&) = delete;
-    TyufRankedMutex& operator=(const TyufRankedMutex&) = delete;
+    explicit TyufRankedMutexOf(RyufLockRank rank) : FRank(rank.Rank), FName(rank.Name) {}
+    TyufRankedMutexOf(const TyufRankedMutexOf&) = delete;
+    TyufRankedMutexOf& operator=(const TyufRankedMutexOf&) = delete;
 
     void lock()
     {
@@ -83,40 +85,22 @@ public:
     }
     int Rank() const { return FRank; }
 
-private:
-    std::mutex FMutex;
+protected:
+    Mutex FMutex;
     const int FRank;
     const char* const FName;
+
+private:
     bool FCounted = false; // written and read by the owner only
 };
 
-// Exclusive for writers, shared for readers; both count as holding the rank.
-class TyufRankedSharedMutex {
-public:
-    explicit TyufRankedSharedMutex(RyufLockRank rank) : FRank(rank.Rank), FName(rank.Name) {}
-    TyufRankedSharedMutex(const TyufRankedSharedMutex&) = delete;
-    TyufRankedSharedMutex& operator=(const TyufRankedSharedMutex&) = delete;
+using TyufRankedMutex = TyufRankedMutexOf<std::mutex>;
 
-    void lock()
-    {
-        const bool counted = TyufLockRanks::Enter(FRank, FName);
-        FMutex.lock();
-        FCounted = counted;
-    }
-    bool try_lock()
-    {
-        if (!FMutex.try_lock())
-            return false;
-        FCounted = TyufLockRanks::Enter(FRank, FName);
-        return true;
-    }
-    void unlock()
-    {
-        const bool counted = FCounted;
-        FMutex.unlock();
-        if (counted)
-            TyufLockRanks::Leave(FRank);
-    }
+// Exclusive for writers, shared for readers; both count as holding the rank.
+class TyufRankedSharedMutex : public TyufRankedMutexOf<std::shared_mutex> {
+public:
+    using TyufRankedMutexOf::TyufRankedMutexOf;
+
     // Shared holders keep their bookkeeping per thread: Enter before and Leave after.
     void lock_shared()
     {
@@ -129,13 +113,6 @@ public:
         if (TyufLockRanks::Checking())
             TyufLockRanks::Leave(FRank);
     }
-    int Rank() const { return FRank; }
-
-private:
-    std::shared_mutex FMutex;
-    const int FRank;
-    const char* const FName;
-    bool FCounted = false; // exclusive owner only
 };
 
 class TyufRankedRecursiveMutex {
