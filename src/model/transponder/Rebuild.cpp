@@ -185,13 +185,7 @@ private:
                     anyUsed = anyUsed || used;
                 }
             }
-            const double speed = sum / (2.0 * frame / 1000.0);
-            if (!std::isfinite(speed))
-                return 0;
-            if (!ball_ && speed > maxSpeed_)
-                return 0;
-            valid = anyUsed;
-            return speed;
+            return WindowSpeed(sum, frame, ball_, maxSpeed_, anyUsed, valid);
         } catch (...) {
             valid = false;
             return 0;

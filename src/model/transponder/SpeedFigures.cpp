@@ -109,14 +109,7 @@ double TyufTransponderData::calcSpeed(std::int32_t t, bool& valid, std::int32_t 
             prev = p;
             havePrev = true;
         });
-        // Always the full window, also where it was cut at the session's start or end.
-        const double speed = sum / (2.0 * frame / 1000.0);
-        if (!std::isfinite(speed))
-            return 0;
-        if (!ball && speed > maxSpeed)
-            return 0;
-        valid = anyUsed;
-        return speed;
+        return WindowSpeed(sum, frame, ball, maxSpeed, anyUsed, valid);
     } catch (...) {
         valid = false;
         return 0;

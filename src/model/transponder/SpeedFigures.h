@@ -6,6 +6,7 @@
 #include "shared/types/Records.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace yuf {
@@ -45,6 +46,21 @@ double AccelerationFromSpeeds(std::int32_t t, std::int32_t f, std::int32_t lastS
     if (!valid1 || !valid2)
         return 0;
     return (s2 - s1) / (2.0 * f / 1000.0);
+}
+
+// The speed of a window whose steps add up to sum (m): over the full window of 2 x frame ms, also
+// where the window was cut at the session's start or end; 0 when it is not finite or, except for
+// the ball, above the maximum. valid: whether a step counted (false for a speed of 0 given back).
+inline double WindowSpeed(double sum, std::int32_t frame, bool ball, std::int32_t maxSpeed, bool anyUsed, bool& valid)
+{
+    valid = false;
+    const double speed = sum / (2.0 * frame / 1000.0);
+    if (!std::isfinite(speed))
+        return 0;
+    if (!ball && speed > maxSpeed)
+        return 0;
+    valid = anyUsed;
+    return speed;
 }
 
 // Largest plausible speed (m/s) when a transponder has no dataset.
