@@ -154,10 +154,20 @@ TyufIndexedSensorStore<RyufMUCOSample>* TyufMotionSensors::MUCOStore(TyufSensorT
 
 namespace {
 
+// The three axes of a sample in g (as GetAccelValue gives them).
+struct Axes {
+    double x, y, z;
+    explicit Axes(const RyufAccelerometerSample& raw)
+        : x(raw.FXAcceleration / raw.Divider()), y(raw.FYAcceleration / raw.Divider()),
+          z(raw.FZAcceleration / raw.Divider())
+    {
+    }
+};
+
 // One step of the filter: the first sample starts the gravity, every sample then pulls it by 1 - a.
-void gravityStep(RyufAccelerometerFilteringData& g, const RyufAccelerometerSample& raw, bool first)
+void gravityStep(RyufAccelerometerFilteringData& g, const Axes& s, bool first)
 {
-    const double sx = raw.GetAccelValue(0), sy = raw.GetAccelValue(1), sz = raw.GetAccelValue(2);
+    const double sx = s.x, sy = s.y, sz = s.z;
     if (first) {
         g.GravityX = sx;
         g.GravityY = sy;
@@ -169,10 +179,16 @@ void gravityStep(RyufAccelerometerFilteringData& g, const RyufAccelerometerSampl
     g.GravityZ = a * g.GravityZ + (1 - a) * sz;
 }
 
-// The sample without the (unit) gravity, after the step for it.
-RyufAccelerometerFiltered withoutGravity(const RyufAccelerometerFilteringData& g, const RyufAccelerometerSample& raw)
+void gravityStep(RyufAccelerometerFilteringData& g, const RyufAccelerometerSample& raw, bool first)
 {
-    const double sx = raw.GetAccelValue(0), sy = raw.GetAccelValue(1), sz = raw.GetAccelValue(2);
+    gravityStep(g, Axes(raw), first);
+}
+
+// The sample without the (unit) gravity, after the step for it.
+RyufAccelerometerFiltered withoutGravity(const RyufAccelerometerFilteringData& g, const RyufAccelerometerSample& raw,
+                                         const Axes& s)
+{
+    const double sx = s.x, sy = s.y, sz = s.z;
     const double m = std::sqrt(g.GravityX * g.GravityX + g.GravityY * g.GravityY + g.GravityZ * g.GravityZ);
     const double scale = std::abs(m) < 1e-5 ? 1.0 : 1.0 / m;
     RyufAccelerometerFiltered f;
@@ -238,7 +254,8 @@ RyufAccelerometerFiltered TyufMotionSensors::AccelerometerFiltered(std::int32_t 
     RyufAccelerometerFilteringData g = checkpoint(k);
     for (std::int32_t j = k * cGravityStep; j <= i; ++j)
         gravityStep(g, FAccelerometer.Samples.get(j), j == 0);
-    return withoutGravity(g, FAccelerometer.Samples.get(i));
+    const RyufAccelerometerSample& raw = FAccelerometer.Samples.get(i);
+    return withoutGravity(g, raw, Axes(raw));
 }
 
 // ---- windowed figures --------------------------------------------------------------------------------------
@@ -289,12 +306,13 @@ double TyufMotionSensors::filteredWindow(std::int32_t t, ValueOf valueOf) const
         const std::int32_t time = raw.TimeStampInMS();
         if (time >= t + 75)
             break;
-        gravityStep(g, raw, i == 0);
+        const Axes axes(raw);
+        gravityStep(g, axes, i == 0);
         if (time <= from)
             continue;
         const double w = FSettings->getAccelerometerWeight(time - t);
         sumW += w;
-        sumWv += w * valueOf(withoutGravity(g, raw));
+        sumWv += w * valueOf(withoutGravity(g, raw, axes));
     }
     return sumW > 0 ? sumWv / sumW : 0;
 }
