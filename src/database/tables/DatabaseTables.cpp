@@ -1,5 +1,6 @@
 #include "database/tables/DatabaseTables.h"
 
+#include "database/agility/Agility.h"
 #include "database/analysis/AnalyzeDefs.h"
 #include "database/tables/PreparationTables.h"
 #include "database/athlete/GameSpeed.h"
@@ -393,7 +394,8 @@ std::unique_ptr<IyufdbAnalyzeDefinitionsTable> TyufDatabaseTables::createAnalyze
 
 std::unique_ptr<IyufdbAgilityDefinitionList> TyufDatabaseTables::createAgilityDefinitions(TyufDatabaseConnection* c)
 {
-    return FNull.createAgilityDefinitions(c);
+    // also without a database: the list then holds what a session file brings
+    return std::make_unique<TyufdbAgilityDefinitions>(c);
 }
 
 std::unique_ptr<IyufdbPrepareRecordings> TyufDatabaseTables::createPrepareRecordings(TyufDatabase* db)

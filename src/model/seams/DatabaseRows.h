@@ -19,7 +19,7 @@ namespace yuf {
 class TyufdbTransponder;
 class TyufdbPosition;
 class TyufdbAnalyzeDef;
-class TyufdbAgilityDefinition;
+class TyufdbAgilityDef;
 class TyufdbCategories;
 class TyufZones;
 
@@ -242,7 +242,7 @@ public:
 class IyufdbAgilityDefinition {
 public:
     virtual ~IyufdbAgilityDefinition() = default;
-    virtual TyufdbAgilityDefinition* GetAgilityDefinitionObject() = 0;
+    virtual TyufdbAgilityDef* GetAgilityDefinitionObject() = 0;
 };
 
 // The session's agility definitions in order.

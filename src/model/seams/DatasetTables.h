@@ -255,6 +255,9 @@ public:
     virtual void Retreive(std::int32_t id) = 0;
 };
 
+inline constexpr std::int32_t cAgilityWithLines = 1;
+inline constexpr std::int32_t cAgilityActiveOnly = 2;
+
 // The agility definitions of a dataset or a game (created on a database connection, or none).
 class IyufdbAgilityDefinitionList : public IyufdbAgilityDefinitions {
 public:
@@ -263,7 +266,10 @@ public:
     virtual IyufdbAgilityDef* GetDefinitionByID(std::int32_t id) = 0;
     // The definition with that id, loaded from the database when not yet listed; nullptr when none.
     virtual IyufdbAgilityDef* Open(std::int32_t id) = 0;
-    virtual void RemoveDefinitionByID(std::int32_t id) = 0;
+    // Takes the definition out of the list (the tables are not touched); false when not listed.
+    virtual bool RemoveDefinitionByID(std::int32_t id) = 0;
+    // The stored definitions whose description begins with the name (all for an empty one);
+    // flags: cAgilityWithLines, cAgilityActiveOnly.
     virtual void Retreive(std::int32_t flags, const QString& testName) = 0;
     virtual void RetreiveByExrName(const QString& exerciseName) = 0;
     // The agility block of the session file and the game record (block version 3 written).

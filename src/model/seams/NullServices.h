@@ -112,7 +112,7 @@ public:
     IyufdbAgilityDef* GetAgilityDef(std::int32_t) override { return nullptr; }
     IyufdbAgilityDef* GetDefinitionByID(std::int32_t) override { return nullptr; }
     IyufdbAgilityDef* Open(std::int32_t) override { return nullptr; }
-    void RemoveDefinitionByID(std::int32_t) override {}
+    bool RemoveDefinitionByID(std::int32_t) override { return false; }
     void Retreive(std::int32_t, const QString&) override {}
     void RetreiveByExrName(const QString&) override {}
     void WriteToStream(BinaryWriter& w) override;
