@@ -107,8 +107,7 @@ TyufDataset::TyufDataset(TyufDatabase* aDatabase) : TNotifyObject(nullptr)
     FTimestamp = DaysFromDateTime(now);
     FDatabaseID = PackedDateTime(now);
     FDatasetGUID = QUuid::createUuid();
-    FSynchronisationJEPTimestamp = 0;
-    FSynchronisationNTPTimestamp = FTimestamp;
+    SetSynchronisation(0, FTimestamp);
     FRecordingStartedAt = FTimestamp;
     FDurationInMS = 0;
     FPlaying = false;
@@ -524,16 +523,48 @@ QDateTime TyufDataset::Timestamp() const
 
 void TyufDataset::SetSynchronisation(std::int32_t aJEPTimestamp, double aNTPTimestamp)
 {
+    std::lock_guard l(FSyncLock);
     FSynchronisationJEPTimestamp = aJEPTimestamp;
     FSynchronisationNTPTimestamp = aNTPTimestamp;
 }
 
+std::int32_t TyufDataset::SynchronisationJEPTimestamp() const
+{
+    std::lock_guard l(FSyncLock);
+    return FSynchronisationJEPTimestamp;
+}
+
+double TyufDataset::SynchronisationNTPTimestamp() const
+{
+    std::lock_guard l(FSyncLock);
+    return FSynchronisationNTPTimestamp;
+}
+
+QString TyufDataset::GameOnGUID() const
+{
+    std::lock_guard l(FSyncLock);
+    return FGameOnGUID;
+}
+
+void TyufDataset::SetGameOnGUID(const QString& v)
+{
+    std::lock_guard l(FSyncLock);
+    FGameOnGUID = v;
+}
+
 double TyufDataset::NTPTimestamp(std::int32_t aTimeInMS) const
 {
+    std::int32_t syncJEP = 0;
+    double syncNTP = 0;
+    {
+        std::lock_guard l(FSyncLock);
+        syncJEP = FSynchronisationJEPTimestamp;
+        syncNTP = FSynchronisationNTPTimestamp;
+    }
     // The sum is taken in 32-bit integer arithmetic.
-    const std::uint32_t sum = FirstSampleTick() + static_cast<std::uint32_t>(aTimeInMS) -
-                              static_cast<std::uint32_t>(FSynchronisationJEPTimestamp);
-    return FSynchronisationNTPTimestamp + static_cast<std::int32_t>(sum) / cMSPerDay;
+    const std::uint32_t sum =
+        FirstSampleTick() + static_cast<std::uint32_t>(aTimeInMS) - static_cast<std::uint32_t>(syncJEP);
+    return syncNTP + static_cast<std::int32_t>(sum) / cMSPerDay;
 }
 
 std::int32_t TyufDataset::GetRecordingVideoOffset() const

@@ -465,8 +465,10 @@ public:
     void SetTimeStampSet(bool v) { FTimeStampSet = v; }
     std::uint32_t LastJEPTick() const { return FLastSampleTick; }
     void SetLastJEPTick(std::uint32_t v) { FLastSampleTick = v; }
-    std::int32_t SynchronisationJEPTimestamp() const { return FSynchronisationJEPTimestamp; }
-    double SynchronisationNTPTimestamp() const { return FSynchronisationNTPTimestamp; }
+    // The synchronisation pair and the GameOn GUID are set by the recorder's tasks and read by the
+    // outside feeds on their threads: both are guarded.
+    std::int32_t SynchronisationJEPTimestamp() const;
+    double SynchronisationNTPTimestamp() const;
     void SetSynchronisation(std::int32_t aJEPTimestamp, double aNTPTimestamp);
     double RecordingStartedAt() const { return FRecordingStartedAt; }
     void SetRecordingStartedAt(double v) { FRecordingStartedAt = v; }
@@ -525,8 +527,8 @@ public:
     void SetTeamExternalID(const QString& v) { FTeamExternalID = v; }
     const QString& ExternalID() const { return FExternalID; }
     void SetExternalID(const QString& v) { FExternalID = v; }
-    const QString& GameOnGUID() const { return FGameOnGUID; }
-    void SetGameOnGUID(const QString& v) { FGameOnGUID = v; }
+    QString GameOnGUID() const;
+    void SetGameOnGUID(const QString& v);
     double MaxPower() const { return FMaxPower; }
     void SetMaxPower(double v);
     TyufNameRepresenting NameRepresenting() const { return FNameRepresenting; }
@@ -745,6 +747,7 @@ private:
     std::atomic<std::uint32_t> FFirstSampleTick{0};
     std::uint32_t FLastSampleTick = 0;
     bool FTimeStampSet = false;
+    mutable std::mutex FSyncLock; // the synchronisation pair and the GameOn GUID
     std::int32_t FSynchronisationJEPTimestamp = 0;
     double FSynchronisationNTPTimestamp = 0;
     QString FFilename;

@@ -155,6 +155,12 @@ public:
     virtual std::unique_ptr<IyufLiveFeed> createNokiaConnection(TyufDataset& dataset) = 0;
     virtual std::unique_ptr<IyufLiveFeed> createQualogyConnection(TyufDataset& dataset) = 0;
     virtual std::unique_ptr<IyufLiveFeed> createAMQPConnection(TyufDataset& dataset) = 0;
+    // The fatigue-service feed; nullptr when no service is configured.
+    virtual std::unique_ptr<IyufLiveFeed> createFatigueConnection(TyufDataset& dataset)
+    {
+        (void)dataset;
+        return nullptr;
+    }
     virtual std::unique_ptr<IyufWeatherApi> createWeatherApi(const QString& apiKey, const QString& location) = 0;
     // Downloads the address into the file; errorText is empty on success. Returns a status text.
     virtual QString HTTPGetFile(const QString& address, const QString& targetFile, QString& errorText) = 0;

@@ -323,6 +323,14 @@ void TyufServerConfig::SetASICloud(const TyufASICloudSettings& v)
     FModified = true;
 }
 
+void TyufServerConfig::SetLiveFeeds(const TyufLiveFeedSettings& v)
+{
+    if (v == FLiveFeeds)
+        return;
+    FLiveFeeds = v;
+    FModified = true;
+}
+
 QString TyufServerConfig::GetNokiaURL() const
 {
     std::lock_guard lock(FNokiaMutex);

@@ -11,6 +11,7 @@
 // password inside the connection string is never written to the ini file in clear text.
 
 #include "shared/config/ASICloudSettings.h"
+#include "shared/config/LiveFeedSettings.h"
 #include "shared/config/BallTrackingServer.h"
 #include "shared/config/ConfigServices.h"
 #include "shared/config/FieldSettings.h"
@@ -321,6 +322,10 @@ public:
     const QString& QualogyServer() const { return FQualogyServer; }
     void SetQualogyServer(const QString& v);
 
+    // Ingress stream, cloud queue, weather and fatigue-service addresses of the live feeds.
+    const TyufLiveFeedSettings& LiveFeeds() const { return FLiveFeeds; }
+    void SetLiveFeeds(const TyufLiveFeedSettings& v);
+
     // The device cloud's account ([ASI]).
     const TyufASICloudSettings& ASICloud() const { return FASICloud; }
     void SetASICloud(const TyufASICloudSettings& v);
@@ -475,6 +480,7 @@ private:
     std::int32_t FNokiaPort = 9998;
     QString FQualogyServer;
     TyufASICloudSettings FASICloud;
+    TyufLiveFeedSettings FLiveFeeds;
     bool FUseGameOnVideoRecording = false;
     std::int32_t FIniFileVersion = 0;
     bool FRequestPwd = false;

@@ -28,6 +28,8 @@ const QString sSCG = QStringLiteral("SCG");
 const QString sStartSignal = QStringLiteral("Start Signal");
 const QString sUserInterface = QStringLiteral("User Interface");
 const QString sASI = QStringLiteral("ASI");
+const QString sAMQP = QStringLiteral("AMQP");
+const QString sFatigue = QStringLiteral("Fatigue");
 
 QString fieldSection(int n) { return QStringLiteral("Field %1").arg(n); }
 QString powerSection(int n) { return QStringLiteral("Power control %1").arg(n); }
@@ -176,6 +178,20 @@ void TyufServerConfig::ReadSettings(TyufdbSettings& v, TyufdbSettings* personal)
         asi.RedirectPort = v.ReadInteger(sASI, "Redirect Port", asi.RedirectPort);
         asi.CAFile = v.ReadString(sASI, "CA File", QString());
         SetASICloud(asi);
+    }
+
+    // Live feed addresses: [Nokia], [AMQP], [General], [Fatigue]
+    {
+        TyufLiveFeedSettings feeds;
+        feeds.NokiaIngressProject = v.ReadString(sNokia, "Ingress Project", QString());
+        feeds.AMQPQueueURL = v.ReadString(sAMQP, "Queue URL", QString());
+        feeds.AMQPResourceURI = v.ReadString(sAMQP, "Resource URI", QString());
+        feeds.AMQPSignature = readPassword(v, sAMQP, "Signature");
+        feeds.AMQPKeyName = v.ReadString(sAMQP, "Key Name", feeds.AMQPKeyName);
+        feeds.AMQPExpiry = v.ReadString(sAMQP, "Expiry", QString());
+        feeds.OpenWeatherMapsURL = v.ReadString(sGeneral, "OpenWeatherMaps URL", feeds.OpenWeatherMapsURL);
+        feeds.FatigueServiceURL = v.ReadString(sFatigue, "Service URL", QString());
+        SetLiveFeeds(feeds);
     }
 
     // [Start Signal]
@@ -443,6 +459,16 @@ void TyufServerConfig::WriteSettings(TyufdbSettings& v)
     writePassword(v, sASI, "Client Secret", FASICloud.ClientSecret);
     v.WriteInteger(sASI, "Redirect Port", FASICloud.RedirectPort);
     v.WriteString(sASI, "CA File", FASICloud.CAFile);
+
+    // Live feed addresses
+    v.WriteString(sNokia, "Ingress Project", FLiveFeeds.NokiaIngressProject);
+    v.WriteString(sAMQP, "Queue URL", FLiveFeeds.AMQPQueueURL);
+    v.WriteString(sAMQP, "Resource URI", FLiveFeeds.AMQPResourceURI);
+    writePassword(v, sAMQP, "Signature", FLiveFeeds.AMQPSignature);
+    v.WriteString(sAMQP, "Key Name", FLiveFeeds.AMQPKeyName);
+    v.WriteString(sAMQP, "Expiry", FLiveFeeds.AMQPExpiry);
+    v.WriteString(sGeneral, "OpenWeatherMaps URL", FLiveFeeds.OpenWeatherMapsURL);
+    v.WriteString(sFatigue, "Service URL", FLiveFeeds.FatigueServiceURL);
 
     // [Start Signal]
     v.WriteBool(sStartSignal, "Enabled", FStartSignalEnabled);

@@ -20,7 +20,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -40,16 +42,26 @@ struct TyufHttpRequest {
     QString User;
     QString Password;
     int ConnectTimeoutMS = 5000;
-    int TimeoutMS = 30000; // the whole request, answer included
+    int TimeoutMS = 30000; // the whole request, answer included; 0: no limit
+    // Ends the request when no byte moved for this long (whole seconds, rounded up); 0: none.
+    int StallTimeoutMS = 0;
     std::size_t MaxResponseBytes = 16u * 1024u * 1024u;
     // PEM file of the certificate authorities to trust in place of the system's; empty: the system's.
     QString CAFile;
+    // When set, the body goes here piece by piece instead of into the answer's Body; returning
+    // false ends the request with an error. MaxResponseBytes still caps it.
+    std::function<bool(const char* data, std::size_t size)> BodySink;
+    // When set and it turns true, the request ends soon with an error (checked while it waits,
+    // at least about once a second).
+    const std::atomic<bool>* Cancel = nullptr;
 };
 
 struct TyufHttpResponse {
     // An answer arrived whole (any status). False: Error tells why.
     bool Completed = false;
     long Status = 0;
+    QByteArray StatusLine; // "HTTP/1.1 404 Not Found" of the final answer
+    QByteArray Reason;     // its reason phrase ("Not Found"); may be empty
     QByteArray Body;
     TyufHttpHeaders Headers; // as received, names as the server wrote them
     QString Error;

@@ -64,4 +64,9 @@ QString JSONToGUID(const QString& text)
     return QLatin1Char('{') + text + QLatin1Char('}');
 }
 
+QString JSONQuotedText(const QString& text)
+{
+    return QString::fromStdString(Json(text.toStdString()).dump());
+}
+
 } // namespace yuf

@@ -109,6 +109,10 @@ double JSONToDateTime(const J* value, double defaultValue)
 // for a value that is no date-time of the years 1..9999 (infinite, not a number, out of range).
 QString DateTimeToJson(double dateTime);
 
+// The text as a JSON string: in double quotes, with '"', '\' and control characters escaped
+// (other characters kept as they are). For JSON built as text.
+QString JSONQuotedText(const QString& text);
+
 // A GUID text without its braces when it has them ("{...}" -> "..."), else unchanged.
 QString GUIDToJson(const QString& guid);
 // "{" + text + "}"; "" for an empty text.

@@ -53,6 +53,10 @@ QString GetAbsoluteFilePathInside(const QString& relativeFolder, const QString& 
 // The same for a file name; its file part must be a plain name (not "." or "..").
 QString GetAbsoluteFilenameInside(const QString& relativeFileName, const QString& baseFolder = {});
 
+// Whether a key that another system sent (a recording id, a GUID) is plain: 1..maxLength
+// characters, each an ASCII letter, a digit, "-" or "_". Only such keys enter file names and paths.
+bool IsPlainExternalKey(const QString& text, int maxLength = 64);
+
 // The older reversible password form: each character c becomes (c AND 0x7F) XOR key, where key
 // is the installation's 7-bit constant. The same call turns a value back (for 7-bit text). Read
 // for old files only; new values are stored with EncriptPassword.

@@ -2,9 +2,13 @@
 
 #include "peers/https/TestCA.h"
 
+#include "support/TestSupport.h"
+
 #include <QEventLoop>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QSslSocket>
+#include <QTimer>
 #include <QTcpServer>
 #include <QUrl>
 #include <QWebSocket>
@@ -126,7 +130,38 @@ private:
         const PeerResponse a = owner_.handle(r);
         if (a.hang)
             return;
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + " Status\r\n";
+        if (a.delayMs > 0) {
+            QTimer::singleShot(a.delayMs, this, [socket = QPointer<QTcpSocket>(s), a] {
+                if (socket)
+                    answer(socket, a);
+            });
+            return;
+        }
+        answer(s, a);
+    }
+
+    static QByteArray usualReason(int status)
+    {
+        switch (status) {
+        case 200: return "OK";
+        case 201: return "Created";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 404: return "Not Found";
+        case 500: return "Internal Server Error";
+        default: return "Status";
+        }
+    }
+
+    static void answer(QTcpSocket* s, const PeerResponse& a)
+    {
+        if (a.drop) {
+            s->abort();
+            s->deleteLater();
+            return;
+        }
+        const QByteArray reason = a.reason.isEmpty() ? usualReason(a.status) : a.reason;
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + " " + reason + "\r\n";
         for (const auto& [n, v] : a.headers)
             out += n + ": " + v + "\r\n";
         out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n";
@@ -249,6 +284,11 @@ int HttpsPeer::requestCount() const
 {
     std::lock_guard<std::mutex> g(lock_);
     return static_cast<int>(requests_.size());
+}
+
+bool HttpsPeer::waitForRequests(int n, int timeoutMs) const
+{
+    return waitUntil([this, n] { return requestCount() >= n; }, timeoutMs);
 }
 
 void HttpsPeer::clearRequests()

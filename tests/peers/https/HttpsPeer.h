@@ -45,6 +45,9 @@ struct PeerResponse {
     QByteArray body;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     bool hang = false; // never answer (the connection stays open until the peer ends)
+    bool drop = false; // close the connection without an answer
+    int delayMs = 0;   // answer this much later
+    QByteArray reason{}; // reason phrase; empty: the usual one of the status
 
     static PeerResponse json(int status, const QByteArray& body)
     {
@@ -76,6 +79,8 @@ public:
     // Every request so far, web-socket upgrades included.
     std::vector<PeerRequest> requests() const;
     int requestCount() const;
+    // Spins the caller's event loop until `n` requests arrived (or the time passed).
+    bool waitForRequests(int n, int timeoutMs = 10000) const;
     void clearRequests();
 
 private:

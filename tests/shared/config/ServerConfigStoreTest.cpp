@@ -163,6 +163,18 @@ std::vector<KeyCase> keyCases()
         ASI("Redirect Port", RedirectPort, 7777, n, false),
         ASI("CA File", CAFile, "/etc/yuf/cloud-ca.pem", QString, false),
 #undef ASI
+#define FEEDS(sec, k, field, value, password) \
+    KeyCase { sec, k, [](TyufServerConfig& c) { auto a = c.LiveFeeds(); a.field = value; c.SetLiveFeeds(a); }, \
+              [](const TyufServerConfig& c) { return c.LiveFeeds().field; }, password }
+        FEEDS("Nokia", "Ingress Project", NokiaIngressProject, "stadium", false),
+        FEEDS("AMQP", "Queue URL", AMQPQueueURL, "https://queue.example/test/messages", false),
+        FEEDS("AMQP", "Resource URI", AMQPResourceURI, "queue.example", false),
+        FEEDS("AMQP", "Signature", AMQPSignature, QString(44, 'S') + "%3d", true),
+        FEEDS("AMQP", "Key Name", AMQPKeyName, "SendKey", false),
+        FEEDS("AMQP", "Expiry", AMQPExpiry, "1924992000", false),
+        FEEDS("General", "OpenWeatherMaps URL", OpenWeatherMapsURL, "https://weather.example", false),
+        FEEDS("Fatigue", "Service URL", FatigueServiceURL, "https://fatigue.example/api/match/1/measurements", false),
+#undef FEEDS
         SCALAR("Start Signal", "Enabled", c.SetStartSignalEnabled(true), b(c.StartSignalEnabled())),
         SCALAR("Start Signal", "Comport", c.SetStartSignalComPort("/dev/ttyS1"), c.StartSignalComPort()),
         SCALAR("Start Signal", "Databits", c.SetStartSignalDataBits(dbSeven), n(c.StartSignalDataBits())),
