@@ -47,7 +47,7 @@ QString took(QElapsedTimer& timer)
 
 RyufdbPositionFields TyufTransponderData::CalcLiveSnapshot(std::int32_t begin, std::int32_t end,
                                                            std::int32_t timeFrame, bool useIndexes, bool teamInfo,
-                                                           std::int64_t tag, QStringList* log)
+                                                           std::int64_t tag, QStringList* log, bool withoutMaxima)
 {
     QElapsedTimer timer;
     timer.start();
@@ -102,7 +102,8 @@ RyufdbPositionFields TyufTransponderData::CalcLiveSnapshot(std::int32_t begin, s
     row.FSprints = calcNumberSprintsPerCategory(row.FSprintsArray, begin, end, 0);
     row.FSpeedIndex = calcSpeedIndex(begin, end);
     row.FSpeedDistribute = calcSpeedDistValue(begin, end);
-    row.FSpeedMaxValue = indexMaxSpeed(begin, end);
+    if (!withoutMaxima)
+        row.FSpeedMaxValue = indexMaxSpeed(begin, end);
     addLog(QStringLiteral("Dist, HID, etc: ") + took(timer));
 
     // Zone distributions and indexes.
@@ -113,7 +114,8 @@ RyufdbPositionFields TyufTransponderData::CalcLiveSnapshot(std::int32_t begin, s
     row.FHRIndex = calcHeartIndex(begin, end);
     row.FHeartbeatHITimeMS = calcHIHBTime(begin, end);
     row.FHeartDistribute = calcHeartDistValue(begin, end);
-    row.FHeartbeatMaxValue = indexMaxHeartbeat(begin, end);
+    if (!withoutMaxima)
+        row.FHeartbeatMaxValue = indexMaxHeartbeat(begin, end);
     addLog(QStringLiteral("Distribute took: ") + took(timer));
 
     // Fatigue (whole percent, halves to even).

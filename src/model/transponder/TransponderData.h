@@ -512,9 +512,11 @@ public:
     // the 100 ms index; teamInfo: team code (-2 unknown, -1 ball, 0/1 field player of the game's
     // first/another team, 2 referee, 3/4 goalkeeper of the first/another team) and player role
     // from the game at end. The log lines (tag first) time each group of figures.
+    // withoutMaxima: the window's largest speed and heart rate (a scan of the whole window) are
+    // left 0, for callers that do not send them many times a second (the outside feeds).
     RyufdbPositionFields CalcLiveSnapshot(std::int32_t begin, std::int32_t end, std::int32_t timeFrame,
                                           bool useIndexes, bool teamInfo, std::int64_t tag,
-                                          QStringList* log = nullptr);
+                                          QStringList* log = nullptr, bool withoutMaxima = false);
     // The snapshot in a new row of the dataset (caller owns it); nullptr without a database.
     std::unique_ptr<IyufdbPosition> CalcLiveDataNewRow(std::int32_t begin, std::int32_t end,
                                                        std::int32_t timeFrame, bool useIndexes, bool teamInfo,

@@ -76,7 +76,8 @@ void TyufSampleSetFeed::AddTimeStamp(std::int32_t aTimeStamp, std::int32_t aLast
             if (!tp)
                 continue;
             const RyufdbPositionFields f =
-                tp->CalcLiveSnapshot(0, aTimeStamp, aTimeStamp - aLastTimeStamp, false, true, aTimeStamp);
+                tp->CalcLiveSnapshot(0, aTimeStamp, aTimeStamp - aLastTimeStamp, false, true, aTimeStamp, nullptr,
+                                     true); // the window's maxima are not sent
             const QString id = FIdAsVest ? JSONQuotedText(f.FVestID) : QString::number(f.FTpID);
             const std::pair<const char*, QString> members[] = {
                 {"x", FixedText(f.Fx_pos, 3)},

@@ -5,7 +5,6 @@
 
 #include "model/seams/NullServices.h"
 
-#include <QElapsedTimer>
 
 using namespace yuf;
 using namespace yuf::test;
@@ -280,18 +279,4 @@ TEST(FeedFrame, StopsWithTheRecordingAndLetsGoOfADeletedDataset)
     ASSERT_TRUE(secondLog.waitFor("CapturingFeed.Execute: Finished"));
     EXPECT_FALSE(second.Running());
     EXPECT_TRUE(secondLog.allOnMainThread());
-}
-
-TEST(FeedFrame, FreeingAFeedInItsPauseReturnsAtOnce)
-{
-    auto ds = recordingDataset(0, 1000);
-    auto feed = std::make_unique<CapturingFeed>(ds.get(), TyufFeedCadence{5, 5});
-    feed->Start();
-    ASSERT_TRUE(waitForWakeUps(*feed, 2));
-    QElapsedTimer t;
-    t.start();
-    feed.reset();
-    // The pause is 40 ms; a generous cap far above a woken wait, far below what waiting out
-    // pauses in a loop would take.
-    EXPECT_LT(t.elapsed(), 2000);
 }

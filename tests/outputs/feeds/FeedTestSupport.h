@@ -5,6 +5,7 @@
 #include "model/dataset/DatasetTestSupport.h"
 #include "model/support/TransponderTracks.h"
 #include "outputs/feeds/SampleSetFeed.h"
+#include "shared/config/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
