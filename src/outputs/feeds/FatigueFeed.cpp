@@ -98,15 +98,8 @@ void TyufYnformedFatiqueThread::Execute()
     if (!FDataset)
         return;
     FContinueWriting.store(true);
-    LogMessage(cClass + QStringLiteral(".Execute: started"));
     std::int32_t next = 0;
-    while (FContinueWriting.load() && !Terminated()) {
-        if (WaitForWake(cUpdateIntervalMS))
-            continue;
-        if (Terminated())
-            break;
-        if (!FDataset || !FDataset->Recording())
-            FContinueWriting.store(false);
+    RunLoop(cUpdateIntervalMS, {}, [&] {
         try {
             while (FContinueWriting.load() && !Terminated() && next < FDataset->DurationInMS() - 2000) {
                 SendPlayerData(next);
@@ -115,10 +108,7 @@ void TyufYnformedFatiqueThread::Execute()
         } catch (const std::exception& e) {
             LogExecuteFailure(QString::fromUtf8(e.what()));
         }
-        CountWakeUp();
-    }
-    LogMessage(cClass + QStringLiteral(".Execute: Finished"));
-    ClearDatasetLog();
+    });
 }
 
 } // namespace yuf

@@ -100,6 +100,27 @@ void TyufLiveFeedThread::run()
     FRunning.store(false);
 }
 
+void TyufLiveFeedThread::RunLoop(std::int32_t anIntervalMS, const std::function<void()>& aStarting,
+                                 const std::function<void()>& aWork)
+{
+    LogMessage(FClassName + QStringLiteral(".Execute: started"));
+    if (aStarting)
+        aStarting();
+    while (FContinueWriting.load() && !Terminated()) {
+        if (WaitForWake(anIntervalMS))
+            continue;
+        if (Terminated())
+            break;
+        if (!FDataset || !FDataset->Recording())
+            FContinueWriting.store(false);
+        if (FContinueWriting.load())
+            aWork();
+        FWakeUps.fetch_add(1);
+    }
+    LogMessage(FClassName + QStringLiteral(".Execute: Finished"));
+    ClearDatasetLog();
+}
+
 void TyufLiveFeedThread::LogMessage(const QString& aText)
 {
     if (onMainThread()) {

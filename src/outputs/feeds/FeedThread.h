@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -57,8 +58,12 @@ protected:
     const std::atomic<bool>& TerminatedFlag() const { return FTerminated; }
     // Waits up to ms on the terminate event: true when it was set.
     bool WaitForWake(std::int32_t ms) { return FTerminateEvent.wait(ms); }
-    // Marks the end of one wake-up's work.
-    void CountWakeUp() { FWakeUps.fetch_add(1); }
+    // The loop of Execute: logs "<class>.Execute: started" and runs aStarting; then, while the loop
+    // may go on and the feed is not stopped, waits the interval and, while the dataset exists and
+    // records, runs aWork; at the end logs "<class>.Execute: Finished" and clears the dataset's log
+    // event. Each wake-up counts once its work is done.
+    void RunLoop(std::int32_t anIntervalMS, const std::function<void()>& aStarting,
+                 const std::function<void()>& aWork);
 
     void LogMessage(const QString& aText);
     // Logs the text unless it equals the last text logged through here (a repeating failure

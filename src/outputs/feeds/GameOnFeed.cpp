@@ -38,26 +38,26 @@ TyufGameOnLiveConnection::~TyufGameOnLiveConnection()
     FExercisesDone.wait(lock, [this] { return !FWritingFiles; });
 }
 
-QString TyufGameOnLiveConnection::SensorFolder(const QString& aGUID) const
+QString TyufGameOnLiveConnection::insideShare(const QString& aGUID, const QString& aName, bool aFile) const
 {
     if (!IsPlainExternalKey(aGUID) || FDirectory.isEmpty())
         return {};
     try {
-        return GetAbsoluteFilePathInside(aGUID + QStringLiteral("/tmp_sensors"), FDirectory);
+        const QString relative = aGUID + QLatin1Char('/') + aName;
+        return aFile ? GetAbsoluteFilenameInside(relative, FDirectory) : GetAbsoluteFilePathInside(relative, FDirectory);
     } catch (const EyufPathError&) {
         return {};
     }
 }
 
+QString TyufGameOnLiveConnection::SensorFolder(const QString& aGUID) const
+{
+    return insideShare(aGUID, QStringLiteral("tmp_sensors"), false);
+}
+
 QString TyufGameOnLiveConnection::ExercisesFile(const QString& aGUID) const
 {
-    if (!IsPlainExternalKey(aGUID) || FDirectory.isEmpty())
-        return {};
-    try {
-        return GetAbsoluteFilenameInside(aGUID + QStringLiteral("/exercises.txt"), FDirectory);
-    } catch (const EyufPathError&) {
-        return {};
-    }
+    return insideShare(aGUID, QStringLiteral("exercises.txt"), true);
 }
 
 QString TyufGameOnLiveConnection::exercisesAddress(const QString& aGUID) const
@@ -106,15 +106,12 @@ void TyufGameOnLiveConnection::DeliverBatch(const QStringList& aLines, std::int3
     }
     const QString address = FHost + QStringLiteral("/php/sensor-data-kelvaro.php?recording_id=") + encoded(FGUID) +
                             QStringLiteral("&segment=") + number;
-    QString error;
-    TyufHttpCall call;
-    call.Cancel = &TerminatedFlag();
-    SendJSONPost(address, BatchText(aLines), error, false, {}, {}, {}, &call);
-    if (aBatchNumber == 0)
-        LogMessage(QStringLiteral("GameOn: First Post sensor data: ") + address);
-    if (!error.isEmpty())
-        LogMessage(QStringLiteral("GameOn: Post sensor data: ") + error);
-    LogReplyStatus(QStringLiteral("GameOn: Post sensor data: "), call.Status);
+    PostBatch(aBatchNumber, address,
+              {QStringLiteral("GameOn: First Post sensor data: "), QStringLiteral("GameOn: Post sensor data: "),
+               QStringLiteral("GameOn: Post sensor data: ")},
+              [&](QString& error, TyufHttpCall& call) {
+                  SendJSONPost(address, BatchText(aLines), error, false, {}, {}, {}, &call);
+              });
 }
 
 void TyufGameOnLiveConnection::GameChanged()

@@ -45,6 +45,8 @@ protected:
 
 private:
     void rebuildExercises();
+    // aName below the id's folder in the share; empty when the id is not a plain key.
+    QString insideShare(const QString& aGUID, const QString& aName, bool aFile) const;
     QString exercisesAddress(const QString& aGUID) const;
 
     const QString FHost;

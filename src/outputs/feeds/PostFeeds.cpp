@@ -34,15 +34,13 @@ TyufNokiaLiveConnection::~TyufNokiaLiveConnection()
 
 void TyufNokiaLiveConnection::DeliverBatch(const QStringList& aLines, std::int32_t aBatchNumber)
 {
-    QString error;
-    TyufHttpCall call;
-    call.Cancel = &TerminatedFlag();
-    SendJSONPost(FAddress, BatchText(aLines), error, false, FUsername, FPassword, {}, &call);
-    if (aBatchNumber == 0)
-        LogMessage(QStringLiteral("Nokia: First Post sensor data: ") + FAddress);
-    if (!error.isEmpty())
-        LogMessage(QStringLiteral("Nokia: Post sensor data - Error: ") + error);
-    LogReplyStatus(QStringLiteral("Nokia: Post sensor data - "), call.Status);
+    // The address holds no account, so it can be logged as it is.
+    PostBatch(aBatchNumber, FAddress,
+              {QStringLiteral("Nokia: First Post sensor data: "), QStringLiteral("Nokia: Post sensor data - Error: "),
+               QStringLiteral("Nokia: Post sensor data - ")},
+              [&](QString& error, TyufHttpCall& call) {
+                  SendJSONPost(FAddress, BatchText(aLines), error, false, FUsername, FPassword, {}, &call);
+              });
 }
 
 // ---- Qualogy ---------------------------------------------------------------------------------------
@@ -60,15 +58,12 @@ TyufQualogyLiveConnection::~TyufQualogyLiveConnection()
 
 void TyufQualogyLiveConnection::DeliverBatch(const QStringList& aLines, std::int32_t aBatchNumber)
 {
-    QString error;
-    TyufHttpCall call;
-    call.Cancel = &TerminatedFlag();
-    SendJSONPost(FServer, BatchText(aLines), error, false, {}, {}, {}, &call);
-    if (aBatchNumber == 0)
-        LogMessage(QStringLiteral("Qualogy: First Post sensor data: ") + FServer);
-    if (!error.isEmpty())
-        LogMessage(QStringLiteral("Qualogy: Post sensor data - Error: ") + error);
-    LogReplyStatus(QStringLiteral("Qualogy: Post sensor data - "), call.Status);
+    PostBatch(aBatchNumber, FServer,
+              {QStringLiteral("Qualogy: First Post sensor data: "), QStringLiteral("Qualogy: Post sensor data - Error: "),
+               QStringLiteral("Qualogy: Post sensor data - ")},
+              [&](QString& error, TyufHttpCall& call) {
+                  SendJSONPost(FServer, BatchText(aLines), error, false, {}, {}, {}, &call);
+              });
 }
 
 // ---- cloud message queue ---------------------------------------------------------------------------
@@ -87,24 +82,23 @@ TyufAMQPConnection::~TyufAMQPConnection()
 
 void TyufAMQPConnection::DeliverBatch(const QStringList& aLines, std::int32_t aBatchNumber)
 {
-    QString error;
-    TyufHttpCall call;
-    call.Cancel = &TerminatedFlag();
-    SendAMQPPost(FTarget.QueueURL, BatchText(aLines), error, FTarget.Signature, FTarget.ResourceURI, FTarget.KeyName,
-                 FTarget.Expiry, &call);
-    if (aBatchNumber == 0) {
-        LogMessage(QStringLiteral("AMQP: First Post sensor data: ") + FTarget.QueueURL);
+    const auto keepFirst = [&] {
         // The copy is a convenience: its failure is logged and changes nothing else.
         try {
             const QString folder = FCopyFolder.isEmpty() ? LiveFeedLogFolder() : FCopyFolder;
             SaveTextLines(folder + QStringLiteral("AMQP.json"), aLines);
         } catch (const std::exception& e) {
-            LogOnce(ClassName() + QStringLiteral(".Execute: ") + QString::fromUtf8(e.what()));
+            LogExecuteFailure(QString::fromUtf8(e.what()));
         }
-    }
-    if (!error.isEmpty())
-        LogMessage(QStringLiteral("Post sensor data - Error: ") + error);
-    LogReplyStatus(QStringLiteral("AMQP: Post sensor data - "), call.Status);
+    };
+    PostBatch(aBatchNumber, FTarget.QueueURL,
+              {QStringLiteral("AMQP: First Post sensor data: "), QStringLiteral("Post sensor data - Error: "),
+               QStringLiteral("AMQP: Post sensor data - ")},
+              [&](QString& error, TyufHttpCall& call) {
+                  SendAMQPPost(FTarget.QueueURL, BatchText(aLines), error, FTarget.Signature, FTarget.ResourceURI,
+                               FTarget.KeyName, FTarget.Expiry, &call);
+              },
+              keepFirst);
 }
 
 } // namespace yuf

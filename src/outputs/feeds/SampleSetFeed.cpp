@@ -128,21 +128,29 @@ void TyufSampleSetFeed::Execute()
     FContinueWriting.store(FDataset->Recording());
     std::int32_t current = 0, previous = 0, stepCounter = 0, batchCounter = 0;
     QStringList batch{QStringLiteral("[")};
-    LogMessage(ClassName() + QStringLiteral(".Execute: started"));
-    Starting();
-    while (FContinueWriting.load() && !Terminated()) {
-        if (WaitForWake(cWakeIntervalMS))
-            continue;
-        if (Terminated())
-            break;
-        if (!FDataset || !FDataset->Recording())
-            FContinueWriting.store(false);
-        if (FContinueWriting.load() && BeforeSteps(current))
+    RunLoop(cWakeIntervalMS, [this] { Starting(); }, [&] {
+        if (BeforeSteps(current))
             runSteps(current, previous, stepCounter, batchCounter, batch);
-        CountWakeUp();
+    });
+}
+
+void TyufSampleSetFeed::PostBatch(std::int32_t aBatchNumber, const QString& anAddress,
+                                  const RyufPostLogTexts& aTexts,
+                                  const std::function<void(QString&, TyufHttpCall&)>& aSend,
+                                  const std::function<void()>& anAfterFirst)
+{
+    QString error;
+    TyufHttpCall call;
+    call.Cancel = &TerminatedFlag();
+    aSend(error, call);
+    if (aBatchNumber == 0) {
+        LogMessage(aTexts.FirstPost + anAddress);
+        if (anAfterFirst)
+            anAfterFirst();
     }
-    LogMessage(ClassName() + QStringLiteral(".Execute: Finished"));
-    ClearDatasetLog();
+    if (!error.isEmpty())
+        LogMessage(aTexts.Error + error);
+    LogReplyStatus(aTexts.Status, call.Status);
 }
 
 void TyufSampleSetFeed::runSteps(std::int32_t& current, std::int32_t& previous, std::int32_t& stepCounter,

@@ -14,6 +14,7 @@
 // - The figures come from each transponder's private snapshot, never from its shared live row.
 
 #include "outputs/feeds/FeedThread.h"
+#include "outputs/feeds/HttpJson.h"
 
 #include <QStringList>
 
@@ -63,6 +64,19 @@ protected:
 
     // The batch's lines joined by CR LF.
     static QString BatchText(const QStringList& aLines);
+
+    // What a feed logs about its POSTs: each text is followed by the address (after batch 0), the
+    // error text (a failed POST), or "HTTP status <n>" (the first reply with each error status).
+    struct RyufPostLogTexts {
+        QString FirstPost;
+        QString Error;
+        QString Status;
+    };
+    // Sends one batch with aSend (which fills the error text and the call; the call can be cancelled
+    // by stopping the feed) and logs the outcome; anAfterFirst runs after batch 0's line.
+    void PostBatch(std::int32_t aBatchNumber, const QString& anAddress, const RyufPostLogTexts& aTexts,
+                   const std::function<void(QString& error, TyufHttpCall& call)>& aSend,
+                   const std::function<void()>& anAfterFirst = {});
 
 private:
     // The steps that are due (the inner loop of one wake-up).
