@@ -65,6 +65,8 @@ const TyufRepeatedSprint& TyufRepeatedSprints::Items(std::int32_t i) const
 
 void TyufRepeatedSprints::Finalize()
 {
+    for (auto& bout : FList) // the sprints of earlier bouts belong to none until placed again
+        bout->Clear();
     FList.clear();
     if (!FSprints)
         return;

@@ -3,11 +3,14 @@
 // carrying the calculation record, the session source over the dataset's games and groups, and
 // the calculation block of older group-member records.
 
+#include "analysis/accel/AccelActivity.h"
 #include "analysis/engine/AnalysisEngine.h"
 #include "analysis/engine/Calculation.h"
 #include "analysis/engine/DatasetSource.h"
 #include "analysis/load/DistanceInfo.h"
 #include "analysis/speed/SpeedInfo.h"
+#include "analysis/sprint/RepeatedSprints.h"
+#include "analysis/sprint/Sprints.h"
 #include "model/live/LiveTestSupport.h"
 #include "model/dataset/Dataset.h"
 #include "model/dataset/GameClock.h"
@@ -15,6 +18,7 @@
 
 #include "analysis/support/AnalysisFakes.h"
 #include "analysis/support/EngineDataset.h"
+#include "analysis/support/SprintingPath.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +109,52 @@ TEST_F(EngineDatasetFixture, TheRebuildReplaysAndFinalisesTheCalculation)
     c.writeToStream(a);
     read.writeToStream(b);
     EXPECT_EQ(a.buffer(), b.buffer());
+}
+
+TEST_F(EngineDatasetFixture, TheTransponderCountsTheEnginesSprintsAndActions)
+{
+    constexpr std::int32_t cEnd = 3 * test::SprintingPath::cPeriodMS;
+    const test::SprintingPath path(cEnd);
+    tp->SetAccelFrameInterval(500);
+    for (std::int32_t t = 0; t <= cEnd; t += 40)
+        tp->recordJEPSample(t, test::liveSample(0x1207, path.XinMM(t), 2000));
+    ds.duration = cEnd;
+    ASSERT_TRUE(tp->rebuildIndexes(true));
+    TyufCalculation& c = engineOf(*tp);
+
+    // Top speeds 7.5, 8.5 and 9.5 m/s: categories 1, 2 and 3 of 4 (ids in order).
+    const TyufSprints& sprints = *c.Sprints();
+    ASSERT_EQ(sprints.SprintCount(), 3);
+    std::vector<std::int32_t> list;
+    EXPECT_EQ(tp->calcNumberSprintsPerCategory(list, 0, cEnd, 0), 3);
+    EXPECT_EQ(list, (std::vector<std::int32_t>{0, 1, 1, 1, 0})) << "4 categories: 5 entries";
+    double hid = 0, maxAccel = 0;
+    for (std::int32_t k = 0; k < 3; ++k) {
+        const RSprintBin s = sprints.Sprint(k);
+        EXPECT_EQ(s.SprintCategory, k + 1);
+        EXPECT_NEAR(s.MaxSpeedMS, test::SprintingPath::TopSpeed(k), 0.1);
+        EXPECT_EQ(s.RepeatedSprintNr, 1) << "12 s apart: one bout";
+        hid += s.HIDDistanceInMM / 1000;
+        maxAccel += s.MaxAccelerationMS2 / 3;
+    }
+    EXPECT_EQ(c.RepeatedSprints()->Count(), 1);
+    EXPECT_EQ(tp->calcNumberSprints(0, cEnd, 0), 3);
+    EXPECT_EQ(tp->calcNumberSprints(0, cEnd, 3), 1);
+    EXPECT_DOUBLE_EQ(tp->calcHIDinM(0, cEnd), hid);
+    EXPECT_DOUBLE_EQ(tp->calcAvgMaxAccAction(0, cEnd), maxAccel);
+
+    // Every speeding up and slowing down is an action; the counts are the figure's lists.
+    const TyufAccelActivity& act = *c.AccelAct();
+    ASSERT_EQ(act.AccelerationCount(), 3);
+    ASSERT_EQ(act.DecelerationCount(), 3);
+    EXPECT_EQ(tp->calcNumberAccelerations(0, cEnd, 0), 3);
+    EXPECT_EQ(tp->calcNumberDecelerations(0, cEnd, 0), 3);
+    std::vector<std::int32_t> perCategory(3, 0);
+    for (std::int32_t k = 0; k < 3; ++k)
+        ++perCategory.at(static_cast<std::size_t>(act.Acceleration(k).Category));
+    EXPECT_EQ(tp->calcNumberAccelPerCategory(list, 0, cEnd, 0), 3);
+    EXPECT_EQ(list, perCategory);
+    EXPECT_EQ(list.back(), 3) << "6.5 to 8.5 m/s^2 for most of a second";
 }
 
 TEST_F(EngineDatasetFixture, TheSourceReadsTheDatasetsGamesAndGroups)

@@ -1,6 +1,7 @@
 // The engine on the data core's threads: the recorder's updater steps the calculations of 100
 // transponders while the main thread records and three threads read figure totals (as summaries,
-// the web interface and the outside feeds do); and 30 transponders rebuilt on pool tasks at once,
+// the web interface and the outside feeds do), and of 10 sprinting ones while the readers walk the
+// sprint and action lists; and 30 transponders rebuilt on pool tasks at once,
 // their calculations sharing one analysis definition. Built with -DYUF_SANITIZE=thread this shows
 // that no state is shared unsafely; in every build the figures match the synthetic path.
 
@@ -11,12 +12,14 @@
 #include "model/transponder/RebuildTasks.h"
 
 #include "analysis/support/EngineDataset.h"
+#include "analysis/support/SprintingPath.h"
 
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -54,6 +57,56 @@ struct Session {
     }
 };
 
+// The recorder's updater stepping the transponders on a thread of its own, and three readers
+// calling read(reader) over and over (adding what they read to a sink); the test's thread records.
+class LiveThreads {
+public:
+    LiveThreads(const std::vector<TyufTransponderData*>& tps, std::function<double(int reader)> read)
+    {
+        FUpdater = std::thread([this, tps] {
+            while (!FDone.load(std::memory_order_acquire)) {
+                for (TyufTransponderData* tp : tps)
+                    tp->updateLiveIndex();
+                FTicks.fetch_add(1, std::memory_order_acq_rel);
+            }
+        });
+        for (int r = 0; r < 3; ++r) {
+            FReaders.emplace_back([this, r, read] {
+                double sink = 0;
+                while (!FDone.load(std::memory_order_acquire)) {
+                    sink += read(r);
+                    FReads.fetch_add(1, std::memory_order_relaxed);
+                }
+                EXPECT_GE(sink, 0);
+            });
+        }
+    }
+    // Lets the updater run two whole ticks over what was recorded.
+    void waitForUpdater()
+    {
+        const std::int64_t seen = FTicks.load();
+        while (FTicks.load() < seen + 2)
+            std::this_thread::yield();
+    }
+    // After two more ticks and 30 reads, stops and joins every thread.
+    void stop()
+    {
+        waitForUpdater();
+        while (FReads.load() < 30)
+            std::this_thread::yield();
+        FDone = true;
+        FUpdater.join();
+        for (std::thread& r : FReaders)
+            r.join();
+    }
+
+private:
+    std::atomic<bool> FDone{false};
+    std::atomic<std::int64_t> FTicks{0}, FReads{0};
+    std::thread FUpdater;
+    std::vector<std::thread> FReaders;
+};
+
 TEST(EngineThreads, TheUpdaterStepsWhileOthersReadTheFigures)
 {
     Session s(100);
@@ -61,50 +114,24 @@ TEST(EngineThreads, TheUpdaterStepsWhileOthersReadTheFigures)
     for (TyufTransponderData* tp : s.tps)
         tp->InitLiveNewTransponder();
 
-    std::atomic<bool> done{false};
-    std::atomic<std::int64_t> ticks{0};
-    std::thread updater([&] {
-        while (!done.load(std::memory_order_acquire)) {
-            for (TyufTransponderData* tp : s.tps)
-                tp->updateLiveIndex();
-            ticks.fetch_add(1, std::memory_order_acq_rel);
+    LiveThreads live(s.tps, [&s](int r) {
+        double sink = 0;
+        for (std::size_t k = static_cast<std::size_t>(r); k < s.tps.size(); k += 3) {
+            IyufCalculation* c = s.tps[k]->Calculation();
+            sink += c->GetDistanceInfo()->FTotalValue() + c->GetDistanceInfo()->GetHIDinMM();
+            sink += c->GetSpeedInfoDef()->Index() + c->FSpeed() + c->FHeartbeat();
+            for (const RyufBinZoneSample& z : c->GetSpeedInfoAbs()->GetBinValues())
+                sink += z.CumTimeInMS;
         }
+        return sink;
     });
-    std::atomic<std::int64_t> reads{0};
-    std::vector<std::thread> readers;
-    for (int r = 0; r < 3; ++r) {
-        readers.emplace_back([&, r] {
-            double sink = 0;
-            while (!done.load(std::memory_order_acquire)) {
-                for (std::size_t k = r; k < s.tps.size(); k += 3) {
-                    IyufCalculation* c = s.tps[k]->Calculation();
-                    sink += c->GetDistanceInfo()->FTotalValue() + c->GetDistanceInfo()->GetHIDinMM();
-                    sink += c->GetSpeedInfoDef()->Index() + c->FSpeed() + c->FHeartbeat();
-                    for (const RyufBinZoneSample& z : c->GetSpeedInfoAbs()->GetBinValues())
-                        sink += z.CumTimeInMS;
-                }
-                reads.fetch_add(1, std::memory_order_relaxed);
-            }
-            EXPECT_GE(sink, 0);
-        });
-    }
-
     constexpr std::int32_t cSessionMS = 20000;
     for (std::int32_t t = 0; t <= cSessionMS; t += 40) {
         s.recordFrame(t);
-        if (t % 400 == 0) { // let the updater run a whole tick over what was recorded
-            const std::int64_t seen = ticks.load();
-            while (ticks.load() < seen + 2)
-                std::this_thread::yield();
-        }
+        if (t % 400 == 0)
+            live.waitForUpdater();
     }
-    const std::int64_t seen = ticks.load();
-    while (ticks.load() < seen + 2 || reads.load() < 30)
-        std::this_thread::yield();
-    done = true;
-    updater.join();
-    for (std::thread& r : readers)
-        r.join();
+    live.stop();
 
     for (TyufTransponderData* tp : s.tps) {
         TyufCalculation* c = tp->Calculation()->GetCalculationObject();
@@ -112,6 +139,64 @@ TEST(EngineThreads, TheUpdaterStepsWhileOthersReadTheFigures)
         const std::int32_t last = tp->LiveUpdateTimestamp();
         ASSERT_GT(last, 15000);
         EXPECT_NEAR(c->DistanceInfo()->TotalDistanceInMM(), 3.0 * last, 5) << tp->TPid();
+    }
+}
+
+TEST(EngineThreads, SprintAndActionListsGrowWhileOthersReadThem)
+{
+    constexpr std::int32_t cEnd = 3 * test::SprintingPath::cPeriodMS;
+    const test::SprintingPath path(cEnd);
+    test::EngineDataset ds;
+    ds.recording = true;
+    std::vector<TyufTransponderData*> tps;
+    for (int k = 0; k < 10; ++k) {
+        ds.antennaIndex[static_cast<std::uint16_t>(0x1300 + k)] = 1;
+        TyufTransponderData* tp = ds.addTransponder(k + 1);
+        tp->SetSpeedFrameInterval(500);
+        tp->SetAccelFrameInterval(500);
+        tp->InitLiveNewTransponder();
+        tps.push_back(tp);
+    }
+
+    LiveThreads live(tps, [&tps](int) {
+        double sink = 0;
+        std::vector<std::int32_t> list;
+        for (TyufTransponderData* tp : tps) {
+            IyufCalculation* c = tp->Calculation();
+            if (IyufSprints* s = c->GetSprintAct())
+                for (std::int32_t k = 0, n = s->FSprintCount(); k < n; ++k)
+                    sink += s->GetSprint(k).MaxSpeedMS + s->GetSprint(k).HIDDistanceInMM;
+            if (IyufAccelActivity* a = c->GetAccelActivity()) {
+                for (std::int32_t k = 0, n = a->FAccelerationCount(); k < n; ++k)
+                    sink += a->GetAcceleration(k).MaxAcceleration;
+                for (std::int32_t k = 0, n = a->FDecelerationCount(); k < n; ++k)
+                    sink += a->GetDeceleration(k).DistanceInMM;
+            }
+            sink += tp->calcNumberSprintsPerCategory(list, 0, cEnd, 0) + c->GetHeartInfo()->FHITimeInMS();
+            sink += c->GetAccelInfo()->AccelIndex();
+        }
+        return sink;
+    });
+    for (std::int32_t t = 0; t <= cEnd; t += 40) {
+        for (std::size_t k = 0; k < tps.size(); ++k)
+            tps[k]->recordJEPSample(t, test::liveSample(static_cast<std::uint16_t>(0x1300 + k), path.XinMM(t),
+                                                        3000 * static_cast<std::int32_t>(k) - 14500));
+        ds.duration.store(t, std::memory_order_release);
+        if (t % 400 == 0)
+            live.waitForUpdater();
+    }
+    live.stop();
+
+    // Live steps are not finalised: the three sprints and actions that ended before the live
+    // index's delay are in the lists.
+    for (TyufTransponderData* tp : tps) {
+        IyufCalculation* c = tp->Calculation();
+        EXPECT_EQ(c->GetSprintAct()->FSprintCount(), 3) << tp->TPid();
+        EXPECT_EQ(c->GetAccelActivity()->FAccelerationCount(), 3) << tp->TPid();
+        EXPECT_EQ(c->GetAccelActivity()->FDecelerationCount(), 3) << tp->TPid();
+        std::vector<std::int32_t> list;
+        EXPECT_EQ(tp->calcNumberSprintsPerCategory(list, 0, cEnd, 0), 3);
+        EXPECT_EQ(list, (std::vector<std::int32_t>{0, 1, 1, 1, 0}));
     }
 }
 

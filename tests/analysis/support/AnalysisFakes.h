@@ -5,6 +5,7 @@
 
 #include "analysis/core/CalculationObject.h"
 #include "analysis/core/CalculationSource.h"
+#include "database/analysis/Categories.h"
 #include "model/group/Group.h"
 #include "model/seams/DatabaseRows.h"
 #include "model/seams/GroupServices.h"
@@ -237,31 +238,78 @@ public:
         }
     }
 
+    // Sprint and acceleration thresholds of a soccer definition, four sprint categories (7, 8, 9
+    // and 11 m/s for half a second, by id) and two acceleration and deceleration categories (2 and
+    // 3 m/s^2 for 200 ms).
+    void UsePlayingThresholds()
+    {
+        values.SprintMaxStandSpeed = 4.0;
+        values.SprintMinSprintSpeed = 7.0;
+        values.SprintMinSprintTimeMS = 500;
+        values.SprintMinStandTimeMS = 1000;
+        values.AccelMinSpeed = 1.0;
+        values.AccelminAccel = 2.0;
+        values.AccelMinSpeedTimeMS = 100;
+        values.AccelMinAccelTimeMS = 300;
+        values.RSMaxTimeBetweenMS = 30000;
+        values.RSMinNumberSprints = 2;
+        const double speeds[] = {7, 8, 9, 11};
+        for (int i = 0; i < 4; ++i)
+            sprintCategories.Add(i + 1, speeds[i], 500, 0, 0, QStringLiteral("Sprint %1").arg(i + 1), 0, true);
+        for (int i = 0; i < 2; ++i) {
+            accelCategories.Add(i + 1, 0, 0, 2.0 + i, 200, QStringLiteral("Accel %1").arg(i + 1), 0, true);
+            decelCategories.Add(i + 1, 0, 0, 2.0 + i, 200, QStringLiteral("Decel %1").arg(i + 1), 0, true);
+        }
+    }
+
     RyufAnalyzeDefThresholds values;
     TyufZones speedAbs, speedRel;
+    // Empty unless a test fills them.
+    TyufZones heartAbs, heartRel, accelAbs, accelRel, decelAbs, decelRel;
+    TyufdbCategories sprintCategories{nullptr, 3, catSprint}, accelCategories{nullptr, 3, catAccel},
+      decelCategories{nullptr, 3, catDecel};
     double highIntensitySpeedPercent = 70; // of the athlete's maximum speed
     double highIntensityHeartRate = 85;
 
     TyufdbAnalyzeDef* GetAnalyzeDefObject() override { return nullptr; }
     std::int32_t SpeedZonesAbsoluteCount() const override { return speedAbs.Count(); }
     std::int32_t SpeedZonesRelativeCount() const override { return speedRel.Count(); }
-    std::int32_t HeartbeatZonesAbsoluteCount() const override { return 0; }
-    std::int32_t HeartbeatZonesRelativeCount() const override { return 0; }
-    std::int32_t AccelZonesAbsoluteCount() const override { return 0; }
-    std::int32_t AccelZonesRelativeCount() const override { return 0; }
-    std::int32_t DecelZonesAbsoluteCount() const override { return 0; }
-    std::int32_t DecelZonesRelativeCount() const override { return 0; }
+    std::int32_t HeartbeatZonesAbsoluteCount() const override { return heartAbs.Count(); }
+    std::int32_t HeartbeatZonesRelativeCount() const override { return heartRel.Count(); }
+    std::int32_t AccelZonesAbsoluteCount() const override { return accelAbs.Count(); }
+    std::int32_t AccelZonesRelativeCount() const override { return accelRel.Count(); }
+    std::int32_t DecelZonesAbsoluteCount() const override { return decelAbs.Count(); }
+    std::int32_t DecelZonesRelativeCount() const override { return decelRel.Count(); }
     std::int32_t PowerZonesAbsoluteCount() const override { return 0; }
     double FMaxValidSpeed() const override { return values.MaxValidSpeed; }
     double FMaxValidAccel() const override { return values.MaxValidAccel; }
-    std::int32_t SprintCategoriesCount() const override { return 0; }
-    std::int32_t AccelerationCategoriesCount() const override { return 0; }
-    std::int32_t DecelerationCategoriesCount() const override { return 0; }
+    std::int32_t SprintCategoriesCount() const override { return sprintCategories.Count(); }
+    std::int32_t AccelerationCategoriesCount() const override { return accelCategories.Count(); }
+    std::int32_t DecelerationCategoriesCount() const override { return decelCategories.Count(); }
 
     RyufAnalyzeDefThresholds AnalysisThresholds() const override { return values; }
     const TyufZones* AnalysisZones(TyufAnalyzeDefZoneSet set) const override
     {
-        return set == adzSpeedAbsolute ? &speedAbs : set == adzSpeedRelative ? &speedRel : nullptr;
+        switch (set) {
+        case adzSpeedAbsolute: return &speedAbs;
+        case adzSpeedRelative: return &speedRel;
+        case adzHeartbeatAbsolute: return &heartAbs;
+        case adzHeartbeatRelative: return &heartRel;
+        case adzAccelAbsolute: return &accelAbs;
+        case adzAccelRelative: return &accelRel;
+        case adzDecelAbsolute: return &decelAbs;
+        case adzDecelRelative: return &decelRel;
+        default: return nullptr;
+        }
+    }
+    const TyufdbCategories* AnalysisCategories(TyufAnalyzeDefCategorySet set) const override
+    {
+        switch (set) {
+        case adcSprint: return &sprintCategories;
+        case adcAcceleration: return &accelCategories;
+        case adcDeceleration: return &decelCategories;
+        default: return nullptr;
+        }
     }
     double HighIntensitySpeed(double athleteMaxSpeed) const override
     {

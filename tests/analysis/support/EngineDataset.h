@@ -11,7 +11,8 @@
 namespace yuf::test {
 
 // A dataset with a field, games and groups whose transponders get the engine's calculation with
-// a plain analysis definition; with a database, so that a rebuild replays the calculation.
+// a plain analysis definition (with a soccer definition's sprint and acceleration thresholds);
+// with a database, so that a rebuild replays the calculation.
 class EngineDataset : public FakeGroupDataset {
 public:
     class Definitions final : public IyufdbAnalyzeDefinitions {
@@ -25,6 +26,7 @@ public:
         useTelemetryIDs = true;
         positionAlgorithm = posLinearInterpolation;
         positionSensitivity = 5;
+        def.UsePlayingThresholds();
     }
     IyufdbAnalyzeDef* AnalyzeDef() override { return &def; }
     TyufDatabase* GetDatabase() override { return &database; }
