@@ -103,7 +103,7 @@ public:
     void SetLastTeamID(std::int32_t v);
     std::int32_t PreferredArm() const { return FPreferredArm; }
     void SetPreferredArm(std::int32_t v);
-    const QString& ShortName() const { return FShortName; }
+    QString ShortName() const override { return FShortName; }
     void SetShortName(const QString& v);
     const QString& MiddleName() const { return FMiddleName; }
     void SetMiddleName(const QString& v);

@@ -361,6 +361,8 @@ public:
     void recordJEPSample(const RyufJEPSample& aSample);
     // Fixes the time base at this measurement time (ms).
     void SetFirstSample(std::uint32_t aMeasurementMS);
+    // Session time (ms) of a live stamp (0.1 ms), unwrapped like the samples' stamps.
+    std::int64_t SessionTimeOfStamp(std::uint32_t aStamp) const;
     // Sets the wall-clock time of session time 0; while recording with live storage, once it was
     // re-estimated, the database row is written in full.
     void SetTimestamp(double aDateTime);

@@ -62,6 +62,11 @@ std::int64_t sessionTimeOf(std::uint32_t aStamp, std::int64_t aFirstMS)
 
 } // namespace
 
+std::int64_t TyufDataset::SessionTimeOfStamp(std::uint32_t aStamp) const
+{
+    return sessionTimeOf(aStamp, FirstSampleTick());
+}
+
 void TyufDataset::recordJEPSample(const RyufJEPSample& aSample)
 {
     try {

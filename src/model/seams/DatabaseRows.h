@@ -28,6 +28,8 @@ class IyufdbPlayer {
 public:
     virtual ~IyufdbPlayer() = default;
     virtual QString FRegistrationID() const = 0;
+    // The athlete's short name (the web summaries name players by it).
+    virtual QString ShortName() const = 0;
 };
 
 // One transponder row; setters change the columns in memory (the table saves the row).

@@ -153,7 +153,6 @@ public:
 class IyufdbAthlete : public IyufdbPlayer {
 public:
     virtual std::int32_t ID() const = 0;
-    virtual QString ShortName() const = 0;
 };
 
 class IyufdbPlayers {

@@ -9,6 +9,7 @@
 // interface's state tree; the dataset only fills the ones it is handed.
 
 #include "shared/types/Enums.h"
+#include "shared/types/SummaryTypes.h"
 
 #include <QString>
 
@@ -61,8 +62,7 @@ public:
     virtual void SetTpID(std::int32_t v) = 0;
     virtual void SetPlayerID(std::int32_t v) = 0;
     virtual void SetAthletename(const QString& v) = 0;
-    // summaryValue: a TyufSummaryValuesEnum value.
-    virtual void SetValue(std::int32_t summaryValue, double value) = 0;
+    virtual void SetValue(TyufSummaryValuesEnum summaryValue, double value) = 0;
 };
 
 class IyufExercisePartData {
@@ -74,6 +74,7 @@ public:
     virtual void SetDurationInMS(std::int32_t v) = 0;
     virtual void SetRestTimeInMS(std::int32_t v) = 0;
     virtual bool Exists() const = 0;
+    virtual void SetExists(bool v) = 0;
     virtual void PlayerDataClear() = 0;
     virtual IyufExercisePlayerData* PlayerDataAdd() = 0;
     virtual void CalculateAverages() = 0;
@@ -90,10 +91,12 @@ public:
     virtual void SetExerciseName(const QString& v) = 0;
     virtual void SetModified(bool v) = 0;
     virtual bool Exists() const = 0;
+    virtual void SetExists(bool v) = 0;
     virtual std::int32_t PartCount() const = 0;
     virtual IyufExercisePartData* GetPart(std::int32_t index) = 0;
     // The part with that id, or a new one appended; marked existing.
     virtual IyufExercisePartData* PartAdd(std::int32_t partID) = 0;
+    virtual void PartDelete(std::int32_t index) = 0;
 };
 
 class IyufDataSetInfo {
@@ -108,6 +111,7 @@ public:
     // The exercise with that GUID text, or a new one appended; marked existing.
     virtual IyufExerciseInfo* ExerciseInfoAdd(const QString& guid) = 0;
     virtual void ExerciseInfoDelete(std::int32_t index) = 0;
+    virtual std::int32_t DurationInMS() const = 0;
     virtual void SetDurationInMS(std::int32_t v) = 0;
     virtual void SetTemperature(double v) = 0;
     virtual void SetHumidity(std::int32_t v) = 0;
@@ -115,7 +119,7 @@ public:
 };
 
 struct RyufEventInfoData {
-    std::int32_t EventType = 0; // TyufEventTypes value; evtNone 0
+    TyufEventTypes EventType = evtNone;
     std::int32_t ID = 0;
     QString GUID;
     QString Description;
@@ -137,6 +141,7 @@ public:
     virtual std::int32_t TransponderID() const = 0;
     virtual std::int32_t BeginTimeMS() const = 0;
     virtual std::int32_t EndTimeMS() const = 0;
+    virtual bool Modified() const = 0;
     virtual void SetModified(bool v) = 0;
     virtual void DataClear() = 0;
     virtual void DataAdd(std::int32_t timeInMS, double speed, double heartRate) = 0;

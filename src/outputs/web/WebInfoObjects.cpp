@@ -308,6 +308,12 @@ void TyufDataSetInfo::ExerciseInfoRemoveNotExisting()
     std::erase_if(FExercisesInfo, [](const auto& e) { return !e->Exists; });
 }
 
+void TyufDataSetInfo::ExerciseInfoDelete(int index)
+{
+    itemAt(FExercisesInfo, index, "TyufDataSetInfo.ExerciseInfoDelete");
+    FExercisesInfo.erase(FExercisesInfo.begin() + index);
+}
+
 TyufExerciseInfo* TyufDataSetInfo::ExerciseInfo(int index) const
 {
     return itemAt(FExercisesInfo, index, "TyufDataSetInfo.ExerciseInfo");

@@ -8,6 +8,7 @@
 // their identity and flags. Times are ms from the start of the recording; date-times count days
 // since 30 December 1899. Every list owns its entries. Main thread only, no lock.
 
+#include "shared/types/SummaryTypes.h"
 #include "shared/zones/Zones.h"
 
 #include <QString>
@@ -18,32 +19,6 @@
 #include <vector>
 
 namespace yuf {
-
-// The per-player figures of an exercise part.
-enum TyufSummaryValuesEnum : std::uint8_t {
-    soeNone = 0,
-    soeDistance,
-    soeHID,
-    soeNumberSprints,
-    soeNumberAccelerations,
-    soeNumberDecelerations,
-    soeSpeedIntensity,
-    soeAccelIntensity,
-    soeDecelIntensity,
-    soeAverageMaxAccelSprint,
-    soeHeartbeatRelative,
-    soeHeartbeatAbsolute,
-    soeHIHBTime,
-    soeHMLD,
-    soeHeartbeatIndex,
-    soeNumberShifts,
-    soeAvgTIOShift,
-    soeMIPPeakOutput,
-    soeMIPStamina,
-    soeSpeedMax,
-    soeHeartbeatMax,
-};
-inline constexpr int cSummaryValueCount = soeHeartbeatMax + 1;
 
 // Display hints for clients; the server itself uses only JSONName.
 struct TyufSummaryValueDescription {
@@ -238,6 +213,8 @@ public:
     void ExerciseInfoClear();
     // Removes the exercises whose Exists mark is false.
     void ExerciseInfoRemoveNotExisting();
+    // Removes the exercise at the position (std::out_of_range outside the list).
+    void ExerciseInfoDelete(int index);
     int ExerciseInfoCount() const { return static_cast<int>(FExercisesInfo.size()); }
     // Raises std::out_of_range outside the list.
     TyufExerciseInfo* ExerciseInfo(int index) const;
@@ -289,14 +266,6 @@ private:
     double FMaxSpeed = 0;
 };
 
-enum TyufEventTypes : std::uint8_t {
-    evtNone = 0,
-    evtMarker,
-    evtStartGame,
-    evtStartExercise,
-    evtEndGame,
-    evtEndExercise,
-};
 // The type names the web interface writes ("" for evtNone).
 extern const std::array<const char*, evtEndExercise + 1> cEventTypes;
 

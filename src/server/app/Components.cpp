@@ -1,13 +1,20 @@
 #include "server/app/Components.h"
 
+#include "outputs/liveserver/RecorderAdapter.h"
+
 namespace yuf {
 
 TyufServerComponents DefaultServerComponents()
 {
     TyufServerComponents c;
-    // Measurement control, live server and web interface server: the controller's own defaults.
-    // The live server's recorder: none yet, so the live server serves clients and records nothing.
-    c.Recorder = [] { return std::unique_ptr<IyufServerRecorder>(); };
+    // Measurement control and web interface server: the controller's own defaults.
+    // The live server records through the session recorder and reads clients' games into session games.
+    c.Recorder = [] { return std::unique_ptr<IyufServerRecorder>(std::make_unique<TyufServerRecorderAdapter>()); };
+    c.LiveServer = [](std::unique_ptr<IyufServerRecorder> recorder) {
+        auto server = std::make_unique<TyufJEPServer>(std::move(recorder));
+        server->SetGameFactory(ClientGameFactory());
+        return server;
+    };
     // Video server, ball tracking, recording server, live video compilation, camera panels and the
     // version check: their stand-ins until the components exist.
     return c;

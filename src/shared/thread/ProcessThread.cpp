@@ -239,6 +239,21 @@ void TyufProcessThread::runProcessOnce()
         std::rethrow_exception(error);
 }
 
+std::int32_t TyufProcessThread::nextWait(std::chrono::steady_clock::time_point& deadline)
+{
+    const std::int32_t interval = updateInterval_.load();
+    if (!deadlinePacing_.load())
+        return interval;
+    const auto now = std::chrono::steady_clock::now();
+    deadline += std::chrono::milliseconds(interval);
+    if (deadline <= now) {
+        deadline = now; // overran: go on at once, the grid starts again here
+        return 0;
+    }
+    return static_cast<std::int32_t>(
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
+}
+
 void TyufProcessThread::execute()
 {
     const QString name = Name();
@@ -246,6 +261,7 @@ void TyufProcessThread::execute()
     LogMessage(name + QStringLiteral(".Execute: Begin"));
     QString lastError;
     bool hadError = false;
+    auto deadline = std::chrono::steady_clock::now();
     while (continueFetching_.load() && !terminated_.load()) {
         QString message;
         bool failed = false;
@@ -253,7 +269,7 @@ void TyufProcessThread::execute()
             runProcessOnce();
             if (!continueFetching_.load() || terminated_.load())
                 break;
-            if (waitForWake(updateInterval_.load()))
+            if (waitForWake(nextWait(deadline)))
                 event_.reset();
         } catch (const std::exception& ex) {
             failed = true;
@@ -272,6 +288,7 @@ void TyufProcessThread::execute()
             // Wait the interval all the same, so a method that keeps failing does not spin.
             if (continueFetching_.load() && !terminated_.load() && waitForWake(updateInterval_.load()))
                 event_.reset();
+            deadline = std::chrono::steady_clock::now();
         }
     }
     LogMessage(name + QStringLiteral(".Execute: End"));

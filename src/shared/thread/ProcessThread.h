@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -74,6 +75,12 @@ public:
     std::int32_t InternalInterval() const { return internalInterval_; }
     bool Synchronized() const { return synchronized_.load(); }
     void SetSynchronized(bool value) { synchronized_.store(value); }
+    // Deadline pacing: runs begin on a fixed grid of the interval (monotonic clock) instead of
+    // one interval after the previous run ended, so the method's own run time does not stretch
+    // the period. A run that overruns its slot is followed at once by the next, and the grid
+    // starts afresh from there (missed slots are not made up in a burst).
+    bool DeadlinePacing() const { return deadlinePacing_.load(); }
+    void SetDeadlinePacing(bool value) { deadlinePacing_.store(value); }
     void SetName(const QString& name);
     QString Name() const;
     // Same type as TyufLogMessageEvent.
@@ -90,6 +97,8 @@ private:
     struct SyncCall;
     void execute();
     void runProcessOnce();
+    // The wait after a run: the interval, or with deadline pacing the time left to the next slot.
+    std::int32_t nextWait(std::chrono::steady_clock::time_point& deadline);
     void LogMessage(const QString& text);
     void deliverLog(const QString& text);
 
@@ -102,6 +111,7 @@ private:
     std::atomic<std::int32_t> updateInterval_;
     const std::int32_t internalInterval_;
     std::atomic<bool> synchronized_{true};
+    std::atomic<bool> deadlinePacing_{false};
 
     mutable std::mutex lock_; // guards the handlers, the name and the pending main-thread call
     QString name_;

@@ -41,13 +41,14 @@ public:
 
     std::int32_t dtsID = 0, tpID = 0, maxHB = 0, color = 0, plrID = 0;
     double maxSpeed = 0, maxAccel = 0, maxDecel = 0;
-    QString athleteName, vestID, externalID, systemID, registrationID;
+    QString athleteName, vestID, externalID, systemID, registrationID, shortName;
 
 private:
     class Player final : public IyufdbPlayer {
     public:
         explicit Player(FakeDBTransponder& row) : row_(row) {}
         QString FRegistrationID() const override { return row_.registrationID; }
+        QString ShortName() const override { return row_.shortName; }
 
     private:
         FakeDBTransponder& row_;

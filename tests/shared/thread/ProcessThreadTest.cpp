@@ -47,8 +47,12 @@ protected:
             std::lock_guard<std::mutex> guard(lock);
             waits_.push_back(ms);
         }
-        return TyufProcessThread::waitForWake(1);
+        return TyufProcessThread::waitForWake(realWaits ? ms : 1);
     }
+
+public:
+    // Waits what the loop asks for (the paced tests need real time to pass).
+    std::atomic<bool> realWaits{false};
 
 private:
     std::mutex lock;
@@ -93,6 +97,33 @@ TEST(ProcessThread, WaitsTheIntervalAndTenTimesItWhilePaused)
     EXPECT_EQ(t.UpdateInterval(), 10);
     t.DoContinue(); // not paused: no change
     EXPECT_EQ(t.UpdateInterval(), 10);
+}
+
+TEST(ProcessThread, DeadlinePacingSubtractsTheRunTimeAndGoesOnAtOnceAfterAnOverrun)
+{
+    // Each run takes at least 6 ms of a 10 ms slot, every fifth at least 15 ms (an overrun).
+    std::atomic<int> runs{0};
+    RecordingThread t(
+        [&] {
+            const int n = ++runs;
+            std::this_thread::sleep_for(std::chrono::milliseconds(n % 5 == 0 ? 15 : 6));
+        },
+        10, QStringLiteral("Deadline"));
+    t.SetSynchronized(false);
+    t.SetDeadlinePacing(true);
+    t.realWaits = true;
+    t.Start();
+    ASSERT_TRUE(waitUntil([&] { return runs.load() > 12; }));
+    t.Terminate();
+    t.WaitFor();
+    const auto w = t.waits();
+    ASSERT_GE(w.size(), 10u);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        EXPECT_LE(w[i], 4) << "wait " << i << " did not subtract the run time";
+        if ((i + 1) % 5 == 0) {
+            EXPECT_EQ(w[i], 0) << "wait " << i << " follows an overrun";
+        }
+    }
 }
 
 TEST(ProcessThread, UpdateNowEndsALongWaitAtOnce)
