@@ -222,6 +222,15 @@ class TAnalyzeDefRow final : public IyufdbAnalyzeDefRow {
 public:
     explicit TAnalyzeDefRow(TyufdbAnalyzeDef* aDef) : Def(aDef) {}
     TyufdbAnalyzeDef* GetAnalyzeDefObject() override { return Def; }
+    // What the analysis engine reads: the thresholds, zone and category sets of the row.
+    RyufAnalyzeDefThresholds AnalysisThresholds() const override { return Def->AnalysisThresholds(); }
+    const TyufZones* AnalysisZones(TyufAnalyzeDefZoneSet aSet) const override { return Def->AnalysisZones(aSet); }
+    const TyufdbCategories* AnalysisCategories(TyufAnalyzeDefCategorySet aSet) const override
+    {
+        return Def->AnalysisCategories(aSet);
+    }
+    double HighIntensitySpeed(double athleteMaxSpeed) const override { return Def->HighIntensitySpeed(athleteMaxSpeed); }
+    double HighIntensityHeartRatePercent() const override { return Def->HighIntensityHeartRatePercent(); }
     std::int32_t SpeedZonesAbsoluteCount() const override { return Def->SpeedZonesAbsoluteCount(); }
     std::int32_t SpeedZonesRelativeCount() const override { return Def->SpeedZonesRelativeCount(); }
     std::int32_t HeartbeatZonesAbsoluteCount() const override { return Def->HeartbeatZonesAbsoluteCount(); }

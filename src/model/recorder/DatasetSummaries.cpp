@@ -248,7 +248,6 @@ void GetSpeedAndHeartbeat(TyufDataset& aDataset, IyufSpeedAndHeartbeatInfo& anIn
     if (!anInfo.Modified() && anInfo.EndTimeMS() != 0)
         return; // a closed span keeps its curve
     anInfo.DataClear();
-    anInfo.SetModified(false);
 
     const std::int32_t now = aDataset.Recording() ? tp->LiveUpdateTimestamp() : aDataset.PlayposInMS();
     const auto floor100 = [](std::int32_t t) { return t / 100 * 100; };
@@ -256,8 +255,10 @@ void GetSpeedAndHeartbeat(TyufDataset& aDataset, IyufSpeedAndHeartbeatInfo& anIn
                                                                              : floor100(now);
     end = std::min(end, (tp->Sample10HzCount() - 1) * 100);
     const std::int32_t start = floor100(anInfo.BeginTimeMS());
-    if (end < start)
+    if (end < start) {
+        anInfo.SetModified(false);
         return;
+    }
     const std::int32_t startSlot = start / 100;
     const std::int32_t endSlot = end / 100;
     anInfo.SetMaxSpeed(tp->indexMaxSpeedRange(startSlot, endSlot));
@@ -271,6 +272,8 @@ void GetSpeedAndHeartbeat(TyufDataset& aDataset, IyufSpeedAndHeartbeatInfo& anIn
         from = slot + 1;
     }
     anInfo.DataAdd(endSlot * 100, tp->Sample10HzConst(endSlot).Speed(), tp->Sample10HzConst(endSlot).Heartbeat());
+    // Built for the request as it stands: a closed span is kept until the request changes.
+    anInfo.SetModified(false);
 }
 
 } // namespace yuf

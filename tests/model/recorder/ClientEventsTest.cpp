@@ -190,6 +190,7 @@ TEST(ClientEvents, ClientGamesAreFoundByGUIDAndClientTranspondersByFirstAntenna)
     client.SetGUID(guid(5));
     client.SetName(QStringLiteral("Cup final"));
     client.SetBeginTimeInMS(2000);
+    client.SetDatasetFirstJEPtime(100000); // the time base it was made on: the session's
     TyufGame* made = HandleGameFromOther(s.ds, client);
     ASSERT_EQ(s.ds.getGameCount(), 1);
     EXPECT_EQ(made->GUID(), guid(5));
