@@ -436,41 +436,37 @@ void TyufRecorder::weatherTask(const std::shared_ptr<Run>& run)
     // Stored while the recording runs; after its stop the worker stores it.
     postQueuedCall(this, [run] {
         std::lock_guard guard(run->lock);
-        if (run->stopped.load() || run->weatherApplied || !run->weather)
-            return;
-        const Run::Weather& v = *run->weather;
-        TyufDataset& ds = *run->dataset;
-        ds.SetTemperature(v.temperature);
-        ds.SetHumidity(v.humidity);
-        ds.SetWeather(v.weather);
-        ds.SetWindSpeed(v.windSpeed);
-        ds.SetWindDirection(v.windDirection);
-        ds.SetClouds(v.clouds);
-        ds.SetWeatherInfoReceived(true);
-        run->weatherApplied = true;
+        if (!run->stopped.load())
+            storeWeather(*run);
     });
+}
+
+// Under the run's lock.
+void TyufRecorder::storeWeather(Run& run)
+{
+    if (!run.weather || run.weatherApplied)
+        return;
+    const Run::Weather& v = *run.weather;
+    TyufDataset& ds = *run.dataset;
+    ds.SetTemperature(v.temperature);
+    ds.SetHumidity(v.humidity);
+    ds.SetWeather(v.weather);
+    ds.SetWindSpeed(v.windSpeed);
+    ds.SetWindDirection(v.windDirection);
+    ds.SetClouds(v.clouds);
+    ds.SetWeatherInfoReceived(true);
+    run.weatherApplied = true;
 }
 
 // The worker, once the recording's tasks ended: results whose queued call came too late.
 void TyufRecorder::applyResults(Run& run)
 {
     std::lock_guard guard(run.lock);
-    TyufDataset& ds = *run.dataset;
     if (!run.gameOnGUID.isEmpty() && !run.guidApplied) {
-        ds.SetGameOnGUID(run.gameOnGUID);
+        run.dataset->SetGameOnGUID(run.gameOnGUID);
         run.guidApplied = true;
     }
-    if (run.weather && !run.weatherApplied) {
-        const Run::Weather& v = *run.weather;
-        ds.SetTemperature(v.temperature);
-        ds.SetHumidity(v.humidity);
-        ds.SetWeather(v.weather);
-        ds.SetWindSpeed(v.windSpeed);
-        ds.SetWindDirection(v.windDirection);
-        ds.SetClouds(v.clouds);
-        ds.SetWeatherInfoReceived(true);
-        run.weatherApplied = true;
-    }
+    storeWeather(run);
 }
 
 // ---- live samples -------------------------------------------------------------------------------------

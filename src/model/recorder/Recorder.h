@@ -181,6 +181,7 @@ private:
     void sendOffsetWhenReady(const std::shared_ptr<Run>& run);
     void weatherTask(const std::shared_ptr<Run>& run);
     void applyResults(Run& run);
+    static void storeWeather(Run& run);
     void takeSynchronisationPair();
 
     // ---- the worker that finishes stopped recordings ------------------------------------------------
