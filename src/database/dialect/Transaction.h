@@ -8,6 +8,8 @@
 //   ... delete the rows, insert them again ...
 //   t.Commit();
 
+#include <QString>
+
 namespace yuf {
 
 class TyufDatabase;
@@ -28,6 +30,28 @@ private:
     TyufDatabase* database_;
     bool own_ = false;
     bool done_ = false;
+};
+
+// A step inside the running transaction that may fail on its own: Rollback undoes what the step
+// did and the transaction goes on; Release keeps it. A guard that goes without either rolls
+// back. Outside a transaction (every statement on its own) it does nothing.
+//
+//   TyufSavepoint step(db);
+//   try { ... delete one row ...; step.Release(); } catch (...) { step.Rollback(); ... report ... }
+class TyufSavepoint {
+public:
+    explicit TyufSavepoint(TyufDatabase* aDatabase);
+    ~TyufSavepoint();
+    TyufSavepoint(const TyufSavepoint&) = delete;
+    TyufSavepoint& operator=(const TyufSavepoint&) = delete;
+
+    void Release();
+    void Rollback();
+
+private:
+    TyufDatabase* database_;
+    QString name_;
+    bool active_ = false;
 };
 
 } // namespace yuf

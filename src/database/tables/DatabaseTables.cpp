@@ -4,6 +4,7 @@
 #include "database/analysis/AnalyzeDefs.h"
 #include "database/tables/PreparationTables.h"
 #include "database/athlete/GameSpeed.h"
+#include "database/bridge/DatasetToDatabase.h"
 #include "database/athlete/Players.h"
 #include "database/athlete/Teams.h"
 #include "database/dataset/Datasets.h"
@@ -60,6 +61,20 @@ private:
     TyufdbDatasets FTable;
 };
 
+// ---------------------------------------------------------------- the dataset's properties
+
+class TDatasetToDatabase final : public IyufDatasetToDatabase {
+public:
+    explicit TDatasetToDatabase(TyufDatabase* db) : FDatabase(db) {}
+    void SavePropertiesToDB(TyufDataset& dataset, bool overwriteDBValues) override
+    {
+        TyufDatasetToDatabase::SavePropertiesToDB(FDatabase, dataset, overwriteDBValues);
+    }
+
+private:
+    TyufDatabase* FDatabase;
+};
+
 // ---------------------------------------------------------------- athletes
 
 // The seam's view of one listed athlete (the table keeps the athlete).
@@ -114,8 +129,12 @@ public:
     {
         return FViews.Of(FTable.LocateDefault(transponderNumber));
     }
-    // Copying an athlete onto a transponder and its group members belongs to the dataset bridge.
-    void PlayerToTransponder(IyufdbAthlete&, TyufTransponderData&, TyufNameRepresenting) override {}
+    void PlayerToTransponder(IyufdbAthlete& athlete, TyufTransponderData& transponder,
+                             TyufNameRepresenting nameRepresenting) override
+    {
+        if (auto* view = dynamic_cast<TAthlete*>(&athlete))
+            yuf::PlayerToTransponder(*view->Player, transponder, nameRepresenting);
+    }
     void AssignPlayer(IyufdbTransponder& row, IyufdbAthlete& athlete) override
     {
         TyufdbTransponder* own = row.GetTransponderRowObject();
@@ -360,7 +379,8 @@ std::unique_ptr<IyufdbDatasets> TyufDatabaseTables::createDatasets(TyufDatabase*
 
 std::unique_ptr<IyufDatasetToDatabase> TyufDatabaseTables::createDatasetToDatabase(TyufDatabase* db)
 {
-    return FNull.createDatasetToDatabase(db);
+    return db ? std::unique_ptr<IyufDatasetToDatabase>(std::make_unique<TDatasetToDatabase>(db))
+              : FNull.createDatasetToDatabase(db);
 }
 
 std::unique_ptr<IyufdbPlayers> TyufDatabaseTables::createPlayers(TyufDatabase* db)

@@ -6,8 +6,7 @@
 //   SetSessionServices({&tables, &engine, &outputs});
 //
 // Tables this factory does not serve yet are the null tables of the model (they hold and find
-// nothing): the dataset properties writer and the live snapshot list (which needs the dataset's
-// position read-out).
+// nothing): the live snapshot list (which needs the dataset's position read-out).
 // Each object is created and used on one thread, with the database of that thread.
 
 #include "model/seams/NullServices.h"

@@ -141,10 +141,12 @@ public:
 };
 
 // Stores the dataset's properties with its games, parts and events; clears its EventsModified.
+// Unless the database's values are to be overwritten, the dataset's id is settled against the
+// session files of other datasets (it may move to a free id). Raises on a database error.
 class IyufDatasetToDatabase {
 public:
     virtual ~IyufDatasetToDatabase() = default;
-    virtual void SavePropertiesToDB(TyufDataset& dataset, bool withCalculations) = 0;
+    virtual void SavePropertiesToDB(TyufDataset& dataset, bool overwriteDBValues) = 0;
 };
 
 // ---- athletes and teams ------------------------------------------------------------------------
