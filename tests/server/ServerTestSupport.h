@@ -116,6 +116,33 @@ public:
     TyufCamConnection ConnectionState() const override { return comConnected; }
     QString RTSPStream() const override { return QStringLiteral("rtsp://cam%1").arg(FIndex + 1); }
     QStringList PresetDescriptions() const override { return {QStringLiteral("Goal"), QStringLiteral("Centre")}; }
+    void SetInUse(bool v) override { inUse = v; }
+    void SetField(TyufFieldSettings*) override {}
+    void SetFieldDefinition(TyufField*) override {}
+    void AutoFollowSettings(TyufField*, const QString&, const QString&, TyufLineCrossingDirection,
+                            TyufLineCrossingDirection) override {}
+    void FollowAntennasAdd(std::int32_t) override {}
+    void FollowAntennasDelete(std::int32_t) override {}
+    void FollowAntennasClear() override {}
+    void SetFollowAntennasIDs(const TyufArrayOfWord&) override {}
+    bool IsFollowingAntenna(std::int32_t) const override { return false; }
+    void GotoPreset(const QString&) override {}
+    void PTZSpeed(double, double, double) override {}
+    void SetZoomPercentage(std::int32_t) override {}
+    void Reboot() override {}
+    void Connect() override {}
+    bool Connected() const override { return true; }
+    bool Recording() const override { return false; }
+    void SetRecording(bool) override {}
+    void SetRecordingFilesize(std::int64_t) override {}
+    void ResetRecordingState() override {}
+    QString RecordingFilename() const override { return {}; }
+    void SetRecordingFilename(const QString&) override {}
+    void SetRecordingInitiatedAt(std::int32_t) override {}
+    void SetRecordingStartDelayInMS(std::int32_t) override {}
+    void RecordingJEPTimeAtTimeStamp(std::int32_t, std::int32_t) override {}
+    std::int32_t RecordingStartAtJEPTime() const override { return 0; }
+    bool RecordingJEPTimeSet() const override { return false; }
 
     std::int32_t FIndex;
     CallLog FLog;

@@ -1,6 +1,7 @@
 #include "server/app/Components.h"
 
 #include "outputs/liveserver/RecorderAdapter.h"
+#include "video/panel/CameraController.h"
 
 namespace yuf {
 
@@ -15,8 +16,12 @@ TyufServerComponents DefaultServerComponents()
         server->SetGameFactory(ClientGameFactory());
         return server;
     };
-    // Video server, ball tracking, recording server, live video compilation, camera panels and the
-    // version check: their stand-ins until the components exist.
+    // One controller per configured camera; its driver follows the camera's type.
+    c.CameraPanel = [](std::int32_t cameraIndex, IyufRaduZidivirCallbacks& callbacks) {
+        return std::unique_ptr<IyufCameraPanel>(std::make_unique<CameraController>(cameraIndex, &callbacks));
+    };
+    // Video server, ball tracking, recording server, live video compilation and the version
+    // check: their stand-ins until the components exist.
     return c;
 }
 

@@ -4,6 +4,8 @@
 #include "shared/ui/Translate.h"
 #include "shared/views/GuiUtils.h"
 #include "shared/views/ShowTextDialog.h"
+#include "video/panel/CameraController.h"
+#include "video/views/CameraPanelWidget.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -187,9 +189,15 @@ void TKelvaroServerMainForm::rebuildCameraTabs()
         delete page;
     }
     for (int i = 0; i < FController.CameraCount(); ++i) {
-        auto* page = new QLabel(tx("Camera control is not available"), FCameraTabs);
+        QWidget* page;
+        if (auto* camera = dynamic_cast<CameraController*>(FController.Camera(i))) {
+            page = new CameraPanelWidget(*camera, FCameraTabs);
+        } else {
+            auto* label = new QLabel(tx("Camera control is not available"), FCameraTabs);
+            label->setAlignment(Qt::AlignCenter);
+            page = label;
+        }
         page->setObjectName(QStringLiteral("RaduZidivir%1").arg(i));
-        page->setAlignment(Qt::AlignCenter);
         FCameraTabs->addTab(page, QStringLiteral("Cam %1").arg(i + 1));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace yuf {
@@ -35,6 +36,15 @@ QString TyufWidgetUserInteraction::OpenFileName(const QString& caption, const QS
 QString TyufWidgetUserInteraction::SaveFileName(const QString& caption, const QString& fileName, const QString& filter)
 {
     return QFileDialog::getSaveFileName(FOwner, caption, fileName, filter);
+}
+
+bool TyufWidgetUserInteraction::InputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(FOwner, caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = answer;
+    return ok;
 }
 
 } // namespace yuf

@@ -1,5 +1,5 @@
 #pragma once
-// The operator's questions as message boxes and file dialogs of the main window.
+// The operator's questions as message boxes, file and input dialogs of the main window.
 
 #include "shared/ui/UserInteraction.h"
 
@@ -16,6 +16,7 @@ public:
     bool Confirm(const QString& text) override;
     QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& fileName, const QString& filter) override;
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
 
 private:
     QWidget* FOwner;

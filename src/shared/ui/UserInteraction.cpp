@@ -40,6 +40,12 @@ QString TyufLoggingUserInteraction::SaveFileName(const QString& caption, const Q
     return {};
 }
 
+bool TyufLoggingUserInteraction::InputQuery(const QString& caption, const QString& prompt, QString&)
+{
+    write(QStringLiteral("Input cancelled: %1 - %2").arg(caption, prompt));
+    return false;
+}
+
 namespace {
 std::atomic<IyufUserInteraction*> gPort{nullptr};
 } // namespace

@@ -24,10 +24,17 @@ public:
     // A file to open or to save ("" when cancelled). filter: "Session files (*.yuf)".
     virtual QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QString SaveFileName(const QString& caption, const QString& fileName, const QString& filter) = 0;
+    // A line of text with OK and Cancel: `value` holds the proposal and receives the answer; true
+    // for OK. Ports that cannot ask cancel.
+    virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value)
+    {
+        (void)caption, (void)prompt, (void)value;
+        return false;
+    }
 };
 
-// Without a display: every message goes to the log function, questions are answered No and file
-// choices cancelled.
+// Without a display: every message goes to the log function, questions are answered No, file
+// choices and text inputs cancelled.
 class TyufLoggingUserInteraction final : public IyufUserInteraction {
 public:
     using LogFunction = std::function<void(const QString& line)>;
@@ -38,6 +45,7 @@ public:
     bool Confirm(const QString& text) override;
     QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& fileName, const QString& filter) override;
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
 
 private:
     void write(const QString& line);

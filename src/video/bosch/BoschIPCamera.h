@@ -38,6 +38,8 @@ public:
     void SetCameraPort(const QString& aPort) { FCameraPort = aPort; }
     TjepClientSocket& Socket() const { return *FRCPClientSocket; }
 
+    void FlushCommands() override { flush(); }
+
     // One frame as the camera sent it (the socket's frame event).
     void ProcessFrame(const std::uint8_t* aData, std::size_t aSize);
 

@@ -224,6 +224,8 @@ public:
 
     // ---- for the owner and the drivers -------------------------------------------------------
     void Disconnect();
+    // Hands the commands given so far to the network now (the owner is about to close).
+    virtual void FlushCommands() {}
     // A position answer (camera units converted to the follow control's), on the main thread.
     void PositionReceived(const TyufPTZRad& anAnswer);
     // The camera session is up: clock synchronisation, proportional-speed status, daily homing.

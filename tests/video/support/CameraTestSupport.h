@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -53,8 +54,16 @@ public:
     QStringList calls;
     std::vector<TyufPTZRad> speeds;
     std::vector<TyufPTZRad> positions;
+    std::vector<std::array<double, 3>> percs; // pan, tilt and zoom fractions of each joystick speed
+    std::array<std::int32_t, 3> startCross{};  // the last auto-follow start position handed over
     bool connected = true;
     int count(const QString& call) const { return static_cast<int>(calls.count(call)); }
+
+    void SetAutoFollowLastStartCrossPos(std::int32_t x, std::int32_t y, std::int32_t z) override
+    {
+        startCross = {x, y, z};
+        TyufDomeCamera::SetAutoFollowLastStartCrossPos(x, y, z);
+    }
 
 protected:
     QString _DoGetRTSPString(std::int32_t, std::int32_t) const override { return {}; }
@@ -84,7 +93,11 @@ protected:
         calls << QStringLiteral("speed");
         speeds.push_back(s);
     }
-    void _DoSetPTZSpeedPerc(double, double, double) override { calls << QStringLiteral("speed perc"); }
+    void _DoSetPTZSpeedPerc(double pan, double tilt, double zoom) override
+    {
+        calls << QStringLiteral("speed perc");
+        percs.push_back({pan, tilt, zoom});
+    }
     void _DoSetTime() override { calls << QStringLiteral("set time"); }
     double _DoViewAngleToZoom(double a) const override { return a; }
     double _DoZoomToViewAngle(std::int32_t z) const override { return z; }

@@ -1,0 +1,25 @@
+#include "video/panel/CameraDrivers.h"
+
+#include "video/bosch/BoschIPCamera.h"
+
+namespace yuf {
+
+bool IsDrivenCameraType(TyufCameraType aType)
+{
+    return aType == ctBoschIP || aType == ctHikvision || aType == ctPixellot;
+}
+
+std::unique_ptr<TyufDomeCamera> CreateDomeCamera(TyufCameraType aType, IyufDomeCameraCallback* anOwner,
+                                                 std::int32_t aCamFollowIndex,
+                                                 const TyufDomeCameraServices& aServices)
+{
+    switch (aType) {
+    case ctHikvision: // no HTTP driver yet
+    case ctPixellot:  // no stream-only driver yet
+    case ctBoschIP:
+    default:
+        return std::make_unique<TyufBoschIPCamera>(anOwner, aCamFollowIndex, aServices);
+    }
+}
+
+} // namespace yuf
