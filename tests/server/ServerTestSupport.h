@@ -9,6 +9,7 @@
 #include "shared/registry/RegistryHelper.h"
 #include "shared/ui/UserInteraction.h"
 #include "support/TestSupport.h"
+#include "video/seams/NullVideoComponents.h"
 
 #include <QStringList>
 
@@ -97,52 +98,25 @@ public:
     CallLog FLog;
 };
 
-class FakeCameraPanel final : public IyufCameraPanel {
+class FakeCameraPanel final : public TyufNullCameraPanel {
 public:
-    FakeCameraPanel(std::int32_t index, CallLog log) : FIndex(index), FLog(std::move(log))
+    FakeCameraPanel(std::int32_t index, CallLog log) : TyufNullCameraPanel(index, {}), FIndex(index), FLog(std::move(log))
     {
         *FLog << QStringLiteral("create Cam %1").arg(index + 1);
     }
     ~FakeCameraPanel() override { *FLog << QStringLiteral("free Cam %1").arg(FIndex + 1); }
-    std::int32_t CameraIndex() const override { return FIndex; }
     void Initialize() override { *FLog << QStringLiteral("init Cam %1").arg(FIndex + 1); }
     void Finalize() override { *FLog << QStringLiteral("finalize Cam %1").arg(FIndex + 1); }
     TyufTrackingMode TrackMode() const override { return mode; }
     void SetTrackMode(TyufTrackingMode m) override { mode = m; }
     bool InUse() const override { return inUse; }
-    bool HasUnsavedSettings() const override { return false; }
+    void SetInUse(bool v) override { inUse = v; }
     TyufArrayOfWord FollowingAntennaIDs() const override { return {7, 9}; }
     std::int32_t ZoomPercent() const override { return 40; }
     TyufCamConnection ConnectionState() const override { return comConnected; }
     QString RTSPStream() const override { return QStringLiteral("rtsp://cam%1").arg(FIndex + 1); }
     QStringList PresetDescriptions() const override { return {QStringLiteral("Goal"), QStringLiteral("Centre")}; }
-    void SetInUse(bool v) override { inUse = v; }
-    void SetField(TyufFieldSettings*) override {}
-    void SetFieldDefinition(TyufField*) override {}
-    void AutoFollowSettings(TyufField*, const QString&, const QString&, TyufLineCrossingDirection,
-                            TyufLineCrossingDirection) override {}
-    void FollowAntennasAdd(std::int32_t) override {}
-    void FollowAntennasDelete(std::int32_t) override {}
-    void FollowAntennasClear() override {}
-    void SetFollowAntennasIDs(const TyufArrayOfWord&) override {}
-    bool IsFollowingAntenna(std::int32_t) const override { return false; }
-    void GotoPreset(const QString&) override {}
-    void PTZSpeed(double, double, double) override {}
-    void SetZoomPercentage(std::int32_t) override {}
-    void Reboot() override {}
-    void Connect() override {}
     bool Connected() const override { return true; }
-    bool Recording() const override { return false; }
-    void SetRecording(bool) override {}
-    void SetRecordingFilesize(std::int64_t) override {}
-    void ResetRecordingState() override {}
-    QString RecordingFilename() const override { return {}; }
-    void SetRecordingFilename(const QString&) override {}
-    void SetRecordingInitiatedAt(std::int32_t) override {}
-    void SetRecordingStartDelayInMS(std::int32_t) override {}
-    void RecordingJEPTimeAtTimeStamp(std::int32_t, std::int32_t) override {}
-    std::int32_t RecordingStartAtJEPTime() const override { return 0; }
-    bool RecordingJEPTimeSet() const override { return false; }
 
     std::int32_t FIndex;
     CallLog FLog;

@@ -75,7 +75,7 @@ private:
     TyufNotAvailable FNote;
 };
 
-class TyufNullCameraPanel final : public IyufCameraPanel {
+class TyufNullCameraPanel : public IyufCameraPanel {
 public:
     TyufNullCameraPanel(std::int32_t aCameraIndex, TyufComponentLog log);
     std::int32_t CameraIndex() const override { return FIndex; }
