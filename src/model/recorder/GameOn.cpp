@@ -3,6 +3,7 @@
 #include "model/recorder/Recorder.h"
 #include "shared/http/HttpClient.h"
 
+#include <QSaveFile>
 #include <QUrl>
 
 #include <utility>
@@ -84,6 +85,28 @@ TyufGameOnAnswer GameOnGet(const QString& url)
     else if (!response.Ok())
         answer.Error = QStringLiteral("HTTP status %1").arg(response.Status);
     return answer;
+}
+
+QString GameOnDownload(const QString& url, const QString& targetFile)
+{
+    QSaveFile file(targetFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    TyufHttpRequest request;
+    request.URL = url;
+    request.ConnectTimeoutMS = 1000;
+    request.TimeoutMS = 0;         // a clip takes as long as it takes while bytes arrive
+    request.StallTimeoutMS = 5000; // ... but not when they stop
+    request.MaxResponseBytes = std::size_t{64} << 30;
+    request.BodySink = [&file](const char* data, std::size_t size) {
+        return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+    };
+    const TyufHttpResponse response = HttpPerform(request);
+    if (!response.Completed)
+        return response.Error;
+    if (!response.Ok())
+        return QStringLiteral("HTTP status %1").arg(response.Status);
+    return file.commit() ? QString() : file.errorString();
 }
 
 } // namespace yuf

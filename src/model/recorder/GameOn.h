@@ -36,4 +36,8 @@ struct TyufGameOnAnswer {
 // One GET with the recorder's time-outs (connect 100 ms, answer 1000 ms). Never raises.
 TyufGameOnAnswer GameOnGet(const QString& url);
 
+// Downloads a clip into the file, which appears only whole and only for a 2xx answer (an older
+// file of that name stays otherwise). The empty text on success, else the reason. Never raises.
+QString GameOnDownload(const QString& url, const QString& targetFile);
+
 } // namespace yuf

@@ -404,7 +404,8 @@ void TyufRecorder::sendOffsetWhenReady(const std::shared_ptr<Run>& run)
     std::int32_t offset = 0;
     {
         std::lock_guard guard(run->lock);
-        if (!run->gameOnStartDone || !run->pairTaken || run->offsetSent || run->gameOnGUID.isEmpty())
+        if (!run->gameOnStartDone || !run->pairTaken || run->offsetSent || run->gameOnGUID.isEmpty() ||
+            run->stopped.load())
             return;
         run->offsetSent = true;
         guid = run->gameOnGUID;
@@ -785,8 +786,7 @@ void TyufRecorder::finishRun(const std::shared_ptr<Run>& run, const FinishInputs
                 withDelimiter(in.fileLocation) + stamp + QStringLiteral("_dome%1.mp4").arg(cam.CameraID + 1);
             LogMessage(QStringLiteral("TyufRecorder.StopRecording: Get file ") + url);
             LogMessage(QStringLiteral("TyufRecorder.StopRecording: Save as ") + target);
-            QString error;
-            LiveOutputs().HTTPGetFile(url, target, error);
+            const QString error = GameOnDownload(url, target);
             if (!error.isEmpty())
                 LogMessage(QStringLiteral("TyufRecorder.StopRecording: Save file Error: ") + error);
         }

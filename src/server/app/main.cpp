@@ -6,6 +6,7 @@
 #include "measurement/jep/JEPBaseStationTable.h"
 #include "measurement/jep/JEPSystem.h"
 #include "model/seams/SessionServices.h"
+#include "outputs/feeds/LiveOutputs.h"
 #include "server/app/Components.h"
 #include "server/app/ProgramStart.h"
 #include "server/controller/ServerController.h"
@@ -108,9 +109,11 @@ int main(int argc, char* argv[])
         return 0;
     QApplication::setApplicationDisplayName(tx("yufServer"));
 
-    // The tables and the analysis engine the session dataset works with.
+    // The tables, the analysis engine and the live outputs (feeds, weather, downloads) the session
+    // dataset and the recorder work with.
     static TyufDatabaseTables tables;
-    SetSessionServices({&tables, &TheAnalysisEngine(), nullptr});
+    static TyufLiveOutputs liveOutputs;
+    SetSessionServices({&tables, &TheAnalysisEngine(), &liveOutputs});
     // The hub driver keeps its base-station norms in the server database.
     SetJEPServices({BaseStationTablesFor(serverConfig.DatabaseConnectionString()), nullptr});
     UnitRegistryCreateActions();

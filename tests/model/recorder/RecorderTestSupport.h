@@ -3,6 +3,15 @@
 // recorded through the live path (samples into the dataset, live update rounds).
 
 #include "model/dataset/Dataset.h"
+#include "model/recorder/Recorder.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 
 #include <cstdint>
 #include <cstdlib>
@@ -57,5 +66,85 @@ inline void recordTwoAthletes(TyufDataset& ds, std::int32_t durationMS)
     for (int round = 0; round < 200; ++round)
         ds.updateLiveData();
 }
+
+// The live server as the recorder sees it.
+class Owner : public IyufRecorderCallback {
+public:
+    void GetCameraConfig(TyufArrayOfCamSetting& cameras) override { cameras = cams; }
+    void LogMessage(const QString& text) override { log << text; }
+    std::int32_t GetFirstDataTimestampMS() override { return firstMS; }
+    double GetFirstNTPTimestamp() override { return firstNTP; }
+    void GameOnGUIDAssigned(const QString& guid) override { guids << guid; }
+
+    QStringList lines(const QString& part) const { return log.filter(part); }
+
+    TyufArrayOfCamSetting cams;
+    QStringList log;
+    QStringList guids;
+    std::int32_t firstMS = 36000000;
+    double firstNTP = 45000.25;
+};
+
+// What a session saver saw of each dataset it was handed; it writes a small file, can fail and can
+// be held until released.
+struct SaveLog {
+    struct Saved {
+        QString file;
+        std::int32_t samples = 0; // stored position samples of every transponder
+        std::int32_t syncJEP = 0;
+        QStringList videoStreams;
+        std::int32_t cameras = 0;
+        QString gameOnGUID;
+    };
+    std::mutex lock;
+    std::condition_variable cond;
+    std::vector<Saved> saved;
+    int failures = 0;  // the next saves that fail
+    bool hold = false; // saves wait until released
+    bool waiting = false;
+
+    TyufSessionSaver saver()
+    {
+        return [this](TyufDataset& ds, const QString& file, IjepProgress*) -> QString {
+            std::unique_lock guard(lock);
+            waiting = true;
+            cond.notify_all();
+            cond.wait(guard, [this] { return !hold; });
+            waiting = false;
+            if (failures > 0) {
+                --failures;
+                return QStringLiteral("disk full");
+            }
+            Saved s;
+            s.file = file;
+            for (std::int32_t i = 0; i < ds.getTransponderCount(); ++i)
+                s.samples += ds.getTransponder(i)->SampleCount();
+            s.syncJEP = ds.SynchronisationJEPTimestamp();
+            for (std::int32_t i = 0; i < ds.getVideoStreamCount(); ++i)
+                s.videoStreams << ds.getVideoStream(i)->Filename();
+            s.cameras = ds.GetCameraCount();
+            s.gameOnGUID = ds.GameOnGUID();
+            saved.push_back(s);
+            QFile out(file);
+            return out.open(QIODevice::WriteOnly) && out.write("session") == 7 ? QString() : out.errorString();
+        };
+    }
+    void release()
+    {
+        std::lock_guard guard(lock);
+        hold = false;
+        cond.notify_all();
+    }
+    bool waitForSave()
+    {
+        std::unique_lock guard(lock);
+        return cond.wait_for(guard, std::chrono::seconds(30), [this] { return waiting; });
+    }
+    std::size_t count()
+    {
+        std::lock_guard guard(lock);
+        return saved.size();
+    }
+};
 
 } // namespace yuf::test
