@@ -296,3 +296,42 @@ TEST_F(RecorderTest, TheRingStaysFedWhileASlowSaveRuns)
     EXPECT_EQ(saves.saved[0].samples, 99);
     EXPECT_EQ(saves.saved[1].samples, 19999) << "every sample after the first";
 }
+
+// Client items reach the recording dataset while its processing thread runs; outside a recording
+// they are dropped.
+TEST_F(RecorderTest, ClientItemsReachTheRecordingWhileTheProcessingThreadRuns)
+{
+    TyufTransponderData edited(nullptr, false);
+    edited.SetAntenna1ID(1001);
+    edited.SetAthleteName(QStringLiteral("Before"));
+    recorder.ProcessTPFromClient(edited); // not recording: nothing to change
+
+    recorder.StartRecording(0, true);
+    TyufDataset* ds = recorder.Dataset();
+    for (std::int32_t t = 0; t < 20000; t += 2000) {
+        feed(t, 2000);
+        edited.SetAthleteName(QStringLiteral("Ada %1").arg(t));
+        edited.SetSpeedFrameInterval(t % 4000 == 0 ? 300 : 500);
+        recorder.ProcessTPFromClient(edited);
+        RyufEventFromWeb marker;
+        marker.EventType = gpetMarker;
+        marker.EventGUID = QUuid::createUuid();
+        marker.EventText = QStringLiteral("M%1").arg(t);
+        recorder.ProcessEventFromWeb(marker);
+        TyufTransponderData* tp = ds->GetTransponderByTP(1);
+        const std::int32_t before = tp->LiveUpdateTimestamp();
+        ASSERT_TRUE(waitUntil([&] { return tp->LiveUpdateTimestamp() > before; })) << "the updater ran meanwhile";
+    }
+    TyufGame game(nullptr, 0, gameExercise);
+    game.SetName(QStringLiteral("From a client"));
+    recorder.ProcessGameFromClient(game);
+    EXPECT_EQ(ds->GetTransponderByAtenna(1001)->GetAthleteName(), "Ada 18000");
+    EXPECT_EQ(ds->getMarkerCount(), 10);
+    EXPECT_EQ(ds->GameByGUID(game.GUID())->Name(), "From a client");
+    EXPECT_EQ(recorder.ChangeEventTimestamp(GUIDToString(ds->getMarkerPtr(0)->GUID()), 1234), 1);
+    EXPECT_EQ(ds->getMarkerPtr(0)->TimeposInMS(), 1234);
+    EXPECT_EQ(recorder.TransponderByAntennaID(1002), ds->GetTransponderByTP(2));
+    recorder.StopRecording();
+    EXPECT_EQ(recorder.ChangeEventTimestamp(QStringLiteral("{00000000-0000-0000-0000-000000000000}"), 5), 0);
+    recorder.ProcessEventFromWeb(RyufEventFromWeb{});
+}
