@@ -16,8 +16,10 @@ class TjepTimeOutManager;
 
 namespace yuf::test {
 
-// Spins the event loop until `done` answers true or `timeoutMs` passed; returns done().
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Spins the event loop until `done` answers true or `timeoutMs` passed; returns done(). The cap
+// is a safety net that fails a test whose condition never comes, generous enough for programs
+// built with a sanitizer on a loaded machine; it never measures how fast something happens.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 // Spins the event loop for about `ms` milliseconds.
 void spin(int ms);
 // Runs the event loop on a fake clock: every second turn the clock moves 1 ms and the time-out
