@@ -7,6 +7,7 @@
 #include "shared/camera/CameraSettings.h"
 #include "measurement/antennas/AntennaList.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -54,29 +55,67 @@ TEST(ServerCallbacks, LinesOfOtherThreadsAreMarkedAndKeepTheirOrder)
     EXPECT_EQ(log.value(first + 51), "main again");
 }
 
+// The lines that the time-server queries logged, oldest first.
+QStringList timeServerLines(ControllerFixture& f, ServerController& c)
+{
+    return f.ServerLog(c).filter(QStringLiteral("CheckNTPTimeDifference: "));
+}
+
+// How far a measured difference may be off: the client takes the ways there and back as equally
+// long, so at most half the time that the query took, which the test measures around it, plus the
+// rounding to milliseconds.
+double differenceTolerance(const QElapsedTimer& aroundTheQuery)
+{
+    return static_cast<double>(aroundTheQuery.elapsed()) / 2.0 + 2.0;
+}
+
 TEST(ServerCallbacks, TimeServerQueryRunsOnThePoolAndLogsFromThere)
 {
     ControllerFixture f;
     SntpResponder sntp(SntpResponder::Mode::Answer, -2500); // the server is 2.5 s behind
     f.server->SetNTPTimeServer(sntp.server());
-    f.options.NtpTimeoutMs = 3000; // a loaded machine may answer late
+    f.options.NtpTimeoutMs = 60000; // the answer ends the wait; only a lost answer waits this long
     auto c = f.Make();
+    QElapsedTimer query;
+    query.start();
     c->Create();
-    ASSERT_TRUE(waitUntil([&] { return f.ServerLog(*c).join('\n').contains("Time difference"); }, 20000));
-    EXPECT_NEAR(c->NTPTimeDifference() * 86400000.0, 2500.0, 200.0);
-    const QStringList log = f.ServerLog(*c);
-    const QString line = log.filter("CheckNTPTimeDifference").value(0);
+    ASSERT_TRUE(waitUntil([&] { return !timeServerLines(f, *c).isEmpty(); }));
+    EXPECT_NEAR(c->NTPTimeDifference() * 86400000.0, 2500.0, differenceTolerance(query));
+    QString line = timeServerLines(f, *c).front();
     EXPECT_TRUE(line.startsWith(QStringLiteral("CheckNTPTimeDifference: NTP server: %1 Time: ").arg(sntp.server())))
         << line.toStdString();
     EXPECT_TRUE(line.endsWith(" msec *")) << line.toStdString();
 
-    // A server that does not answer: the difference goes back to 0.
+    // Another server: the difference goes back to 0 at once, and only its answer sets it again.
+    SntpResponder next(SntpResponder::Mode::Held, 1500);
+    f.server->SetNTPTimeServer(next.server());
+    query.start();
+    c->AfterLoadConfig();
+    EXPECT_EQ(c->NTPTimeDifference(), 0.0);
+    ASSERT_TRUE(waitUntil([&] { return next.requests() == 1; }));
+    EXPECT_EQ(c->NTPTimeDifference(), 0.0);
+    next.release();
+    ASSERT_TRUE(waitUntil([&] { return timeServerLines(f, *c).size() == 2; }));
+    EXPECT_NEAR(c->NTPTimeDifference() * 86400000.0, -1500.0, differenceTolerance(query));
+    line = timeServerLines(f, *c).back();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("CheckNTPTimeDifference: NTP server: %1 Time: ").arg(next.server())))
+        << line.toStdString();
+    EXPECT_EQ(sntp.requests(), 1);
+}
+
+TEST(ServerCallbacks, ATimeServerThatDoesNotAnswerLeavesNoDifference)
+{
+    ControllerFixture f;
     SntpResponder silent(SntpResponder::Mode::Silent);
     f.server->SetNTPTimeServer(silent.server());
-    c->AfterLoadConfig();
-    EXPECT_EQ(c->NTPTimeDifference(), 0.0); // reset at once for the new server
-    ASSERT_TRUE(waitUntil([&] { return f.ServerLog(*c).join('\n').contains("Time not received"); }, 20000));
-    EXPECT_TRUE(f.ServerLog(*c).contains(QStringLiteral("CheckNTPTimeDifference: %1 Time not received *").arg(silent.server())));
+    f.options.NtpTimeoutMs = 300; // no answer can come: the wait only decides when the query gives up
+    auto c = f.Make();
+    c->Create();
+    ASSERT_TRUE(waitUntil([&] { return !timeServerLines(f, *c).isEmpty(); }));
+    EXPECT_EQ(timeServerLines(f, *c), QStringList(QStringLiteral("CheckNTPTimeDifference: %1 Time not received *").arg(silent.server())));
+    EXPECT_EQ(c->NTPTimeDifference(), 0.0);
+    // The request was sent before the query gave up; the server's thread may read it later.
+    ASSERT_TRUE(waitUntil([&] { return silent.requests() >= 1; }));
     EXPECT_EQ(silent.requests(), 1);
 }
 

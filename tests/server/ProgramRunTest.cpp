@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,11 +20,22 @@
 namespace yuf::test {
 namespace {
 
+// The cap of every wait for the program: a safety net for a program built with the thread
+// checker on a loaded machine, never a measure of its speed.
+constexpr int cProgramMs = 120000;
+
+// A port for the program to listen on, free now. It lies below the range from which the system
+// hands out ports of its own (to listeners on port 0 and to outgoing connections, which other
+// tests running at the same time make in numbers), so that none of those takes it before the
+// program has started.
 quint16 freePort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    return probe.serverPort();
+    for (;;) {
+        const auto port = static_cast<quint16>(QRandomGenerator::global()->bounded(20000, 32000));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::Any, port))
+            return port;
+    }
 }
 
 QString readFile(const QString& name)
@@ -57,7 +69,7 @@ protected:
     static void stop(QProcess& program, int signalNumber)
     {
         ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), signalNumber), 0);
-        ASSERT_TRUE(program.waitForFinished(30000)) << program.readAllStandardError().toStdString();
+        ASSERT_TRUE(program.waitForFinished(cProgramMs)) << program.readAllStandardError().toStdString();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     }
@@ -70,7 +82,9 @@ TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
     SntpResponder sntp(SntpResponder::Mode::Answer, 1000);
     const QString ini = root.qpath() + "/site/yufServer.ini";
     const quint16 clientPort = freePort();
-    const quint16 webPort = freePort();
+    quint16 webPort = freePort();
+    while (webPort == clientPort)
+        webPort = freePort();
     {
         TyufServerConfig config(ini);
         config.LoadSettings();
@@ -83,7 +97,7 @@ TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
     QProcess program;
     program.setProcessEnvironment(environment(root.qpath() + "/data"));
     program.start(QStringLiteral(YUF_SERVER_PROGRAM), {ini});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(cProgramMs));
     const qint64 pid = program.processId();
 
     // A desktop client gets the protocol version first.
@@ -94,14 +108,14 @@ TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
             client.connectToHost(QHostAddress::LocalHost, clientPort);
             return client.waitForConnected(200);
         },
-        20000))
+        cProgramMs))
         << program.readAllStandardError().toStdString();
     const ByteBuffer version = TyufProtocol::encodeProtocolVersion();
     QByteArray received;
     ASSERT_TRUE(waitUntil([&] {
         received += client.readAll();
         return received.size() >= static_cast<qsizetype>(version.size());
-    }));
+    }, cProgramMs));
     EXPECT_EQ(received.left(static_cast<qsizetype>(version.size())),
               QByteArray(reinterpret_cast<const char*>(version.data()), static_cast<qsizetype>(version.size())));
 
@@ -109,15 +123,19 @@ TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
     const QString curl = QStandardPaths::findExecutable("curl");
     ASSERT_FALSE(curl.isEmpty()) << "curl is installed by scripts/setup";
     QByteArray answer;
-    ASSERT_EQ(runProgram(curl, {"-s", "--max-time", "10", "-H", "Content-Type: application/json", "--data-binary",
+    ASSERT_EQ(runProgram(curl, {"-s", "--max-time", QString::number(cProgramMs / 1000), "-H", "Content-Type: application/json", "--data-binary",
                                 "{\"Ping\":{}}", QStringLiteral("http://127.0.0.1:%1/").arg(webPort)},
                          &answer),
               0);
     EXPECT_TRUE(answer.contains("\"Ping\"")) << answer.toStdString();
     EXPECT_TRUE(answer.contains("\"State\"")) << answer.toStdString();
 
+    // The time server was asked on a pool thread while the program started; its line (a
+    // difference, or no answer within the program's own wait) reaches the log file.
     const QString serverLog = root.qpath() + "/site/yufServer_JEP.log";
-    ASSERT_TRUE(waitUntil([&] { return readFile(serverLog).contains("Time difference"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return readFile(serverLog).contains("CheckNTPTimeDifference: "); }, cProgramMs));
+    EXPECT_TRUE(readFile(serverLog).contains(QStringLiteral("CheckNTPTimeDifference: NTP server: %1 Time: ").arg(sntp.server())))
+        << readFile(serverLog).toStdString();
     EXPECT_EQ(sntp.requests(), 1);
 
     client.abort();
@@ -155,15 +173,15 @@ TEST_F(ProgramRun, FirstStartInAnEmptyFolderBesideARunningCopy)
     QProcess first;
     first.setProcessEnvironment(environment(root.qpath() + "/data"));
     first.start(QStringLiteral(YUF_SERVER_PROGRAM), {ini});
-    ASSERT_TRUE(first.waitForStarted(10000));
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(root.qpath() + "/rt/yufservermutex"); }, 20000));
+    ASSERT_TRUE(first.waitForStarted(cProgramMs));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(root.qpath() + "/rt/yufservermutex"); }, cProgramMs));
 
     QProcess second;
     second.setProcessEnvironment(environment(root.qpath() + "/empty"));
     second.start(unshare, {"-n", QStringLiteral(YUF_SERVER_PROGRAM)});
-    ASSERT_TRUE(second.waitForStarted(10000));
+    ASSERT_TRUE(second.waitForStarted(cProgramMs));
     const QString folder = root.qpath() + "/empty/Kelvaro/";
-    ASSERT_TRUE(waitUntil([&] { return readFile(folder + "yufServer_JEP.log").contains("Web interface:"); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return readFile(folder + "yufServer_JEP.log").contains("Web interface:"); }, cProgramMs))
         << second.readAllStandardError().toStdString();
     const QString log = readFile(folder + "yufServer_JEP.log");
     EXPECT_TRUE(QFile::exists(folder + "yufServer.ini"));

@@ -4,10 +4,12 @@
 
 #include <QDateTime>
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 #include <array>
 #include <chrono>
+#include <vector>
 
 namespace yuf::test {
 
@@ -43,34 +45,55 @@ QString SntpResponder::server() const
 
 void SntpResponder::run()
 {
+    struct Request {
+        std::array<char, cSntpPacketSize> bytes;
+        std::int64_t receivedMs;
+        QHostAddress from;
+        quint16 fromPort;
+    };
     QUdpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
     socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
     port_.store(socket.localPort());
     ready_.store(true);
-    std::array<char, 512> request{};
+
+    const auto answer = [&](const Request& r) {
+        std::array<char, cSntpPacketSize> reply{};
+        reply[0] = 0x24; // version 4, mode 4 (server)
+        reply[1] = 1;    // stratum 1
+        std::copy(r.bytes.begin() + 40, r.bytes.end(), reply.begin() + 24);
+        if (mode_ == Mode::WrongOriginate)
+            reply[31] = static_cast<char>(reply[31] ^ 0x5A);
+        writeStamp(reply.data() + 32, NtpTimestampFromMs(r.receivedMs + offsetMs_));
+        writeStamp(reply.data() + 40, NtpTimestampFromMs(QDateTime::currentMSecsSinceEpoch() + offsetMs_));
+        const qint64 length = mode_ == Mode::Short ? 40 : cSntpPacketSize;
+        socket.writeDatagram(reply.data(), length, r.from, r.fromPort);
+    };
+
+    std::vector<Request> held;
+    std::array<char, 512> datagram{};
     while (!stop_.load()) {
+        if (mode_ == Mode::Held && released_.load()) {
+            for (const Request& r : held)
+                answer(r);
+            held.clear();
+        }
         if (!socket.waitForReadyRead(20))
             continue;
         while (socket.hasPendingDatagrams()) {
-            QHostAddress from;
-            quint16 fromPort = 0;
-            const qint64 size = socket.readDatagram(request.data(), request.size(), &from, &fromPort);
+            Request r{};
+            const qint64 size = socket.readDatagram(datagram.data(), datagram.size(), &r.from, &r.fromPort);
+            r.receivedMs = QDateTime::currentMSecsSinceEpoch();
             if (size < cSntpPacketSize)
                 continue;
             ++requests_;
+            std::copy(datagram.begin(), datagram.begin() + cSntpPacketSize, r.bytes.begin());
             if (mode_ == Mode::Silent)
                 continue;
-            std::array<char, cSntpPacketSize> reply{};
-            reply[0] = 0x24; // version 4, mode 4 (server)
-            reply[1] = 1;    // stratum 1
-            std::copy(request.begin() + 40, request.begin() + 48, reply.begin() + 24);
-            if (mode_ == Mode::WrongOriginate)
-                reply[31] = static_cast<char>(reply[31] ^ 0x5A);
-            const std::uint64_t now = NtpTimestampFromMs(QDateTime::currentMSecsSinceEpoch() + offsetMs_);
-            writeStamp(reply.data() + 32, now);
-            writeStamp(reply.data() + 40, now);
-            const qint64 length = mode_ == Mode::Short ? 40 : cSntpPacketSize;
-            socket.writeDatagram(reply.data(), length, from, fromPort);
+            if (mode_ == Mode::Held && !released_.load())
+                held.push_back(r);
+            else
+                answer(r);
         }
     }
 }
