@@ -82,15 +82,20 @@ TEST_F(AsiWebSocket, AnAbnormalEndReconnectsANormalCloseDoesNot)
     ASSERT_TRUE(opened());
     ASSERT_TRUE(waitUntil([&] { return cloud.messages(7).size() == 1; }));
     cloud.drop(7);
-    ASSERT_TRUE(waitUntil([&] { return socket.RetryPending(); }));
-    EXPECT_TRUE(owner.log.filter("7: Connection was closed with error: ").size() == 1) << owner.log.join('\n').toStdString();
+    // Only the retry timer logs "Retry connect": the end was handled and the retry was pending
+    // until the timer ran. (The pending state itself lasts only the retry interval, too short to
+    // be seen reliably from here on a loaded machine.)
+    ASSERT_TRUE(waitUntil([&] { return owner.logged("7: Retry connect"); })) << owner.log.join('\n').toStdString();
+    const QStringList ends = owner.log.filter("7: Connection was closed with error: ");
+    ASSERT_EQ(ends.size(), 1) << owner.log.join('\n').toStdString();
+    EXPECT_LT(owner.log.indexOf(ends.front()), owner.log.indexOf("7: Retry connect"));
     ASSERT_TRUE(opened(2));
-    EXPECT_TRUE(owner.logged("7: Retry connect"));
     ASSERT_TRUE(waitUntil([&] { return cloud.messages(7).size() == 2; })); // the token again
 
     cloud.closeNormal(7);
     ASSERT_TRUE(waitUntil([&] { return owner.logged("7: Goodbye!"); }));
     EXPECT_FALSE(socket.RetryPending());
+    EXPECT_EQ(owner.log.filter("7: Retry connect").size(), 1) << "no retry after a normal close";
     EXPECT_FALSE(socket.Connected());
 
     // Closed by the owner: no retry either.
@@ -99,6 +104,8 @@ TEST_F(AsiWebSocket, AnAbnormalEndReconnectsANormalCloseDoesNot)
     socket.Close();
     ASSERT_TRUE(waitUntil([&] { return !cloud.isOpen(7); }));
     EXPECT_FALSE(socket.RetryPending());
+    EXPECT_EQ(owner.log.filter("7: Retry connect").size(), 1);
+    EXPECT_EQ(cloud.connections(7), 3);
 }
 
 TEST_F(AsiWebSocket, AServerOutsideTheTrustedAuthoritiesIsRefused)

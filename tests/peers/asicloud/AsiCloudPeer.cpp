@@ -214,9 +214,12 @@ void AsiCloudPeer::accept(QWebSocket* s)
         s->abort();
         return;
     }
-    if (QWebSocket* old = socketOf(id))
-        old->abort();
+    // The new connection is the device's before the old one is cut, so that the end of the old
+    // one does not mark the device closed.
+    QPointer<QWebSocket> old = sockets_[id];
     sockets_[id] = s;
+    if (old)
+        old->abort();
     QObject::connect(s, &QWebSocket::textMessageReceived, s, [this, id](const QString& text) {
         std::lock_guard<std::mutex> g(lock_);
         messages_[id] << text;
