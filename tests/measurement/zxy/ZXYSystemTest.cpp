@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 using namespace yuf;
 using namespace yuf::test;
@@ -60,6 +61,15 @@ struct Rig {
         return std::any_of(spy.statuses.begin(), spy.statuses.end(),
                            [&](const QString& s) { return DriverSpy::bare(s) == text; });
     }
+    // The driver's log lines and status and error texts reach the owner through calls queued to
+    // the driver, in order, after its own state has changed: a call queued now runs after every
+    // report made so far.
+    bool reported()
+    {
+        auto done = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(&driver, [done] { *done = true; }, Qt::QueuedConnection);
+        return waitUntil([&] { return *done; });
+    }
     // A round trip through the daemon connection: everything the server sent before is handled.
     bool sync(int channel)
     {
@@ -100,6 +110,7 @@ TEST_F(ZXYDriverTest, StartsASessionReportsPositionsAndClosesTheSession)
     r.server.tags = {"12 aa:bb:cc:0d"};
     r.driver.Initialize();
     ASSERT_TRUE(r.runningWithStreams());
+    ASSERT_TRUE(r.reported());
     EXPECT_EQ(r.server.commandTexts(),
               QStringList({"0:coach " + cPassword, "1:system create session 1 kelvaro 0 0 0", "1:system open session 42",
                            "2:session start", "3:beacon on 42", "3:all on"}));
@@ -125,6 +136,7 @@ TEST_F(ZXYDriverTest, StartsASessionReportsPositionsAndClosesTheSession)
     EXPECT_EQ(r.spy.positions[0].NumberBS, 9);
     EXPECT_EQ(r.spy.positions[1].AntennaID, 13);
     EXPECT_EQ(r.spy.positions[1].NumberBS, 0) << "not in the antenna list";
+    ASSERT_TRUE(r.reported());
     EXPECT_EQ(r.spy.logs.filter("DataReceived: ").size(), 1);
     EXPECT_TRUE(r.spy.logged(QStringLiteral("DataReceived: %1").arg(line1.size())));
 
@@ -135,6 +147,7 @@ TEST_F(ZXYDriverTest, StartsASessionReportsPositionsAndClosesTheSession)
         return r.driver.MeasurementStatus() == zxyNone && r.server.control.connected() == 0 &&
                r.server.data.connected() == 0 && r.server.raw.connected() == 0;
     }));
+    ASSERT_TRUE(r.reported());
     EXPECT_TRUE(r.hasStatus("ZXY session closed"));
     Logger().SetOnLog(nullptr);
 
@@ -227,6 +240,7 @@ TEST_F(ZXYDriverTest, DaemonFramesAcrossReadsAndBrokenHeaders)
     r.driver.Initialize();
     ASSERT_TRUE(waitUntil([&] { return r.driver.MeasurementStatus() == zxyLoggedIn; }));
     EXPECT_TRUE(r.notified(zxyEventLoggedIn));
+    ASSERT_TRUE(r.reported());
     EXPECT_TRUE(r.spy.logged("Logged in"));
 
     const QByteArray version = ZxyServer::daemonFrame(0, 1, "system get version;1;9.9");
@@ -237,16 +251,19 @@ TEST_F(ZXYDriverTest, DaemonFramesAcrossReadsAndBrokenHeaders)
     EXPECT_EQ(r.driver.GetSystemVersion(), "9.9");
 
     // Two frames in one read, in order; an empty frame and a short STATUS text leave no trace.
+    ASSERT_TRUE(r.reported());
     const int logsBefore = static_cast<int>(r.spy.logs.size());
     r.server.control.send(ZxyServer::daemonFrame(0, 1, "system get version;1;10.0") + ZxyServer::daemonFrame(0, 1, "") +
                           ZxyServer::daemonFrame(0, 3, "STATUS 1 2") + ZxyServer::daemonFrame(0, 3, "STATUS 1 2 3 36"));
     ASSERT_TRUE(waitUntil([&] { return r.driver.BeaconChannel() == 36; }));
     EXPECT_EQ(r.driver.GetSystemVersion(), "10.0");
+    ASSERT_TRUE(r.reported());
     EXPECT_EQ(r.spy.logs.size(), logsBefore + 1) << r.spy.logs.join('\n').toStdString();
 
     // A header whose length cannot be: the connection is reset and logs in again.
     r.server.control.send(ZxyServer::daemonFrame(0, 1, "xx", -5));
     ASSERT_TRUE(waitUntil([&] { return r.server.control.connected() == 0; }));
+    ASSERT_TRUE(r.reported());
     EXPECT_TRUE(r.spy.logged("invalid text length"));
     r.advance(1001);
     ASSERT_TRUE(waitUntil([&] { return r.server.commandTexts().filter("0:coach").size() == 2; }));
