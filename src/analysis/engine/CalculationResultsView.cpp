@@ -1,0 +1,218 @@
+#include "analysis/engine/CalculationResultsView.h"
+
+#include "analysis/accel/AccelActivity.h"
+#include "analysis/accel/AccelInfo.h"
+#include "analysis/engine/Calculation.h"
+#include "analysis/heart/HeartInfo.h"
+#include "analysis/load/DistanceInfo.h"
+#include "analysis/load/ETLInfo.h"
+#include "analysis/speed/SpeedInfo.h"
+#include "analysis/sprint/RepeatedSprints.h"
+#include "analysis/sprint/Sprints.h"
+
+namespace yuf {
+
+namespace {
+
+RyufZoneBin zoneBin(const RZoneBinCounters& b)
+{
+    return {b.CumTimeInMS, RoundClamped<std::int32_t>(b.CumDistInMM), b.Count, b.Weight};
+}
+
+class TSpeed final : public IyufSpeedInfoResults {
+public:
+    TSpeed(TyufCalculation& c, bool aAbsolute) : FCalculation(c), FAbsolute(aAbsolute) {}
+    const TyufSpeedInfo* figure() const { return FAbsolute ? FCalculation.SpeedInfoAbs() : FCalculation.SpeedInfoRel(); }
+    double Index() const override { return figure()->Index(); }
+    double GetAvgSpeed() const override { return figure()->AvgSpeed(); }
+    double MaxSpeed() const override { return figure()->MaxSpeed(); }
+    double MaxFifaSpeed() const override { return figure()->MaxFifaSpeed(); }
+    std::int32_t DistanceInMM() const override { return RoundClamped<std::int32_t>(figure()->DistanceInMM()); }
+    std::int32_t TotalTimeInMS() const override { return figure()->TotalTimeInMS(); }
+    std::int32_t BinCount() const override { return figure()->BinCount(); }
+    RyufZoneBin GetSpeedBin(std::int32_t i) const override { return zoneBin(figure()->Bin(i)); }
+    std::int32_t FatigueCount() const override { return figure()->FatigueCount(); }
+    std::int32_t FatigueTimeInMS(std::int32_t i) const override { return figure()->FatigueTimeInMS(i); }
+    std::int32_t FatigueDistanceInMM(std::int32_t i) const override { return figure()->FatigueDistanceInMM(i); }
+    double FatigueIndex(std::int32_t i) const override { return figure()->FatigueIndex(i); }
+
+private:
+    TyufCalculation& FCalculation;
+    bool FAbsolute;
+};
+
+class THeart final : public IyufHeartInfoResults {
+public:
+    explicit THeart(TyufCalculation& c) : FCalculation(c) {}
+    const TyufHeartInfo* f() const { return FCalculation.HeartInfo(); }
+    double Index() const override { return f()->Index(); }
+    std::int32_t TotalTimeInMS() const override { return f()->TotalTimeInMS(); }
+    std::int32_t HITimeInMS() const override { return f()->HITimeInMS(); }
+    std::int32_t HBEndPart() const override { return f()->HBEndPart(); }
+    std::int32_t HBEnd1Min() const override { return f()->HBEnd1Min(); }
+    std::int32_t HBEnd2Min() const override { return f()->HBEnd2Min(); }
+    double Recovery1Min() const override { return f()->HR1Min(); }
+    double Recovery2Min() const override { return f()->HR2Min(); }
+    double Average() const override { return f()->Average(); }
+    std::int32_t MaxHB() const override { return f()->MaxHB(); }
+    std::int32_t BinCount() const override { return f()->BinCount(); }
+    RyufZoneBin GetBin(std::int32_t i) const override { return zoneBin(f()->Bin(i)); }
+
+private:
+    TyufCalculation& FCalculation;
+};
+
+class TAccel final : public IyufAccelInfoResults {
+public:
+    explicit TAccel(TyufCalculation& c) : FCalculation(c) {}
+    const TyufAccelInfo* f() const { return FCalculation.AccelInfo(); }
+    double AccelIndex() const override { return f()->AccelIndex(); }
+    double DecelIndex() const override { return f()->DecelIndex(); }
+    double MaxAccel() const override { return f()->MaxAccel(); }
+    double MaxDecel() const override { return f()->MaxDecel(); }
+    std::int32_t AccelBinCount() const override { return f()->AccelBinCount(); }
+    RyufZoneBin GetAccelBin(std::int32_t i) const override { return zoneBin(f()->AccelBin(i)); }
+    bool SplitDecelBins() const override { return f()->SplitDecelBins(); }
+    std::int32_t DecelBinCount() const override { return f()->DecelBinCount(); }
+    RyufZoneBin GetDecelBin(std::int32_t i) const override { return zoneBin(f()->DecelBin(i)); }
+
+private:
+    TyufCalculation& FCalculation;
+};
+
+class TSprints final : public IyufSprintActResults {
+public:
+    explicit TSprints(TyufCalculation& c) : FCalculation(c) {}
+    const TyufSprints* f() const { return FCalculation.Sprints(); }
+    std::int32_t SprintCount() const override { return f()->SprintCount(); }
+    double GetMaxSpeed() const override { return f()->MaxSpeed(); }
+    double GetAvgMaxSpeed() const override { return f()->AvgMaxSpeed(); }
+    double GetAvgMaxAccel() const override { return f()->AvgMaxAccel(); }
+    double GetSprintIndexSum() const override { return f()->SprintIndexSum(); }
+    double GetSprintIndexAvg() const override { return f()->SprintIndexAvg(); }
+    std::int32_t GetHIDistance() const override { return RoundClamped<std::int32_t>(f()->HIDistance()); }
+    std::int32_t GetHIDPossession() const override { return RoundClamped<std::int32_t>(f()->HIDPossession()); }
+    RSprintBin GetSprint(std::int32_t i) const override { return f()->Sprint(i); }
+
+private:
+    TyufCalculation& FCalculation;
+};
+
+class TActions final : public IyufAccelActivityResults {
+public:
+    explicit TActions(TyufCalculation& c) : FCalculation(c) {}
+    const TyufAccelActivity* f() const { return FCalculation.AccelAct(); }
+    std::int32_t AccelerationCount() const override { return f()->AccelerationCount(); }
+    std::int32_t DecelerationCount() const override { return f()->DecelerationCount(); }
+    double MaxAcceleration() const override { return f()->MaxAcceleration(); }
+    double AvgMaxAccel() const override { return f()->AvgMaxAccel(); }
+    double MaxDeceleration() const override { return f()->MaxDeceleration(); }
+    double AvgMaxDecel() const override { return f()->AvgMaxDecel(); }
+    RyufAcceleration GetAcceleration(std::int32_t i) const override { return f()->Acceleration(i); }
+    RyufAcceleration GetDeceleration(std::int32_t i) const override { return f()->Deceleration(i); }
+
+private:
+    TyufCalculation& FCalculation;
+};
+
+class TRepeated final : public IyufRepeatedSprintsResults {
+public:
+    explicit TRepeated(TyufCalculation& c) : FCalculation(c) {}
+    const TyufRepeatedSprints* f() const { return FCalculation.RepeatedSprints(); }
+    std::int32_t Count() const override { return f()->Count(); }
+    RyufRepeatedSprint GetItem(std::int32_t i) const override
+    {
+        const TyufRepeatedSprint& b = f()->Items(i);
+        return {b.Number(), b.BeginTimeMS(), b.EndTimeMS(), b.DurationMS(), b.SprintCount(), b.SpeedMaxAvg(),
+                b.TimeSprintsAvgMS(), b.TimeBetweenAvgMS()};
+    }
+
+private:
+    TyufCalculation& FCalculation;
+};
+
+class TLoad final : public IyufETLResults, public IyufDistanceInfoResults {
+public:
+    explicit TLoad(TyufCalculation& c) : FCalculation(c) {}
+    double Index() const override { return FCalculation.ETLInfo()->TotalValue(); }
+    std::int32_t GetDistancePossessionMM() const override { return FCalculation.DistanceInfo()->DistancePossessionMM(); }
+
+private:
+    TyufCalculation& FCalculation;
+};
+
+} // namespace
+
+struct TyufCalculationResultsView::Figures {
+    explicit Figures(TyufCalculation& c)
+        : speedAbs(c, true), speedRel(c, false), heart(c), accel(c), sprints(c), actions(c), repeated(c), load(c)
+    {
+    }
+    TSpeed speedAbs, speedRel;
+    THeart heart;
+    TAccel accel;
+    TSprints sprints;
+    TActions actions;
+    TRepeated repeated;
+    TLoad load;
+};
+
+TyufCalculationResultsView::TyufCalculationResultsView(TyufCalculation& aCalculation)
+    : FCalculation(aCalculation), FFigures(std::make_unique<Figures>(aCalculation))
+{
+}
+
+TyufCalculationResultsView::~TyufCalculationResultsView() = default;
+
+std::int32_t TyufCalculationResultsView::DtsID() const { return FCalculation.DtsID(); }
+std::int32_t TyufCalculationResultsView::AnalyseID() const { return FCalculation.AnalyseID(); }
+std::int32_t TyufCalculationResultsView::TransponderID() const { return FCalculation.TransponderID(); }
+std::int32_t TyufCalculationResultsView::ExerciseID() const { return FCalculation.ExerciseID(); }
+std::int32_t TyufCalculationResultsView::PartID() const { return FCalculation.PartID(); }
+std::int32_t TyufCalculationResultsView::GroupID() const { return FCalculation.GroupID(); }
+TyufZoneClass TyufCalculationResultsView::SpeedZone() const { return FCalculation.SpeedZone(); }
+TyufZoneClass TyufCalculationResultsView::HeartRateZone() const { return FCalculation.HeartRateZone(); }
+TyufZoneClass TyufCalculationResultsView::AccelZone() const { return FCalculation.AccelZone(); }
+TyufCalculationTypes TyufCalculationResultsView::CalculationTypes() const { return FCalculation.CalculationTypes(); }
+bool TyufCalculationResultsView::BadData() const { return FCalculation.BadData(); }
+bool TyufCalculationResultsView::BadHB() const { return FCalculation.BadHB(); }
+IyufTransponderData* TyufCalculationResultsView::Transponder() { return FCalculation.Transponder(); }
+
+const IyufSpeedInfoResults* TyufCalculationResultsView::GetSpeedInfoAbs() const
+{
+    return FCalculation.SpeedInfoAbs() ? &FFigures->speedAbs : nullptr;
+}
+const IyufSpeedInfoResults* TyufCalculationResultsView::GetSpeedInfoRel() const
+{
+    return FCalculation.SpeedInfoRel() ? &FFigures->speedRel : nullptr;
+}
+const IyufHeartInfoResults* TyufCalculationResultsView::GetHeartInfo() const
+{
+    return FCalculation.HeartInfo() ? &FFigures->heart : nullptr;
+}
+const IyufAccelInfoResults* TyufCalculationResultsView::GetAccelInfo() const
+{
+    return FCalculation.AccelInfo() ? &FFigures->accel : nullptr;
+}
+const IyufSprintActResults* TyufCalculationResultsView::GetSprintAct() const
+{
+    return FCalculation.Sprints() ? &FFigures->sprints : nullptr;
+}
+const IyufAccelActivityResults* TyufCalculationResultsView::GetAccelActivity() const
+{
+    return FCalculation.AccelAct() ? &FFigures->actions : nullptr;
+}
+const IyufRepeatedSprintsResults* TyufCalculationResultsView::RepeatedSprints() const
+{
+    return FCalculation.RepeatedSprints() ? &FFigures->repeated : nullptr;
+}
+const IyufETLResults* TyufCalculationResultsView::GetETL() const
+{
+    return FCalculation.ETLInfo() ? &FFigures->load : nullptr;
+}
+const IyufDistanceInfoResults* TyufCalculationResultsView::GetDistanceInfo() const
+{
+    return FCalculation.DistanceInfo() ? &FFigures->load : nullptr;
+}
+
+} // namespace yuf

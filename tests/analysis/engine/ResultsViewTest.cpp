@@ -1,0 +1,58 @@
+// A calculation of the engine stored as an analysis result through its results view: the figures
+// the engine computes reach their result tables (a real SQLite file).
+#include "analysis/engine/Calculation.h"
+#include "analysis/engine/CalculationResultsView.h"
+#include "analysis/sprint/Sprints.h"
+#include "analysis/speed/SpeedInfo.h"
+#include "database/bridge/DatasetToDatabase.h"
+#include "database/support/ScratchDatabase.h"
+#include "model/live/LiveTestSupport.h"
+
+#include "analysis/support/EngineDataset.h"
+#include "analysis/support/SprintingPath.h"
+
+#include <gtest/gtest.h>
+
+namespace yuf {
+
+TEST(CalculationResultsView, TheEnginesFiguresReachTheResultTables)
+{
+    test::ScratchDatabase scratch(test::Backend::SQLite);
+    ASSERT_TRUE(scratch.Available()) << scratch.SkipReason();
+    test::EngineDataset ds;
+    ds.antennaIndex = {{0x1207, 1}};
+    TyufTransponderData* tp = ds.addTransponder(7);
+    tp->SetSpeedFrameInterval(500);
+    tp->SetAccelFrameInterval(500);
+    constexpr std::int32_t cEnd = 3 * test::SprintingPath::cPeriodMS;
+    const test::SprintingPath path(cEnd);
+    for (std::int32_t t = 0; t <= cEnd; t += 40)
+        tp->recordJEPSample(t, test::liveSample(0x1207, path.XinMM(t), 2000));
+    ds.duration = cEnd;
+    ASSERT_TRUE(tp->rebuildIndexes(true));
+    TyufCalculation& c = *tp->Calculation()->GetCalculationObject();
+
+    TyufCalculationResultsView view(c);
+    ASSERT_NE(view.GetSprintAct(), nullptr);
+    EXPECT_EQ(view.Energy(), nullptr) << "a figure the engine does not compute";
+    ASSERT_EQ(TyufDatasetToDatabase::AddAnalyzed(&scratch.Db(), view), 0);
+
+    const TyufSpeedInfo& speed = c.SpeedZone() == zoneRelative ? *c.SpeedInfoRel() : *c.SpeedInfoAbs();
+    EXPECT_EQ(scratch.Cli("select TP_ID, TA_SPRINT_COUNT, TA_DISTANCE_MM, TA_REPEATED_SPRINT_COUNT from TP_ANALYZED"),
+              QStringList{QStringLiteral("7|3|%1|1").arg(RoundClamped<std::int32_t>(speed.DistanceInMM()))});
+    EXPECT_EQ(scratch.CliScalar("select count(*) from TP_ANAL_SPRINTS"), "3");
+    EXPECT_EQ(scratch.CliScalar("select count(*) from TP_ANAL_REPEAT_SPRINTS"), "1");
+    EXPECT_EQ(scratch.CliScalar("select count(*) from TP_ANAL_ACCEL"), "3");
+    EXPECT_EQ(scratch.CliScalar("select count(*) from TP_ANAL_DECEL"), "3");
+    EXPECT_EQ(scratch.CliScalar("select sum(TAB_TIME_MS) from TP_ANAL_BINS where BK_ID = 1 and BKC_ID = 1"),
+              QString::number([&] {
+                  std::int64_t sum = 0;
+                  for (std::int32_t i = 0; i < c.SpeedInfoAbs()->BinCount(); ++i)
+                      sum += c.SpeedInfoAbs()->Bin(i).CumTimeInMS;
+                  return sum;
+              }()));
+    EXPECT_EQ(scratch.CliScalar("select round(max(TAS_MAX_SPEED_IN_MS), 1) from TP_ANAL_SPRINTS"),
+              QString::number(c.Sprints()->MaxSpeed(), 'f', 1));
+}
+
+} // namespace yuf
