@@ -110,7 +110,7 @@ struct TyufRecorder::FinishInputs {
 // ---- construction ------------------------------------------------------------------------------------
 
 TyufRecorder::TyufRecorder(IClock* clock, QObject* parent)
-    : QObject(parent), FClock(clock ? clock : &systemClock())
+    : QObject(parent), FClock(clock ? clock : &systemClock()), FSaver(SessionFileWriter())
 {
 }
 
@@ -156,6 +156,15 @@ void TyufRecorder::SetSessionSaver(TyufSessionSaver saver)
 {
     std::lock_guard guard(FSaverLock);
     FSaver = std::move(saver);
+}
+
+TyufSessionSaver TyufRecorder::SessionFileWriter()
+{
+    // It raises when the file cannot be written.
+    return [](TyufDataset& dataset, const QString& fileName, IjepProgress* progress) {
+        dataset.store(fileName, progress);
+        return QString();
+    };
 }
 
 QStringList TyufRecorder::VideoFiles() const

@@ -158,8 +158,10 @@ public:
     // Datasets whose session file could not be written.
     std::int32_t UnsavedDatasetCount() const;
 
-    // How a dataset becomes a session file (the session file's store unless a test sets another).
+    // How a dataset becomes a session file (TyufDataset::store unless a test sets another).
     void SetSessionSaver(TyufSessionSaver saver);
+    // The session file's writer (TyufDataset::store).
+    static TyufSessionSaver SessionFileWriter();
     // Pause after a failed video move (tests shorten it).
     void SetMovePauseMs(int ms) { FMovePauseMs = ms; }
 

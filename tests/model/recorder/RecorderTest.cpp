@@ -156,6 +156,37 @@ TEST_F(RecorderTest, LiveSamplesBecomeASessionFileInTheServersFolderWithANameOfI
     EXPECT_EQ(owner.lines("TyufRecorder.StopRecording: Freeing dataset").size(), 2);
 }
 
+// The session file itself: written by the dataset's own writer and read back whole.
+TEST_F(RecorderTest, TheSessionFileReadsBackWithWhatWasRecorded)
+{
+    recorder.SetSessionSaver(TyufRecorder::SessionFileWriter());
+    recorder.StartRecording(0, true);
+    feed(0, 10000);
+    RyufEventFromWeb goal;
+    goal.EventType = gpetMarker;
+    goal.EventGUID = QUuid::createUuid();
+    goal.EventText = QStringLiteral("Goal");
+    recorder.ProcessEventFromWeb(goal);
+    const QUuid guid = recorder.Dataset()->DatasetGUID();
+    recorder.StopRecording();
+    recorder.WaitForFinishing();
+    const QStringList files = QDir(fileDir()).entryList({"*.yuf"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QFile raw(fileDir() + files[0]);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_EQ(raw.read(6), QByteArray("YUFDS\xAA", 6)) << "magic and version 170";
+
+    TyufDataset back;
+    ASSERT_EQ(back.retrieve(fileDir() + files[0], nullptr), 0);
+    EXPECT_EQ(back.DatasetGUID(), guid);
+    EXPECT_EQ(back.DurationInMS(), 9900);
+    ASSERT_EQ(back.getTransponderCount(), 2);
+    EXPECT_EQ(back.GetTransponderByTP(1)->SampleCount(), 99);
+    EXPECT_EQ(back.GetTransponderByTP(1)->GetAthleteName(), "Runner");
+    ASSERT_EQ(back.getMarkerCount(), 1);
+    EXPECT_EQ(back.getMarkerPtr(0)->Description(), "Goal");
+}
+
 TEST_F(RecorderTest, ASessionFileThatCannotBeWrittenKeepsItsDatasetForARetry)
 {
     saves.failures = 1;
