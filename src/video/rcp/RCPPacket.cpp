@@ -201,11 +201,11 @@ void RyufRCPPacket::WriteData(ByteBuffer& stream)
     RyufTCPHeader header;
     header.SetVersion(GetVersion());
     header.SetPackedLength(static_cast<std::uint16_t>(payload + cRCPMinFrame));
-    stream.clear();
-    stream.reserve(static_cast<std::size_t>(cRCPMinFrame) + payload);
-    stream.insert(stream.end(), header.GetData().begin(), header.GetData().end());
-    stream.insert(stream.end(), FHeader.begin(), FHeader.end());
-    stream.insert(stream.end(), FPayload.begin(), FPayload.begin() + payload);
+    // The frame is sized once and filled in place.
+    stream.assign(static_cast<std::size_t>(cRCPMinFrame) + payload, 0);
+    auto out = std::copy(header.GetData().begin(), header.GetData().end(), stream.begin());
+    out = std::copy(FHeader.begin(), FHeader.end(), out);
+    std::copy_n(FPayload.begin(), payload, out);
 }
 
 ByteBuffer RyufRCPPacket::ToFrame()
