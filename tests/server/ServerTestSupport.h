@@ -140,6 +140,12 @@ public:
     void IncLastSampleRecorded() override { ++last; }
     void ProcessPositionSample(RyufJEPSample&) override {}
     void SetPreparationID(std::int32_t) override {}
+    void SetField(TyufFieldSettings*) override {}
+    void AddRoamingField(TyufFieldSettings*) override {}
+    void ClearRoamingFields() override {}
+    void SetStoreLiveData(bool) override {}
+    void ProcessCameraPos(const RyufCamPosCommunication&) override {}
+    void ChangeAthletesVest(const QString&, const QString&) override {}
     void ProcessEventFromWeb(const RyufEventFromWeb&) override {}
     void ProcessGameFromClient(IyufProtocolGame&) override {}
     void ProcessTPFromClient(TyufTransponderData&) override {}

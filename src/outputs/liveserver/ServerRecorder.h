@@ -6,12 +6,15 @@
 #include "shared/types/Records.h"
 #include "shared/types/SharedData.h"
 
+#include <QString>
+
 #include <cstdint>
 
 namespace yuf {
 
 class IyufProtocolGame;
 class IyufRecorderCallback;
+class TyufFieldSettings;
 class TyufTransponderData;
 
 class IyufServerRecorder {
@@ -44,6 +47,16 @@ public:
 
     // Prepared recording that the next recording loads.
     virtual void SetPreparationID(std::int32_t preparationId) = 0;
+    // The pitch and the roaming pitches of the next recording (kept as given, not owned; none
+    // for no pitch), and whether it stores the live figures.
+    virtual void SetField(TyufFieldSettings* field) = 0;
+    virtual void AddRoamingField(TyufFieldSettings* field) = 0;
+    virtual void ClearRoamingFields() = 0;
+    virtual void SetStoreLiveData(bool store) = 0;
+    // A camera's position while recording.
+    virtual void ProcessCameraPos(const RyufCamPosCommunication& report) = 0;
+    // An athlete moved from one vest to another: the recording's transponder follows.
+    virtual void ChangeAthletesVest(const QString& oldVestId, const QString& newVestId) = 0;
     // Items from desktop clients; the caller frees games and transponders after the call, so the
     // recorder copies what it keeps.
     virtual void ProcessEventFromWeb(const RyufEventFromWeb& event) = 0;

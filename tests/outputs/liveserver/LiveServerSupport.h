@@ -112,6 +112,10 @@ public:
     std::vector<RyufEventFromWeb> events;
     std::vector<std::int32_t> games;    // ids of the games handed on
     std::vector<std::uint16_t> transponders; // first antenna ids
+    TyufFieldSettings* field = nullptr;
+    std::vector<TyufFieldSettings*> roamingFields;
+    bool storeLiveData = false;
+    std::vector<RyufCamPosCommunication> cameraPositions;
 
     void SetCallback(IyufRecorderCallback* c) override { callback = c; }
     bool Recording() const override { return recording; }
@@ -137,6 +141,15 @@ public:
     void IncLastSampleRecorded() override { ++lastSample; }
     void ProcessPositionSample(RyufJEPSample& s) override { samples.push_back(s); }
     void SetPreparationID(std::int32_t id) override { preparationId = id; }
+    void SetField(TyufFieldSettings* f) override { field = f; }
+    void AddRoamingField(TyufFieldSettings* f) override { roamingFields.push_back(f); }
+    void ClearRoamingFields() override { roamingFields.clear(); }
+    void SetStoreLiveData(bool store) override { storeLiveData = store; }
+    void ProcessCameraPos(const RyufCamPosCommunication& r) override { cameraPositions.push_back(r); }
+    void ChangeAthletesVest(const QString& oldVest, const QString& newVest) override
+    {
+        calls << QStringLiteral("ChangeAthletesVest %1 %2").arg(oldVest, newVest);
+    }
     void ProcessEventFromWeb(const RyufEventFromWeb& e) override { events.push_back(e); }
     void ProcessGameFromClient(IyufProtocolGame& g) override
     {
