@@ -76,6 +76,16 @@ std::unique_ptr<TyufDatabase> ScratchDatabase::OpenAnother()
     return db;
 }
 
+QString ScratchDatabase::ConnectionString() const
+{
+    return backend_ == Backend::SQLite ? connectionStringFor(backend_, dir_) : pgConnectionString();
+}
+
+QString ScratchDatabase::SearchPathOptions() const
+{
+    return schema_.isEmpty() ? QString() : "-c search_path=" + schema_;
+}
+
 QStringList ScratchDatabase::Cli(const QString& aSql)
 {
     QByteArray out;

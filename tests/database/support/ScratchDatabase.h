@@ -32,6 +32,11 @@ public:
     TyufDatabase& Db() { return *db_; }
     // A second connection to the same database (and schema), e.g. for another thread.
     std::unique_ptr<TyufDatabase> OpenAnother();
+    // The connection string of the database, for code that opens its own connections. On
+    // PostgreSQL those reach the test's schema when PGOPTIONS holds SearchPathOptions() while
+    // they connect.
+    QString ConnectionString() const;
+    QString SearchPathOptions() const;
 
     // An outside look through the backend's own command-line tool (sqlite3, psql): the rows of
     // the result, each row's columns joined with "|".
