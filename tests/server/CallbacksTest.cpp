@@ -6,6 +6,8 @@
 #include "outputs/protocol/Protocol.h"
 #include "shared/camera/CameraSettings.h"
 #include "measurement/antennas/AntennaList.h"
+#include "measurement/zxy/ZXYSystem.h"
+#include "database/inventory/AvailableTransponders.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -220,6 +222,26 @@ TEST(ServerCallbacks, MeasurementControlSlots)
         received += client.readAll();
         return received.contains(wanted);
     })) << received.toHex().toStdString();
+}
+
+TEST(ServerCallbacks, TheTrackingServersTagListStoresTheMacAddresses)
+{
+    ControllerFixture f;
+    ScriptedQuestions questions;
+    auto c = f.Make();
+    c->Create();
+    c->GetAntennaList()->AddAntenna(nullptr, 7, 1, 0)->SetMacAddress("77:07");
+    TyufZXYSystem zxy;
+    c->MeasurementControlNotifyEvent(&zxy, 5, QString()); // another notification
+    EXPECT_TRUE(questions.messages.isEmpty());
+    c->MeasurementControlNotifyEvent(&zxy, 6, QString());
+    EXPECT_EQ(questions.messages, QStringList{"0 1 transponders created or modified"});
+    TyufdbAvailableTransponders inventory(&f.client->Database());
+    inventory.GetAll();
+    const TyufAvailableTransponder* added = inventory.GetATPByAntenna1ID(7);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->Description(), "ZXY  7");
+    EXPECT_EQ(added->MACAddress(), "77:07");
 }
 
 TEST(ServerCallbacks, DatabaseManager)

@@ -83,8 +83,7 @@ void TyufJEPServer::processClientDatagram(TjepPort& sender, ByteBuffer& datagram
                        .arg(peer)
                        .arg(minutes)
                        .arg(ballTrackingVideo ? 1 : 0));
-        FBallTrackingVideoRecording = ballTrackingVideo;
-        post(msg_StartRecording, minutes);
+        post(msg_StartRecording, minutes, ballTrackingVideo);
         break;
     }
     case msg_StopRecording:
@@ -234,14 +233,15 @@ void TyufJEPServer::receiveTransponder(TyufClientConnection& client, const ByteB
     post(msg_TransponderToClients, client.PortId());
 }
 
-void TyufJEPServer::post(std::uint32_t code, std::int32_t value)
+void TyufJEPServer::post(std::uint32_t code, std::int32_t value, bool ballTrackingVideo)
 {
     // The server is the context: a call queued for a server that is gone is dropped.
     QMetaObject::invokeMethod(
-        this, [this, code, value] { UMClientMessageReceived(code, value); }, Qt::QueuedConnection);
+        this, [this, code, value, ballTrackingVideo] { UMClientMessageReceived(code, value, ballTrackingVideo); },
+        Qt::QueuedConnection);
 }
 
-void TyufJEPServer::UMClientMessageReceived(std::uint32_t code, std::int32_t value)
+void TyufJEPServer::UMClientMessageReceived(std::uint32_t code, std::int32_t value, bool ballTrackingVideo)
 {
     try {
         switch (code & 0xFFu) {
@@ -257,7 +257,7 @@ void TyufJEPServer::UMClientMessageReceived(std::uint32_t code, std::int32_t val
             break;
         case msg_StartRecording:
             LogMessage(QStringLiteral("UMClientMessageReceived: msg_StartRecording"));
-            handleStartRecording(value, FBallTrackingVideoRecording);
+            handleStartRecording(value, ballTrackingVideo);
             break;
         case msg_StopRecording:
             LogMessage(QStringLiteral("UMClientMessageReceived: msg_StopRecording"));

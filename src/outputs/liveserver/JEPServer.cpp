@@ -18,6 +18,9 @@ TyufJEPServer::TyufJEPServer(std::unique_ptr<IyufServerRecorder> recorder, ICloc
     , FRecorder(std::move(recorder))
 {
     FSampleScratch.reserve(RyufJEPSample::cSize);
+    const TyufServerConfig* config = ServerConfig();
+    FDBTBS = std::make_unique<TyufDBBatteryStatusThread>(config ? config->DatabaseConnectionString() : QString());
+    FDBTBS->SetOnLogMessage([this](const QString& text) { LogMessage(text); });
     if (FRecorder)
         FRecorder->SetCallback(this);
     FAntennaList = std::make_unique<TyufAntennaList>(this, FClock);
@@ -29,6 +32,7 @@ TyufJEPServer::TyufJEPServer(std::unique_ptr<IyufServerRecorder> recorder, ICloc
     FUpdateTimer.setInterval(cUpdateIntervalMs);
     FUpdateTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&FUpdateTimer, &QTimer::timeout, this, [this] { onUpdateTimer(); });
+    FDBTBS->Start();
 }
 
 TyufJEPServer::~TyufJEPServer()
@@ -41,6 +45,7 @@ TyufJEPServer::~TyufJEPServer()
     FServerSocket->OnClientConnected = nullptr;
     FServerSocket->OnClientDisconnected = nullptr;
     FServerSocket.reset();
+    FDBTBS.reset();
     FAntennaList.reset();
 }
 
@@ -407,6 +412,11 @@ void TyufJEPServer::VisibleToChanged(const QString& name, std::uint16_t antennaI
 }
 
 // ---- recording -----------------------------------------------------------------------------------
+
+void TyufJEPServer::StartRecording(std::int32_t minutes, bool ballTrackingVideo)
+{
+    post(msg_StartRecording, minutes, ballTrackingVideo);
+}
 
 void TyufJEPServer::handleStartRecording(std::int32_t minutes, bool ballTrackingVideo)
 {

@@ -25,6 +25,7 @@
 // reception; ages compare the monotonic tick of the server's clock, which the antenna list also
 // gets beside each report.
 
+#include "database/battery/BatteryStatus.h"
 #include "measurement/antennas/AntennaList.h"
 #include "model/seams/RecorderCallback.h"
 #include "outputs/liveserver/ClientConnection.h"
@@ -44,10 +45,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace yuf {
 
 class IyufProtocolGame;
+class TyufFieldSettings;
+class TyufPrepareRecording;
 class TyufTransponderData;
 
 // Makes the empty game that a client's game message is read into.
@@ -113,8 +117,13 @@ public:
     // Every datagram of a client.
     void processClientDatagram(TjepPort& sender, ByteBuffer& datagram);
 
-    // Recording (started and stopped on the main thread).
+    // Recording (started and stopped on the main thread). The main window's start takes the
+    // queued path of a client's start request; its stop runs at once.
+    void StartRecording(std::int32_t minutes, bool ballTrackingVideo);
+    void StopRecording() { handleStopRecording(); }
+    // A start while recording changes nothing (not even the ball-tracking video flag).
     void handleStartRecording(std::int32_t minutes, bool ballTrackingVideo);
+    // A stop while idle still sends the measurement state.
     void handleStopRecording();
     void SetRecording(bool on);
     // msg_VideoRecording to every client.
@@ -125,6 +134,62 @@ public:
     void SendMessage(TyufEventMessageType type, const QString& text);
     // An event from a client or the web interface: recorded while recording, sent to every client.
     void handleEventFromWeb(const RyufEventFromWeb& event);
+
+    // Notifications for the main window. To every client:
+    void SendCurrentField(std::int32_t pitchId, std::int32_t preparationId, TyufMeasurementStatus status,
+                          std::int32_t remainingMS, const QString& lastError);
+    // (recorded while recording)
+    void SendCameraPosition(const RyufCamPosCommunication& position);
+    void SendCamRecording(std::uint8_t camera, TyufCamConnection state, const QString& fileName,
+                          std::int32_t jepStartTime);
+    void SendCreatedClip(const QString& fileName, std::uint16_t antennaId, std::int32_t jepStartMS, std::int32_t run,
+                         std::int32_t section);
+    void BallTrackingPostFilePostProcessed(const QString& fileName);
+    // To the clients that asked for an activation, once each.
+    void SendActivateMeasurementState(TyufMeasurementStatus status);
+    // To the clients with live data on (zoom in percent, 0..255 on the wire):
+    void CameraZoomChanged(std::uint8_t camera, std::int32_t zoom);
+    void FollowingAntennaIDs(std::uint8_t camera, const TyufArrayOfWord& antennaIds, TyufTrackingMode mode);
+    // An athlete moves to another vest: the old vest's antenna is switched off, the new one takes
+    // the athlete's name and is switched on; the recorder and the live clients are told (also
+    // when neither vest is in the antenna list).
+    void ChangeAthletesVest(const QString& oldVestId, const QString& newVestId);
+
+    // Pitch, prepared recording and the settings of the next recording.
+    // The pitch (none: no pitch) also switches the storing of battery readings off.
+    void SetField(TyufFieldSettings* field);
+    TyufFieldSettings* Field() const { return FField; }
+    // Each prepared transponder becomes an antenna of the list (one already listed keeps its
+    // enabled state and transponder id) with the prepared vest, athlete, role, shortcut and MAC
+    // address; the recorder loads the preparation next. None changes nothing.
+    void SetPreparation(IyufMeasurementControl* control, TyufPrepareRecording* preparation);
+    TyufPrepareRecording* Preparation() const { return FPreparation; }
+    void SetStoreLiveData(bool store);
+    bool StoreLiveData() const { return FStoreLiveData; }
+    // Each pitch once, in order (not owned).
+    void AddRoamingField(TyufFieldSettings* field);
+    void ClearRoamingFields();
+    const std::vector<TyufFieldSettings*>& RoamingFields() const { return FRoamingFields; }
+
+    // Enabled states of the antenna list: 0 off, 1 active, 2 paused.
+    // The antenna with that id takes the state (nothing when it is not listed).
+    void TransponderEnable(std::int32_t antennaId, std::int32_t state);
+    // The antenna of that transponder id takes the state; false when no antenna has the id.
+    bool TransponderEnableByTPid(std::int32_t tpId, std::int32_t state);
+    // Off ones on (paused ones stay paused); every one off; those on whose share of good
+    // samples is below 10 % off.
+    void TransponderEnableAll();
+    void TransponderDisableAll();
+    void TransponderDisableOffField();
+    static constexpr std::int32_t cOffFieldQuality = 10;
+    // Stores the MAC addresses of the listed antennas in the transponder inventory of the client
+    // database (gDatabaseManager): an unknown antenna becomes a new inventory entry, a changed
+    // address is stored on the prepared transponder and its inventory row. Antennas without an
+    // address are left out. Returns how many were created or changed; database errors are raised.
+    std::int32_t SaveTranspondersMacAddress();
+
+    // The battery-state writer (running from construction; storing off).
+    TyufDBBatteryStatusThread& BatteryStatusWriter() const { return *FDBTBS; }
 
     // IyufRecorderCallback
     void GetCameraConfig(TyufArrayOfCamSetting& cameras) override;
@@ -160,6 +225,9 @@ public:
     std::int32_t SampleBufWritePos() const { return FSampleBufWritePos; }
     // The ring slot as the sample it holds.
     RyufJEPSample Sample(std::int32_t index) const;
+    // The position lock: held while a position is stored and for the whole recorder feed of a
+    // tick (the stop of a recording whose time ran out included).
+    std::recursive_mutex& PositionLock() const { return FCriticalSectionPosition; }
     std::int64_t MaxUnsentBytes() const { return FMaxUnsentBytes; }
     void SetMaxUnsentBytes(std::int64_t bytes) { FMaxUnsentBytes = bytes; }
 
@@ -179,9 +247,10 @@ private:
 
     void onClientConnect(TjepClientConnection& connection);
     void onClientDisconnect(TjepClientConnection& connection);
-    // A request handled later on the main thread, in posting order (the hidden window's message).
-    void post(std::uint32_t code, std::int32_t value);
-    void UMClientMessageReceived(std::uint32_t code, std::int32_t value);
+    // A request handled later on the main thread, in posting order (the hidden window's message);
+    // a start carries its ball-tracking video flag.
+    void post(std::uint32_t code, std::int32_t value, bool ballTrackingVideo = false);
+    void UMClientMessageReceived(std::uint32_t code, std::int32_t value, bool ballTrackingVideo);
     void handleUsernameReceived(TyufClientConnection& client);
     void handleMainClientRequest(TyufClientConnection& client);
     void handleGetCameraCount(TyufClientConnection& client);
@@ -216,6 +285,7 @@ private:
     ByteBuffer FSampleScratch;
     std::unique_ptr<TyufAntennaList> FAntennaList;
     std::int32_t FSampleBufWritePos = 0;
+    std::unique_ptr<TyufDBBatteryStatusThread> FDBTBS;
     bool FHasFirstPosition = false;
     std::int32_t FFirstTimeStampDataMS = 0;
     double FFirstTimestampNTP = 0;
@@ -233,8 +303,12 @@ private:
     TyufClientGameFactory FGameFactory;
     double FTimeDifference = 0;
     bool FBallTrackingVideoRecording = false;
+    bool FStoreLiveData = false;
+    TyufFieldSettings* FField = nullptr;
+    TyufPrepareRecording* FPreparation = nullptr;
+    std::vector<TyufFieldSettings*> FRoamingFields;
     std::int64_t FMaxUnsentBytes = cDefaultMaxUnsentBytes;
-    std::recursive_mutex FCriticalSectionPosition;
+    mutable std::recursive_mutex FCriticalSectionPosition;
 };
 
 } // namespace yuf

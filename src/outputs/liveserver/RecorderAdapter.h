@@ -55,6 +55,15 @@ public:
     void IncLastSampleRecorded() override { FRecorder->IncLastSampleRecorded(); }
     void ProcessPositionSample(RyufJEPSample& sample) override { FRecorder->ProcessPositionSample(sample); }
     void SetPreparationID(std::int32_t preparationId) override { FRecorder->SetPreparationID(preparationId); }
+    void SetField(TyufFieldSettings* field) override { FRecorder->SetField(field); }
+    void AddRoamingField(TyufFieldSettings* field) override { FRecorder->AddRoamingField(field); }
+    void ClearRoamingFields() override { FRecorder->ClearRoamingFields(); }
+    void SetStoreLiveData(bool store) override { FRecorder->SetStoreLiveData(store); }
+    void ProcessCameraPos(const RyufCamPosCommunication& report) override { FRecorder->ProcessCameraPos(report); }
+    void ChangeAthletesVest(const QString& oldVestId, const QString& newVestId) override
+    {
+        FRecorder->ChangeAthletesVest(oldVestId, newVestId);
+    }
     void ProcessEventFromWeb(const RyufEventFromWeb& event) override { FRecorder->ProcessEventFromWeb(event); }
     // Games other than those of ClientGameFactory carry no session game and are ignored.
     void ProcessGameFromClient(IyufProtocolGame& game) override;

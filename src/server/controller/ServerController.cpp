@@ -999,8 +999,15 @@ void ServerController::MeasurementControlNotifyEvent(TyufMeasurementSystem* syst
                                                      const QString&)
 {
     // The tracking server's tag list with the MAC addresses arrived.
-    if (notifyId == 6 && dynamic_cast<TyufZXYSystem*>(system))
-        notAvailable(QStringLiteral("SaveTranspondersMacAddress"));
+    if (notifyId != 6 || !dynamic_cast<TyufZXYSystem*>(system) || !FServer)
+        return;
+    try {
+        const std::int32_t count = FServer->SaveTranspondersMacAddress();
+        UserInteraction().ShowMessage(umkInformation, tx("%1 transponders created or modified").arg(count));
+    } catch (const std::exception& e) {
+        LogServerMessage(QStringLiteral("MeasurementControlNotifyEvent: the MAC addresses could not be stored: ") +
+                         QString::fromUtf8(e.what()));
+    }
 }
 
 void ServerController::MeasurementControlPositionDataReceived(IyufMeasurementControl* control,

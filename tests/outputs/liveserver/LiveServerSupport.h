@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -116,6 +117,7 @@ public:
     std::vector<TyufFieldSettings*> roamingFields;
     bool storeLiveData = false;
     std::vector<RyufCamPosCommunication> cameraPositions;
+    std::function<void()> onStop;
 
     void SetCallback(IyufRecorderCallback* c) override { callback = c; }
     bool Recording() const override { return recording; }
@@ -131,6 +133,8 @@ public:
     {
         calls << QStringLiteral("StopRecording");
         recording = false;
+        if (onStop)
+            onStop();
     }
     void MoveVideoFiles() override { calls << QStringLiteral("MoveVideoFiles"); }
     void SetMaxRecordingTimeInMin(std::int32_t m) override { maxMinutes = m; }
