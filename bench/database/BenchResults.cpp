@@ -4,6 +4,8 @@
 // - one result with 5,000 accelerations and 5,000 decelerations written by the bulk writers;
 // - the removal of a whole dataset of 30 analysed transponders x 10 parts (300 results, each
 //   with zone bins, sprints, accelerations and decelerations), with its transponder and event rows.
+#include "BenchDatabase.h"
+
 #include "database/dialect/Transaction.h"
 #include "database/results/DatasetAnalyzing.h"
 #include "shared/db/ConnectionString.h"
@@ -19,53 +21,9 @@
 #include <memory>
 
 using namespace yuf;
+using yuf::bench::BenchDatabase;
 
 namespace {
-
-QString env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? QString::fromUtf8(v) : QString();
-}
-
-// A database with the full schema: a new SQLite file or a new PostgreSQL schema.
-class BenchDatabase {
-public:
-    explicit BenchDatabase(int backend)
-    {
-        QString cs;
-        if (backend == 0) {
-            cs = CreateConectionString(csAccessProvider, dir_.path() + "/bench.accdb", "", "", "", false);
-        } else {
-            if (env("YUF_TEST_PGHOST").isEmpty())
-                return;
-            cs = CreateConectionString(csPostgreSQLProvider, env("YUF_TEST_PGHOST") + "," + env("YUF_TEST_PGPORT"),
-                                       env("YUF_TEST_PGDATABASE"), env("YUF_TEST_PGUSER"), "", false);
-        }
-        db_ = std::make_unique<TyufDatabase>(nullptr, "Bench");
-        if (!db_->Initialize(cs)) {
-            db_.reset();
-            return;
-        }
-        if (backend == 1) {
-            schema_ = "bench_" + QUuid::createUuid().toString(QUuid::Id128).left(12);
-            db_->Connection().ExecDirect("CREATE SCHEMA " + schema_);
-            db_->Connection().ExecDirect("SET search_path TO " + schema_);
-            db_->CreateSchema();
-        }
-    }
-    ~BenchDatabase()
-    {
-        if (db_ && !schema_.isEmpty())
-            db_->Connection().ExecDirect("DROP SCHEMA " + schema_ + " CASCADE");
-    }
-    TyufDatabase* get() { return db_.get(); }
-
-private:
-    QTemporaryDir dir_;
-    std::unique_ptr<TyufDatabase> db_;
-    QString schema_;
-};
 
 constexpr int kTransponders = 30;
 constexpr int kParts = 10;
