@@ -523,6 +523,7 @@ public:
     std::int32_t TeamID() const { return FTeamID; }
     void SetTeamID(std::int32_t anID);
     const QString& TeamName() const { return FTeamName; }
+    void SetTeamName(const QString& v) { FTeamName = v; }
     const QString& TeamSystemID() const { return FTeamSystemID; }
     void SetTeamSystemID(const QString& v);
     const QString& TeamExternalID() const { return FTeamExternalID; }

@@ -130,11 +130,12 @@ public:
         : FLeft(cDurationAllowanceBytes + cDurationBytesPerFileByte * static_cast<std::uint64_t>(aFileSize))
     {
     }
-    void charge(std::uint64_t aBytes, std::int32_t aDuration, const char* what)
+    // What a time of the header (the session's duration, the heart-rate interval) makes.
+    void charge(std::uint64_t aBytes, std::int32_t aTimeInMS, const char* what)
     {
         if (aBytes > FLeft)
-            throw EStreamError("the session's duration of " + std::to_string(aDuration) + " ms is more than the file " +
-                               "holds data for (" + what + ")");
+            throw EStreamError(std::string(what) + " of " + std::to_string(aTimeInMS) +
+                               " ms is more than the file holds data for");
         FLeft -= aBytes;
     }
 
@@ -470,7 +471,7 @@ void TyufSessionFile::readHeader()
     if (ds.FBallPossesionTimeFrame <= 0)
         ds.FBallPossesionTimeFrame = 10;
     const std::int64_t frames = std::max<std::int64_t>(0, duration / ds.FBallPossesionTimeFrame + 1);
-    budget.charge(static_cast<std::uint64_t>(frames) * RyufBallData::cSize, duration, "possession frames");
+    budget.charge(static_cast<std::uint64_t>(frames) * RyufBallData::cSize, duration, "the session's duration");
     ds.FPlayerWithBallData.assign(static_cast<std::size_t>(frames), RyufBallData{});
 
     ds.FUseTelemetryIDs = v >= 41 ? r.boolean() : false;
@@ -525,6 +526,9 @@ void TyufSessionFile::readHeader()
 
     if (ds.FHeartbeatInterval == 0)
         ds.FHeartbeatInterval = ClientConfig().CalcHeartbeatInterval();
+    // One weight per ms of the heart-rate interval.
+    budget.charge(static_cast<std::uint64_t>(std::max(0, ds.FHeartbeatInterval)) * sizeof(double),
+                  ds.FHeartbeatInterval, "heart-rate interval");
     progress.position(static_cast<std::int64_t>(r.pos()));
     ds.preCalculateHeartbeatWeights();
     ds.preCalculateAccelerometerWeights();
@@ -604,7 +608,7 @@ void TyufSessionFile::readTransponders()
     const std::uint64_t perTransponder =
         v <= 25 ? sessionSlots * cRebuiltIndexBytesPerSlot : v <= 63 ? sessionSlots * cAccelerometerIndexBytesPerSlot : 0;
     auto readOne = [&](std::int32_t tpid, bool slotLayout) {
-        budget.charge(perTransponder, ds.DurationInMS(), "transponder indexes");
+        budget.charge(perTransponder, ds.DurationInMS(), "the session's duration");
         auto t = std::make_unique<TyufTransponderData>(&ds, false);
         const auto index = static_cast<std::int32_t>(ds.FTransponders.size());
         t->SetTPIndex(index);

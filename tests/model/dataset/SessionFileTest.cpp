@@ -195,7 +195,7 @@ TEST(SessionFile, DurationBeyondWhatTheFileHoldsIsRefusedBeforeAnythingIsSized)
             ds.retrieveFromBytes(sessionFixture(name), nullptr);
             FAIL() << "read";
         } catch (const EStreamError& e) {
-            EXPECT_NE(std::string(e.what()).find("duration of 2147483647 ms is more than the file holds"),
+            EXPECT_NE(std::string(e.what()).find("the session's duration of 2147483647 ms is more than the file holds"),
                       std::string::npos)
                 << e.what();
         }
