@@ -3,7 +3,9 @@
 // small multiple of the input plus a fixed amount (what a header's duration may size, see
 // SessionFile.h, and the first blocks of the stores). A file that reads is written in the newest
 // layout, which always reads and, from the second rewrite on (groups made without a lap race read
-// as one lap), writes back unchanged.
+// as one lap), writes back unchanged. The seeds are files of the layout generator
+// (tests/model/dataset/make_session_fixtures.py) of several versions with a 2 s session, so that
+// the old layouts' index rebuilds stay short.
 #include "model/dataset/Dataset.h"
 #include "model/dataset/SessionFile.h"
 

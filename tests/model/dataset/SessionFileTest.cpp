@@ -147,6 +147,37 @@ TEST(SessionFile, FullDatasetWritesReadsAndWritesAgainByteForByte)
     EXPECT_EQ(groups, ds.getGroupCount());
 }
 
+TEST(SessionFile, ATeamPursuitRaceIsReplayedFromTheMembersLapsOnceEachLoad)
+{
+    TyufDataset ds;
+    makeEmptyDatasetOfTheFixture(ds); // a track for team pursuit
+    ASSERT_TRUE(ds.Field().TrackTeamPursuit());
+    ds.SetDurationInMS(120000);
+    TyufGroup* team = ds.addGroup(nullptr, gtGroup);
+    team->SetNumberOfLaps(2);
+    team->SetMembersToFinish(2);
+    for (std::int32_t tpid : {1, 2}) {
+        TyufTransponderData* t = addTransponder(ds, tpid, static_cast<std::uint16_t>(100 + tpid));
+        for (std::int32_t crossing : {1500, 20000 + 100 * tpid, 40000 + 100 * tpid, 60000 + 100 * tpid, 80000})
+            t->AddLap(crossing);
+        team->NewMember(tpid);
+    }
+    ds.addMarker(1000, "Start", mktStart, 0, QString());
+
+    ByteBuffer bytes = storeToBytes(ds);
+    std::int32_t laps = -1;
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        TyufDataset back;
+        ASSERT_EQ(back.retrieveFromBytes(bytes, nullptr), rtrLoaded);
+        TyufGroup* read = back.getGroup(0);
+        if (laps < 0)
+            laps = read->getLapCount();
+        EXPECT_EQ(read->getLapCount(), laps);
+        bytes = storeToBytes(back);
+    }
+    EXPECT_EQ(laps, 4); // two race laps of half laps, each done when both members crossed
+}
+
 // ---- every layout ---------------------------------------------------------------------------------------
 
 TEST(SessionFile, EveryVersionReadsWhatItsLayoutHolds)
@@ -167,6 +198,15 @@ TEST(SessionFile, EveryVersionReadsWhatItsLayoutHolds)
         const ByteBuffer twice = storeToBytes(third);
         EXPECT_TRUE(twice == once) << "first difference at byte " << firstDifference(twice, once);
     }
+}
+
+TEST(SessionFile, AStoredDatabaseIdOfZeroBecomesThePackedTimestamp)
+{
+    ByteBuffer bytes = sessionFixture(versionFile(170));
+    patch32(bytes, findBytes(bytes, le32(4711)), 0);
+    TyufDataset ds;
+    ASSERT_EQ(ds.retrieveFromBytes(bytes, nullptr), rtrLoaded);
+    EXPECT_EQ(ds.DBDtsID(), 1450139648);
 }
 
 TEST(SessionFile, TransponderZeroMakesTheReaderNumberTheTranspondersFromOne)

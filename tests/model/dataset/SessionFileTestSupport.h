@@ -286,7 +286,7 @@ inline void expectFixtureSession(TyufDataset& ds, std::int32_t v)
     EXPECT_EQ(ds.TimestampDays(), 45000.5);
     EXPECT_EQ(ds.SynchronisationJEPTimestamp(), since(129) ? 123456 : 0);
     EXPECT_EQ(ds.SynchronisationNTPTimestamp(), since(129) ? 45000.25 : 45000.5);
-    EXPECT_EQ(ds.DBDtsID(), since(107) ? 4711 : PackedDateTime(ds.Timestamp()));
+    EXPECT_EQ(ds.DBDtsID(), since(107) ? 4711 : 1450139648); // 15 March 2023 12:00, packed as a DOS file time
     if (since(110)) {
         EXPECT_EQ(GUIDToString(ds.DatasetGUID()), "{1A2B3C4D-5E6F-4A0B-9C1D-2E3F4A5B6C7D}");
     }
@@ -387,6 +387,15 @@ inline void expectFixtureSession(TyufDataset& ds, std::int32_t v)
         EXPECT_EQ(exercise->GetPartPtr(1)->PartName(), "Rondo");
     }
 
+    if (since(42)) {
+        // Rest times follow the parts (of every game, by begin): the first half rests until the
+        // second begins.
+        TyufGame* final = ds.getGamePtr(ds.getGameCount() - 1);
+        for (std::int32_t i = 0; i < final->GetPartCount(); ++i)
+            if (final->GetPartPtr(i)->PartName() == "First half") {
+                EXPECT_EQ(final->GetPartPtr(i)->RestTimeInMS(), 2000);
+            }
+    }
     EXPECT_EQ(ds.GetEventCount(), since(17) ? 1 : 0);
     EXPECT_EQ(ds.EventsModified(), since(144));
     EXPECT_EQ(ds.GetPlayListCount(), since(81) ? 1 : 0);
