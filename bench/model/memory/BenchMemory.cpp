@@ -8,6 +8,7 @@
 #include "model/transponder/TransponderData.h"
 
 #include "model/live/LiveTestSupport.h"
+#include "support/PlainCopies.h"
 
 #include <benchmark/benchmark.h>
 
@@ -122,15 +123,7 @@ void BM_RecordAndSaveTwoHours(benchmark::State& state)
         const std::int64_t beforeSave = statusBytes("VmRSS:");
         resetPeak();
         {
-            BinaryWriter file([fd](const std::uint8_t* p, std::size_t n) {
-                while (n > 0) {
-                    const ssize_t k = ::write(fd, p, n);
-                    if (k <= 0)
-                        std::abort();
-                    p += k;
-                    n -= static_cast<std::size_t>(k);
-                }
-            }, 4u << 20);
+            BinaryWriter file([fd](const std::uint8_t* p, std::size_t n) { bench::WriteLoop(fd, p, n); }, 4u << 20);
             for (auto& tp : tps)
                 tp->writeToStream(file, nullptr, false);
             file.flush();

@@ -11,6 +11,8 @@
 #include "model/transponder/TransponderData.h"
 
 #include "model/support/FakeDataset.h"
+#include "support/PlainCopies.h"
+#include "support/SyntheticTransponder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +30,11 @@
 
 namespace yuf {
 namespace {
+
+using bench::Clock;
+using bench::ReportShare;
+using bench::Seconds;
+using bench::WriteLoop;
 
 bool large()
 {
@@ -49,34 +56,7 @@ struct Session {
         ds.duration = sessionMS;
         for (int k = 0; k < count; ++k) {
             auto tp = std::make_unique<TyufTransponderData>(&ds, false);
-            tp->SetTPid(k + 1);
-            tp->SetAthleteName(QStringLiteral("Athlete %1").arg(k + 1));
-            for (std::int32_t t = 0; t <= sessionMS; t += 40) {
-                const double a = t / 20000.0 + k;
-                tp->appendSample(t, static_cast<std::int32_t>(30000 * std::cos(a)),
-                                 static_cast<std::int32_t>(20000 * std::sin(a)), 1200, 1 + (t / 40) % 2, 0x2800,
-                                 t / 10, 3000 + k, -100);
-            }
-            for (std::int32_t n = 0; n <= sessionMS / 100; ++n) {
-                RyufSampleIdx10Hz& s = tp->Sample10Hz(n);
-                s.XinMM = n;
-                s.CumDistanceInMM = n * 300;
-            }
-            tp->SetLiveUpdateTimestamp(sessionMS);
-            for (std::int32_t t = 0; t <= sessionMS; t += 500)
-                tp->AddHeartbeat(t, 500 + (t / 500) % 40, 60);
-            tp->SetHeartbeatFiltered(true);
-            if (large())
-                for (std::int32_t t = 0; t <= sessionMS; t += 20)
-                    tp->AddAccelerometerSample(t, static_cast<std::int8_t>(t % 7), 3, 56, false);
-            TyufArrayBinZoneSamples zones(5);
-            tp->BinIndexes().SpeedAbs.Reset(0, 5);
-            for (std::int32_t t = 0; t <= sessionMS; t += 1000) {
-                zones[static_cast<std::size_t>((t / 1000) % 5)].CumTimeInMS += 1000;
-                tp->BinIndexes().SpeedAbs.AddSample(t, zones);
-            }
-            for (std::int32_t lap = 1; lap <= 20; ++lap)
-                tp->AddLap(lap * 240000);
+            bench::FillSyntheticTransponder(*tp, k, sessionMS, 500, large());
             transponders.push_back(std::move(tp));
         }
         BinaryWriter w;
@@ -84,7 +64,7 @@ struct Session {
         bytes = w.take();
         path = QFile::encodeName(dir.filePath(QStringLiteral("session.rec")));
         const int fd = ::open(path.constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-        writeLoop(fd, bytes.data(), bytes.size());
+        WriteLoop(fd, bytes.data(), bytes.size());
         ::close(fd);
     }
 
@@ -93,39 +73,12 @@ struct Session {
         for (auto& tp : transponders)
             tp->writeToStream(w, nullptr, false);
     }
-
-    static void writeLoop(int fd, const std::uint8_t* p, std::size_t n)
-    {
-        while (n > 0) {
-            const ssize_t k = ::write(fd, p, n);
-            if (k <= 0)
-                std::abort();
-            p += k;
-            n -= static_cast<std::size_t>(k);
-        }
-    }
 };
 
 Session& session()
 {
     static Session s;
     return s;
-}
-
-using Clock = std::chrono::steady_clock;
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
-
-// codec and copy: the summed times of every iteration.
-void report(benchmark::State& state, double codec, double copy, std::size_t bytes)
-{
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-    state.counters["codec_MBps"] = static_cast<double>(bytes) / 1e6 * runs / codec;
-    state.counters["copy_MBps"] = static_cast<double>(bytes) / 1e6 * runs / copy;
-    state.counters["share"] = copy / codec;
 }
 
 void BM_WriteToReusedBuffer(benchmark::State& state)
@@ -144,13 +97,13 @@ void BM_WriteToReusedBuffer(benchmark::State& state)
         std::memcpy(copy.data(), s.bytes.data(), s.bytes.size());
         benchmark::ClobberMemory();
         const auto c = Clock::now();
-        codec += seconds(a, b);
-        plain += seconds(b, c);
-        state.SetIterationTime(seconds(a, b));
+        codec += Seconds(a, b);
+        plain += Seconds(b, c);
+        state.SetIterationTime(Seconds(a, b));
     }
     if (w.size() != s.bytes.size() || std::memcmp(w.buffer().data(), s.bytes.data(), s.bytes.size()) != 0)
         state.SkipWithError("the written bytes differ");
-    report(state, codec, plain, s.bytes.size());
+    ReportShare(state, codec, plain, s.bytes.size());
 }
 BENCHMARK(BM_WriteToReusedBuffer)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -160,7 +113,7 @@ void BM_WriteToFile(benchmark::State& state)
     const QByteArray path = s.path + ".out";
     const int fd = ::open(path.constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
     constexpr std::size_t cChunk = 4u << 20;
-    BinaryWriter w([fd](const std::uint8_t* p, std::size_t n) { Session::writeLoop(fd, p, n); }, cChunk);
+    BinaryWriter w([fd](const std::uint8_t* p, std::size_t n) { WriteLoop(fd, p, n); }, cChunk);
     double codec = 0, plain = 0;
     for (auto _ : state) {
         ::ftruncate(fd, 0);
@@ -170,19 +123,13 @@ void BM_WriteToFile(benchmark::State& state)
         s.writeAll(w);
         w.flush();
         const auto b = Clock::now();
-        ::ftruncate(fd, 0);
-        ::lseek(fd, 0, SEEK_SET);
-        const auto c = Clock::now();
-        for (std::size_t at = 0; at < s.bytes.size(); at += cChunk)
-            Session::writeLoop(fd, s.bytes.data() + at, std::min(cChunk, s.bytes.size() - at));
-        const auto d = Clock::now();
-        codec += seconds(a, b);
-        plain += seconds(c, d);
-        state.SetIterationTime(seconds(a, b));
+        codec += Seconds(a, b);
+        plain += bench::TimePlainWrite(fd, s.bytes.data(), s.bytes.size(), cChunk);
+        state.SetIterationTime(Seconds(a, b));
     }
     ::close(fd);
     ::unlink(path.constData());
-    report(state, codec, plain, s.bytes.size());
+    ReportShare(state, codec, plain, s.bytes.size());
 }
 BENCHMARK(BM_WriteToFile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -204,36 +151,13 @@ void BM_ReadSession(benchmark::State& state)
             benchmark::DoNotOptimize(read.back().get());
             b = Clock::now(); // freeing is not reading
         }
-        const int fd = ::open(s.path.constData(), O_RDONLY);
-        const auto c = Clock::now();
-        {
-            std::unique_ptr<std::uint8_t[]> fresh(new std::uint8_t[s.bytes.size()]);
-            std::size_t at = 0;
-            while (at < s.bytes.size()) {
-                const ssize_t k = ::read(fd, fresh.get() + at, s.bytes.size() - at);
-                if (k <= 0)
-                    std::abort();
-                at += static_cast<std::size_t>(k);
-            }
-            benchmark::DoNotOptimize(fresh.get());
-        }
-        const auto d = Clock::now();
-        ::lseek(fd, 0, SEEK_SET);
-        const auto e = Clock::now();
-        for (std::size_t at = 0; at < s.bytes.size();) {
-            const ssize_t k = ::read(fd, reused.data() + at, s.bytes.size() - at);
-            if (k <= 0)
-                std::abort();
-            at += static_cast<std::size_t>(k);
-        }
-        const auto f = Clock::now();
-        ::close(fd);
-        codec += seconds(a, b);
-        plain += seconds(c, d);
-        plainReused += seconds(e, f);
-        state.SetIterationTime(seconds(a, b));
+        const bench::PlainReadTimes copies = bench::TimePlainReads(s.path.constData(), s.bytes.size(), reused.data());
+        codec += Seconds(a, b);
+        plain += copies.fresh;
+        plainReused += copies.reused;
+        state.SetIterationTime(Seconds(a, b));
     }
-    report(state, codec, plain, s.bytes.size());
+    ReportShare(state, codec, plain, s.bytes.size());
     state.counters["share_of_reused_read"] = plainReused / codec;
 }
 BENCHMARK(BM_ReadSession)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

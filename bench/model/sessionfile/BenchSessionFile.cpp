@@ -14,6 +14,8 @@
 #include "model/dataset/Dataset.h"
 #include "model/dataset/SessionFile.h"
 #include "shared/progress/Progress.h"
+#include "support/PlainCopies.h"
+#include "support/SyntheticTransponder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,26 +33,22 @@
 namespace yuf {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+using bench::Clock;
+using bench::ReportShare;
+using bench::Seconds;
+using bench::WriteLoop;
 
 constexpr std::int32_t cSessionMS = 2 * 60 * 60 * 1000;
 const int gTransponders = std::getenv("YUF_BENCH_TAGS") ? std::atoi(std::getenv("YUF_BENCH_TAGS")) : 100;
 
-void writeLoop(int fd, const std::uint8_t* p, std::size_t n)
+QTemporaryDir& folder()
 {
-    while (n > 0) {
-        const ssize_t k = ::write(fd, p, n);
-        if (k <= 0)
-            std::abort();
-        p += k;
-        n -= static_cast<std::size_t>(k);
-    }
+    static QTemporaryDir dir;
+    return dir;
 }
 
 struct Session {
     TyufDataset ds;
-    QTemporaryDir dir;
     QString path;
     ByteBuffer bytes;
 
@@ -59,33 +57,9 @@ struct Session {
         ds.SetDurationInMS(cSessionMS);
         for (int k = 0; k < gTransponders; ++k) {
             auto tp = std::make_unique<TyufTransponderData>(&ds, false);
-            tp->SetTPid(k + 1);
+            bench::FillSyntheticTransponder(*tp, k, cSessionMS, 1000, false);
             tp->SetVestID(QString::number(k + 1));
             tp->SetAntenna1ID(static_cast<std::uint16_t>(1000 + k));
-            tp->SetAthleteName(QStringLiteral("Athlete %1").arg(k + 1));
-            for (std::int32_t t = 0; t <= cSessionMS; t += 40) {
-                const double a = t / 20000.0 + k;
-                tp->appendSample(t, static_cast<std::int32_t>(30000 * std::cos(a)),
-                                 static_cast<std::int32_t>(20000 * std::sin(a)), 1200, 1 + (t / 40) % 2, 0x2800,
-                                 t / 10, 3000 + k, -100);
-            }
-            for (std::int32_t n = 0; n <= cSessionMS / 100; ++n) {
-                RyufSampleIdx10Hz& s = tp->Sample10Hz(n);
-                s.XinMM = n;
-                s.CumDistanceInMM = n * 300;
-            }
-            tp->SetLiveUpdateTimestamp(cSessionMS);
-            for (std::int32_t t = 0; t <= cSessionMS; t += 1000)
-                tp->AddHeartbeat(t, 500 + (t / 1000) % 40, 60);
-            tp->SetHeartbeatFiltered(true);
-            TyufArrayBinZoneSamples zones(5);
-            tp->BinIndexes().SpeedAbs.Reset(0, 5);
-            for (std::int32_t t = 0; t <= cSessionMS; t += 1000) {
-                zones[static_cast<std::size_t>((t / 1000) % 5)].CumTimeInMS += 1000;
-                tp->BinIndexes().SpeedAbs.AddSample(t, zones);
-            }
-            for (std::int32_t lap = 1; lap <= 20; ++lap)
-                tp->AddLap(lap * 240000);
             tp->SetInitialized(true);
             ds.AppendTransponder(std::move(tp));
         }
@@ -99,25 +73,18 @@ struct Session {
         match->AddPart("First half", -1, 0, cSessionMS / 2, true);
         match->AddPart("Second half", -1, cSessionMS / 2, cSessionMS, true);
         ds.PlayerWithBallData().assign(cSessionMS / 10 + 1, RyufBallData{1, 1, 0, 1});
-        path = dir.filePath(QStringLiteral("session.yuf"));
+        path = folder().filePath(QStringLiteral("session.yuf"));
         ds.storeToSink([this](const std::uint8_t* p, std::size_t n) { bytes.insert(bytes.end(), p, p + n); }, nullptr);
         ds.store(path, nullptr);
     }
 };
 
+// Never freed: a dataset is freed by the thread that made it while that thread's locks still
+// exist, which is not so at the program's exit (the temporary folder is removed then).
 Session& session()
 {
-    static Session s;
-    return s;
-}
-
-void report(benchmark::State& state, double ours, double copy, std::size_t bytes)
-{
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-    state.counters["ours_MBps"] = static_cast<double>(bytes) / 1e6 * runs / ours;
-    state.counters["copy_MBps"] = static_cast<double>(bytes) / 1e6 * runs / copy;
-    state.counters["share"] = copy / ours;
+    static Session* s = new Session;
+    return *s;
 }
 
 void BM_WriteSessionFile(benchmark::State& state)
@@ -130,22 +97,15 @@ void BM_WriteSessionFile(benchmark::State& state)
         ::ftruncate(fd, 0);
         ::lseek(fd, 0, SEEK_SET);
         const auto a = Clock::now();
-        s.ds.storeToSink([fd](const std::uint8_t* p, std::size_t n) { writeLoop(fd, p, n); }, nullptr);
+        s.ds.storeToSink([fd](const std::uint8_t* p, std::size_t n) { WriteLoop(fd, p, n); }, nullptr);
         const auto b = Clock::now();
-        ::ftruncate(fd, 0);
-        ::lseek(fd, 0, SEEK_SET);
-        const auto c = Clock::now();
-        constexpr std::size_t cChunk = 4u << 20;
-        for (std::size_t at = 0; at < s.bytes.size(); at += cChunk)
-            writeLoop(fd, s.bytes.data() + at, std::min(cChunk, s.bytes.size() - at));
-        const auto d = Clock::now();
-        ours += seconds(a, b);
-        plain += seconds(c, d);
-        state.SetIterationTime(seconds(a, b));
+        ours += Seconds(a, b);
+        plain += bench::TimePlainWrite(fd, s.bytes.data(), s.bytes.size(), 4u << 20);
+        state.SetIterationTime(Seconds(a, b));
     }
     ::close(fd);
     ::unlink(path.constData());
-    report(state, ours, plain, s.bytes.size());
+    ReportShare(state, ours, plain, s.bytes.size());
 }
 BENCHMARK(BM_WriteSessionFile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -159,16 +119,16 @@ void BM_StoreSessionFile(benchmark::State& state)
         s.ds.store(s.path, nullptr);
         const auto b = Clock::now();
         const int fd = ::open(plainPath.constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-        writeLoop(fd, s.bytes.data(), s.bytes.size());
+        WriteLoop(fd, s.bytes.data(), s.bytes.size());
         ::fsync(fd);
         ::close(fd);
         const auto c = Clock::now();
-        ours += seconds(a, b);
-        plain += seconds(b, c);
-        state.SetIterationTime(seconds(a, b));
+        ours += Seconds(a, b);
+        plain += Seconds(b, c);
+        state.SetIterationTime(Seconds(a, b));
     }
     ::unlink(plainPath.constData());
-    report(state, ours, plain, s.bytes.size());
+    ReportShare(state, ours, plain, s.bytes.size());
 }
 BENCHMARK(BM_StoreSessionFile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -178,7 +138,7 @@ public:
     void updateProgress(std::int64_t position) override
     {
         const auto now = Clock::now();
-        gap = std::max(gap, seconds(last, now));
+        gap = std::max(gap, Seconds(last, now));
         last = now;
         TjepProgress::updateProgress(position);
     }
@@ -204,35 +164,13 @@ void BM_RetrieveSessionFile(benchmark::State& state)
             b = Clock::now(); // freeing is not reading
             gap = std::max(gap, progress.gap);
         }
-        const int fd = ::open(path.constData(), O_RDONLY);
-        const auto c = Clock::now();
-        {
-            std::unique_ptr<std::uint8_t[]> fresh(new std::uint8_t[s.bytes.size()]);
-            for (std::size_t at = 0; at < s.bytes.size();) {
-                const ssize_t k = ::read(fd, fresh.get() + at, s.bytes.size() - at);
-                if (k <= 0)
-                    std::abort();
-                at += static_cast<std::size_t>(k);
-            }
-            benchmark::DoNotOptimize(fresh.get());
-        }
-        const auto d = Clock::now();
-        ::lseek(fd, 0, SEEK_SET);
-        const auto e = Clock::now();
-        for (std::size_t at = 0; at < s.bytes.size();) {
-            const ssize_t k = ::read(fd, reused.data() + at, s.bytes.size() - at);
-            if (k <= 0)
-                std::abort();
-            at += static_cast<std::size_t>(k);
-        }
-        const auto f = Clock::now();
-        ::close(fd);
-        ours += seconds(a, b);
-        plain += seconds(c, d);
-        plainReused += seconds(e, f);
-        state.SetIterationTime(seconds(a, b));
+        const bench::PlainReadTimes copies = bench::TimePlainReads(path.constData(), s.bytes.size(), reused.data());
+        ours += Seconds(a, b);
+        plain += copies.fresh;
+        plainReused += copies.reused;
+        state.SetIterationTime(Seconds(a, b));
     }
-    report(state, ours, plain, s.bytes.size());
+    ReportShare(state, ours, plain, s.bytes.size());
     state.counters["share_of_reused_read"] = plainReused / ours;
     state.counters["progress_gap_ms"] = gap * 1000;
 }

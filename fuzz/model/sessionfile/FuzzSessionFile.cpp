@@ -12,12 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/allocator_interface.h>
-#define YUF_HEAP_BYTES() __sanitizer_get_current_allocated_bytes()
-#endif
-#endif
+#include "../../FuzzHeap.h"
 
 namespace {
 

@@ -17,6 +17,8 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
         SetSessionServices({&tables_, nullptr, nullptr});
         for (const char* row : {"(101, 'AXb Club', 'S-101', 1)", "(102, 'A_b United', 'S-102', 1)",
                                 "(103, '50% Club', NULL, 1)", "(104, '50 Club', NULL, 1)",

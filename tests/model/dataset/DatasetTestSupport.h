@@ -6,7 +6,10 @@
 
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -88,6 +91,48 @@ inline TyufTransponderData* addTransponder(TyufDataset& ds, std::int32_t tpid, s
     t->SetInitialized(true);
     return ds.AppendTransponder(std::move(t));
 }
+
+// The recorder's updater for the threads tests: the dataset's live update every 10 ms on a thread
+// of its own until stopped (at the latest when the object goes).
+class UpdaterThread {
+public:
+    explicit UpdaterThread(TyufDataset& ds)
+        : thread_([this, &ds] {
+              auto next = std::chrono::steady_clock::now();
+              while (!stop_.load()) {
+                  ds.updateLiveData();
+                  ++rounds_;
+                  next += std::chrono::milliseconds(10);
+                  std::this_thread::sleep_until(next);
+              }
+          })
+    {
+    }
+    ~UpdaterThread() { stop(); }
+    UpdaterThread(const UpdaterThread&) = delete;
+    UpdaterThread& operator=(const UpdaterThread&) = delete;
+
+    void stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // Waits until the updater finished a round since the call; false once the deadline passed.
+    bool waitForARound(std::chrono::steady_clock::time_point deadline) const
+    {
+        const std::int64_t seen = rounds_.load();
+        while (rounds_.load() == seen)
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+        return true;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<std::int64_t> rounds_{0};
+    std::thread thread_;
+};
 
 // Installs session services for the lifetime of the object, then the null ones again.
 class ServicesScope {

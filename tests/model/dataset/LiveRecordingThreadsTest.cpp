@@ -79,17 +79,7 @@ TEST(LiveRecordingThreads, MainThreadRecordsWhileTheUpdaterAndTheClockRun)
     NoticeRecorder rec(log);
     ds.subscribeToSignals(&rec);
 
-    std::atomic<bool> stop{false};
-    std::atomic<std::int64_t> rounds{0};
-    std::thread updater([&] {
-        auto next = std::chrono::steady_clock::now();
-        while (!stop.load()) {
-            ds.updateLiveData();
-            ++rounds;
-            next += std::chrono::milliseconds(10);
-            std::this_thread::sleep_until(next);
-        }
-    });
+    UpdaterThread updater(ds);
 
     // Each second of session data waits (capped) until the updater has made a round since the
     // previous second, so both threads work on the dataset throughout.
@@ -103,13 +93,10 @@ TEST(LiveRecordingThreads, MainThreadRecordsWhileTheUpdaterAndTheClockRun)
         if (t % 1000 == 0) {
             addReading(ds.TimeOnIce(), t / 1000);
             QCoreApplication::processEvents();
-            const std::int64_t seen = rounds.load();
-            while (rounds.load() == seen && !hung)
-                hung = std::chrono::steady_clock::now() > cap;
+            hung = hung || !updater.waitForARound(cap);
         }
     }
-    stop = true;
-    updater.join();
+    updater.stop();
     ds.SetRecording(false);
     QCoreApplication::processEvents();
     ds.unsubscribeToSignals(&rec);

@@ -30,17 +30,7 @@ TEST(SessionFileThreads, WritingWhileTheUpdaterRuns)
     }
     ds.SetRecording(true);
 
-    std::atomic<bool> stop{false};
-    std::atomic<std::int64_t> rounds{0};
-    std::thread updater([&] {
-        auto next = std::chrono::steady_clock::now();
-        while (!stop.load()) {
-            ds.updateLiveData();
-            ++rounds;
-            next += std::chrono::milliseconds(10);
-            std::this_thread::sleep_until(next);
-        }
-    });
+    UpdaterThread updater(ds);
 
     const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     bool hung = false;
@@ -57,9 +47,7 @@ TEST(SessionFileThreads, WritingWhileTheUpdaterRuns)
         }
         if (t % 2000 == 0 && t > 0) {
             // The updater made a round since the last write: both threads work on the dataset.
-            const std::int64_t seen = rounds.load();
-            while (rounds.load() == seen && !hung)
-                hung = std::chrono::steady_clock::now() > cap;
+            hung = hung || !updater.waitForARound(cap);
             if (ds.getGroupCount() == 0) {
                 TyufGroup* team = ds.addGroup(nullptr, gtGroup);
                 for (int k = 0; k < cTransponders; ++k)
@@ -68,8 +56,7 @@ TEST(SessionFileThreads, WritingWhileTheUpdaterRuns)
             last = storeToBytes(ds);
         }
     }
-    stop = true;
-    updater.join();
+    updater.stop();
     ds.SetRecording(false);
     EXPECT_FALSE(hung) << "the updater made no progress";
 
