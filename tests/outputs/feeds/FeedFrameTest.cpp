@@ -4,6 +4,10 @@
 #include "FeedTestSupport.h"
 
 #include "model/seams/NullServices.h"
+#include "outputs/feeds/FeedFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 
 using namespace yuf;
@@ -279,4 +283,23 @@ TEST(FeedFrame, StopsWithTheRecordingAndLetsGoOfADeletedDataset)
     ASSERT_TRUE(secondLog.waitFor("CapturingFeed.Execute: Finished"));
     EXPECT_FALSE(second.Running());
     EXPECT_TRUE(secondLog.allOnMainThread());
+}
+
+TEST(FeedFrame, TheLogFolderIsMadeForItsOwnerAndGroup)
+{
+    TempDir data;
+    const QByteArray previous = qgetenv("YUF_COMMON_APPDATA");
+    qputenv("YUF_COMMON_APPDATA", data.qpath().toUtf8());
+    const QString folder = LiveFeedLogFolder();
+    EXPECT_EQ(folder, data.qpath() + "/FeedLogs/");
+    const QFileInfo info(folder);
+    EXPECT_TRUE(info.isDir());
+    EXPECT_EQ(info.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther |
+                                    QFileDevice::WriteGroup),
+              QFileDevice::Permissions());
+    SaveTextLines(folder + "copy.json", {"[", "]"});
+    QFile copy(folder + "copy.json");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "[\r\n]\r\n");
+    qputenv("YUF_COMMON_APPDATA", previous);
 }
