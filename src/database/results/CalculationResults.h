@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace yuf {
 
@@ -264,13 +265,37 @@ public:
     virtual RyufImpactResult GetImpact(std::int32_t i) const = 0;
 };
 
+// A line crossing of a run as the live feeds read it.
+struct RyufAgilityCrossingInfo {
+    std::int32_t CrossingInMS = 0;
+    double DistanceM = 0;
+};
+
+// A run as the live feeds read it, copied at once by the analysis side.
+struct RyufAgilityRunInfo {
+    TyufdbAgilityTest* Test = nullptr; // which run: compared and handed back, never read through
+    std::int32_t EntryInMS = 0;
+    std::int32_t ExitInMS = 0;
+    double DistanceM = 0;
+    std::int32_t IsSended = 0; // times a finished run was reported
+    std::vector<RyufAgilityCrossingInfo> Crossings;
+};
+
 // One agility test detection: its running and finished runs, the last step.
 class IyufAgilityCalcResults : public IyufAgilityCalc {
 public:
     virtual std::int32_t RunningTestCount() const = 0;
     virtual TyufdbAgilityTest* RunningTest(std::int32_t index) = 0;
+    // The last step (any thread).
     virtual RyufCalculatedPosition LastPos() const = 0;
     virtual double LastSpeedMS() const = 0;
+    // For the live feeds, on their threads while the engine works (the analysis side guards
+    // them): copies of the runs in progress and of the finished runs, and a finished run's report
+    // counted (IsSended + 1). MarkTestAsInvalid is callable from those threads as well. A run
+    // that is gone by then is passed over.
+    virtual std::vector<RyufAgilityRunInfo> RunningRuns() const = 0;
+    virtual std::vector<RyufAgilityRunInfo> FinishedRuns() const = 0;
+    virtual void CountReport(TyufdbAgilityTest* test) = 0;
 };
 
 class IyufAgilityInfoResults {
@@ -283,7 +308,8 @@ public:
 class IyufEquestrianResults {
 public:
     virtual ~IyufEquestrianResults() = default;
-    // The items in time order.
+    // The items in time order; every call may come from a live feed's thread (the analysis side
+    // guards them).
     virtual std::int32_t Count() const = 0;
     virtual RyufEquestrianItem GetItem(std::int32_t index) const = 0;
     virtual void SetSended(std::int32_t index) = 0;

@@ -4,6 +4,7 @@
 #include "outputs/feeds/GameOnFeed.h"
 #include "outputs/feeds/HttpJson.h"
 #include "outputs/feeds/PostFeeds.h"
+#include "outputs/feeds/SCGFeed.h"
 #include "outputs/feeds/WeatherApi.h"
 #include "shared/config/ServerConfig.h"
 
@@ -26,6 +27,12 @@ class GameOnFeed final : public FeedOf<TyufGameOnLiveConnection, IyufGameOnFeed>
 public:
     using FeedOf::FeedOf;
     void SetDirectory(const QString& folder) override { feed_->SetDirectory(folder); }
+};
+
+class SCGFeed final : public FeedOf<TyufSCGConnectionThread, IyufSCGFeed> {
+public:
+    using FeedOf::FeedOf;
+    void TestMessage() override { feed_->TestMessage(); }
 };
 
 class WeatherApi final : public IyufWeatherApi {
@@ -51,10 +58,11 @@ std::unique_ptr<IyufLiveFeed> feedOf(Args&&... args)
 
 } // namespace
 
-std::unique_ptr<IyufSCGFeed> TyufLiveOutputs::createSCGConnection(TyufDataset&, const QString&, const QString&,
-                                                                  std::int32_t)
+std::unique_ptr<IyufSCGFeed> TyufLiveOutputs::createSCGConnection(TyufDataset& dataset, const QString& destination,
+                                                                  const QString& localAddress, std::int32_t port)
 {
-    return nullptr;
+    return std::make_unique<SCGFeed>(
+        std::make_unique<TyufSCGConnectionThread>(&dataset, destination, localAddress, port));
 }
 
 std::unique_ptr<IyufGameOnFeed> TyufLiveOutputs::createGameOnConnection(TyufDataset& dataset)

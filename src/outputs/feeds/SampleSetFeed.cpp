@@ -34,16 +34,15 @@ QString TyufSampleSetFeed::NTPText(double aDateTime)
            QString::number(p.msec).rightJustified(3, QLatin1Char('0'));
 }
 
-QString TyufSampleSetFeed::FixedText(double aValue, int aDigits)
+QString TyufSampleSetFeed::FixedText(double aValue, int aDigits, int aPrecision)
 {
-    constexpr int cPrecision = 8;
     if (!std::isfinite(aValue))
         aValue = 0;
     const double magnitude = std::fabs(aValue);
-    if (magnitude >= 1e8)
-        return QString::number(aValue, 'E', cPrecision - 1);
+    if (magnitude >= std::pow(10.0, aPrecision))
+        return QString::number(aValue, 'E', aPrecision - 1);
     const int wholeDigits = magnitude < 1 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
-    const int decimals = std::max(0, std::min(aDigits, cPrecision - wholeDigits));
+    const int decimals = std::max(0, std::min(aDigits, aPrecision - wholeDigits));
     QString text = QString::number(aValue, 'f', decimals);
     if (decimals < aDigits)
         text += (decimals == 0 ? QStringLiteral(".") : QString()) + QString(aDigits - decimals, QLatin1Char('0'));

@@ -45,9 +45,9 @@ public:
 
     // The date-time as 2024-05-01T13:45:07.089 (local time of the synchronised clock).
     static QString NTPText(double aDateTime);
-    // Fixed point with the decimals, at most 8 significant digits (exponent form from 1e8 on);
-    // a value that is not finite is written as 0.
-    static QString FixedText(double aValue, int aDigits);
+    // Fixed point with the decimals, rounded to at most aPrecision significant digits (exponent
+    // form from 10^aPrecision on); a value that is not finite is written as 0.
+    static QString FixedText(double aValue, int aDigits, int aPrecision = 8);
 
 protected:
     void Execute() override;
