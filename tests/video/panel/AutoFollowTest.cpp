@@ -5,6 +5,7 @@
 
 #include "model/field/Field.h"
 #include "model/field/FieldObjects.h"
+#include "video/panel/DomeSettingsModel.h"
 
 #include <gtest/gtest.h>
 
@@ -92,19 +93,39 @@ TEST(AutoFollow, ATransponderBeyondTheStartLineWhenAutoFollowStartsIsNotPicked)
 
 TEST(AutoFollow, AFollowerWithoutPositionIsDroppedAfter5000ms)
 {
+    // At noon, and with its last position a second before midnight and the newest live position
+    // after it.
+    for (const QTime seenAt : {QTime(12, 0), QTime(23, 59, 59)}) {
+        Pitch t;
+        t.p.rig.clock.setNow(QDateTime(QDate(2024, 5, 6), seenAt.addMSecs(-200)));
+        t.step({{20, -1000, 0}});
+        t.autoOn();
+        t.step({{20, 1000, 0}});
+        ASSERT_EQ(t.followed(), TyufArrayOfWord{20});
+        const std::int32_t seen = t.p.rig.clock.now().time().msecsSinceStartOfDay();
+        t.p.rig.clock.advance(10001); // its position is no longer known
+        const std::int32_t day = 24 * 60 * 60 * 1000;
+        t.p.window.lastPos = (seen + 5000) % day;
+        t.cam->AutoFollowCheck();
+        EXPECT_EQ(t.followed(), TyufArrayOfWord{20}) << seenAt.toString().toStdString();
+        t.p.window.lastPos = (seen + 5001) % day;
+        t.cam->AutoFollowCheck();
+        EXPECT_TRUE(t.followed().empty()) << seenAt.toString().toStdString();
+    }
+}
+
+TEST(AutoFollow, TheSettingsWindowShowsThePitchsLinesAndTheChosenOnes)
+{
     Pitch t;
-    t.step({{20, -1000, 0}});
-    t.autoOn();
-    t.step({{20, 1000, 0}});
-    ASSERT_EQ(t.followed(), TyufArrayOfWord{20});
-    const std::int32_t seen = t.p.rig.clock.now().time().msecsSinceStartOfDay();
-    t.p.rig.clock.advance(10001); // its position is no longer known
-    t.p.window.lastPos = seen + 5000;
-    t.cam->AutoFollowCheck();
-    EXPECT_EQ(t.followed(), TyufArrayOfWord{20});
-    t.p.window.lastPos = seen + 5001;
-    t.cam->AutoFollowCheck();
-    EXPECT_TRUE(t.followed().empty());
+    t.p.camera().SetStartLine("Gone"); // the panel's own lines are written back first
+    TyufDomeSettingsModel& frame = t.cam->OpenSettings().Frame();
+    EXPECT_EQ(t.p.camera().StartLine(), "Start");
+    EXPECT_EQ(frame.Items(TyufDomeField::StartLine), QStringList({"Start", "Finish"}));
+    EXPECT_EQ(frame.Items(TyufDomeField::CamArea), QStringList{"Zone"});
+    EXPECT_EQ(frame.Value(TyufDomeField::StartLine).toString(), "Start");
+    EXPECT_EQ(frame.Value(TyufDomeField::CamArea).toString(), "Zone");
+    EXPECT_TRUE(frame.DirectionLine(TyufDomeField::FinishDirection).Known);
+    EXPECT_FALSE(frame.GroupVisible(TyufDomeGroup::AutoFollow)); // AutoSelectFollowing is off
 }
 
 TEST(AutoFollow, EachRuleThatEndsFollowing)

@@ -11,8 +11,15 @@
 #include <QStringList>
 
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
+
+// Texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace yuf::test {
 
