@@ -1,7 +1,8 @@
 // The calculation engine's own cost (the session's live update round and the rebuild with the
 // engine are measured by bench_model_live_update and bench_model_laps):
 // - BM_EngineStep: one step of 100 calculations over scripted transponders (the engine alone:
-//   building the step record and the speed, ETL and distance figures), ns per step;
+//   building the step record and the default figures: speed, heart rate, acceleration zones and
+//   actions, ETL, distance, sprints), ns per step;
 // - BM_EngineMemoryPerAthlete: heap bytes of one calculation (they do not grow with the session)
 //   against the bytes of a 2 h, 25 Hz sample record.
 
@@ -53,7 +54,7 @@ void BM_EngineStep(benchmark::State& state)
             tp->positionTimes.clear(), tp->heartbeatTimes.clear();
     }
     state.SetItemsProcessed(state.iterations() * cTransponders);
-    state.SetLabel("100 calculations x one step, speed (2 zone sets), ETL, distance");
+    state.SetLabel("100 calculations x one step, the default figures");
 }
 BENCHMARK(BM_EngineStep)->Unit(benchmark::kMicrosecond);
 

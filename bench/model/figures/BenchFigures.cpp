@@ -1,5 +1,6 @@
-// Speed on the position grid (cache miss and hit), interpolated index distance, and one live
-// snapshot of 100 athletes from the 100 ms index as the position lists take it at the live rate.
+// Speed on the position grid (cache miss and hit), a sprint's acceleration-phase reads,
+// interpolated index distance, and one live snapshot of 100 athletes from the 100 ms index as the
+// position lists take it at the live rate.
 
 #include "model/transponder/TransponderData.h"
 
@@ -66,6 +67,24 @@ void BM_CalcSpeedCacheHit(benchmark::State& state)
         benchmark::DoNotOptimize(tp->calcSpeed(300000, 0));
 }
 BENCHMARK(BM_CalcSpeedCacheHit);
+
+// The acceleration phase before a sprint: the acceleration read for every millisecond of one
+// second before the start (the usual phase length; at most ten seconds), per read.
+void BM_AccelerationPhaseReads(benchmark::State& state)
+{
+    test::FakeDataset ds;
+    auto tp = makeTransponder(ds, 0);
+    std::int32_t start = 2000;
+    double sink = 0;
+    for (auto _ : state) {
+        for (std::int32_t t = start - 1000; t < start; ++t)
+            sink += tp->calcAcceleration(t);
+        start = start >= cSessionMS - 2000 ? 2000 : start + 4321;
+    }
+    benchmark::DoNotOptimize(sink);
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_AccelerationPhaseReads)->Unit(benchmark::kMicrosecond);
 
 void BM_CalcDistance(benchmark::State& state)
 {

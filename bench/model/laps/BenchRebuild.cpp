@@ -4,7 +4,8 @@
 // the share of the full recompute's 3 s budget it takes (the analysis engine gets the rest), with
 // the dataset's position statistics (counted per thread) and, for comparison, without any; and
 // with the analysis engine's calculation (a dataset with a database and a plain definition, so
-// that the rebuild replays the calculation every 10 ms).
+// that the rebuild replays the calculation every 10 ms), with the sprints it found and the
+// transponder reads of their acceleration phases.
 // Also: the lap detector over 90 minutes on a running track.
 
 #include "model/field/Field.h"
@@ -102,6 +103,21 @@ void BM_RebuildSession(benchmark::State& state)
     state.counters["budget_share"] = seconds / cRecomputeBudgetSeconds;
     state.counters["slots_per_s"] =
         benchmark::Counter(static_cast<double>(cTransponders) * (cSessionMS / 100 + 1) / seconds);
+    // With the engine: the sprints found and the transponder's accelerations read, one per ms, for
+    // their acceleration phases before the start (see BM_AccelerationPhaseReads for their cost).
+    double sprints = 0, phaseReads = 0;
+    for (TyufTransponderData* tp : s.transponders) {
+        IyufSprints* list = tp->Calculation() ? tp->Calculation()->GetSprintAct() : nullptr;
+        for (std::int32_t k = 0, n = list ? list->FSprintCount() : 0; k < n; ++k) {
+            const RSprintBin b = list->GetSprint(k);
+            sprints += 1;
+            phaseReads += b.StartTimeInMS - b.AccelStartTimeInMS;
+        }
+    }
+    if (sprints > 0) {
+        state.counters["sprints"] = sprints;
+        state.counters["phase_reads"] = phaseReads;
+    }
 }
 BENCHMARK_TEMPLATE(BM_RebuildSession, test::FakeDataset)
     ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
