@@ -340,6 +340,10 @@ TEST_F(RecorderTest, ClientItemsReachTheRecordingWhileTheProcessingThreadRuns)
     recorder.StartRecording(0, true);
     TyufDataset* ds = recorder.Dataset();
     for (std::int32_t t = 0; t < 20000; t += 2000) {
+        // Taken before the samples go in: the updater may have taken them all in before the
+        // items below are sent, and then it has nothing left to move on to.
+        const TyufTransponderData* first = ds->GetTransponderByTP(1);
+        const std::int32_t before = first ? first->LiveUpdateTimestamp() : 0;
         feed(t, 2000);
         edited.SetAthleteName(QStringLiteral("Ada %1").arg(t));
         edited.SetSpeedFrameInterval(t % 4000 == 0 ? 300 : 500);
@@ -350,7 +354,6 @@ TEST_F(RecorderTest, ClientItemsReachTheRecordingWhileTheProcessingThreadRuns)
         marker.EventText = QStringLiteral("M%1").arg(t);
         recorder.ProcessEventFromWeb(marker);
         TyufTransponderData* tp = ds->GetTransponderByTP(1);
-        const std::int32_t before = tp->LiveUpdateTimestamp();
         ASSERT_TRUE(waitUntil([&] { return tp->LiveUpdateTimestamp() > before; })) << "the updater ran meanwhile";
     }
     TyufGame game(nullptr, 0, gameExercise);
