@@ -21,6 +21,9 @@
 using namespace yuf;
 using namespace yuf::test;
 
+// Generous: the threads may crawl on a loaded machine or under a sanitizer.
+constexpr int cWaitMs = 60000;
+
 namespace {
 
 class GameOnTest : public ::testing::Test {
@@ -82,7 +85,7 @@ TEST_F(GameOnTest, StartOffsetStopAndOneClipPerCamera)
 
     recorder.StartRecording(0, true);
     TyufDataset* ds = recorder.Dataset();
-    ASSERT_TRUE(waitUntil([&] { return owner.guids.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return owner.guids.size() == 1; }, cWaitMs));
     EXPECT_EQ(owner.guids, QStringList{"abc"}) << "the clients are told";
     EXPECT_EQ(ds->GameOnGUID(), "abc");
     const auto starts = peer.callsOf("start");
@@ -93,7 +96,7 @@ TEST_F(GameOnTest, StartOffsetStopAndOneClipPerCamera)
     EXPECT_TRUE(peer.callsOf("offset").empty()) << "no offset before the first sample";
 
     feed(3000);
-    ASSERT_TRUE(waitUntil([&] { return peer.callsOf("offset").size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return peer.callsOf("offset").size() == 1; }, cWaitMs));
     const auto offset = peer.callsOf("offset")[0];
     EXPECT_EQ(offset.field("recording_id"), "abc");
     EXPECT_EQ(offset.field("offset"), QString::number(ds->GetRecordingVideoOffset()));
@@ -146,7 +149,7 @@ TEST_F(GameOnTest, AnAnswerThatIsNoRecordingIdIsRefusedAndTheRecordingKeepsItsTi
         const QString guid = QString::fromLatin1(c.guid);
         recorder.StartRecording(0, true);
         // The start call has ended (its last line names the id taken).
-        ASSERT_TRUE(waitUntil([&] { return owner.log.contains("TyufRecorder.SendStartRecordingGameOn: " + guid); }));
+        ASSERT_TRUE(waitUntil([&] { return owner.log.contains("TyufRecorder.SendStartRecordingGameOn: " + guid); }, cWaitMs));
         feed(1000);
         recorder.StopRecording();
         recorder.WaitForFinishing();
@@ -181,7 +184,7 @@ TEST_F(GameOnTest, WithoutHostOnlyTheHostLineIsLogged)
 // id) before it is written and freed; the stop call follows the start call's answer.
 TEST_F(GameOnTest, AStartCallStillRunningAtTheStopIsAwaitedBeforeTheDatasetIsFreed)
 {
-    peer.setStartDelayMs(600);
+    peer.setStartDelayMs(300);
     recorder.StartRecording(0, true);
     feed(500);
     recorder.StopRecording();

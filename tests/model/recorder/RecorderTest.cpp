@@ -25,6 +25,9 @@
 using namespace yuf;
 using namespace yuf::test;
 
+// Generous: the threads may crawl on a loaded machine or under a sanitizer.
+constexpr int cWaitMs = 60000;
+
 namespace {
 
 class RecorderTest : public ::testing::Test {
@@ -133,7 +136,7 @@ TEST_F(RecorderTest, LiveSamplesBecomeASessionFileInTheServersFolderWithANameOfI
         EXPECT_EQ(recorder.GetRecordingDuration(), 4900);
         EXPECT_FALSE(recorder.GetDatasetGUID().isEmpty());
         // The processing thread extends the live index on its own.
-        ASSERT_TRUE(waitUntil([&] { return ds->GetTransponderByTP(1)->LiveUpdateTimestamp() > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return ds->GetTransponderByTP(1)->LiveUpdateTimestamp() > 0; }, cWaitMs));
         recorder.StopRecording();
         EXPECT_EQ(recorder.Dataset(), nullptr);
         recorder.WaitForFinishing();
@@ -354,7 +357,7 @@ TEST_F(RecorderTest, ClientItemsReachTheRecordingWhileTheProcessingThreadRuns)
         marker.EventText = QStringLiteral("M%1").arg(t);
         recorder.ProcessEventFromWeb(marker);
         TyufTransponderData* tp = ds->GetTransponderByTP(1);
-        ASSERT_TRUE(waitUntil([&] { return tp->LiveUpdateTimestamp() > before; })) << "the updater ran meanwhile";
+        ASSERT_TRUE(waitUntil([&] { return tp->LiveUpdateTimestamp() > before; }, cWaitMs)) << "the updater ran meanwhile";
     }
     TyufGame game(nullptr, 0, gameExercise);
     game.SetName(QStringLiteral("From a client"));
