@@ -406,15 +406,15 @@ void TyufRecorder::gameOnStarted(const std::shared_ptr<Run>& run, const QString&
 }
 
 // The offset call follows both the start call's answer and the synchronisation pair, whichever
-// comes last; it is made once.
+// comes last; it is made once, also when the recording stopped meanwhile (the stop call waits for
+// it).
 void TyufRecorder::sendOffsetWhenReady(const std::shared_ptr<Run>& run)
 {
     QString guid;
     std::int32_t offset = 0;
     {
         std::lock_guard guard(run->lock);
-        if (!run->gameOnStartDone || !run->pairTaken || run->offsetSent || run->gameOnGUID.isEmpty() ||
-            run->stopped.load())
+        if (!run->gameOnStartDone || !run->pairTaken || run->offsetSent || run->gameOnGUID.isEmpty())
             return;
         run->offsetSent = true;
         guid = run->gameOnGUID;

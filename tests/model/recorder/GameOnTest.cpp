@@ -181,7 +181,7 @@ TEST_F(GameOnTest, WithoutHostOnlyTheHostLineIsLogged)
 }
 
 // The start call answers only after the recording stopped: its dataset waits for it (and gets the
-// id) before it is written and freed; the stop call follows the start call's answer.
+// id) before it is written and freed; the offset and stop calls follow the start call's answer.
 TEST_F(GameOnTest, AStartCallStillRunningAtTheStopIsAwaitedBeforeTheDatasetIsFreed)
 {
     peer.setStartDelayMs(300);
@@ -191,9 +191,12 @@ TEST_F(GameOnTest, AStartCallStillRunningAtTheStopIsAwaitedBeforeTheDatasetIsFre
     recorder.WaitForFinishing();
     ASSERT_EQ(saves.count(), 1u);
     EXPECT_EQ(saves.saved[0].gameOnGUID, "abc");
-    ASSERT_EQ(peer.calls().size(), 2u);
+    // The first sample came while the start call ran: the offset follows its answer, the stop
+    // follows both.
+    ASSERT_EQ(peer.calls().size(), 3u);
     EXPECT_EQ(peer.calls()[0].kind, "start");
-    EXPECT_EQ(peer.calls()[1].kind, "stop");
+    EXPECT_EQ(peer.calls()[1].kind, "offset");
+    EXPECT_EQ(peer.calls()[2].kind, "stop");
     EXPECT_TRUE(owner.guids.isEmpty()) << "the recording had ended: no client is told";
     EXPECT_EQ(owner.lines("Freeing dataset").size(), 1);
 }
