@@ -28,6 +28,7 @@ void TyufEPCConfig::SetPortNumber(std::int32_t v) { setIfDifferent(FPortNumber, 
 void TyufEPCConfig::SetAdminPassword(const QString& v) { setIfDifferent(FAdminPassword, v, FModified); }
 void TyufEPCConfig::SetUserPassword(const QString& v) { setIfDifferent(FUserPassword, v, FModified); }
 void TyufEPCConfig::SetUseOVhtml(bool v) { setIfDifferent(FUseOVhtml, v, FModified); }
+void TyufEPCConfig::SetUserName(const QString& v) { setIfDifferent(FUserName, v, FModified); }
 
 bool TyufEPCConfig::Assign(const TyufEPCConfig& source)
 {
@@ -36,6 +37,7 @@ bool TyufEPCConfig::Assign(const TyufEPCConfig& source)
     SetPortNumber(source.PortNumber());
     SetAdminPassword(source.AdminPassword());
     SetUserPassword(source.UserPassword());
+    SetUserName(source.UserName());
     SetUseOVhtml(source.UseOVhtml());
     return FModified;
 }

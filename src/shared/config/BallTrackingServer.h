@@ -63,6 +63,8 @@ public:
     const QString& IPAddress() const { return FIPAddress; }
     const QString& AdminPassword() const { return FAdminPassword; }
     bool UseOVhtml() const { return FUseOVhtml; }
+    // The account that switches the outlet ("User" unless set).
+    const QString& UserName() const { return FUserName; }
 
     // Each setter stores a value that differs (texts exactly) and marks the switch modified.
     void SetDeviceName(const QString& v);
@@ -71,6 +73,7 @@ public:
     void SetAdminPassword(const QString& v);
     void SetUserPassword(const QString& v);
     void SetUseOVhtml(bool v);
+    void SetUserName(const QString& v);
 
     bool Modified() const { return FModified; }
     void SetModified(bool v) { FModified = v; }
@@ -84,6 +87,7 @@ private:
     QString FDeviceName;
     QString FIPAddress;
     QString FAdminPassword;
+    QString FUserName = QStringLiteral("User");
     bool FModified = false;
     bool FUseOVhtml = false;
 };

@@ -186,6 +186,11 @@ void TyufServerConfig::SetJEPTPOffFieldTimeMS(std::int32_t v) { setInt(FJEPTPOff
 void TyufServerConfig::SetJEPTransponder3D(bool v) { setFlag(FJEPTransponder3D, v); }
 void TyufServerConfig::SetJEPStoreDataLog(bool v) { setFlag(FJEPStoreDataLog, v); }
 void TyufServerConfig::SetJEPSavePath(const QString& v) { setText(FJEPSavePath, v); }
+void TyufServerConfig::SetJEPHubUserName(const QString& v) { setText(FJEPHubUserName, v); }
+void TyufServerConfig::SetJEPHubPassword(const QString& v) { setText(FJEPHubPassword, v); }
+void TyufServerConfig::SetJEPHubHostKey(const QString& v) { setText(FJEPHubHostKey, v); }
+void TyufServerConfig::SetPscpProgram(const QString& v) { setText(FPscpProgram, v); }
+void TyufServerConfig::SetPlinkProgram(const QString& v) { setText(FPlinkProgram, v); }
 
 void TyufServerConfig::SetStartSignalDataBits(TDataBits v)
 {

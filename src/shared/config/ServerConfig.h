@@ -191,6 +191,20 @@ public:
     void SetJEPStoreDataLog(bool v);
     const QString& JEPSavePath() const { return FJEPSavePath; }
     void SetJEPSavePath(const QString& v);
+    // The hub's login for its log copies (scp and ssh): user name, password (kept in the
+    // stored-password form) and the hub's pinned host key (a fingerprint such as "SHA256:...";
+    // empty: only keys the tools already trust are accepted).
+    const QString& JEPHubUserName() const { return FJEPHubUserName; }
+    void SetJEPHubUserName(const QString& v);
+    const QString& JEPHubPassword() const { return FJEPHubPassword; }
+    void SetJEPHubPassword(const QString& v);
+    const QString& JEPHubHostKey() const { return FJEPHubHostKey; }
+    void SetJEPHubHostKey(const QString& v);
+    // The copy and remote-command programs: a bare name is looked up on PATH.
+    const QString& PscpProgram() const { return FPscpProgram; }
+    void SetPscpProgram(const QString& v);
+    const QString& PlinkProgram() const { return FPlinkProgram; }
+    void SetPlinkProgram(const QString& v);
 
     TDataBits StartSignalDataBits() const { return FStartSignalDataBits; }
     void SetStartSignalDataBits(TDataBits v);
@@ -461,6 +475,11 @@ private:
     QString FBallTrackingPPLUsername;
     QString FYufFileLocation;
     QString FJEPSavePath;
+    QString FJEPHubUserName = QStringLiteral("jepuser");
+    QString FJEPHubPassword;
+    QString FJEPHubHostKey;
+    QString FPscpProgram = QStringLiteral("pscp");
+    QString FPlinkProgram = QStringLiteral("plink");
     std::int32_t FStoreLiveDataInterval = 100;
     bool FAllClientsCanBeMain = false;
     std::int32_t FWebServerInterfacePort = 0;

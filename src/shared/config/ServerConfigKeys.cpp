@@ -125,6 +125,11 @@ void TyufServerConfig::ReadSettings(TyufdbSettings& v, TyufdbSettings* personal)
     SetJEPTransponder3D(v.ReadBool(sControl, "JEP Transponder 3D", false));
     SetJEPStoreDataLog(v.ReadBool(sControl, "JEP Store Data.log", false));
     SetJEPSavePath(v.ReadString(sControl, "JEP Save path", CommonAppDataFolder()));
+    SetJEPHubUserName(v.ReadString(sControl, "JEP Hub User Name", QStringLiteral("jepuser")));
+    SetJEPHubPassword(readPassword(v, sControl, "JEP Hub Password"));
+    SetJEPHubHostKey(v.ReadString(sControl, "JEP Hub Host Key", QString()));
+    SetPscpProgram(v.ReadString(sControl, "PSCP Program", QStringLiteral("pscp")));
+    SetPlinkProgram(v.ReadString(sControl, "Plink Program", QStringLiteral("plink")));
     SetRaduZidivirEnabled(v.ReadBool(sControl, "RaduZidivir Enabled", FRaduZidivirEnabled));
     SetRaduZidivirServerPort(v.ReadInteger(sControl, "RaduZidivir server Port", FRaduZidivirServerPort));
     SetRaduZidivirServerIP(v.ReadString(sControl, "RaduZidivir server IP", FRaduZidivirServerIP));
@@ -340,6 +345,7 @@ void TyufServerConfig::ReadSettings(TyufdbSettings& v, TyufdbSettings* personal)
         p.SetIPAddress(v.ReadString(s, "IPAddress", QString()));
         p.SetAdminPassword(readPassword(v, s, "Admin Password"));
         p.SetUserPassword(readPassword(v, s, "User password"));
+        p.SetUserName(v.ReadString(s, "User name", QStringLiteral("User")));
         p.SetUseOVhtml(v.ReadBool(s, "Use OV.html", false));
         p.SetPortNumber(v.ReadInteger(s, "Port number", 0));
     }
@@ -417,6 +423,11 @@ void TyufServerConfig::WriteSettings(TyufdbSettings& v)
     v.WriteBool(sControl, "JEP Transponder 3D", FJEPTransponder3D);
     v.WriteBool(sControl, "JEP Store Data.log", FJEPStoreDataLog);
     v.WriteString(sControl, "JEP Save path", FJEPSavePath);
+    v.WriteString(sControl, "JEP Hub User Name", FJEPHubUserName);
+    writePassword(v, sControl, "JEP Hub Password", FJEPHubPassword);
+    v.WriteString(sControl, "JEP Hub Host Key", FJEPHubHostKey);
+    v.WriteString(sControl, "PSCP Program", FPscpProgram);
+    v.WriteString(sControl, "Plink Program", FPlinkProgram);
     v.WriteBool(sControl, "RaduZidivir Enabled", FRaduZidivirEnabled);
     v.WriteInteger(sControl, "RaduZidivir server Port", FRaduZidivirServerPort);
     v.WriteString(sControl, "RaduZidivir server IP", FRaduZidivirServerIP);
@@ -570,6 +581,7 @@ void TyufServerConfig::WriteSettings(TyufdbSettings& v)
         v.WriteString(s, "IPAddress", p.IPAddress());
         writePassword(v, s, "Admin Password", p.AdminPassword());
         writePassword(v, s, "User password", p.UserPassword());
+        v.WriteString(s, "User name", p.UserName());
         v.WriteBool(s, "Use OV.html", p.UseOVhtml());
         v.WriteInteger(s, "Port number", p.PortNumber());
     }

@@ -11,7 +11,8 @@
 //   const TyufHttpResponse a = HttpPerform(r);
 //   if (!a.Completed) log(a.Error); else if (a.Status == 200) use(a.Body);
 //
-// Safe defaults: only http and https, no redirects followed, the server certificate and host name
+// Safe defaults: only http and https, no redirects followed (unless MaxRedirects asks for them),
+// the server certificate and host name
 // always verified (against CAFile when given, else the system's store), connect and whole-request
 // time-outs, and an answer (headers and body) capped at MaxResponseBytes: a larger one ends the
 // request with an error instead of growing without bound. Error texts never hold the request's
@@ -41,6 +42,9 @@ struct TyufHttpRequest {
     // Basic authentication sent with the first request (not after a challenge) when User is set.
     QString User;
     QString Password;
+    // Redirects followed at most (0: none, the 3xx answer is delivered). Followed redirects stay on
+    // http and https, and the credentials go only to the first request's host.
+    int MaxRedirects = 0;
     int ConnectTimeoutMS = 5000;
     int TimeoutMS = 30000; // the whole request, answer included; 0: no limit
     // Ends the request when no byte moved for this long (whole seconds, rounded up); 0: none.

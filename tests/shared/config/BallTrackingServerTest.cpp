@@ -48,4 +48,11 @@ TEST(EPCConfig, AssignReportsDifferences)
     c.SetModified(false);
     c.SetDeviceName("hub"); // texts compare exactly
     EXPECT_TRUE(c.Modified());
+
+    EXPECT_EQ(TyufEPCConfig().UserName(), "User"); // the account that switches outlets
+    TyufEPCConfig u;
+    u.SetUserName("op");
+    u.SetModified(false);
+    EXPECT_TRUE(u.Assign(a));
+    EXPECT_EQ(u.UserName(), "User");
 }

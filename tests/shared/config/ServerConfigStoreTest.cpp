@@ -127,6 +127,11 @@ std::vector<KeyCase> keyCases()
         SCALAR("Control", "JEP Transponder 3D", c.SetJEPTransponder3D(true), b(c.JEPTransponder3D())),
         SCALAR("Control", "JEP Store Data.log", c.SetJEPStoreDataLog(true), b(c.JEPStoreDataLog())),
         SCALAR("Control", "JEP Save path", c.SetJEPSavePath("/data/jep/"), c.JEPSavePath()),
+        SCALAR("Control", "JEP Hub User Name", c.SetJEPHubUserName("hubadmin"), c.JEPHubUserName()),
+        PASSWORD("Control", "JEP Hub Password", c.SetJEPHubPassword("hub pw 1"), c.JEPHubPassword()),
+        SCALAR("Control", "JEP Hub Host Key", c.SetJEPHubHostKey("SHA256:abc"), c.JEPHubHostKey()),
+        SCALAR("Control", "PSCP Program", c.SetPscpProgram("/opt/putty/pscp"), c.PscpProgram()),
+        SCALAR("Control", "Plink Program", c.SetPlinkProgram("/opt/putty/plink"), c.PlinkProgram()),
         SCALAR("Control", "RaduZidivir Enabled", c.SetRaduZidivirEnabled(true), b(c.RaduZidivirEnabled())),
         SCALAR("Control", "RaduZidivir server Port", c.SetRaduZidivirServerPort(4100), n(c.RaduZidivirServerPort())),
         SCALAR("Control", "RaduZidivir server IP", c.SetRaduZidivirServerIP("10.0.0.7"), c.RaduZidivirServerIP()),
@@ -206,6 +211,8 @@ std::vector<KeyCase> keyCases()
                 [](const TyufServerConfig& c) { return c.ExpertPowerControlCount() ? c.GetExpertPowerControl(0)->AdminPassword() : QString(); }, true},
         KeyCase{"Power control 1", "User password", [](TyufServerConfig& c) { c.GetExpertPowerControl(0)->SetUserPassword("usr pw"); },
                 [](const TyufServerConfig& c) { return c.ExpertPowerControlCount() ? c.GetExpertPowerControl(0)->UserPassword() : QString(); }, true},
+        KeyCase{"Power control 1", "User name", [](TyufServerConfig& c) { c.GetExpertPowerControl(0)->SetUserName("operator"); },
+                [](const TyufServerConfig& c) { return c.ExpertPowerControlCount() ? c.GetExpertPowerControl(0)->UserName() : QString(); }},
         KeyCase{"Power control 1", "Use OV.html", [](TyufServerConfig& c) { c.GetExpertPowerControl(0)->SetUseOVhtml(true); },
                 [](const TyufServerConfig& c) { return c.ExpertPowerControlCount() ? b(c.GetExpertPowerControl(0)->UseOVhtml()) : QString(); }},
         KeyCase{"Power control 1", "Port number", [](TyufServerConfig& c) { c.GetExpertPowerControl(0)->SetPortNumber(3); },
@@ -337,6 +344,9 @@ TEST_P(StoreTest, EmptyStoreGivesConstructorValues)
     EXPECT_EQ(loaded->LogCommunication(), fresh->LogCommunication());
     EXPECT_EQ(loaded->FieldSelectionRequired(), fresh->FieldSelectionRequired());
     EXPECT_EQ(loaded->DefaultLanguage(), "EN");
+    EXPECT_EQ(loaded->JEPHubUserName(), "jepuser");
+    EXPECT_EQ(loaded->PscpProgram(), "pscp");
+    EXPECT_EQ(loaded->PlinkProgram(), "plink");
     EXPECT_FALSE(loaded->Modified());
 
     // Without a required pitch choice one unnamed pitch is there.

@@ -125,6 +125,46 @@ TEST(HttpClient, TransportFailuresAreReportedNotRaised)
     EXPECT_FALSE(a.Error.isEmpty());
 }
 
+TEST(HttpClient, RedirectsAreFollowedOnlyWhenAskedAndCredentialsStayWithTheFirstHost)
+{
+    HttpsPeer other(nullptr);
+    other.setHandler([](const PeerRequest&) { return PeerResponse{200, "elsewhere", {}, false}; });
+    HttpsPeer peer(nullptr);
+    const QByteArray otherHost = "http://localhost:" + QByteArray::number(other.port()) + "/c";
+    peer.setHandler([otherHost](const PeerRequest& q) {
+        if (q.path == "/a")
+            return PeerResponse{302, {}, {{"Location", "/b"}}, false};
+        if (q.path == "/b")
+            return PeerResponse{200, "arrived", {}, false};
+        if (q.path == "/away")
+            return PeerResponse{301, {}, {{"Location", otherHost}}, false};
+        return PeerResponse{302, {}, {{"Location", "/loop"}}, false};
+    });
+    TyufHttpRequest r;
+    r.URL = peer.baseUrl() + "a";
+    r.User = "admin";
+    r.Password = "secret";
+    r.MaxRedirects = 3;
+    TyufHttpResponse a = HttpPerform(r);
+    ASSERT_TRUE(a.Completed) << a.Error.toStdString();
+    EXPECT_EQ(a.Status, 200);
+    EXPECT_EQ(a.Body, "arrived");
+    ASSERT_EQ(peer.requestCount(), 2);
+    EXPECT_EQ(peer.requests()[1].header("Authorization"), "Basic " + QByteArray("admin:secret").toBase64());
+
+    r.URL = peer.baseUrl() + "away";
+    a = HttpPerform(r);
+    ASSERT_TRUE(a.Completed) << a.Error.toStdString();
+    EXPECT_EQ(a.Body, "elsewhere");
+    ASSERT_EQ(other.requestCount(), 1);
+    EXPECT_TRUE(other.requests()[0].header("Authorization").isEmpty());
+
+    r.URL = peer.baseUrl() + "loop";
+    a = HttpPerform(r);
+    EXPECT_FALSE(a.Completed);
+    EXPECT_FALSE(a.Error.isEmpty());
+}
+
 TEST(HttpClient, FormEncoding)
 {
     EXPECT_EQ(HttpFormEncode({{"a", "1"}, {"redirect_uri", "http://127.0.0.1:6764/"}, {"x y", "ä&="}}),
