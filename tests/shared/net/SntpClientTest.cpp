@@ -3,6 +3,8 @@
 #include "shared/net/SntpClient.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,11 +26,15 @@ TEST(SntpClient, DifferenceIsLocalClockMinusServerClock)
     for (std::int64_t offset : {0LL, 1500LL, -2000LL, 86400000LL}) {
         SntpResponder server(SntpResponder::Mode::Answer, offset);
         TyufSntpAnswer answer;
-        ASSERT_TRUE(QuerySntpTime(server.server(), 5000, answer)) << offset;
-        // The loopback round trip is far below the tolerance.
-        EXPECT_NEAR(answer.LocalMinusServerMs, double(-offset), 200.0) << offset;
+        QElapsedTimer query;
+        query.start();
+        ASSERT_TRUE(QuerySntpTime(server.server(), 60000, answer)) << offset; // the answer ends the wait
+        // The client takes the ways there and back as equally long, so it is off by at most half
+        // the time the query took (plus the rounding to milliseconds); the server's time is read
+        // at the answer's arrival, at most the whole time measured before now.
+        EXPECT_NEAR(answer.LocalMinusServerMs, double(-offset), double(query.elapsed()) / 2.0 + 2.0) << offset;
         const qint64 serverNow = QDateTime::currentMSecsSinceEpoch() + offset;
-        EXPECT_NEAR(double(answer.ServerTime.toMSecsSinceEpoch()), double(serverNow), 1000.0);
+        EXPECT_NEAR(double(answer.ServerTime.toMSecsSinceEpoch()), double(serverNow), double(query.elapsed()) + 2.0);
         EXPECT_EQ(server.requests(), 1);
     }
 }
