@@ -306,7 +306,7 @@ public:
     // Reads the file into the dataset (meant for a fresh one): a TyufRetrieveResult. For a missing
     // file, a file of another kind or a newer version the reason goes to the progress object's
     // SetLastError. Bad content raises EStreamError naming the file and the place; the dataset keeps
-    // what was read before.
+    // what was read before. A file that cannot be read raises EFileStreamError.
     std::int32_t retrieve(const QString& aFileName, IjepProgress* aProgress);
     // The same for the bytes of a session file (Filename unchanged).
     std::int32_t retrieveFromBytes(std::span<const std::uint8_t> aBytes, IjepProgress* aProgress);

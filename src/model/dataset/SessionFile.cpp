@@ -229,6 +229,12 @@ void TyufSessionFile::completeTeamName(TyufDataset& ds)
 {
     if (ds.FTeamID == 0 || !ds.FTeamName.isEmpty())
         return;
+    // The tables' connection belongs to the dataset's thread (a recorder writes on a worker).
+    if (!ds.IsMainThread()) {
+        ds.LogMessage(QStringLiteral("TyufDataset.store: the name of team %1 is only looked up on the dataset's thread")
+                          .arg(ds.FTeamID));
+        return;
+    }
     // The name only completes the file: a database that cannot answer leaves it empty.
     try {
         IyufdbTeams& teams = *ds.FDBTeams;
