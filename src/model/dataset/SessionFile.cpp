@@ -154,7 +154,7 @@ TyufSports oldSport(std::int32_t value)
     case 4: return sportIceHockey;
     case 5: return sportHandball;
     case 6: return sportTrack;
-    default: return static_cast<TyufSports>(value);
+    default: return static_cast<TyufSports>(static_cast<std::uint8_t>(value));
     }
 }
 
@@ -482,8 +482,9 @@ void TyufSessionFile::readHeader()
 
     ds.FUseTelemetryIDs = v >= 41 ? r.boolean() : false;
     if (v >= 42) {
+        // A number this program does not know is kept as it stands (as the field keeps its own).
         const std::int32_t sport = r.i32();
-        ds.SetSportType(checkedEnum<TyufSports>(v <= 58 ? oldSport(sport) : sport, "sport"));
+        ds.SetSportType(v <= 58 ? oldSport(sport) : static_cast<TyufSports>(static_cast<std::uint8_t>(sport)));
     } else {
         ds.SetSportType(ClientConfig().Sport());
     }
@@ -607,7 +608,12 @@ void TyufSessionFile::resolveTeam()
 void TyufSessionFile::readTransponders()
 {
     at("transponders");
-    const std::int32_t count = v >= 15 ? readCount(r, 1, cMaxTransponderID, "transponders") : cMaxTransponderID;
+    // Before 77 the layout has 100 slots whatever count versions from 15 on store in front of them.
+    std::int32_t count = cMaxTransponderID;
+    if (v >= 77)
+        count = readCount(r, 1, cMaxTransponderID, "transponders");
+    else if (v >= 15)
+        r.i32();
     ds.clearTransponderList();
     // Old layouts rebuild indexes over the whole session for every transponder.
     const std::uint64_t sessionSlots = static_cast<std::uint64_t>(std::max(0, ds.DurationInMS())) / 100 + 1;

@@ -64,7 +64,7 @@ EXTERNAL_RATE = 25
 # Transponders of the counted layout: TPid, vest id, antennas (the rest of the record is the
 # transponder generator's).
 COUNTED = [(7, '10', (1001, 1002, 1003, 1004)), (7, 'A', (15, 0, 0, 0)), (3, '2', (20000, 1103, 0, 0))]
-SLOTS = (3, 7)   # slots of the old layout that hold a transponder; the stored count is 1
+SLOTS = (3, 7)   # slots of the old layout that hold a transponder
 
 def transponder(v, tpid=None, vest=None, antennas=None):
     rec = transponders.record(v)
@@ -77,7 +77,7 @@ def transponder(v, tpid=None, vest=None, antennas=None):
 def transponder_section(v):
     if v >= 77:
         return i32(len(COUNTED)) + b''.join(transponder(v, *t) for t in COUNTED)
-    out = i32(1) if v >= 15 else b''
+    out = i32(-5) if v >= 15 else b''   # a stored count that means nothing
     for s in range(100):
         out += u8(1) + transponder(v) if s in SLOTS else u8(0)
     return out
