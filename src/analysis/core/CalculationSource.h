@@ -7,10 +7,14 @@
 // (engine/DatasetSource.h); tests give their own. A calculation calls its source on the thread
 // that steps it; the source adds no locking of its own beyond what the dataset's look-ups take.
 
+#include "model/field/FieldTypes.h"
 #include "shared/types/Enums.h"
 #include "shared/types/IsolatedTypes.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 namespace yuf {
 
@@ -57,6 +61,25 @@ public:
     // ---- games and groups by id, nullptr when there is none
     virtual IyufGameServices* GameByID(std::int32_t id) = 0;
     virtual IyufGroupData* GroupByID(std::int32_t id) = 0;
+
+    // ---- the field (nullopt without one): the pitch lines and the measurement area, mm
+    virtual std::optional<RyufFieldBox> FieldBox() { return std::nullopt; }
+    virtual std::optional<RyufFieldBox> MeasureBox() { return std::nullopt; }
+    // Largest plausible metabolic power, W/kg.
+    virtual double MaxPower() { return cDefaultMaxPower; }
+
+    // ---- the thread that owns the dataset (sources without threads of their own: the caller's)
+    virtual bool OnOwnerThread() { return true; }
+    // At once on the owner thread, else queued there without waiting.
+    virtual void RunOnOwnerThread(std::function<void()> aWork) { aWork(); }
+    // On the owner thread only: the athlete's newest game-speed reference row of distances
+    // (ten values), nullopt when there is none or it cannot be read.
+    virtual std::optional<std::array<double, 10>> GameSpeedReference(std::int32_t /*aPlayerID*/)
+    {
+        return std::nullopt;
+    }
+
+    static constexpr double cDefaultMaxPower = 50;
 };
 
 } // namespace yuf

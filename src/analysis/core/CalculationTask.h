@@ -37,6 +37,7 @@ public:
 
     // The session the task reads (nullptr when none), its database, the game and the group.
     IyufCalculationSource* Dataset() const { return FDataset.get(); }
+    const std::shared_ptr<IyufCalculationSource>& SharedDataset() const { return FDataset; }
     TyufDatabase* Database() const { return FDataset ? FDataset->GetDatabase() : nullptr; }
     IyufGameServices* Game() const { return FGame; }
     IyufGroupData* Team() const { return FTeam; }

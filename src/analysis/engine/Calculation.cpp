@@ -2,14 +2,25 @@
 
 #include "analysis/accel/AccelActivity.h"
 #include "analysis/accel/AccelInfo.h"
+#include "analysis/area/CovertArea.h"
+#include "analysis/area/HeatmapInfo.h"
+#include "analysis/gamespeed/MIPDistanceInfo.h"
+#include "analysis/gamespeed/MIPInfo.h"
 #include "analysis/heart/HeartInfo.h"
+#include "analysis/impact/AngularVelocity.h"
+#include "analysis/impact/BiomechanicalLoad.h"
+#include "analysis/impact/ImpactInfo.h"
 #include "analysis/load/DistanceInfo.h"
 #include "analysis/load/ETLInfo.h"
+#include "analysis/power/EnergyConsumption.h"
+#include "analysis/power/HMLDistance.h"
+#include "analysis/power/MechanicalPower.h"
 #include "analysis/speed/SpeedInfo.h"
 #include "analysis/sprint/RepeatedSprints.h"
 #include "analysis/sprint/Sprints.h"
 #include "model/seams/GroupServices.h"
 #include "model/seams/NullCalculation.h"
+#include "model/transponder/TransponderData.h"
 #include "shared/thread/CrashReport.h"
 #include "shared/types/MathSupport.h"
 #include "shared/types/ModelInterfaces.h"
@@ -45,6 +56,7 @@ TyufCalculation::TyufCalculation(IyufTransponderData* aTransponder, std::shared_
                                  bool aDoNotInitializeObjects)
 {
     create(aTransponder, std::move(aSource), aAnalDef, std::move(aCheckIsCanceled));
+    FFollowsDefinition = true;
     if (!aDoNotInitializeObjects) {
         CreateCalcObjects();
         InitCalcObjects();
@@ -91,6 +103,10 @@ void TyufCalculation::create(IyufTransponderData* aTransponder, std::shared_ptr<
     FSprintCount = 0;
     clearFigures();
     InitCalculation(aTransponder, std::move(aSource), aAnalDef, std::move(aCheckIsCanceled));
+    FFollowsDefinition = false;
+    TyufTransponderData* own = aTransponder ? aTransponder->GetTransponderObject() : nullptr;
+    FGameSpeedReference = own ? own->GameSpeedReference() : nullptr;
+    FGameSpeedReferenceSeen = FGameSpeedReference ? FGameSpeedReference->Generation() : 0;
     // Agility calculations follow the dataset's agility definitions (none are made by this engine
     // yet, so any definition there makes the counts differ).
     if (FDataset && aAnalDef) {
@@ -111,6 +127,15 @@ std::unique_ptr<TyufCalculationObject> TyufCalculation::newFigure(TyufFigureKind
     case fkAccelActions: return std::make_unique<TyufAccelActivity>(this);
     case fkSprints: return std::make_unique<TyufSprints>(this);
     case fkRepeatedSprints: return std::make_unique<TyufRepeatedSprints>(this, Sprints());
+    case fkEnergy: return std::make_unique<TyufEnergyConsumption>(this);
+    case fkMechanicalPower: return std::make_unique<TyufMechanicalPower>(this);
+    case fkHMLDistance: return std::make_unique<TyufHMLDistance>(this);
+    case fkHeatmap: return std::make_unique<TyufHeatmapInfo>(this);
+    case fkCoveredArea: return std::make_unique<TyufCovertArea>(this);
+    case fkImpacts: return std::make_unique<TyufImpactInfo>(this);
+    case fkAngularVelocity: return std::make_unique<TyufAngularVelocity>(this);
+    case fkGameSpeed: return std::make_unique<TyufMIPInfo>(this);
+    case fkGameSpeedDistance: return std::make_unique<TyufMIPDistanceInfo>(this);
     default: return nullptr; // a figure of a family this engine does not compute yet
     }
 }
@@ -166,8 +191,12 @@ void TyufCalculation::CreateCalcObjects()
     for (const auto& [type, kind] : rest)
         if (t.contains(type))
             ensureFigure(kind);
-    if (FDataset && FDataset->IMUValuesCount() >= cJointLoadMinIMUValues)
-        ensureFigure(fkJointLoad);
+    if (FDataset && FDataset->IMUValuesCount() >= cJointLoadMinIMUValues && !JointLoad(0))
+        for (std::int32_t joint = 0; joint < TyufBiomechanicalLoadQuantification::cJointCount; ++joint) {
+            auto load = std::make_unique<TyufBiomechanicalLoadQuantification>(this);
+            load->SetIndexes(TyufBiomechanicalLoadQuantification::JointChannels(joint));
+            AddCalcObject(std::move(load));
+        }
     if (FAgilityDefs)
         ensureFigure(fkAgility);
 }
@@ -180,6 +209,7 @@ void TyufCalculation::InitCalcObjects()
 
 void TyufCalculation::ChangeInitCalcObjects(TyufCalculationTypes aTypes)
 {
+    FFollowsDefinition = false;
     FCalculationTypes = aTypes;
     CreateCalcObjects();
     InitCalcObjects();
@@ -190,6 +220,7 @@ void TyufCalculation::RecreateCalcObjects(IyufdbAnalyzeDef* aAnalDef)
     std::shared_ptr<IyufCalculationSource> source = FDataset;
     TyufCheckIsCanceled cancel = FCheckIsCanceled;
     create(FTransponder, std::move(source), aAnalDef, std::move(cancel));
+    FFollowsDefinition = true;
     CreateCalcObjects();
     InitCalcObjects();
 }
@@ -288,6 +319,42 @@ TyufRepeatedSprints* TyufCalculation::RepeatedSprints() const
     return static_cast<TyufRepeatedSprints*>(FFigures[fkRepeatedSprints]);
 }
 
+TyufEnergyConsumption* TyufCalculation::EnergyInfo() const { return dynamic_cast<TyufEnergyConsumption*>(FFigures[fkEnergy]); }
+TyufMechanicalPower* TyufCalculation::MechanicalPower() const
+{
+    return dynamic_cast<TyufMechanicalPower*>(FFigures[fkMechanicalPower]);
+}
+TyufHMLDistance* TyufCalculation::HMLDistance() const { return dynamic_cast<TyufHMLDistance*>(FFigures[fkHMLDistance]); }
+TyufHeatmapInfo* TyufCalculation::Heatmap() const { return dynamic_cast<TyufHeatmapInfo*>(FFigures[fkHeatmap]); }
+TyufCovertArea* TyufCalculation::CovertArea() const { return dynamic_cast<TyufCovertArea*>(FFigures[fkCoveredArea]); }
+TyufImpactInfo* TyufCalculation::Impacts() const { return dynamic_cast<TyufImpactInfo*>(FFigures[fkImpacts]); }
+TyufAngularVelocity* TyufCalculation::AngularVelocity() const
+{
+    return dynamic_cast<TyufAngularVelocity*>(FFigures[fkAngularVelocity]);
+}
+TyufMIPInfo* TyufCalculation::MIPInfo() const { return dynamic_cast<TyufMIPInfo*>(FFigures[fkGameSpeed]); }
+TyufMIPDistanceInfo* TyufCalculation::MIPDistanceInfo() const
+{
+    return dynamic_cast<TyufMIPDistanceInfo*>(FFigures[fkGameSpeedDistance]);
+}
+
+TyufBiomechanicalLoadQuantification* TyufCalculation::JointLoad(std::int32_t aJoint) const
+{
+    std::int32_t k = 0;
+    for (const FigureSlot& s : FCalcObjects)
+        if (auto* load = dynamic_cast<TyufBiomechanicalLoadQuantification*>(s.object.get()); load && k++ == aJoint)
+            return load;
+    return nullptr;
+}
+
+void TyufCalculation::adoptGameSpeedReference()
+{
+    const TyufGameSpeedReference::RAnswer answer = FGameSpeedReference->Answer();
+    FGameSpeedReferenceSeen = answer.Generation;
+    if (answer.Values && FFollowsDefinition && (!FCalculationTypes.contains(calcGameSpeedDistanceInfo) || !MIPInfo()))
+        AddGameSpeedInfo();
+}
+
 // ---- one step ------------------------------------------------------------------------------------------
 
 bool TyufCalculation::ProcessTimeFrame(std::int32_t t, bool aIsLive)
@@ -295,6 +362,8 @@ bool TyufCalculation::ProcessTimeFrame(std::int32_t t, bool aIsLive)
     IyufTransponderData* tp = FTransponder;
     if (!tp)
         return false;
+    if (FGameSpeedReference && FGameSpeedReference->Generation() != FGameSpeedReferenceSeen)
+        adoptGameSpeedReference();
 
     bool onField = false;
     double speed = 0, fifaSpeed = 0, distance = 0, acceleration = 0, impact = 0;
@@ -438,6 +507,8 @@ void TyufCalculation::Finalize()
 {
     if (IsCanceled())
         return;
+    if (FGameSpeedReference && FGameSpeedReference->Generation() != FGameSpeedReferenceSeen)
+        adoptGameSpeedReference();
     for (FigureSlot& s : FCalcObjects) {
         try {
             s.object->Finalize();

@@ -42,6 +42,17 @@ class TyufAccelInfo;
 class TyufAccelActivity;
 class TyufSprints;
 class TyufRepeatedSprints;
+class TyufEnergyConsumption;
+class TyufMechanicalPower;
+class TyufHMLDistance;
+class TyufHeatmapInfo;
+class TyufCovertArea;
+class TyufImpactInfo;
+class TyufAngularVelocity;
+class TyufBiomechanicalLoadQuantification;
+class TyufMIPInfo;
+class TyufMIPDistanceInfo;
+class TyufGameSpeedReference;
 
 // A part of a game that Execute steps through instead of the calculation's range.
 struct RyufCalculationPartSpan {
@@ -111,6 +122,17 @@ public:
     TyufSprints* Sprint(std::int32_t anIndex) const;
     TyufRepeatedSprints* RepeatedSprints() const;
     std::int32_t SprintActCount() const { return FSprintCount; }
+    TyufEnergyConsumption* EnergyInfo() const;
+    TyufMechanicalPower* MechanicalPower() const;
+    TyufHMLDistance* HMLDistance() const;
+    TyufHeatmapInfo* Heatmap() const;
+    TyufCovertArea* CovertArea() const;
+    TyufImpactInfo* Impacts() const;
+    TyufAngularVelocity* AngularVelocity() const;
+    TyufMIPInfo* MIPInfo() const;
+    TyufMIPDistanceInfo* MIPDistanceInfo() const;
+    // The joint loads (left hip, right hip, left knee, right knee), nullptr without IMU data.
+    TyufBiomechanicalLoadQuantification* JointLoad(std::int32_t aJoint) const;
     IyufdbAgilityDefinitions* AgilityDefs() const { return FAgilityDefs; }
     const TyufCalculationSumParts* SumParts() const { return FSumParts.empty() ? nullptr : &FSumParts; }
 
@@ -172,6 +194,9 @@ private:
     void ensureFigure(TyufFigureKind aKind);
     std::unique_ptr<TyufCalculationObject> newFigure(TyufFigureKind aKind);
     void clearFigures();
+    // The transponder's own calculation takes up the game-speed figures once reference values of
+    // its athlete arrived (on its own thread).
+    void adoptGameSpeedReference();
     void rebuildFigureIndex();
     void failed(FigureSlot& aSlot, std::int32_t aTimeInMS, const QString& aMessage);
     void reportFailures();
@@ -185,6 +210,10 @@ private:
     TyufCalculationSumParts FSumParts;
     TyufCalculationParam FParam;
     TyufCalculationCrashReport FCrashReport;
+    // Created for the session's definition with its figures (not a restricted analysis).
+    bool FFollowsDefinition = false;
+    std::shared_ptr<TyufGameSpeedReference> FGameSpeedReference; // the transponder's
+    std::uint64_t FGameSpeedReferenceSeen = 0;
 };
 
 } // namespace yuf

@@ -2,6 +2,15 @@
 
 #include "analysis/accel/AccelActivity.h"
 #include "analysis/accel/AccelInfo.h"
+#include "analysis/area/CovertArea.h"
+#include "analysis/area/HeatmapInfo.h"
+#include "analysis/gamespeed/MIPInfo.h"
+#include "analysis/impact/AngularVelocity.h"
+#include "analysis/impact/BiomechanicalLoad.h"
+#include "analysis/impact/ImpactInfo.h"
+#include "analysis/power/EnergyConsumption.h"
+#include "analysis/power/HMLDistance.h"
+#include "analysis/power/MechanicalPower.h"
 #include "analysis/engine/Calculation.h"
 #include "analysis/heart/HeartInfo.h"
 #include "analysis/load/DistanceInfo.h"
@@ -141,11 +150,85 @@ private:
     TyufCalculation& FCalculation;
 };
 
+class TEnergy final : public IyufEnergyResults,
+                      public IyufMechanicalPowerResults,
+                      public IyufHMLDistanceResults,
+                      public IyufAngularVelocityResults {
+public:
+    explicit TEnergy(TyufCalculation& c) : FCalculation(c) {}
+    const TyufEnergyConsumption* f() const { return FCalculation.EnergyInfo(); }
+    double GetEnergyInJ() const override { return f()->EnergyInJ(); }
+    double PowerWkg() const override { return f()->PowerWkg(); }
+    std::int32_t PowerBinCount() const override { return f()->PowerBinCount(); }
+    RPowerBin GetPowerBin(std::int32_t i) const override
+    {
+        const TyufEnergyConsumption::RPowerBin& b = f()->PowerBin(i);
+        return {b.IndexValue(), b.IndexPerc(f()->TotalTimeInMS()), b.CumTimeInMS};
+    }
+    double TotalValueAccel() const override { return FCalculation.MechanicalPower()->TotalValueAccel(); }
+    double TotalValueDecel() const override { return FCalculation.MechanicalPower()->TotalValueDecel(); }
+    double GetTotalDistanceInM() const override { return FCalculation.HMLDistance()->TotalDistanceInM(); }
+    double ValueLeft() const override { return FCalculation.AngularVelocity()->ValueLeft(); }
+    double ValueRight() const override { return FCalculation.AngularVelocity()->ValueRight(); }
+
+private:
+    TyufCalculation& FCalculation;
+};
+
+class TArea final : public IyufCovertAreaResults, public IyufHeatmapResults {
+public:
+    explicit TArea(TyufCalculation& c) : FCalculation(c) {}
+    const TyufCovertArea* a() const { return FCalculation.CovertArea(); }
+    std::int32_t SquareMeters() const override { return RoundClamped<std::int32_t>(a()->SquareMeters()); }
+    std::int32_t MinXPosInMM() const override { return a()->MinXPosInMM(); }
+    std::int32_t MaxXPosInMM() const override { return a()->MaxXPosInMM(); }
+    std::int32_t MinYPosInMM() const override { return a()->MinYPosInMM(); }
+    std::int32_t MaxYPosInMM() const override { return a()->MaxYPosInMM(); }
+    bool GetHasPicture() const override { return FCalculation.Heatmap()->HasPicture(); }
+    QByteArray HeatmapImage() const override { return FCalculation.Heatmap()->Picture(); }
+    QString MetaData() const override { return FCalculation.Heatmap()->MetaData(); }
+
+private:
+    TyufCalculation& FCalculation;
+};
+
+class TGameSpeed final : public IyufMIPInfoResults {
+public:
+    explicit TGameSpeed(TyufCalculation& c) : FCalculation(c) {}
+    const TyufGameSpeedValues* GameSpeedResultDistance() const override
+    {
+        return &FCalculation.MIPInfo()->GameSpeedResultDistance();
+    }
+    const TyufGameSpeedValues* GameSpeedResultHID() const override { return &FCalculation.MIPInfo()->GameSpeedResultHID(); }
+    const TyufGameSpeedValues* GameSpeedResultAccelDecel() const override
+    {
+        return &FCalculation.MIPInfo()->GameSpeedResultAccelDecel();
+    }
+
+private:
+    TyufCalculation& FCalculation;
+};
+
+class TImpacts final : public IyufImpactsResults {
+public:
+    explicit TImpacts(TyufCalculation& c) : FCalculation(c) {}
+    std::int32_t Count() const override { return FCalculation.Impacts()->Count(); }
+    RyufImpactResult GetImpact(std::int32_t i) const override
+    {
+        const RyufImpact m = FCalculation.Impacts()->GetImpact(i);
+        return {m.StartTimeInMS, m.EndTimeInMS, m.MinImpact, m.MaxImpact, m.MinSpeed, m.MaxSpeed, m.Category};
+    }
+
+private:
+    TyufCalculation& FCalculation;
+};
+
 } // namespace
 
 struct TyufCalculationResultsView::Figures {
     explicit Figures(TyufCalculation& c)
-        : speedAbs(c, true), speedRel(c, false), heart(c), accel(c), sprints(c), actions(c), repeated(c), load(c)
+        : speedAbs(c, true), speedRel(c, false), heart(c), accel(c), sprints(c), actions(c), repeated(c), load(c),
+          energy(c), area(c), gameSpeed(c), impacts(c)
     {
     }
     TSpeed speedAbs, speedRel;
@@ -155,6 +238,10 @@ struct TyufCalculationResultsView::Figures {
     TActions actions;
     TRepeated repeated;
     TLoad load;
+    TEnergy energy;
+    TArea area;
+    TGameSpeed gameSpeed;
+    TImpacts impacts;
 };
 
 TyufCalculationResultsView::TyufCalculationResultsView(TyufCalculation& aCalculation)
@@ -213,6 +300,61 @@ const IyufETLResults* TyufCalculationResultsView::GetETL() const
 const IyufDistanceInfoResults* TyufCalculationResultsView::GetDistanceInfo() const
 {
     return FCalculation.DistanceInfo() ? &FFigures->load : nullptr;
+}
+
+const IyufEnergyResults* TyufCalculationResultsView::Energy() const
+{
+    return FCalculation.EnergyInfo() ? &FFigures->energy : nullptr;
+}
+const IyufMechanicalPowerResults* TyufCalculationResultsView::MechanicalPower() const
+{
+    return FCalculation.MechanicalPower() ? &FFigures->energy : nullptr;
+}
+const IyufHMLDistanceResults* TyufCalculationResultsView::HMLDistance() const
+{
+    return FCalculation.HMLDistance() ? &FFigures->energy : nullptr;
+}
+const IyufAngularVelocityResults* TyufCalculationResultsView::AngularVelocity() const
+{
+    return FCalculation.AngularVelocity() ? &FFigures->energy : nullptr;
+}
+const IyufCovertAreaResults* TyufCalculationResultsView::GetCovertArea() const
+{
+    return FCalculation.CovertArea() ? &FFigures->area : nullptr;
+}
+const IyufHeatmapResults* TyufCalculationResultsView::GetHeatmap() const
+{
+    return FCalculation.Heatmap() ? &FFigures->area : nullptr;
+}
+const IyufMIPInfoResults* TyufCalculationResultsView::MIPInfo() const
+{
+    return FCalculation.MIPInfo() ? &FFigures->gameSpeed : nullptr;
+}
+const IyufImpactsResults* TyufCalculationResultsView::Impacts() const
+{
+    return FCalculation.Impacts() ? &FFigures->impacts : nullptr;
+}
+
+double TyufCalculationResultsView::jointLoad(std::int32_t aJoint) const
+{
+    const TyufBiomechanicalLoadQuantification* load = FCalculation.JointLoad(aJoint);
+    return load ? load->Load() : 0.0;
+}
+double TyufCalculationResultsView::GetBMLQHipLeftAngVelIndex() const
+{
+    return jointLoad(TyufBiomechanicalLoadQuantification::jointLeftHip);
+}
+double TyufCalculationResultsView::GetBMLQHipRightAngVelIndex() const
+{
+    return jointLoad(TyufBiomechanicalLoadQuantification::jointRightHip);
+}
+double TyufCalculationResultsView::GetBMLQKneeLeftAngVelIndex() const
+{
+    return jointLoad(TyufBiomechanicalLoadQuantification::jointLeftKnee);
+}
+double TyufCalculationResultsView::GetBMLQKneeRightAngVelIndex() const
+{
+    return jointLoad(TyufBiomechanicalLoadQuantification::jointRightKnee);
 }
 
 } // namespace yuf

@@ -2,8 +2,9 @@
 // A transponder's calculation as the result writers and the live feeds read it
 // (IyufCalculationResults of the database layer): ids, zone classes, and the figures the engine
 // computes (speed zones with fatigue periods, heart-rate zones, acceleration zones and actions,
-// sprints with their bouts, ETL load and distance). Figures the engine does not compute answer
-// none. The view reads the calculation as it is at each call; it lives no longer than the
+// sprints with their bouts, ETL load and distance, energy, mechanical work, HML distance, turning
+// load, covered area and heat map, game speed, impacts and joint loads). Figures the engine does
+// not compute answer none. The view reads the calculation as it is at each call; it lives no longer than the
 // calculation and is used on the thread that steps it (or after the steps ended).
 //
 //   TyufCalculationResultsView view(calculation);
@@ -44,26 +45,27 @@ public:
     const IyufAccelInfoResults* GetAccelInfo() const override;
     const IyufSprintActResults* GetSprintAct() const override;
     const IyufAccelActivityResults* GetAccelActivity() const override;
-    const IyufEnergyResults* Energy() const override { return nullptr; }
-    const IyufMechanicalPowerResults* MechanicalPower() const override { return nullptr; }
-    const IyufHMLDistanceResults* HMLDistance() const override { return nullptr; }
-    const IyufAngularVelocityResults* AngularVelocity() const override { return nullptr; }
+    const IyufEnergyResults* Energy() const override;
+    const IyufMechanicalPowerResults* MechanicalPower() const override;
+    const IyufHMLDistanceResults* HMLDistance() const override;
+    const IyufAngularVelocityResults* AngularVelocity() const override;
     const IyufRepeatedSprintsResults* RepeatedSprints() const override;
     const IyufETLResults* GetETL() const override;
-    const IyufCovertAreaResults* GetCovertArea() const override { return nullptr; }
+    const IyufCovertAreaResults* GetCovertArea() const override;
     const IyufDistanceInfoResults* GetDistanceInfo() const override;
-    const IyufHeatmapResults* GetHeatmap() const override { return nullptr; }
-    const IyufMIPInfoResults* MIPInfo() const override { return nullptr; }
+    const IyufHeatmapResults* GetHeatmap() const override;
+    const IyufMIPInfoResults* MIPInfo() const override;
     const IyufIcehockeyActionsResults* GetIcehockeyActions() const override { return nullptr; }
     const IyufIcehockeyShiftsResults* GetIcehockeyShifts() const override { return nullptr; }
-    const IyufImpactsResults* Impacts() const override { return nullptr; }
-    double GetBMLQHipLeftAngVelIndex() const override { return 0; }
-    double GetBMLQHipRightAngVelIndex() const override { return 0; }
-    double GetBMLQKneeLeftAngVelIndex() const override { return 0; }
-    double GetBMLQKneeRightAngVelIndex() const override { return 0; }
+    const IyufImpactsResults* Impacts() const override;
+    double GetBMLQHipLeftAngVelIndex() const override;
+    double GetBMLQHipRightAngVelIndex() const override;
+    double GetBMLQKneeLeftAngVelIndex() const override;
+    double GetBMLQKneeRightAngVelIndex() const override;
 
 private:
     struct Figures;
+    double jointLoad(std::int32_t aJoint) const;
     TyufCalculation& FCalculation;
     std::unique_ptr<Figures> FFigures;
 };

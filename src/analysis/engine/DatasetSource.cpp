@@ -1,5 +1,7 @@
 #include "analysis/engine/DatasetSource.h"
 
+#include "database/athlete/GameSpeed.h"
+
 #include "model/dataset/Dataset.h"
 #include "model/dataset/GameClock.h"
 #include "model/field/Field.h"
@@ -7,6 +9,9 @@
 #include "model/seams/DatasetServices.h"
 #include "model/seams/GroupServices.h"
 #include "model/transponder/TransponderData.h"
+#include "shared/log/Logger.h"
+
+#include <exception>
 
 namespace yuf {
 
@@ -98,6 +103,54 @@ IyufGroupData* TyufDatasetSource::GroupByID(std::int32_t id)
 {
     IyufDatasetGroupServices* gs = FDataset.GroupServices();
     return gs ? gs->getGroupByID(id) : nullptr;
+}
+
+std::optional<RyufFieldBox> TyufDatasetSource::FieldBox()
+{
+    TyufField* field = FDataset.Session().GetField();
+    return field ? std::optional<RyufFieldBox>(field->getFieldBox()) : std::nullopt;
+}
+
+std::optional<RyufFieldBox> TyufDatasetSource::MeasureBox()
+{
+    TyufField* field = FDataset.Session().GetField();
+    return field ? std::optional<RyufFieldBox>(field->getMeasureBox()) : std::nullopt;
+}
+
+double TyufDatasetSource::MaxPower()
+{
+    TyufDataset* ds = FDataset.Session().GetDatasetObject();
+    return ds ? ds->MaxPower() : cDefaultMaxPower;
+}
+
+bool TyufDatasetSource::OnOwnerThread() { return FDataset.Session().OnOwnerThread(); }
+
+void TyufDatasetSource::RunOnOwnerThread(std::function<void()> aWork)
+{
+    FDataset.Session().RunOnOwnerThread(std::move(aWork));
+}
+
+std::optional<std::array<double, 10>> TyufDatasetSource::GameSpeedReference(std::int32_t aPlayerID)
+{
+    TyufDatabase* db = FDataset.Session().GetDatabase();
+    if (!db || aPlayerID == 0)
+        return std::nullopt;
+    try {
+        TyufdbMIPPlayer rows(db);
+        rows.GetMIPPlayer(aPlayerID, gstDistance);
+        if (rows.GetObjectCount() == 0)
+            return std::nullopt;
+        TyufGameSpeedValues& values = rows.GetObjects(0)->MIPValues();
+        std::array<double, 10> result{};
+        for (int i = 0; i < 10 && i < values.Count(); ++i)
+            result[static_cast<std::size_t>(i)] = values.GetValues(i);
+        return result;
+    } catch (const std::exception& e) {
+        Logger().error(QStringLiteral("TyufDatasetSource.GameSpeedReference: athlete %1: %2")
+                           .arg(aPlayerID)
+                           .arg(QString::fromUtf8(e.what())));
+        return std::nullopt;
+    }
 }
 
 } // namespace yuf

@@ -37,6 +37,13 @@ public:
     bool ClockIsRunning(std::int32_t timeInMS) override;
     IyufGameServices* GameByID(std::int32_t id) override;
     IyufGroupData* GroupByID(std::int32_t id) override;
+    std::optional<RyufFieldBox> FieldBox() override;
+    std::optional<RyufFieldBox> MeasureBox() override;
+    double MaxPower() override;
+    bool OnOwnerThread() override;
+    void RunOnOwnerThread(std::function<void()> aWork) override;
+    // Read through the dataset's database; a failing read is logged and answers none.
+    std::optional<std::array<double, 10>> GameSpeedReference(std::int32_t aPlayerID) override;
 
 private:
     IyufDatasetServices& FDataset;

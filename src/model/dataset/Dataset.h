@@ -385,6 +385,8 @@ public:
     std::int64_t IndexUpdateTime() const { return FIndexUpdateTime; }
     // Whether the caller runs on the thread that owns the dataset.
     bool IsMainThread() const { return onMainThread(); }
+    bool OnOwnerThread() const override { return onMainThread(); }
+    void RunOnOwnerThread(std::function<void()> aWork) override;
 
     // ---- transponder sets (13 bytes, TPids 0..99) ------------------------------------------------
     // Adds the id to the set; an id of 100 or more is dropped with a log line.

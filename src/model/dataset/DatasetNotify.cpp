@@ -51,6 +51,16 @@ bool TyufDataset::onMainThread() const
     return !FNotifier || QThread::currentThread() == FNotifier->thread();
 }
 
+void TyufDataset::RunOnOwnerThread(std::function<void()> aWork)
+{
+    if (onMainThread()) {
+        aWork();
+        return;
+    }
+    // Dropped with the notifier when the dataset is destroyed first.
+    QMetaObject::invokeMethod(FNotifier.get(), std::move(aWork), Qt::QueuedConnection);
+}
+
 void TyufDataset::markModified(TyufDatasetItemType anItemType)
 {
     SetModified(true);

@@ -204,15 +204,13 @@ TyufTransponderData* TyufDataset::AddTransponder(std::int32_t anAntennaID, const
         if (IyufdbTransponder* row = t->DBTransponder())
             FDBPlayers->AssignPlayer(*row, *player);
         FDBPlayers->PlayerToTransponder(*player, *t, nrpFirstLast);
+        // The game-speed reference values go to the transponder; its calculation takes them over
+        // on the thread that steps it.
         IyufMIPInfo* mip = t->Calculation() ? t->Calculation()->FMIPInfo() : nullptr;
-        if (TyufGameSpeedValues* reference = mip ? mip->FGameSpeedResultDistance() : nullptr; reference && FDBMIPPlayers) {
+        if (mip && FDBMIPPlayers) {
             FDBMIPPlayers->GetMIPPlayer(playerID, gstDistance);
-            if (FDBMIPPlayers->GetObjectCount() > 0) {
-                const std::array<double, 10> values = FDBMIPPlayers->GetValues(0);
-                for (int i = 0; i < 10; ++i)
-                    reference->SetReferenceValue(i, values[static_cast<std::size_t>(i)]);
-                reference->SetReferenceValuesLoaded(true);
-            }
+            if (FDBMIPPlayers->GetObjectCount() > 0)
+                t->GameSpeedReference()->Publish(FDBMIPPlayers->GetValues(0));
         }
         if (aPrepared) {
             if (aPrepared->PlrId != 0)

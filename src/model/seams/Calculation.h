@@ -108,8 +108,19 @@ struct RIcehockeyShift {
     std::int32_t EffectiveDurationInMS = 0;
 };
 
+// One impact: a rise of the accelerometer's impact signal from a trough to a peak and the fall
+// after it (times are dataset ms).
 struct RyufImpact {
-    std::int32_t StartTimeInMS = 0;
+    std::int32_t StartTimeInMS = -1; // -1: no impact under way
+    std::int32_t EndTimeInMS = 0;
+    double MaxImpact = 0;
+    double MinImpact = 0;
+    double MaxSpeed = 0; // m/s
+    double MinSpeed = 0;
+    double DistanceInMM = 0;
+    std::int32_t Category = 0; // impact category id, 0 for none
+
+    std::int32_t DurationInMS() const { return EndTimeInMS - StartTimeInMS; }
 };
 
 enum TyufImpactType : std::uint8_t { imtNone = 0, imtGallop = 1, imtFlight = 2 };

@@ -13,6 +13,7 @@
 #include <QDateTime>
 
 #include <cstdint>
+#include <functional>
 
 namespace yuf {
 
@@ -65,6 +66,13 @@ public:
     // ---- markers
     // Time of the last start marker strictly before t, or -1.
     virtual std::int32_t LastStartMarkerTimeInMS(std::int32_t t) const = 0;
+
+    // ---- the thread that owns the dataset (its database connection lives there)
+    // Whether the caller runs on it; stand-ins without threads of their own answer true.
+    virtual bool OnOwnerThread() const { return true; }
+    // Runs the work on the owner thread: at once when the caller is that thread, else queued
+    // without waiting (dropped when the dataset is destroyed first).
+    virtual void RunOnOwnerThread(std::function<void()> work) { work(); }
 };
 
 } // namespace yuf

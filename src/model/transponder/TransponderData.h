@@ -28,6 +28,7 @@
 #include "model/transponder/MotionSensors.h"
 #include "model/transponder/ZoneBins.h"
 #include "model/transponder/FigureTypes.h"
+#include "model/transponder/GameSpeedReference.h"
 #include "model/transponder/PositionSolver.h"
 #include "model/transponder/RawSample.h"
 #include "model/transponder/LiveIndex.h"
@@ -87,6 +88,9 @@ public:
     IyufdbPosition* DBPosition() const { return FDBPosition.get(); }
     void SetDBPosition(std::unique_ptr<IyufdbPosition> row) { FDBPosition = std::move(row); }
     IyufCalculation* Calculation() const { return FCalculation.get(); }
+    // The athlete's game-speed reference values as the analysis last loaded them (never nullptr;
+    // shared with loads still under way).
+    const std::shared_ptr<TyufGameSpeedReference>& GameSpeedReference() const { return FGameSpeedReference; }
     std::uint16_t Antenna1ID() const { return FAntenna1ID; }
     std::uint16_t Antenna2ID() const { return FAntenna2ID; }
     std::uint16_t Antenna3ID() const { return FAntenna3ID; }
@@ -782,6 +786,7 @@ protected:
     std::int32_t FAthleteFTPtime = 0;
     std::int32_t FAthletePreferredArm = 2;
     double FAthleteMaxPowerWkg = 0;
+    std::shared_ptr<TyufGameSpeedReference> FGameSpeedReference = std::make_shared<TyufGameSpeedReference>();
     std::int32_t FShirtNumber = 0;
     bool FVisibleIn3D = true;
     QString FRemark;

@@ -4,6 +4,14 @@
 
 #include "analysis/accel/AccelActivity.h"
 #include "analysis/accel/AccelInfo.h"
+#include "analysis/area/CovertArea.h"
+#include "analysis/area/HeatmapInfo.h"
+#include "analysis/gamespeed/MIPInfo.h"
+#include "analysis/impact/AngularVelocity.h"
+#include "analysis/impact/ImpactInfo.h"
+#include "analysis/power/EnergyConsumption.h"
+#include "analysis/power/HMLDistance.h"
+#include "analysis/power/MechanicalPower.h"
 #include "analysis/engine/Calculation.h"
 #include "analysis/heart/HeartInfo.h"
 #include "analysis/load/DistanceInfo.h"
@@ -24,7 +32,7 @@ namespace yuf {
 namespace {
 
 const int cVersions[] = {80,  86,  87,  92,  93,  95,  96,  97,  100, 102, 103, 104, 105, 115, 116, 117, 118, 119, 120,
-                         121, 123, 131, 132, 136, 137, 143, 149, 150, 151, 152, 154, 155, 156, 157, 166, 167, 170};
+                         121, 123, 131, 132, 136, 137, 143, 149, 150, 151, 152, 154, 155, 156, 157, 160, 166, 167, 170};
 
 ByteBuffer fixture(const std::string& name)
 {
@@ -69,9 +77,14 @@ TEST_F(RecordFixture, EveryVersionIsReadAndWrittenInTheNewestLayout)
         EXPECT_EQ(c->SpeedInfoRel() != nullptr, v >= 155);
         EXPECT_EQ(c->DistanceInfo() != nullptr, v >= 137);
         EXPECT_EQ(c->SpeedInfoAbs()->Bin(1).Description, QStringLiteral("Schnell \u00e9"));
-        TyufCalculationTypes types{calcSpeedInfo, calcETLInfo, calcSprintAct, calcHeartInfo, calcAccelInfo, calcAccelAct};
-        if (v >= 137)
-            types.include(calcDistance);
+        TyufCalculationTypes types{calcSpeedInfo, calcETLInfo,   calcSprintAct, calcHeartInfo,
+                                   calcAccelInfo, calcAccelAct, calcCovertArea, calcHeatmap, calcEnergy};
+        const std::pair<int, TyufCalculationType> since[] = {{105, calcImpact},           {117, calcMechanicalPower},
+                                                             {118, calcHMLDistance},      {120, calcAngularVelocity},
+                                                             {137, calcDistance},         {150, calcGameSpeedDistanceInfo}};
+        for (const auto& [from, type] : since)
+            if (v >= from)
+                types.include(type);
         EXPECT_EQ(c->CalculationTypes(), types);
         EXPECT_EQ(c->TransponderID(), 7) << "from the transponder, not the record";
         EXPECT_EQ(c->GameName(), v < 100 ? QStringLiteral("Spiel \u00c4") : QStringLiteral("Spiel \u00c4 \u263a"));
@@ -115,6 +128,50 @@ TEST_F(RecordFixture, FigureFieldsByVersion)
         EXPECT_EQ(second.EndFieldZone, v >= 132 ? 11 : 0);
         EXPECT_EQ(second.EffectiveTime, v >= 143 ? 3989 : 0);
         EXPECT_EQ(second.SprintCategory, 3);
+
+        const TyufCovertArea& area = *c->CovertArea();
+        EXPECT_EQ(area.SquareMeters(), 1234.0);
+        EXPECT_EQ(area.MaxTimeInSquare(), 60000);
+        EXPECT_EQ(area.MaxYPosInMM(), 35000);
+        const TyufHeatmapInfo& map = *c->Heatmap();
+        ASSERT_EQ(map.XResolution(), 3);
+        EXPECT_EQ(map.Sector(2, 1), 30010);
+        const TyufEnergyConsumption& energy = *c->EnergyInfo();
+        ASSERT_EQ(energy.PowerBinCount(), 2);
+        EXPECT_EQ(energy.PowerBin(1).Description, QStringLiteral("Hoch \u00df"));
+        EXPECT_EQ(energy.PowerBin(0).CumEnergyInJ_kg, 200000.25);
+        EXPECT_EQ(energy.LastBin(), 1) << "a stored last zone reads as it is";
+        EXPECT_EQ(energy.TotalTimeInMS(), 45000);
+        EXPECT_EQ(c->Impacts() != nullptr, v >= 105);
+        if (v >= 105) {
+            ASSERT_EQ(c->Impacts()->Count(), 2);
+            EXPECT_EQ(c->Impacts()->GetImpact(1).Category, 2);
+            EXPECT_EQ(c->Impacts()->GetImpact(1).EndTimeInMS, 1250);
+        }
+        EXPECT_EQ(c->MechanicalPower() != nullptr, v >= 117);
+        if (v >= 117) {
+            EXPECT_EQ(c->MechanicalPower()->TotalTimeDecelInMS(), 3900);
+        }
+        ASSERT_EQ(c->HMLDistance() != nullptr, v >= 118);
+        if (v >= 118) {
+            EXPECT_EQ(c->HMLDistance()->TotalDistanceInMM(), 76543);
+            EXPECT_EQ(c->HMLDistance()->TotalTimeInMS(), v >= 150 ? 23000 : 0);
+            EXPECT_EQ(c->HMLDistance()->InvalideTime(), v >= 150 ? 120 : 0);
+        }
+        EXPECT_EQ(c->AngularVelocity() != nullptr, v >= 120);
+        if (v >= 120) {
+            EXPECT_EQ(c->AngularVelocity()->ValueRight(), 412.25);
+        }
+        ASSERT_EQ(c->MIPInfo() != nullptr, v >= 150);
+        EXPECT_EQ(c->MIPDistanceInfo(), nullptr) << "the live distances are not stored";
+        if (v >= 150) {
+            const TyufMIPInfo& mip = *c->MIPInfo();
+            EXPECT_EQ(mip.GameSpeedResultDistance().PeakOutput(), 95.5);
+            EXPECT_TRUE(mip.GameSpeedResultDistance().ReferenceValuesLoaded());
+            EXPECT_EQ(mip.GameSpeedResultHID().GetValues(9), 5.0);
+            EXPECT_EQ(mip.GameSpeedResultAccelDecel().Stamina(), v >= 160 ? 91.25 : 0.0);
+            EXPECT_EQ(mip.GameSpeedResultAccelDecel().ReferenceValuesLoaded(), v >= 160);
+        }
     }
 }
 
@@ -131,6 +188,10 @@ TEST_F(RecordFixture, OlderExtendedValues)
         EXPECT_EQ(c->ETLInfo()->TotalValue(), special[k % 5]) << v;
         if (v >= 137) {
             EXPECT_EQ(c->DistanceInfo()->TotalDistanceInMM(), special[(k + 1) % 5]) << v;
+        }
+        if (v >= 117) {
+            EXPECT_EQ(c->MechanicalPower()->TotalValueAccel(), special[(k + 3) % 5]) << v;
+            EXPECT_EQ(c->MechanicalPower()->TotalValueDecel(), special[(k + 4) % 5]) << v;
         }
     }
 }
@@ -184,7 +245,7 @@ TEST_F(RecordFixture, AFailedReadLeavesTheCalculationAsItWas)
     auto c = std::make_unique<TyufCalculation>(&tp, nullptr, &def, nullptr, false);
     c->ProcessTimeFrame(0, false);
     const ByteBuffer before = written(*c);
-    for (int v : {87, 137, 150, 170}) {
+    for (int v : {87, 137, 150, 160, 170}) {
         const ByteBuffer record = fixture("record_v" + std::to_string(v) + ".bin");
         for (std::size_t n = 0; n < record.size(); ++n) {
             BinaryReader r(record.data(), n);
@@ -192,7 +253,7 @@ TEST_F(RecordFixture, AFailedReadLeavesTheCalculationAsItWas)
         }
         EXPECT_EQ(written(*c), before) << v;
     }
-    EXPECT_EQ(c->CalcObjectCount(), 9) << "the figures it had";
+    EXPECT_EQ(c->CalcObjectCount(), 15) << "the figures it had";
 
     const std::pair<const char*, const char*> refused[] = {{"agility", "\"agility tests\""}};
     for (const auto& [file, name] : refused) {

@@ -2,6 +2,10 @@
 // the engine computes reach their result tables (a real SQLite file).
 #include "analysis/engine/Calculation.h"
 #include "analysis/engine/CalculationResultsView.h"
+#include "analysis/area/CovertArea.h"
+#include "analysis/gamespeed/MIPInfo.h"
+#include "analysis/power/EnergyConsumption.h"
+#include "analysis/power/MechanicalPower.h"
 #include "analysis/sprint/Sprints.h"
 #include "analysis/speed/SpeedInfo.h"
 #include "database/bridge/DatasetToDatabase.h"
@@ -20,8 +24,10 @@ TEST(CalculationResultsView, TheEnginesFiguresReachTheResultTables)
     test::ScratchDatabase scratch(test::Backend::SQLite);
     ASSERT_TRUE(scratch.Available()) << scratch.SkipReason();
     test::EngineDataset ds;
+    ds.def.values.MIPDoCalc = true;
     ds.antennaIndex = {{0x1207, 1}};
     TyufTransponderData* tp = ds.addTransponder(7);
+    tp->SetAthleteWeight(75);
     tp->SetSpeedFrameInterval(500);
     tp->SetAccelFrameInterval(500);
     constexpr std::int32_t cEnd = 3 * test::SprintingPath::cPeriodMS;
@@ -34,7 +40,10 @@ TEST(CalculationResultsView, TheEnginesFiguresReachTheResultTables)
 
     TyufCalculationResultsView view(c);
     ASSERT_NE(view.GetSprintAct(), nullptr);
-    EXPECT_EQ(view.Energy(), nullptr) << "a figure the engine does not compute";
+    EXPECT_EQ(view.GetIcehockeyShifts(), nullptr) << "a figure the calculation does not compute";
+    ASSERT_NE(view.Energy(), nullptr);
+    ASSERT_NE(view.MIPInfo(), nullptr);
+    EXPECT_EQ(view.GetHeatmap(), nullptr) << "not asked for by the definition";
     ASSERT_EQ(TyufDatasetToDatabase::AddAnalyzed(&scratch.Db(), view), 0);
 
     const TyufSpeedInfo& speed = c.SpeedZone() == zoneRelative ? *c.SpeedInfoRel() : *c.SpeedInfoAbs();
@@ -53,6 +62,23 @@ TEST(CalculationResultsView, TheEnginesFiguresReachTheResultTables)
               }()));
     EXPECT_EQ(scratch.CliScalar("select round(max(TAS_MAX_SPEED_IN_MS), 1) from TP_ANAL_SPRINTS"),
               QString::number(c.Sprints()->MaxSpeed(), 'f', 1));
+    // The load figures of this change.
+    ASSERT_GT(c.EnergyInfo()->EnergyInJ(), 0);
+    EXPECT_EQ(scratch.Cli("select TA_ENERGY_J, TA_COVERT_AREA, printf('%.3f', TA_P_MECH_ACCEL) from TP_ANALYZED"),
+              QStringList{QStringLiteral("%1|%2|%3")
+                            .arg(c.EnergyInfo()->EnergyInJ())
+                            .arg(RoundClamped<std::int32_t>(c.CovertArea()->SquareMeters()))
+                            .arg(QString::number(c.MechanicalPower()->TotalValueAccel(), 'f', 3))});
+    // 15 s windows (a 36 s session has none of 60 s).
+    const auto gameSpeed = [](std::int32_t type, const TyufGameSpeedValues& v) {
+        return QStringLiteral("%1|%2").arg(type).arg(QString::number(v.GetValues(2), 'f', 2));
+    };
+    const TyufMIPInfo& mip = *c.MIPInfo();
+    ASSERT_GT(mip.GameSpeedResultDistance().GetValues(2), 0);
+    EXPECT_EQ(scratch.Cli("select TGS_TYPE, printf('%.2f', TGS_15_SEC) from TP_ANAL_GAMESPEED order by TGS_TYPE"),
+              (QStringList{gameSpeed(gstDistance, mip.GameSpeedResultDistance()),
+                           gameSpeed(gstHid, mip.GameSpeedResultHID()),
+                           gameSpeed(gstAccelDecel, mip.GameSpeedResultAccelDecel())}));
 }
 
 } // namespace yuf

@@ -10,7 +10,10 @@ x87 extended numbers (built here from mantissa and exponent) are doubles.
 
 Every record holds the heart-rate, acceleration-zone, acceleration-action and sprint sections with
 the fields their version stores (a possession code before 132 reads as a Boolean; fields a version
-lacks read as 0).
+lacks read as 0), and the covered-area, heat-map, energy, impact, mechanical-work, HML-distance,
+turning-load and game-speed sections from the version that stores each (mechanical work as x87
+numbers before 157; HML times from 150; game speed from 150, its acceleration values from 160,
+which an older record leaves at the reader's empty values).
 
 record_v170_<figure>.bin are records naming a figure that the reader must refuse. The fuzz target
 of the record reader starts from these records (its seeds: the version byte, then the record).
@@ -25,7 +28,7 @@ OUT = os.path.join(HERE, "fixtures")
 SEEDS = os.path.join(HERE, "..", "..", "..", "fuzz", "analysis", "engine", "corpus", "calculation_record")
 
 VERSIONS = [80, 86, 87, 92, 93, 95, 96, 97, 100, 102, 103, 104, 105, 115, 116, 117, 118, 119, 120, 121,
-            123, 131, 132, 136, 137, 143, 149, 150, 151, 152, 154, 155, 156, 157, 166, 167, 170]
+            123, 131, 132, 136, 137, 143, 149, 150, 151, 152, 154, 155, 156, 157, 160, 166, 167, 170]
 NEWEST = 170
 # Values that older records store as extended numbers: 0.5, -1.25, 1e300, a double denormal
 # (an ordinary number in the extended format) and infinity.
@@ -245,6 +248,94 @@ class Sprints:
         return r
 
 
+def covered_area():
+    return i32(-54000) + i32(-36000) + f64(1234.0) + i32(53000) + i32(60000) + i32(35000)
+
+
+def heat_map():
+    cells = [100, 0, 250, 7, 0, 30010]
+    return i32(3) + i32(2) + b"".join(i32(c) for c in cells)
+
+
+def energy():
+    bins = [(0.0, 10.0, "Niedrig", 0x00FF00, 1.0, 40000, 120000.5, 200000.25, 3),
+            (10.0, 50.0, "Hoch \u00df", 0x0000FF, 2.5, 5000, 30000.0, 150000.0, 2)]
+    b = i32(len(bins))
+    for lo, hi, desc, color, weight, time, dist, joules, count in bins:
+        b += f64(lo) + f64(hi) + text(desc) + i32(color) + f64(weight) + i32(time) + f64(dist) + f64(joules) + i32(count)
+    return b + i32(1) + f64(350000.25) + f64(4.25) + i32(45000)
+
+
+def impacts():
+    b = i32(2)
+    for k in range(2):
+        b += i32(1000 * k + 10) + i32(1000 * k + 250) + f64(3.5 + k) + f64(6.25) + f64(0.75) + f64(4.5 - k)
+        b += f64(0.0) + i32(k + 1)
+    return b
+
+
+class MechanicalWork:
+    def __init__(self, k):
+        self.accel, self.decel = SPECIAL[(k + 3) % 5], SPECIAL[(k + 4) % 5]
+        self.times = (4200, 3900)
+
+    def write(self, version):
+        return real(self.accel, version) + i32(self.times[0]) + real(self.decel, version) + i32(self.times[1])
+
+
+class HML:
+    def __init__(self):
+        self.doubles = [5.5, 2.75, 11.5, 9.5, 76543.25]
+        self.times = (23000, 120)
+
+    def write(self, version):
+        b = b"".join(f64(v) for v in self.doubles)
+        if version >= 150:
+            b += i32(self.times[0]) + i32(self.times[1])
+        return b
+
+
+def turning_load():
+    return f64(812.5) + f64(400.25) + f64(412.25)
+
+
+class GameSpeedValues:
+    def __init__(self, seed):
+        self.peak, self.stamina = 95.5 + seed, 88.25 + seed
+        self.values = [7.5 - 0.5 * i + seed for i in range(10)]
+        self.references = [8.0 - 0.5 * i for i in range(10)]
+        self.recalculate = seed % 2 == 1
+
+    @staticmethod
+    def empty():
+        g = GameSpeedValues(0)
+        g.peak = g.stamina = 0.0
+        g.values = [0.0] * 10
+        g.references = [0.0] * 10
+        g.recalculate = True
+        return g
+
+    def write(self):
+        b = f64(self.peak) + f64(self.stamina) + i32(len(self.values))
+        b += b"".join(f64(v) for v in self.values) + b"".join(f64(v) for v in self.references)
+        return b + boolean(self.recalculate)
+
+
+class GameSpeed:
+    def __init__(self):
+        self.sections = [GameSpeedValues(k) for k in range(4)]  # distance, heart rate, HID, acceleration
+
+    def write(self, version):
+        return b"".join(g.write() for g in self.sections[:4 if version >= 160 else 3])
+
+    def as_read(self, version):
+        r = GameSpeed()
+        r.sections = list(self.sections)
+        if version < 160:
+            r.sections[3] = GameSpeedValues.empty()
+        return r
+
+
 class Record:
     def __init__(self, version):
         k = VERSIONS.index(version)
@@ -278,6 +369,10 @@ class Record:
         self.accel_zones = AccelZones()
         self.accel_actions = AccelActions(version)
         self.sprints = Sprints()
+        self.mechanical = MechanicalWork(k)
+        self.hml = HML()
+        self.game_speed = GameSpeed()
+        self.impacts = self.turning = True
 
     @staticmethod
     def threshold_values(version):
@@ -325,6 +420,15 @@ class Record:
             r.heart.hi_time = 0
         r.accel_actions = self.accel_actions.as_read(v)
         r.sprints = self.sprints.as_read(v)
+        r.impacts = v >= 105
+        r.mechanical = self.mechanical if v >= 117 else None
+        if v < 118:
+            r.hml = None
+        elif v < 150:
+            r.hml = HML()
+            r.hml.times = (0, 0)
+        r.turning = v >= 120
+        r.game_speed = self.game_speed.as_read(v) if v >= 150 else None
         return r
 
     def write(self):
@@ -370,21 +474,31 @@ class Record:
         b += boolean(True) + self.accel_actions.write(v)
         b += boolean(False)
         b += boolean(True) + real(self.etl[0], v) + i32(self.etl[1])
-        b += boolean(False) * 3
+        b += boolean(True) + covered_area() + boolean(True) + heat_map() + boolean(True) + energy()
         if v >= 87:
             if v >= 96:
                 b += i32(3)
             b += i32(0)
-        for since in (103, 105, 117, 118, 119, 120):
-            if v >= since:
-                b += boolean(False)
+        if v >= 103:
+            b += boolean(False)  # ice-hockey shifts
+        if v >= 105:
+            b += boolean(self.impacts) + (impacts() if self.impacts else b"")
+        if v >= 117:
+            b += boolean(self.mechanical is not None) + (self.mechanical.write(v) if self.mechanical else b"")
+        if v >= 118:
+            b += boolean(self.hml is not None) + (self.hml.write(v) if self.hml else b"")
+        if v >= 119:
+            b += boolean(False)  # equestrian figures
+        if v >= 120:
+            b += boolean(self.turning) + (turning_load() if self.turning else b"")
         if v >= 137:
             b += boolean(self.distance is not None)
             if self.distance is not None:
                 b += real(self.distance[0], v) + i32(self.distance[1])
                 b += real(self.distance[2], v)  # possession distance from 132
         if v >= 150:
-            b += boolean(False) + boolean(self.recalculation_needed)
+            b += boolean(self.game_speed is not None) + (self.game_speed.write(v) if self.game_speed else b"")
+            b += boolean(self.recalculation_needed)
         return b
 
 
@@ -395,11 +509,11 @@ def refusing(which):
     b = bytearray(r.write())
     if which == "agility":
         # behind the sprints, the speed, heart-rate, acceleration and action sections, the ice-hockey
-        # action presence byte, the ETL section, the covered-area, heat-map and energy presence bytes
-        # and the agility stream version
+        # action presence byte, the ETL, covered-area, heat-map and energy sections and the agility
+        # stream version
         at = head + 4 + len(r.sprints.write(NEWEST)) + 1 + len(r.speed_abs.write()) + 1 + len(r.speed_rel.write())
         at += 1 + len(r.heart.write(NEWEST)) + 1 + len(r.accel_zones.write()) + 1 + len(r.accel_actions.write(NEWEST))
-        at += 1 + 1 + 8 + 4 + 3 + 4
+        at += 1 + 1 + 8 + 4 + 1 + len(covered_area()) + 1 + len(heat_map()) + 1 + len(energy()) + 4
         assert b[at - 4:at + 4] == i32(3) + i32(0)
         b[at:at + 4] = i32(1)
     return bytes(b)
