@@ -12,10 +12,12 @@
 #include "shared/types/ModelInterfaces.h"
 #include "shared/zones/Zones.h"
 
+#include <array>
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace yuf::test {
@@ -41,6 +43,10 @@ public:
     double athleteMaxSpeed = 8.0;
     double recon = 4.5;
     std::int32_t athleteMaxHeartbeat = 200;
+    std::int32_t playerID = 0;
+    double weight = 75;
+    // The metabolic power (W/kg) of a step's speed and acceleration; 0 unless a test says.
+    std::function<double(double, double, double)> energy = [](double, double, double) { return 0.0; };
     double athleteMaxAcceleration = 7, athleteMaxDeceleration = 7;
     std::function<double(std::int32_t, std::int32_t)> averageHeartbeat = [](std::int32_t, std::int32_t) { return 0.0; };
     // The peak calcMaxHeartbeat finds (bpm at a time), none when the bpm is 0; the search asked.
@@ -118,14 +124,14 @@ public:
     {
         return positionTimes.empty() ? false : script(positionTimes.back()).onField && pos.OnField;
     }
-    double calcEnergy(double, double, double) override { return 0; }
-    double GetAthleteWeight() override { return 75; }
+    double calcEnergy(double v, double a, double cost) override { return energy(v, a, cost); }
+    double GetAthleteWeight() override { return weight; }
     double GetAthleteMaxSpeed() override { return athleteMaxSpeed; }
     double GetAthleteMaxAcceleration() override { return athleteMaxAcceleration; }
     double GetAthleteMaxDeceleration() override { return athleteMaxDeceleration; }
     double GetAthleteRecon() override { return recon; }
     std::int32_t GetAthleteMaxHeartbeat() override { return athleteMaxHeartbeat; }
-    std::int32_t GetPlayerID() override { return 0; }
+    std::int32_t GetPlayerID() override { return playerID; }
     QString GetAthleteName() override { return QStringLiteral("Fake"); }
 };
 
@@ -133,6 +139,8 @@ class StubGame final : public IyufGameServices {
 public:
     std::int32_t id = 1, begin = 0, end = 0;
     std::vector<TyufGroup*> teams;
+    std::vector<RyufGamePartInfo> parts;
+    TyufGroup* memberTeam = nullptr; // the team of every transponder
 
     TyufGame* GetGameObject() override { return nullptr; }
     std::int32_t GetGameID() override { return id; }
@@ -140,14 +148,14 @@ public:
     QString GameName() override { return QStringLiteral("Game"); }
     std::int32_t GetBeginTimeInMS() override { return begin; }
     std::int32_t GetEndTimeInMS() override { return end; }
-    std::int32_t GetPartCount() override { return 0; }
-    RyufGamePartInfo GetPart(std::int32_t) override { return {}; }
+    std::int32_t GetPartCount() override { return static_cast<std::int32_t>(parts.size()); }
+    RyufGamePartInfo GetPart(std::int32_t i) override { return parts.at(static_cast<std::size_t>(i)); }
     std::int32_t GetTeamCount() override { return static_cast<std::int32_t>(teams.size()); }
     TyufGroup* GetTeam(std::int32_t i) override
     {
         return i >= 0 && i < GetTeamCount() ? teams[static_cast<std::size_t>(i)] : nullptr;
     }
-    TyufGroup* GetTeamByMember(std::int32_t) override { return nullptr; }
+    TyufGroup* GetTeamByMember(std::int32_t) override { return memberTeam; }
     TyufGroup* GetOpponentTeam(TyufGroup*) override { return nullptr; }
 };
 
@@ -189,9 +197,42 @@ public:
     std::function<bool(std::int32_t)> clockRunning = [](std::int32_t) { return true; };
     std::map<std::int32_t, IyufGameServices*> games;
     std::map<std::int32_t, IyufGroupData*> groups;
+    TyufDatabase* database = nullptr;
+    double maxPower = cDefaultMaxPower;
+    std::optional<RyufFieldBox> fieldBox, measureBox;
+    // The owner thread: with ownerThread false, work asked for there waits in `queued` until the
+    // test runs it. The reference row of every athlete and the number of reads.
+    bool ownerThread = true;
+    std::vector<std::function<void()>> queued;
+    std::optional<std::array<double, 10>> referenceRow;
+    int referenceReads = 0;
 
     std::int32_t GetDtsID() override { return dtsID; }
-    TyufDatabase* GetDatabase() override { return nullptr; }
+    TyufDatabase* GetDatabase() override { return database; }
+    std::optional<RyufFieldBox> FieldBox() override { return fieldBox; }
+    std::optional<RyufFieldBox> MeasureBox() override { return measureBox; }
+    double MaxPower() override { return maxPower; }
+    bool OnOwnerThread() override { return ownerThread; }
+    void RunOnOwnerThread(std::function<void()> work) override
+    {
+        if (ownerThread)
+            work();
+        else
+            queued.push_back(std::move(work));
+    }
+    std::optional<std::array<double, 10>> GameSpeedReference(std::int32_t) override
+    {
+        ++referenceReads;
+        return referenceRow;
+    }
+    // Runs what waits for the owner thread.
+    void RunQueued()
+    {
+        std::vector<std::function<void()>> work;
+        work.swap(queued);
+        for (auto& w : work)
+            w();
+    }
     TyufSports SportType() override { return sport; }
     TyufSports FieldSportType() override { return fieldSport; }
     TyufDataSource DataSource() override { return dataSource; }
@@ -266,8 +307,9 @@ public:
     TyufZones speedAbs, speedRel;
     // Empty unless a test fills them.
     TyufZones heartAbs, heartRel, accelAbs, accelRel, decelAbs, decelRel;
+    TyufZones powerAbs;
     TyufdbCategories sprintCategories{nullptr, 3, catSprint}, accelCategories{nullptr, 3, catAccel},
-      decelCategories{nullptr, 3, catDecel};
+      decelCategories{nullptr, 3, catDecel}, impactCategories{nullptr, 3, catImpact};
     double highIntensitySpeedPercent = 70; // of the athlete's maximum speed
     double highIntensityHeartRate = 85;
 
@@ -280,7 +322,7 @@ public:
     std::int32_t AccelZonesRelativeCount() const override { return accelRel.Count(); }
     std::int32_t DecelZonesAbsoluteCount() const override { return decelAbs.Count(); }
     std::int32_t DecelZonesRelativeCount() const override { return decelRel.Count(); }
-    std::int32_t PowerZonesAbsoluteCount() const override { return 0; }
+    std::int32_t PowerZonesAbsoluteCount() const override { return powerAbs.Count(); }
     double FMaxValidSpeed() const override { return values.MaxValidSpeed; }
     double FMaxValidAccel() const override { return values.MaxValidAccel; }
     std::int32_t SprintCategoriesCount() const override { return sprintCategories.Count(); }
@@ -299,6 +341,7 @@ public:
         case adzAccelRelative: return &accelRel;
         case adzDecelAbsolute: return &decelAbs;
         case adzDecelRelative: return &decelRel;
+        case adzPowerAbsolute: return &powerAbs;
         default: return nullptr;
         }
     }
@@ -308,6 +351,7 @@ public:
         case adcSprint: return &sprintCategories;
         case adcAcceleration: return &accelCategories;
         case adcDeceleration: return &decelCategories;
+        case adcImpact: return &impactCategories;
         default: return nullptr;
         }
     }
