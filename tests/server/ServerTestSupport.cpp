@@ -1,14 +1,40 @@
 #include "server/ServerTestSupport.h"
 
 #include "shared/camera/CameraSettings.h"
+#include "shared/config/BallTrackingServer.h"
+#include "database/inventory/AvailableTransponders.h"
+#include "database/prepare/PrepareRecordings.h"
+#include "shared/config/ServerConfig.h"
 #include "shared/legacy/ServerConfigIni.h"
 
 #include <QCoreApplication>
+#include <QDir>
+
+#include <gtest/gtest.h>
 
 namespace yuf::test {
 
+void FakeBallTracking::Connect(const TyufBallTrackingServer& server)
+{
+    *FLog << QStringLiteral("ball tracking connect %1:%2").arg(server.IPAddress()).arg(server.PortNr());
+    state = connectsTo;
+}
+
+TyufSwitchResult FakePowerSwitch::answer(const char* what)
+{
+    std::lock_guard<std::mutex> hold(FScript->Lock);
+    FScript->Calls << QStringLiteral("%1 %2").arg(FName, QLatin1String(what));
+    const auto it = FScript->Answers.find(FName);
+    if (it == FScript->Answers.end())
+        throw std::runtime_error("no answer from the switch");
+    return it->second;
+}
+
 ControllerFixture::ControllerFixture()
 {
+    // Files of the installation (the prepared transponder list) go to the test's folder.
+    previousDataFolder = qgetenv("YUF_COMMON_APPDATA");
+    qputenv("YUF_COMMON_APPDATA", dir.qpath().toLocal8Bit() + "/data");
     InstallServerConfigExtensions();
     const QString ini = dir.qpath() + QStringLiteral("/yufServer.ini");
     server = std::make_unique<TyufServerConfig>(ini);
@@ -18,14 +44,18 @@ ControllerFixture::ControllerFixture()
     server->SetNTPTimeServer(QString());
     client = std::make_unique<TyufClientConfig>(ini);
     client->LoadSettings(ini);
+    QDir().mkpath(dir.qpath() + QStringLiteral("/fields"));
+    client->SetFieldDir(dir.qpath() + QStringLiteral("/fields/"));
     previousRegistry = gRegHelper;
     gRegHelper = new TRegistryHelper(dir.qpath() + QStringLiteral("/registry.ini"));
 
     options.DestroyDrainRounds = 1;
     options.NtpTimeoutMs = 300;
+    options.TimeOuts = &timeOuts;
     components.MeasurementControl = [this] {
         *calls << "create measurement control";
-        return std::make_unique<TyufMeasurementControl>();
+        return std::make_unique<TyufMeasurementControl>(
+            [this](TyufMeasurementSystemType type) { return std::make_unique<TrackedSystem>(type, drivers); }, &clock);
     };
     components.Recorder = [this] {
         auto r = std::make_unique<FakeRecorder>(calls);
@@ -38,11 +68,14 @@ ControllerFixture::ControllerFixture()
     };
     components.VideoClient = [this](IyufVideoCallbacks&) {
         auto v = std::make_unique<FakeVideoClient>(calls);
+        v->connectsTo = videoConnectsTo;
         video = v.get();
         return std::unique_ptr<IyufVideoServerClient>(std::move(v));
     };
     components.BallTrackingClient = [this](IyufBallTrackingCallbacks&) {
-        return std::make_unique<FakeBallTracking>(calls);
+        auto b = std::make_unique<FakeBallTracking>(calls);
+        ballTracking = b.get();
+        return std::unique_ptr<IyufBallTrackingClient>(std::move(b));
     };
     components.RecordingServer = [this](IyufRecordingServerCallback&) {
         auto r = std::make_unique<FakeRecordingServer>(calls);
@@ -64,12 +97,72 @@ ControllerFixture::ControllerFixture()
         return std::unique_ptr<IyufCameraPanel>(std::move(p));
     };
     components.VersionCheck = [this](ServerController&) { *calls << "version check"; };
+    components.NMEASender = [this](IyufNMEACallback&, const TyufField*, std::uint16_t antenna, const QString& address,
+                                   std::int32_t port) {
+        *calls << QStringLiteral("NMEA %1 %2:%3").arg(antenna).arg(address).arg(port);
+        return std::make_unique<FakeSender>(nmeaLive);
+    };
+    components.PosiStageNetSender = [this](IyufPosiStageNetCallback&, const QString& destination, std::uint16_t port,
+                                           const std::vector<TyufPosiStageNetTracker>& trackers) {
+        *calls << QStringLiteral("PosiStageNet %1:%2").arg(destination).arg(port);
+        psnTrackers.clear();
+        for (const TyufPosiStageNetTracker& t : trackers)
+            psnTrackers << QStringLiteral("%1=%2").arg(t.Name).arg(t.AntennaID);
+        return std::make_unique<FakeSender>(psnLive);
+    };
+    components.PowerSwitch = [this](const TyufEPCConfig& config) {
+        return std::make_unique<FakePowerSwitch>(config.DeviceName(), powerSwitches);
+    };
 }
 
 ControllerFixture::~ControllerFixture()
 {
     delete gRegHelper;
     gRegHelper = previousRegistry;
+    if (previousDataFolder.isNull())
+        qunsetenv("YUF_COMMON_APPDATA");
+    else
+        qputenv("YUF_COMMON_APPDATA", previousDataFolder);
+}
+
+std::int32_t ControllerFixture::AddPreparation(std::int32_t pitchId, const QString& description,
+                                              const std::vector<PreparedTag>& tags, const QString& fieldFile)
+{
+    TyufDatabase* db = &client->Database();
+    TyufdbAvailableTransponders inventory(db);
+    TyufdbPrepareRecordings preparations(db);
+    TyufPrepareRecording* p = preparations.AddPrepareRecording();
+    p->SetDescription(description);
+    p->SetPitchID(pitchId);
+    p->SetActive(true);
+    p->SetFieldName(fieldFile);
+    preparations.Save(p);
+    for (const PreparedTag& tag : tags) {
+        TyufAvailableTransponder* atp = inventory.AddAvailableTP();
+        atp->SetDescription(tag.Vest);
+        atp->SetAntenna1ID(tag.Antenna);
+        atp->SetNMEAIP(tag.NMEAIP);
+        atp->SetNMEAPort(tag.NMEAIP.isEmpty() ? 0 : 10110);
+        inventory.Save(atp);
+        TyufPrepareTransponder* tp = p->AddTranponder(-1);
+        tp->SetATPid(atp->ATPid());
+        tp->SetAthleteName(tag.Athlete);
+        tp->SetEnabled(true);
+    }
+    preparations.SaveTransponders(p);
+    return p->PrcID();
+}
+
+void ControllerFixture::Advance(int ms)
+{
+    runOnFakeTime(clock, timeOuts, [] { return false; }, ms);
+}
+
+std::unique_ptr<DesktopPeer> ControllerFixture::Connect(ServerController& c)
+{
+    auto peer = std::make_unique<DesktopPeer>(c.Server()->Port());
+    EXPECT_TRUE(peer->waitFor(msg_ProtocolVersion));
+    return peer;
 }
 
 void ControllerFixture::SetCameras(int count, bool ptz)
@@ -91,7 +184,7 @@ TyufFieldSettings* ControllerFixture::AddField(const QString& name)
 
 std::unique_ptr<ServerController> ControllerFixture::Make()
 {
-    return std::make_unique<ServerController>(*server, *client, components, options);
+    return std::make_unique<ServerController>(*server, *client, components, options, &clock);
 }
 
 QStringList ControllerFixture::Lines(TyufLogWindowModel* model)
@@ -110,6 +203,41 @@ QStringList ControllerFixture::Lines(TyufLogWindowModel* model)
 QStringList ControllerFixture::ServerLog(ServerController& c)
 {
     return Lines(c.JEPServerLog());
+}
+
+std::vector<TyufMeasurementStatus> ActivationAnswers(DesktopPeer& peer)
+{
+    std::vector<TyufMeasurementStatus> out;
+    for (const ByteBuffer& d : peer.of(msg_ActivateMeasurementResponse)) {
+        TyufMeasurementStatus status = imsNone;
+        TyufProtocol::decodeActivateMeasurementResponse(d, status);
+        out.push_back(status);
+    }
+    return out;
+}
+
+std::vector<TyufMeasurementStatus> Statuses(DesktopPeer& peer)
+{
+    std::vector<TyufMeasurementStatus> out;
+    for (const ByteBuffer& d : peer.of(msg_MeasurementStateChanged)) {
+        TyufMeasurementStatus status = imsNone;
+        std::int32_t remaining = 0;
+        TyufProtocol::decodeMeasurementStateChanged(d, status, remaining);
+        out.push_back(status);
+    }
+    return out;
+}
+
+QStringList Texts(DesktopPeer& peer)
+{
+    QStringList out;
+    for (const ByteBuffer& d : peer.of(msg_EventMessage)) {
+        TyufEventMessageType type = emtNone;
+        QString text;
+        TyufProtocol::decodeEventMessageText(d, type, text);
+        out << QStringLiteral("%1 %2").arg(static_cast<int>(type)).arg(text);
+    }
+    return out;
 }
 
 } // namespace yuf::test

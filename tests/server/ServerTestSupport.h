@@ -2,18 +2,23 @@
 // The controller under test with fakes for the components it does not build itself: every fake
 // writes what happens to it into one call log, so tests see the order of creation and shutdown.
 
+#include "measurement/support/FakeSystem.h"
 #include "outputs/liveserver/ServerRecorder.h"
+#include "peers/desktop/DesktopPeer.h"
 #include "server/controller/ServerController.h"
 #include "shared/clientconfig/ClientConfig.h"
 #include "shared/config/ServerConfig.h"
 #include "shared/registry/RegistryHelper.h"
+#include "shared/thread/TimeOutManager.h"
 #include "shared/ui/UserInteraction.h"
 #include "support/TestSupport.h"
 #include "video/seams/NullVideoComponents.h"
 
 #include <QStringList>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 
 // Readable failure messages of texts and text lists.
@@ -35,20 +40,24 @@ public:
         *FLog << QStringLiteral("video connect %1:%2").arg(a).arg(p);
         address = a;
         port = p;
-        state = wsConnected;
+        state = connectsTo;
     }
     void Disconnect() override
     {
         *FLog << "video disconnect";
-        state = wsClosed;
+        state = disconnectsTo;
     }
     TSocketState State() const override { return state; }
     QString Address() const override { return address; }
     std::int32_t Port() const override { return port; }
+    void StartRecording() override { *FLog << "video start recording"; }
     void StopRecording() override { *FLog << "video stop recording"; }
 
     CallLog FLog;
     TSocketState state = wsClosed;
+    // The states a connect and a disconnect reach.
+    TSocketState connectsTo = wsConnected;
+    TSocketState disconnectsTo = wsClosed;
     QString address;
     std::int32_t port = 0;
 };
@@ -57,8 +66,26 @@ class FakeBallTracking final : public IyufBallTrackingClient {
 public:
     explicit FakeBallTracking(CallLog log) : FLog(std::move(log)) { *FLog << "create ball tracking"; }
     ~FakeBallTracking() override { *FLog << "free ball tracking"; }
+    void Connect(const TyufBallTrackingServer& server) override;
+    void Disconnect() override
+    {
+        *FLog << "ball tracking disconnect";
+        state = wsClosed;
+    }
+    TSocketState State() const override { return state; }
+    void RequestStart(std::int32_t pitch, std::int32_t sport, std::int32_t mode, std::int32_t balls) override
+    {
+        *FLog << QStringLiteral("ball tracking start %1 %2 %3 %4").arg(pitch).arg(sport).arg(mode).arg(balls);
+    }
     void StopServer() override { *FLog << "ball tracking stop"; }
+    void RequestBallRecordingStart() override { *FLog << "ball tracking record ball"; }
+    void RequestBallRecordingStop() override { *FLog << "ball tracking stop ball recording"; }
+    void RequestVideoRecordingStart() override { *FLog << "ball tracking record video"; }
+    void RequestVideoRecordingStop() override { *FLog << "ball tracking stop video recording"; }
     CallLog FLog;
+    TSocketState state = wsClosed;
+    // The state a connect reaches (wsConnecting: it stays connecting).
+    TSocketState connectsTo = wsConnected;
 };
 
 class FakeRecordingServer final : public IyufRecordingServerClient {
@@ -95,6 +122,10 @@ public:
     {
         *FLog << QStringLiteral("video compilation init %1").arg(server ? "with recording server" : "alone");
     }
+    void SetPreparation(bool live, const TyufPrepareRecording* preparation) override
+    {
+        *FLog << QStringLiteral("video compilation %1 %2").arg(live ? "on" : "off", preparation ? "with sections" : "alone");
+    }
     CallLog FLog;
 };
 
@@ -111,6 +142,16 @@ public:
     void SetTrackMode(TyufTrackingMode m) override { mode = m; }
     bool InUse() const override { return inUse; }
     void SetInUse(bool v) override { inUse = v; }
+    void AutoFollowSettings(TyufField*, const QString& start, const QString& finish, TyufLineCrossingDirection,
+                            TyufLineCrossingDirection) override
+    {
+        *FLog << QStringLiteral("Cam %1 auto follow %2 %3").arg(FIndex + 1).arg(start, finish);
+    }
+    void StartRecording(const QString& name) override { *FLog << QStringLiteral("Cam %1 record %2").arg(FIndex + 1).arg(name); }
+    void StopRecording() override { *FLog << QStringLiteral("Cam %1 stop recording").arg(FIndex + 1); }
+    void ResetRecordingState() override { *FLog << QStringLiteral("Cam %1 reset recording").arg(FIndex + 1); }
+    void Reboot() override { *FLog << QStringLiteral("Cam %1 reboot").arg(FIndex + 1); }
+    void FollowAntennasClear() override { *FLog << QStringLiteral("Cam %1 follow none").arg(FIndex + 1); }
     TyufArrayOfWord FollowingAntennaIDs() const override { return {7, 9}; }
     std::int32_t ZoomPercent() const override { return 40; }
     TyufCamConnection ConnectionState() const override { return comConnected; }
@@ -129,8 +170,16 @@ public:
     explicit FakeRecorder(CallLog log) : FLog(std::move(log)) { *FLog << "create recorder"; }
     void SetCallback(IyufRecorderCallback*) override {}
     bool Recording() const override { return recording; }
-    void StartRecording(std::int32_t, bool) override {}
-    void StopRecording() override { recording = false; }
+    void StartRecording(std::int32_t, bool) override
+    {
+        *FLog << "recorder start";
+        recording = true;
+    }
+    void StopRecording() override
+    {
+        *FLog << "recorder stop";
+        recording = false;
+    }
     void MoveVideoFiles() override {}
     void SetMaxRecordingTimeInMin(std::int32_t) override {}
     std::int32_t GetRemainingRecordingTimeInMS() const override { return 1234; }
@@ -152,6 +201,59 @@ public:
     CallLog FLog;
     bool recording = false;
     std::int32_t last = 0;
+};
+
+// A driver of the fixture's measurement control: it is listed while it exists.
+class TrackedSystem final : public FakeSystem {
+public:
+    TrackedSystem(TyufMeasurementSystemType type, std::vector<FakeSystem*>& registry)
+        : FakeSystem(type), FRegistry(registry)
+    {
+        FRegistry.push_back(this);
+    }
+    ~TrackedSystem() override { std::erase(FRegistry, this); }
+
+private:
+    std::vector<FakeSystem*>& FRegistry;
+};
+
+// An NMEA or PosiStageNet output: it counts itself while it exists.
+class FakeSender final : public IyufPositionSender {
+public:
+    explicit FakeSender(std::shared_ptr<int> live) : FLive(std::move(live)) { ++*FLive; }
+    ~FakeSender() override { --*FLive; }
+
+private:
+    std::shared_ptr<int> FLive;
+};
+
+// A network power switch that answers what the test scripts (per device name), or raises.
+struct PowerSwitchScript {
+    std::mutex Lock;
+    std::map<QString, TyufSwitchResult> Answers; // missing: raises
+    QStringList Calls;
+};
+class FakePowerSwitch final : public IyufPowerSwitch {
+public:
+    FakePowerSwitch(QString name, std::shared_ptr<PowerSwitchScript> script)
+        : FName(std::move(name)), FScript(std::move(script))
+    {
+    }
+    TyufSwitchResult SwitchOn() override { return answer("on"); }
+    TyufSwitchResult SwitchOff() override { return answer("off"); }
+
+private:
+    TyufSwitchResult answer(const char* what);
+    QString FName;
+    std::shared_ptr<PowerSwitchScript> FScript;
+};
+
+// A transponder of a test preparation.
+struct PreparedTag {
+    QString Vest;
+    std::int32_t Antenna = 0;
+    QString Athlete;
+    QString NMEAIP; // none: no NMEA output
 };
 
 // Answers questions as the test says and keeps every message.
@@ -184,11 +286,23 @@ public:
     void SetCameras(int count, bool ptz = true);
     TyufFieldSettings* AddField(const QString& name);
     std::unique_ptr<ServerController> Make();
+    // A stored, active preparation of the pitch with these transponders (inventory rows made for
+    // them); its id.
+    std::int32_t AddPreparation(std::int32_t pitchId, const QString& description, const std::vector<PreparedTag>& tags,
+                                const QString& fieldFile = {});
+    // Moves the fake clock on, the time-outs and the event loop with it.
+    void Advance(int ms);
+    // A desktop client of the controller's live server that got its protocol version.
+    std::unique_ptr<DesktopPeer> Connect(ServerController& c);
+    // The driver of the measurement control (the newest one when several exist).
+    FakeSystem* Driver() const { return drivers.empty() ? nullptr : drivers.back(); }
     // The controller's server log, oldest first, without time stamps and day lines.
     QStringList ServerLog(ServerController& c);
     static QStringList Lines(TyufLogWindowModel* model);
 
     TempDir dir;
+    FakeClock clock{1000, QDateTime(QDate(2024, 5, 6), QTime(14, 30))};
+    TjepTimeOutManager timeOuts{&clock, false};
     CallLog calls = std::make_shared<QStringList>();
     std::unique_ptr<TyufServerConfig> server;
     std::unique_ptr<TyufClientConfig> client;
@@ -198,7 +312,21 @@ public:
     FakeVideoClient* video = nullptr;
     FakeRecordingServer* recordingServer = nullptr;
     std::vector<FakeCameraPanel*> panels;
+    FakeBallTracking* ballTracking = nullptr;
+    TSocketState videoConnectsTo = wsConnected;
+    std::vector<FakeSystem*> drivers;
+    std::shared_ptr<int> nmeaLive = std::make_shared<int>(0);
+    std::shared_ptr<int> psnLive = std::make_shared<int>(0);
+    QStringList psnTrackers;
+    std::shared_ptr<PowerSwitchScript> powerSwitches = std::make_shared<PowerSwitchScript>();
     TRegistryHelper* previousRegistry = nullptr;
+    QByteArray previousDataFolder;
 };
+
+// What a desktop client heard so far: the answers to its activation requests, the measurement
+// statuses and the text messages ("<type> <text>").
+std::vector<TyufMeasurementStatus> ActivationAnswers(DesktopPeer& peer);
+std::vector<TyufMeasurementStatus> Statuses(DesktopPeer& peer);
+QStringList Texts(DesktopPeer& peer);
 
 } // namespace yuf::test

@@ -6,8 +6,10 @@
 // fill them with fakes.
 
 #include "measurement/control/MeasurementControl.h"
+#include "measurement/control/PowerSwitch.h"
 #include "outputs/liveserver/JEPServer.h"
 #include "outputs/liveserver/ServerRecorder.h"
+#include "outputs/nmea/PositionSenders.h"
 #include "outputs/web/WebInterfaceServer.h"
 #include "video/seams/BallTrackingClient.h"
 #include "video/seams/CameraPanel.h"
@@ -17,10 +19,19 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace yuf {
 
 class ServerController;
+class TyufEPCConfig;
+class TyufField;
+
+// One tracker of the PosiStageNet output: its name and the antenna whose positions it sends.
+struct TyufPosiStageNetTracker {
+    QString Name;
+    std::uint16_t AntennaID = 0;
+};
 
 struct TyufServerComponents {
     std::function<std::unique_ptr<TyufMeasurementControl>()> MeasurementControl;
@@ -35,6 +46,18 @@ struct TyufServerComponents {
     std::function<std::unique_ptr<TyufWebInterfaceServer>(IyufWebInterfaceServerCallback& callbacks)> WebServer;
     std::function<std::unique_ptr<IyufCameraPanel>(std::int32_t cameraIndex, IyufRaduZidivirCallbacks& callbacks)>
         CameraPanel;
+    // The NMEA output of one prepared transponder and the PosiStageNet output of a pitch, each
+    // sending from its creation until it is freed (none: the output is not available).
+    std::function<std::unique_ptr<IyufPositionSender>(IyufNMEACallback& callbacks, const TyufField* fieldDefinition,
+                                                      std::uint16_t antennaId, const QString& address,
+                                                      std::int32_t port)>
+        NMEASender;
+    std::function<std::unique_ptr<IyufPositionSender>(IyufPosiStageNetCallback& callbacks, const QString& destination,
+                                                      std::uint16_t port,
+                                                      const std::vector<TyufPosiStageNetTracker>& trackers)>
+        PosiStageNetSender;
+    // A configured network power switch (none: switching is not available).
+    std::function<std::unique_ptr<IyufPowerSwitch>(const TyufEPCConfig& config)> PowerSwitch;
     // The check for a newer program version at the end of the start.
     std::function<void(ServerController& controller)> VersionCheck;
 };

@@ -1,5 +1,7 @@
 #include "server/controller/ServerController.h"
 
+#include "server/controller/TaskGuard.h"
+
 #include "database/pitch/MeasurementPitches.h"
 #include "database/prepare/PrepareRecordings.h"
 #include "measurement/antennas/AntennaList.h"
@@ -30,14 +32,6 @@
 #include <sys/resource.h>
 
 namespace yuf {
-
-// The hand-over between the controller and its pool tasks: a task reports only while the
-// controller still exists, and only the newest time-server query sets the difference.
-struct ServerControllerTaskGuard {
-    std::mutex Lock;
-    ServerController* Owner = nullptr;
-    int NtpGeneration = 0;
-};
 
 namespace {
 
@@ -80,13 +74,17 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
                                    IClock* aClock, QObject* parent)
     : QObject(parent), FServerConfig(aServerConfig), FClientConfig(aClientConfig),
       FComponents(std::move(aComponents)), FOptions(std::move(anOptions)), FClock(aClock ? aClock : &systemClock()),
-      FGrid(std::make_unique<TyufTransponderGridModel>())
+      FGrid(std::make_unique<TyufTransponderGridModel>()),
+      FTimeOuts(FOptions.TimeOuts ? FOptions.TimeOuts : &TimeOutManager())
 {
     FGUITimer.setInterval(cGUIUpdateIntervalMs);
-    FMeasurementActivationTimer.setInterval(cMeasurementActivationMs);
-    FVideoStateTimer.setInterval(cVideoStateMs);
-    FVideoStateTimer.setSingleShot(true);
+    FMeasurementActivationTimer = std::make_unique<TjepManagedTimer>(
+        this, [this] { onMeasurementActivationTimer(); }, cMeasurementActivationMs, FTimeOuts);
+    FVideoStateTimer =
+        std::make_unique<TjepManagedTimer>(this, [this] { onVideoStateTimer(); }, cVideoStateMs, FTimeOuts);
     FVideoRecordingTimer.setInterval(cVideoRecordingMs);
+    // The recording file watcher looks after 2 s first and every 10 s from then on.
+    connect(&FVideoRecordingTimer, &QTimer::timeout, this, [this] { FVideoRecordingTimer.setInterval(cVideoRecordingMs); });
     FCloseTimer.setInterval(cCloseMs);
     connect(&FGUITimer, &QTimer::timeout, this, &ServerController::onGUIUpdateTimer);
     // The close timer is never enabled; when it fires the window is closed.
@@ -144,6 +142,7 @@ void ServerController::Create(IyufMainView* aView)
 
     // 8., 9. and 10.
     FMeasurementStatus = imsNone;
+    FState.RecordButtonText = tx("Start Rec");
     FState.MeasurementStatusText = tx("Measurement selection not activated");
     FState.MeasurementErrorText.clear();
     FField = nullptr;
@@ -235,6 +234,14 @@ void ServerController::createMeasurementControl()
     FMeasurementControl = FComponents.MeasurementControl ? FComponents.MeasurementControl()
                                                           : std::make_unique<TyufMeasurementControl>();
     FMeasurementControl->SetCallback(this);
+    // The measurement systems get the prepared recording's transponders as the client database
+    // lists them.
+    FMeasurementControl->SetTransponderIniBuilder([this](TyufPrepareRecording* preparation, bool allDisabled) {
+        QStringList text;
+        if (FPrepareRec)
+            FPrepareRec->CreateRadeveTPIni(preparation, &text, allDisabled);
+        return text;
+    });
 }
 
 void ServerController::createLiveServer()
@@ -557,6 +564,14 @@ void ServerController::SelectPitchIndex(int anIndex)
     if (anIndex < -1 || anIndex >= FState.PitchItems.size())
         return;
     FState.PitchIndex = anIndex;
+    if (anIndex >= 0) {
+        const TyufFieldSettings* field = FServerConfig.GetFieldSettings(FState.PitchValues[static_cast<std::size_t>(anIndex)]);
+        if (field) {
+            FState.TransposeXinMM = field->TransposeXinMM();
+            FState.TransposeYinMM = field->TransposeYinMM();
+        }
+        RefreshPrepareRecording(FState.PitchValues[static_cast<std::size_t>(anIndex)]);
+    }
     changed();
 }
 
@@ -735,9 +750,12 @@ void ServerController::Destroy()
     LogServerMessage(QStringLiteral("FormDestroy: Start"));
     FGUITimerTag = -1;
     FGUITimer.stop();
-    FMeasurementActivationTimer.stop();
-    FVideoStateTimer.stop();
+    FMeasurementActivationTimer->SetEnabled(false);
+    FVideoStateTimer->SetEnabled(false);
     FVideoRecordingTimer.stop();
+    ++FSetupGeneration; // a set-up that waits ends here
+    FSetupPending = false;
+    FSetupDone = nullptr;
     if (FMeasurementControl)
         FMeasurementControl->Stop();
     LogServerMessage(QStringLiteral("FormDestroy: JEPControl stopped"));
@@ -772,6 +790,8 @@ void ServerController::Destroy()
         FNMEAThreads.pop_back();
     freeField(FPSN);
     freeField(FMeasurementControl);
+    FPreparation = nullptr;
+    freeField(FSelectedPrepTable);
     for (int i = 0; i < FOptions.DestroyDrainRounds; ++i) {
         QThread::msleep(10);
         QCoreApplication::processEvents();
@@ -825,12 +845,6 @@ IyufCameraPanel* ServerController::Camera(int anIndex) const
     return anIndex >= 0 && anIndex < CameraCount() ? FCameras[static_cast<std::size_t>(anIndex)].get() : nullptr;
 }
 
-void ServerController::SetFMeasurementStatus(TyufMeasurementStatus aStatus)
-{
-    FMeasurementStatus = aStatus;
-    if (FServer)
-        FServer->SendMeasurementState(aStatus, FServer->RemainingRecordingTimeInMS());
-}
 
 bool ServerController::MeasurementStarted()
 {
@@ -839,17 +853,7 @@ bool ServerController::MeasurementStarted()
 
 // ---- IyufServerCallbacks -----------------------------------------------------------------------
 
-void ServerController::ActivateMeasurement(std::int32_t pitchId, std::int32_t preparationId)
-{
-    FRequestedFieldID = pitchId;
-    FRequestedPreparationID = preparationId;
-    notAvailable(QStringLiteral("ActivateMeasurement (pitch %1, preparation %2)").arg(pitchId).arg(preparationId));
-}
 
-void ServerController::DeActivateMeasurement()
-{
-    notAvailable(QStringLiteral("DeactivateMeasurement"));
-}
 
 void ServerController::GetCameraConfig(TyufArrayOfCamSetting& cameras)
 {
@@ -932,10 +936,6 @@ void ServerController::CameraStartedFollowing(std::uint8_t cameraIndex, TyufAnte
     notAvailable(QStringLiteral("CameraStartedFollowing (Cam %1)").arg(cameraIndex + 1));
 }
 
-void ServerController::ServerRecordingStarted(bool started)
-{
-    notAvailable(QStringLiteral("ServerRecordingStarted (%1)").arg(started ? "started" : "stopped"));
-}
 
 void ServerController::ServerLiveClientsCount(std::int32_t count)
 {
@@ -989,11 +989,6 @@ void ServerController::MeasurementControlErrorMessage(std::int32_t systemIndex, 
     changed();
 }
 
-void ServerController::MeasurementControlStateChanged(std::int32_t systemIndex, TyufStartupSequence state)
-{
-    FJEPState = state;
-    notAvailable(QStringLiteral("MeasurementControlStateChanged (system %1, state %2)").arg(systemIndex).arg(int(state)));
-}
 
 void ServerController::MeasurementControlNotifyEvent(TyufMeasurementSystem* system, std::int32_t notifyId,
                                                      const QString&)
@@ -1090,11 +1085,6 @@ std::int32_t ServerController::GetBaseStationsPos(std::int32_t aPitchID, TyufArr
 
 // ---- IyufVideoCallbacks ------------------------------------------------------------------------
 
-void ServerController::CameraVideoServerStateChange(TSocketState aState)
-{
-    FVideoState = aState;
-    notAvailable(QStringLiteral("CameraVideoServerStateChange"));
-}
 
 void ServerController::CameraTrackmodeManual(std::int32_t aCameraID)
 {
@@ -1163,10 +1153,6 @@ void ServerController::RecordingServerException(IyufRecordingServerInterface*, c
     LogServerMessage(QStringLiteral("RecordingServerException: %1").arg(aMessage));
 }
 
-void ServerController::RecordingServerStateChanged(TSocketState)
-{
-    notAvailable(QStringLiteral("RecordingServerStateChanged"));
-}
 
 void ServerController::RecordingServerStartRecording(IyufRecordingServerInterface*, bool, const TyufRecorderEntries&)
 {
@@ -1191,11 +1177,6 @@ void ServerController::RecordingServerGetRecorderStatus(IyufRecordingServerInter
 
 // ---- IyufLiveVideoCompilationCallback ------------------------------------------------------------
 
-double ServerController::GetRecordingStartedAt()
-{
-    // The recorder reports its start through the live server once it exists.
-    return 0;
-}
 
 void ServerController::LiveVideoLogMessage(const QString& aText)
 {
@@ -1239,15 +1220,7 @@ TyufPrepareRecording* ServerController::WebInterfaceGetPreparation(std::int32_t)
     webNotAvailable("GetPreparation");
 }
 
-QString ServerController::WebInterfaceStartRecording(std::int32_t, std::int32_t)
-{
-    webNotAvailable("StartRecording");
-}
 
-void ServerController::WebInterfaceStopRecording()
-{
-    webNotAvailable("StopRecording");
-}
 
 void ServerController::WebInterfaceEvent(TyufGamePartEventType, const QString&, double, const QString&, std::int32_t)
 {

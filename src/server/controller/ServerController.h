@@ -26,12 +26,14 @@
 #include "shared/db/Database.h"
 #include "shared/log/LogWindowModel.h"
 #include "shared/thread/Clock.h"
+#include "shared/thread/ManagedTimer.h"
 #include "video/seams/BallTrackingClient.h"
 #include "video/seams/CameraPanel.h"
 #include "video/seams/LiveVideoCompilation.h"
 #include "video/seams/RecordingServerClient.h"
 #include "video/seams/VideoServerClient.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -51,8 +53,11 @@ class TyufDBMeasurementPitches;
 class TyufdbPrepareRecordings;
 class TyufField;
 class TyufFieldSettings;
+class TyufPrepareRecording;
 class TyufServerConfig;
+class TjepTimeOutManager;
 struct ServerControllerTaskGuard;
+struct TyufSetupWait;
 
 // Everything the window shows that the controller decides.
 struct TyufMainWindowState {
@@ -80,6 +85,33 @@ struct TyufMainWindowState {
     bool VideoServerGroupVisible = false;
     bool RecordButtonVisible = false;
     int SelectedStateTab = 0;
+
+    // Measurement selection: Activate is shown for no or an idle measurement, Deactivate
+    // otherwise; the pitch and prepared-recording selectors can be changed while Activate shows.
+    bool ActivateVisible = true;
+    bool DeactivateVisible = false;
+    bool SelectorsEnabled = true;
+    // Activate, record and Deactivate while the record button's action runs.
+    bool MeasurementButtonsEnabled = true;
+    QString RecordButtonText;
+    QStringList PreparationItems;               // descriptions
+    std::vector<std::int32_t> PreparationValues; // preparation ids
+    int PreparationIndex = -1;
+    // 0 none, 1 connected or idle, 2 closed, 3 connecting, 4 invalid.
+    std::int32_t VideoServerImage = 0;
+    std::int32_t BallTrackingImage = 0;
+    // What the selected measurement shows.
+    bool PageTabsVisible = false;      // long JEP records or a ZXY system
+    bool ZXYPanelVisible = false;
+    bool BaseStationBoxVisible = false;
+    bool BaseStationIPColumnVisible = false; // wireless JEP hubs
+    bool FieldColumnVisible = false;   // more than one measurement system
+    bool StateTabsVisible = true;      // the state tabs of the measurement systems
+    bool HubMenuVisible = false;       // hub menu entries (exactly one system)
+    QStringList FieldChoices;          // field name per measurement system
+    std::int32_t BaseStationsMaximum = 0;
+    std::vector<bool> CameraTabVisible; // per camera index
+    int ActiveCameraTab = -1;
 };
 
 // Settings of the controller itself.
@@ -88,6 +120,9 @@ struct TyufControllerOptions {
     int NtpTimeoutMs = 5000;     // wait for the time server's answer
     int DestroyDrainRounds = 101; // rounds of 10 ms with pending events processed at the end
     QString ProgramTitle = QStringLiteral("yufServer");
+    // The time-outs of the activation watchdog and the measurement set-up (the program-wide
+    // manager when none).
+    TjepTimeOutManager* TimeOuts = nullptr;
 };
 
 class ServerController : public QObject,
@@ -181,12 +216,62 @@ public:
 
     // ---- measurement ---------------------------------------------------------------------------
     TyufMeasurementStatus MeasurementStatus() const { return FMeasurementStatus; }
+    // Stores the status, sends it to every client with the remaining recording time and shows
+    // what the operator may do in it.
     void SetFMeasurementStatus(TyufMeasurementStatus aStatus);
     bool ManualActivated() const { return FManualActivated; }
     std::int32_t SelectedFieldID() const { return FSelectedFieldID; }
     std::int32_t PrepareRecordingID() const { return FSelectedPreparationID; }
     bool MeasurementStarted();
     TyufField* FieldDef() const { return FFieldDef.get(); }
+    TyufFieldSettings* Field() const { return FField; }
+    // The prepared recording of the measurement (none without one).
+    TyufPrepareRecording* Preparation() const { return FPreparation; }
+    TyufStartupSequence JEPState() const { return FJEPState; }
+    TSocketState VideoState() const { return FVideoState; }
+
+    // Sets up the measurement of a pitch with a prepared recording: the measurement systems, the
+    // live server's pitch and transponders, cameras, power switches, video and ball-tracking
+    // servers, NMEA and PosiStageNet outputs, then starts the measurement control and tells the
+    // clients. Returns the empty text, or why nothing was set up ("Field is not assigned", or
+    // the refusal while recording or while clients get live data). Waits for power switches and
+    // sockets continue later on the main thread; aDone runs once the whole set-up has ended
+    // (only after an empty result). Errors of a set-up a client or the web asked for (aRemote)
+    // go to the clients and the log, never into a message box.
+    QString SetSelectedField(std::int32_t aFieldID, std::int32_t aPrepID, bool aRemote = false,
+                             std::function<void()> aDone = {});
+    // A set-up waits for a power switch or a socket.
+    bool SetupPending() const { return FSetupPending; }
+    // imsInitializing becomes imsActivated once every required part runs.
+    void CheckAllSystemsRunning();
+    // The activation watchdog: every 1000 ms while a client's activation waits.
+    bool ActivationTimerEnabled() const { return FMeasurementActivationTimer->Enabled(); }
+    std::int32_t ActivationChecksLeft() const { return FMeasurementActivationTimer->Tag; }
+    // Ends the measurement unless a client has live data; true when it did.
+    bool DeactivateMeasurement();
+    // Old raw measurement files, logs and videos to the trash (after a deactivation).
+    void CleanUpfiles();
+    // Every regular file of the folder (not below it, no link followed) matching the filter whose
+    // time stamp lies before today's midnight minus the days goes to the trash. Only a non-empty
+    // absolute folder is walked.
+    void CleanDirectory(const QString& aFolder, const QString& aFilter, std::int32_t aDays);
+    // A camera's recording file name: start time "yyyyMMdd hhmmss", "_dome", camera number, ".mp4".
+    static QString CameraRecordingFileName(const QDateTime& aStart, std::int32_t aCameraIndex);
+    // The prepared-recording selector for a pitch: active preparations of today and without date,
+    // dated ones first.
+    void RefreshPrepareRecording(std::int32_t aFieldID);
+    // Running NMEA outputs and whether the PosiStageNet output runs.
+    int NMEASenderCount() const { return static_cast<int>(FNMEAThreads.size()); }
+    bool PosiStageNetRunning() const { return FPSN != nullptr; }
+
+    // ---- the operator's controls -------------------------------------------------------------
+    void btnActivateFieldClick();
+    void btnDeactivateFieldClick();
+    void btnRecordClick();
+    void btnPrepRefreshClick();
+    void SelectPreparationIndex(int anIndex);
+    // Every camera is rebooted, which ends its recording (the operator confirms first).
+    void Forcestoprecording1Click();
 
     // ---- IyufServerCallbacks -----------------------------------------------------------------
     void ActivateMeasurement(std::int32_t pitchId, std::int32_t preparationId) override;
@@ -343,6 +428,36 @@ private:
     void applyTimeServer();
     void applyWebServer();
 
+    // Measurement activation.
+    void UMClientMessageReceived(std::int32_t aParam);
+    void UMClientVideoStateChanged(TSocketState aState, std::int32_t aServer);
+    void onMeasurementActivationTimer();
+    void onVideoStateTimer();
+    bool systemsRunning() const;
+    bool cameraInMeasurement() const;
+    void enableGUITimer();
+
+    // The set-up of a pitch, in its steps; a later set-up drops the steps of an earlier one.
+    void setupStart(std::int32_t aFieldID, std::int32_t aPrepID);
+    void setupCameras();
+    void setupPowerSwitches(int aGeneration);
+    void setupVideoServer(int aGeneration);
+    void setupBallTracking(int aGeneration);
+    void setupFinish(int aGeneration);
+    // Runs `next` once `reached` holds or after one second (checked every 10 ms); at once when it
+    // holds now.
+    void setupWait(int aGeneration, std::function<bool()> aReached, std::function<void()> aNext);
+    void setupPoll(const std::shared_ptr<TyufSetupWait>& aWait);
+    // Runs one step of the current set-up; an error ends the set-up with its text reported.
+    // False when the step did not run or failed.
+    bool setupStep(int aGeneration, const std::function<void()>& aStep);
+    void cancelSetup();
+    void setupFailed(const QString& aText);
+    void setupEnded();
+    void reportSetupError(const QString& aText);
+    void InitializeNMEATransponders(TyufField* aField, TyufPrepareRecording* aPreparation);
+    void loadTransponders();
+
     void onGUIUpdateTimer();
     void notAvailable(const QString& anOperation);
     void logWindow(TyufLogWindowModel* aWindow, const QString& aText);
@@ -391,6 +506,16 @@ private:
     std::unique_ptr<IyufRecordingServerClient> FRecordingServer;
     std::unique_ptr<TyufDBMeasurementPitches> FMeasurementPitches;
     std::unique_ptr<TyufdbPrepareRecordings> FPrepareRec;
+    // The prepared recording of the measurement lives in a table of its own, so refreshing the
+    // selector never frees what the live server and the measurement control hold.
+    std::unique_ptr<TyufdbPrepareRecordings> FSelectedPrepTable;
+    TyufPrepareRecording* FPreparation = nullptr;
+    double FRecordingStartedAt = 0;
+    // The set-up in progress.
+    int FSetupGeneration = 0;
+    bool FSetupPending = false;
+    bool FSetupRemote = false;
+    std::function<void()> FSetupDone;
     std::int32_t FRequestedFieldID = -1;
     std::int32_t FRequestedPreparationID = -1;
     TyufMeasurementStatus FMeasurementStatus = imsNone;
@@ -399,8 +524,10 @@ private:
 
     QTimer FGUITimer;
     int FGUITimerTag = 0;
-    QTimer FMeasurementActivationTimer;
-    QTimer FVideoStateTimer;
+    TjepTimeOutManager* FTimeOuts;
+    // Tag: the checks left.
+    std::unique_ptr<TjepManagedTimer> FMeasurementActivationTimer;
+    std::unique_ptr<TjepManagedTimer> FVideoStateTimer;
     QTimer FVideoRecordingTimer;
     QTimer FCloseTimer;
 

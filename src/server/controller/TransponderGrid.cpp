@@ -23,6 +23,15 @@ TyufTransponderGridModel::TyufTransponderGridModel(QObject* parent) : QAbstractT
     add("tvTPShortcut", tx("Shortcut"), true, true);
     add("tvTPDNAS", QStringLiteral("D.n.a.s."), false, false);
     add("tvTPVisibleTo", tx("Visible to"), true, true);
+    // Columns that only some measurement systems fill, and the pitch of each transponder when
+    // several systems measure (shown by the measurement set-up).
+    add("tvTPFirmware", tx("Firmware"), false, false);
+    add("tvTPMacAddress", tx("Mac Address"), false, false);
+    add("tvTPLastBeacon", tx("Last beacon seen (sec)"), false, false);
+    add("tvTPWrongPlacement", tx("Wrong placement"), false, false);
+    add("tvTPLatitude", tx("Latitude"), false, false);
+    add("tvTPLongitude", tx("Longitude"), false, false);
+    add("tvTPField", tx("Field"), false, false);
 }
 
 int TyufTransponderGridModel::ColumnIndex(const QString& aName) const

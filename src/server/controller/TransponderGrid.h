@@ -51,6 +51,7 @@ public:
     // Rows.
     int AddRow(std::uint16_t anAntennaID);
     int RowByAntennaID(std::uint16_t anAntennaID) const;
+    std::uint16_t RowAntennaID(int aRow) const { return FRows.at(static_cast<std::size_t>(aRow)).AntennaID; }
     QVariant Cell(int aRow, const QString& aColumn) const;
     void SetCell(int aRow, const QString& aColumn, const QVariant& aValue);
     void ClearRows();

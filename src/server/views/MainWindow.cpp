@@ -24,6 +24,24 @@
 
 namespace yuf {
 
+namespace {
+
+// Shows the items (refilled only when their texts changed) with the chosen one.
+void showChoices(QComboBox* box, const QStringList& items, const std::vector<std::int32_t>& values, int index)
+{
+    bool same = box->count() == items.size();
+    for (int i = 0; same && i < items.size(); ++i)
+        same = box->itemText(i) == items[i];
+    if (!same) {
+        box->clear();
+        for (int i = 0; i < items.size(); ++i)
+            box->addItem(items[i], values[static_cast<std::size_t>(i)]);
+    }
+    box->setCurrentIndex(index);
+}
+
+} // namespace
+
 TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QWidget* parent)
     : QMainWindow(parent), FController(aController)
 {
@@ -39,9 +57,19 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     selection->addWidget(FPitchSelector);
     FTransposeLabel = new QLabel(FMeasurementSelection);
     selection->addWidget(FTransposeLabel);
+    selection->addWidget(new QLabel(tx("Prepared recording"), FMeasurementSelection));
+    FPreparationSelector = new QComboBox(FMeasurementSelection);
+    FPreparationSelector->setMinimumWidth(200);
+    selection->addWidget(FPreparationSelector);
+    FPrepRefreshButton = new QPushButton(tx("Refresh"), FMeasurementSelection);
+    FPrepRefreshButton->setToolTip(tx("Refresh items"));
+    selection->addWidget(FPrepRefreshButton);
     selection->addStretch();
-    FRecordButton = new QPushButton(tx("Record"), FMeasurementSelection);
-    FRecordButton->setEnabled(false);
+    FActivateButton = new QPushButton(tx("Activate"), FMeasurementSelection);
+    FDeactivateButton = new QPushButton(tx("Deactivate"), FMeasurementSelection);
+    FRecordButton = new QPushButton(tx("Start Rec"), FMeasurementSelection);
+    selection->addWidget(FActivateButton);
+    selection->addWidget(FDeactivateButton);
     selection->addWidget(FRecordButton);
     layout->addWidget(FMeasurementSelection);
 
@@ -70,6 +98,8 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     layout->addWidget(FVideoServerGroup);
     setCentralWidget(central);
 
+    QMenu* video = menuBar()->addMenu(tx("Video server"));
+    video->addAction(tx("Force stop recording"), this, [this] { FController.Forcestoprecording1Click(); });
     QMenu* logs = menuBar()->addMenu(tx("Logs"));
     const std::pair<const char*, TyufLogWindowModel* (ServerController::*)() const> windows[] = {
         {"Server log", &ServerController::JEPServerLog},
@@ -96,6 +126,14 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
         if (!FFilling)
             FController.SelectPitchIndex(index);
     });
+    connect(FPreparationSelector, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!FFilling)
+            FController.SelectPreparationIndex(index);
+    });
+    connect(FPrepRefreshButton, &QPushButton::clicked, this, [this] { FController.btnPrepRefreshClick(); });
+    connect(FActivateButton, &QPushButton::clicked, this, [this] { FController.btnActivateFieldClick(); });
+    connect(FDeactivateButton, &QPushButton::clicked, this, [this] { FController.btnDeactivateFieldClick(); });
+    connect(FRecordButton, &QPushButton::clicked, this, [this] { FController.btnRecordClick(); });
     connect(&FController, &ServerController::stateChanged, this, &TKelvaroServerMainForm::refresh);
     connect(&FController.Grid(), &TyufTransponderGridModel::columnVisibilityChanged, this,
             &TKelvaroServerMainForm::applyColumnVisibility);
@@ -144,20 +182,17 @@ void TKelvaroServerMainForm::refresh()
     FMeasurementSelection->setVisible(s.MeasurementSelectionVisible);
     FMeasurementSelection->setEnabled(s.MeasurementSelectionEnabled);
     FFilling = true;
-    if (FPitchSelector->count() != s.PitchItems.size()
-        || [&] {
-               for (int i = 0; i < s.PitchItems.size(); ++i)
-                   if (FPitchSelector->itemText(i) != s.PitchItems[i])
-                       return true;
-               return false;
-           }()) {
-        FPitchSelector->clear();
-        for (int i = 0; i < s.PitchItems.size(); ++i)
-            FPitchSelector->addItem(s.PitchItems[i], s.PitchValues[static_cast<std::size_t>(i)]);
-    }
-    FPitchSelector->setCurrentIndex(s.PitchIndex);
+    showChoices(FPitchSelector, s.PitchItems, s.PitchValues, s.PitchIndex);
+    showChoices(FPreparationSelector, s.PreparationItems, s.PreparationValues, s.PreparationIndex);
     FFilling = false;
-    FPitchSelector->setEnabled(s.PitchSelectorEnabled);
+    FPitchSelector->setEnabled(s.PitchSelectorEnabled && s.SelectorsEnabled);
+    FPreparationSelector->setEnabled(s.SelectorsEnabled);
+    FActivateButton->setVisible(s.ActivateVisible);
+    FDeactivateButton->setVisible(s.DeactivateVisible);
+    FActivateButton->setEnabled(s.MeasurementButtonsEnabled);
+    FDeactivateButton->setEnabled(s.MeasurementButtonsEnabled);
+    FRecordButton->setEnabled(s.MeasurementButtonsEnabled);
+    FRecordButton->setText(s.RecordButtonText);
     FTransposeLabel->setText(tx("Shift X %1 mm, Y %2 mm").arg(s.TransposeXinMM).arg(s.TransposeYinMM));
     FMeasurementStatus->setText(s.MeasurementStatusText);
     FMeasurementError->setText(s.MeasurementErrorText);

@@ -42,6 +42,7 @@ public:
     QTableView* grid() const { return FGrid; }
     QTabWidget* cameraTabs() const { return FCameraTabs; }
     QComboBox* pitchSelector() const { return FPitchSelector; }
+    QComboBox* preparationSelector() const { return FPreparationSelector; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -53,6 +54,10 @@ private:
     ServerController& FController;
     QGroupBox* FMeasurementSelection = nullptr;
     QComboBox* FPitchSelector = nullptr;
+    QComboBox* FPreparationSelector = nullptr;
+    QPushButton* FPrepRefreshButton = nullptr;
+    QPushButton* FActivateButton = nullptr;
+    QPushButton* FDeactivateButton = nullptr;
     QLabel* FTransposeLabel = nullptr;
     QLabel* FMeasurementStatus = nullptr;
     QLabel* FMeasurementError = nullptr;

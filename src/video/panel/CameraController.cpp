@@ -459,6 +459,13 @@ void CameraController::Reboot()
         FDomeCamera->Reboot();
 }
 
+void CameraController::StartRecording(const QString& aFileName)
+{
+    LogMessage(QStringLiteral("StartRecording: %1: stream recording not available").arg(aFileName));
+}
+
+void CameraController::StopRecording() {}
+
 void CameraController::Connect()
 {
     if (FDomeCamera)

@@ -149,6 +149,9 @@ public:
     bool Connected() const override { return GetConnected(); }
     bool Recording() const override { return FRecording; }
     void SetRecording(bool aValue) override;
+    // Recording the stream with ffmpeg is not built yet: the panel logs the request.
+    void StartRecording(const QString& aFileName) override;
+    void StopRecording() override;
     void SetRecordingFilesize(std::int64_t aSize) override;
     void ResetRecordingState() override;
     QString RecordingFilename() const override { return GetRecordingFilename(); }

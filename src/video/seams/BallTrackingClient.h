@@ -6,7 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 namespace yuf {
+
+class TyufBallTrackingServer;
 
 class IyufBallTrackingCallbacks {
 public:
@@ -23,8 +27,22 @@ public:
 class IyufBallTrackingClient {
 public:
     virtual ~IyufBallTrackingClient() = default;
+    // Connects to a configured server (its address and port); Disconnect ends the connection
+    // without further retries.
+    virtual void Connect(const TyufBallTrackingServer& aServer) = 0;
+    virtual void Disconnect() = 0;
+    virtual TSocketState State() const = 0;
+    // Asks the server to start measuring: the pitch, the sport type, the mode and the number of
+    // balls (0 each: the server's defaults).
+    virtual void RequestStart(std::int32_t aPitch, std::int32_t aSportType, std::int32_t aMode,
+                              std::int32_t aNumberOfBalls) = 0;
     // Asks the server to stop its measurement.
     virtual void StopServer() = 0;
+    // The server's recordings of the ball data and of its video.
+    virtual void RequestBallRecordingStart() = 0;
+    virtual void RequestBallRecordingStop() = 0;
+    virtual void RequestVideoRecordingStart() = 0;
+    virtual void RequestVideoRecordingStop() = 0;
 };
 
 } // namespace yuf

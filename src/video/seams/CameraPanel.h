@@ -88,6 +88,10 @@ public:
     // window polls through SetRecordingFilesize, -1 for no file).
     virtual bool Recording() const = 0;
     virtual void SetRecording(bool aValue) = 0;
+    // The panel records the camera's stream itself into that file (a name without folder in the
+    // video folder) until StopRecording.
+    virtual void StartRecording(const QString& aFileName) = 0;
+    virtual void StopRecording() = 0;
     virtual void SetRecordingFilesize(std::int64_t aSize) = 0;
     virtual void ResetRecordingState() = 0;
     // The file name; a playlist name (".m3u8") is given with the extension ".ts".

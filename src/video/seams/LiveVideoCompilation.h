@@ -8,6 +8,7 @@
 namespace yuf {
 
 class IyufRecordingServerInterface;
+class TyufPrepareRecording;
 
 class IyufLiveVideoCompilationCallback {
 public:
@@ -27,6 +28,9 @@ public:
     virtual ~IyufLiveVideoCompilation() = default;
     // The recording server the clips are cut from (non-owning).
     virtual void Init(IyufRecordingServerInterface* aRecordingServer) = 0;
+    // Whether clips are cut for the measurement, and the sections of its prepared recording (none
+    // without one) that say which camera follows an athlete when.
+    virtual void SetPreparation(bool aLiveCompilation, const TyufPrepareRecording* aPreparation) = 0;
 };
 
 } // namespace yuf

@@ -34,6 +34,7 @@ public:
     TSocketState State() const override { return wsClosed; }
     QString Address() const override { return FAddress; }
     std::int32_t Port() const override { return FPort; }
+    void StartRecording() override { FNote.used(); }
     void StopRecording() override {}
 
 private:
@@ -45,7 +46,15 @@ private:
 class TyufNullBallTrackingClient final : public IyufBallTrackingClient {
 public:
     explicit TyufNullBallTrackingClient(TyufComponentLog log) : FNote(QStringLiteral("Ball-tracking client"), std::move(log)) {}
+    void Connect(const TyufBallTrackingServer&) override { FNote.used(); }
+    void Disconnect() override {}
+    TSocketState State() const override { return wsClosed; }
+    void RequestStart(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { FNote.used(); }
     void StopServer() override {}
+    void RequestBallRecordingStart() override { FNote.used(); }
+    void RequestBallRecordingStop() override {}
+    void RequestVideoRecordingStart() override { FNote.used(); }
+    void RequestVideoRecordingStop() override {}
 
 private:
     TyufNotAvailable FNote;
@@ -70,6 +79,11 @@ class TyufNullLiveVideoCompilation final : public IyufLiveVideoCompilation {
 public:
     explicit TyufNullLiveVideoCompilation(TyufComponentLog log) : FNote(QStringLiteral("Live video compilation"), std::move(log)) {}
     void Init(IyufRecordingServerInterface*) override {}
+    void SetPreparation(bool aLiveCompilation, const TyufPrepareRecording*) override
+    {
+        if (aLiveCompilation)
+            FNote.used();
+    }
 
 private:
     TyufNotAvailable FNote;
@@ -108,6 +122,8 @@ public:
     bool Connected() const override { return false; }
     bool Recording() const override { return false; }
     void SetRecording(bool) override {}
+    void StartRecording(const QString&) override { FNote.used(); }
+    void StopRecording() override {}
     void SetRecordingFilesize(std::int64_t) override {}
     void ResetRecordingState() override {}
     QString RecordingFilename() const override { return {}; }

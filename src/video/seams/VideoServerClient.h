@@ -32,6 +32,8 @@ public:
     // Address and port of the current (or last) connection.
     virtual QString Address() const = 0;
     virtual std::int32_t Port() const = 0;
+    // The video server records (with the video capture program) until told to stop.
+    virtual void StartRecording() = 0;
     virtual void StopRecording() = 0;
 };
 
