@@ -122,11 +122,14 @@ void ServerController::setupStart(std::int32_t aFieldID, std::int32_t aPrepID)
     FState.BaseStationBoxVisible = type == mstPremium || type == mstW_LAN;
     FState.BaseStationIPColumnVisible = type == mstW_LAN;
 
-    // 5.
+    // 5. The pitch selector shows the pitch, and its preparations when it showed another.
     FSelectedFieldID = aFieldID;
-    for (std::size_t i = 0; i < FState.PitchValues.size(); ++i)
-        if (FState.PitchValues[i] == aFieldID)
+    for (std::size_t i = 0; i < FState.PitchValues.size(); ++i) {
+        if (FState.PitchValues[i] == aFieldID && FState.PitchIndex != static_cast<int>(i)) {
             FState.PitchIndex = static_cast<int>(i);
+            RefreshPrepareRecording(aFieldID);
+        }
+    }
     FMeasurementControl->MeasurementSystemAdd(FField);
     if (FMeasurementControl->SystemType() == mstZXY) {
         FState.TransposeXinMM = FField->TransposeXinMM();
@@ -146,8 +149,11 @@ void ServerController::setupStart(std::int32_t aFieldID, std::int32_t aPrepID)
     showColumn("tvTPLatitude", type == mstASI);
     showColumn("tvTPLongitude", type == mstASI);
 
-    // 7.
+    // 7. The selector shows the preparation (listed afresh when it is not listed yet).
     FSelectedPreparationID = aPrepID;
+    if (std::find(FState.PreparationValues.begin(), FState.PreparationValues.end(), aPrepID)
+        == FState.PreparationValues.end())
+        RefreshPrepareRecording(aFieldID);
     for (std::size_t i = 0; i < FState.PreparationValues.size(); ++i) {
         if (FState.PreparationValues[i] == aPrepID) {
             FState.PreparationIndex = static_cast<int>(i);

@@ -557,6 +557,9 @@ void ServerController::fillPitchSelector()
     } else {
         FState.PitchIndex = FState.PitchItems.isEmpty() ? -1 : 0;
     }
+    // The prepared-recording selector follows the pitch shown.
+    if (FState.PitchIndex >= 0)
+        RefreshPrepareRecording(FState.PitchValues[static_cast<std::size_t>(FState.PitchIndex)]);
 }
 
 void ServerController::SelectPitchIndex(int anIndex)
