@@ -10,6 +10,7 @@
 //   positions.Copy(mine);                             // deep copies, owned by the caller
 
 #include "model/seams/DatabaseRows.h"
+#include "model/seams/DatasetTables.h"
 
 #include <QString>
 #include <QStringList>
@@ -62,7 +63,7 @@ private:
 
 using TyufdbPositionList = std::vector<std::unique_ptr<TyufdbPosition>>;
 
-class TyufTransponderPositions {
+class TyufTransponderPositions : public IyufTransponderPositions {
 public:
     // Fills the list with a new snapshot of every transponder of the dataset for the time window.
     using PositionSource = std::function<void(std::int32_t aBeginMS, std::int32_t aEndMS,
@@ -74,7 +75,7 @@ public:
 
     // Replaces the snapshots with new ones of the window. False (list untouched, logged) when the
     // list stays locked for 500 ms.
-    bool Refresh(std::int32_t aBeginMS, std::int32_t aEndMS);
+    bool Refresh(std::int32_t aBeginMS, std::int32_t aEndMS) override;
     // Empties aTarget and fills it with copies of the snapshots in list order. False (aTarget
     // untouched, logged) when the list stays locked for 500 ms.
     bool Copy(TyufdbPositionList& aTarget);

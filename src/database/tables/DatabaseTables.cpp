@@ -1,4 +1,5 @@
 #include "database/tables/DatabaseTables.h"
+#include "model/dataset/Dataset.h"
 
 #include "database/agility/Agility.h"
 #include "database/analysis/AnalyzeDefs.h"
@@ -449,7 +450,10 @@ std::unique_ptr<IyufDBMeasurementPitches> TyufDatabaseTables::createMeasurementP
 
 std::unique_ptr<IyufTransponderPositions> TyufDatabaseTables::createTransponderPositions(TyufDataset& dataset)
 {
-    return FNull.createTransponderPositions(dataset);
+    return std::make_unique<TyufTransponderPositions>(
+        [&dataset](std::int32_t begin, std::int32_t end, std::vector<std::unique_ptr<IyufdbPosition>>& list) {
+            dataset.GetPositions(list, begin, end);
+        });
 }
 
 std::unique_ptr<IyufdbTransponder> TyufDatabaseTables::createDBTransponder(TyufDatabase* db)

@@ -377,6 +377,11 @@ public:
     // While the last part is ended its rest time is the time since its end.
     void updatePartsRestTime();
     void updateLapsAndSectorsFilterd();
+    // A new live snapshot of every transponder that is not a ball, over begin..end in 100 ms steps
+    // (the end clamped to the duration less 2 s, 0 taking that), appended to the list: what the
+    // snapshot list (Positions) is refreshed from. Main thread.
+    void GetPositions(std::vector<std::unique_ptr<IyufdbPosition>>& aPositions, std::int32_t aBeginMS,
+                      std::int32_t aEndMS, std::int64_t aTag = 0);
     // Switches recording; ending one finishes the clock, names the session file, ends the
     // wall-clock table, notifies, keeps the recorded video files, removes heart-rate spikes and
     // writes the database row's recording flag.

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -25,6 +26,8 @@ constexpr std::int64_t cMSPerDay = 86400000;
 constexpr std::int64_t cMaxJumpMS = 1200000;
 // A stamp this far before the first sample has wrapped (or is a late one that cannot be placed).
 constexpr std::int64_t cWrapMarginMS = 10000;
+// Live snapshots end this far before the recorded data.
+constexpr std::int32_t cPositionsMarginMS = 2000;
 // The 0.1 ms stamp's range.
 constexpr std::int64_t cStampRange = std::int64_t{1} << 32;
 // The wall-clock time of session time 0 is estimated again once this far into the session.
@@ -179,6 +182,22 @@ void TyufDataset::ChangeTimeStamp(std::int32_t aShiftInMS)
 }
 
 // ---- live update -------------------------------------------------------------------------------------
+
+void TyufDataset::GetPositions(std::vector<std::unique_ptr<IyufdbPosition>>& aPositions, std::int32_t aBeginMS,
+                               std::int32_t aEndMS, std::int64_t aTag)
+{
+    const std::int32_t last = DurationInMS() - cPositionsMarginMS;
+    if (aEndMS <= 0 || aEndMS > last)
+        aEndMS = last;
+    aBeginMS = std::clamp(aBeginMS, 0, std::max(last, 0));
+    for (std::int32_t i = 0; i < getTransponderCount(); ++i) {
+        TyufTransponderData* tp = getTransponder(i);
+        if (!tp || tp->Role() == roleBall)
+            continue;
+        if (auto row = tp->CalcLiveDataNewRow(aBeginMS, aEndMS, 100, true, true, aTag))
+            aPositions.push_back(std::move(row));
+    }
+}
 
 void TyufDataset::updateLiveData()
 {

@@ -33,8 +33,6 @@ namespace yuf {
 namespace {
 
 constexpr double cMSPerDay = 86400000.0;
-// The newest part of the session that web snapshots leave out.
-constexpr std::int32_t cPositionsMarginMS = 2000;
 
 QString withDelimiter(const QString& folder)
 {
@@ -595,18 +593,7 @@ void TyufRecorder::GetPositions(std::vector<std::unique_ptr<IyufdbPosition>>& po
 {
     if (!FRecording || !FRun)
         return;
-    TyufDataset& ds = *FRun->dataset;
-    const std::int32_t last = ds.DurationInMS() - cPositionsMarginMS;
-    if (endMS <= 0 || endMS > last)
-        endMS = last;
-    beginMS = std::clamp(beginMS, 0, std::max(last, 0));
-    for (std::int32_t i = 0; i < ds.getTransponderCount(); ++i) {
-        TyufTransponderData* tp = ds.getTransponder(i);
-        if (!tp || tp->Role() == roleBall)
-            continue;
-        if (auto row = tp->CalcLiveDataNewRow(beginMS, endMS, 100, true, true, tag))
-            positions.push_back(std::move(row));
-    }
+    FRun->dataset->GetPositions(positions, beginMS, endMS, tag);
 }
 
 // ---- recording time -----------------------------------------------------------------------------------

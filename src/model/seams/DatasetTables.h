@@ -331,7 +331,8 @@ public:
 class IyufTransponderPositions {
 public:
     virtual ~IyufTransponderPositions() = default;
-    virtual void Refresh(std::int32_t beginInMS, std::int32_t endInMS) = 0;
+    // Replaces the snapshots with new ones of the window; false when the list could not be taken.
+    virtual bool Refresh(std::int32_t beginInMS, std::int32_t endInMS) = 0;
 };
 
 class IyufDBMeasurementPitches {

@@ -150,7 +150,7 @@ public:
 
 class TyufNullTransponderPositions : public IyufTransponderPositions {
 public:
-    void Refresh(std::int32_t, std::int32_t) override {}
+    bool Refresh(std::int32_t, std::int32_t) override { return true; }
 };
 
 // Null tables for every database; transponders get no rows. (A test may extend it.)

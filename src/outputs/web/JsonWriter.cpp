@@ -1,5 +1,6 @@
 #include "outputs/web/JsonWriter.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace yuf {
@@ -120,6 +121,16 @@ void TyufJsonWriter::NumberValue(std::int64_t value)
 {
     beforeValue();
     FText += std::to_string(value);
+}
+
+void TyufJsonWriter::FloatValue(double value)
+{
+    beforeValue();
+    if (!std::isfinite(value)) {
+        FText += '0';
+        return;
+    }
+    FText += QString::number(value, 'g', 15).toStdString(); // "." whatever the locale
 }
 
 void TyufJsonWriter::NullValue()

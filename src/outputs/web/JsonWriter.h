@@ -42,6 +42,9 @@ public:
     void Value(const QString& text);
     void Value(const char* utf8Text) { Value(std::string_view(utf8Text)); }
     void NumberValue(std::int64_t value);
+    // A number in the shortest general form of up to 15 significant digits ("12.5", "3", "1e-07");
+    // a value that is not finite is written as 0 (JSON has no form for it).
+    void FloatValue(double value);
     void NullValue();
 
     // Name and value in one call.
@@ -55,6 +58,11 @@ public:
     {
         Name(name);
         NumberValue(value);
+    }
+    void FloatMember(std::string_view name, double value)
+    {
+        Name(name);
+        FloatValue(value);
     }
     // A number written as its decimal text (the answers' default form of numbers).
     void IntTextMember(std::string_view name, std::int64_t value);

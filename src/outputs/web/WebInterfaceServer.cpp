@@ -1,8 +1,10 @@
 #include "outputs/web/WebInterfaceServer.h"
+#include "outputs/web/WebMembers.h"
 
 #include "shared/config/ConfigFolders.h"
 #include "shared/thread/Clock.h"
 #include "shared/thread/CrashReport.h"
+#include "shared/thread/PoolTask.h"
 
 #include <QDir>
 #include <QPointer>
@@ -71,31 +73,6 @@ QString decodeMessage(const std::uint8_t* data, std::size_t size)
     return QString::fromUtf8(p, static_cast<qsizetype>(size));
 }
 
-// Whether the arrays and objects of a JSON text nest deeper than `limit` (strings skipped).
-bool nestsDeeperThan(const std::string& text, int limit)
-{
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 bool isLineEnd(std::uint8_t c) { return c == '\r' || c == '\n'; }
 
 // The value of a "Content-Length" header line (name without regard to case); -1 for another
@@ -134,17 +111,6 @@ std::int64_t contentLengthOf(const std::uint8_t* line, std::size_t length)
     return digits > 0 && i == length ? value : -1;
 }
 
-QString exceptionText(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return QString::fromUtf8(ex.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
-
 } // namespace
 
 TyufWebInterfaceServer::TyufWebInterfaceServer(IyufWebInterfaceServerCallback* aCallBack, bool /*aUseHTTPServer*/,
@@ -163,12 +129,23 @@ TyufWebInterfaceServer::TyufWebInterfaceServer(IyufWebInterfaceServerCallback* a
     FEventInfo = std::make_unique<TyufEventInfo>();
     FPreparedExercises = std::make_unique<TyufPreparedExerciseInfo>();
     FConfiguration = std::make_unique<TyufConfiguration>();
+    FHeatmap = std::make_unique<TyufPitchRepairHeatmap>();
+    FPitchEvents = std::make_unique<TyufPitchRepairEvents>();
 
     const QString folder = cfg::CommonAppDataFolder() + QStringLiteral("Kelvaro");
     if (!QDir(folder).exists() && !QDir().mkpath(folder))
         LogMessage(cClassName + QStringLiteral(".Create: could not create the folder ") + folder);
     FHeatmapFilename = folder + QStringLiteral("/pitch_repair_heatmap.json");
     FPitchEventsFilename = folder + QStringLiteral("/pitch_repair_events.json");
+    FHeatmap->Filename = FHeatmapFilename;
+    FPitchEvents->Filename = FPitchEventsFilename;
+    const auto failed = [this](const QString& file) {
+        return [this, file](const QString& text) {
+            LogFromAnyThread(cClassName + QStringLiteral(".WriteFile: ") + file + QStringLiteral(" not written - ") + text);
+        };
+    };
+    FHeatmapWriter = std::make_unique<TyufPitchRepairFileWriter>(FHeatmapFilename, failed(FHeatmapFilename));
+    FPitchEventsWriter = std::make_unique<TyufPitchRepairFileWriter>(FPitchEventsFilename, failed(FPitchEventsFilename));
 }
 
 TyufWebInterfaceServer::~TyufWebInterfaceServer()
@@ -185,7 +162,7 @@ void TyufWebInterfaceServer::Start(std::int32_t aPortNr, bool aCreateYufFile)
             FWebSocket->start(QStringLiteral("0.0.0.0"), QString::number(aPortNr));
         LogMessage(cClassName + QStringLiteral(".Start"));
     } catch (...) {
-        const QString text = exceptionText(std::current_exception());
+        const QString text = WebExceptionText(std::current_exception());
         LogMessage(cClassName + QStringLiteral(".Start: Error - ") + text);
         silentCrashReport(cClassName + QStringLiteral(".Start: ") + text);
     }
@@ -211,6 +188,17 @@ void TyufWebInterfaceServer::LogMessage(const QString& aText) const
 {
     if (FCallBack)
         FCallBack->WebInterfaceLogMessage(aText);
+}
+
+void TyufWebInterfaceServer::LogFromAnyThread(const QString& aText)
+{
+    postQueuedCall(&FMainThread, [this, aText] { LogMessage(aText); });
+}
+
+void TyufWebInterfaceServer::WaitForFileWrites()
+{
+    FHeatmapWriter->WaitForIdle();
+    FPitchEventsWriter->WaitForIdle();
 }
 
 void TyufWebInterfaceServer::OnWebServerStateChange(TSocketState aState)
@@ -366,7 +354,7 @@ void TyufWebInterfaceServer::HandleMessage(const std::uint8_t* data, std::size_t
             jsonText.chop(1);
 
         const std::string utf8 = jsonText.toStdString();
-        OrderedJson request = nestsDeeperThan(utf8, cMaxJsonDepth) ? OrderedJson(OrderedJson::value_t::discarded)
+        OrderedJson request = JsonNestsDeeperThan(utf8, cMaxJsonDepth) ? OrderedJson(OrderedJson::value_t::discarded)
                                                                     : OrderedJson::parse(utf8, nullptr, false);
         if (request.is_discarded()) {
             LogMessage(cClassName + QStringLiteral(".ProcessDatagram: Invalid JSON"));
@@ -395,7 +383,7 @@ void TyufWebInterfaceServer::HandleMessage(const std::uint8_t* data, std::size_t
         }
     } catch (...) {
         LogMessage(QStringLiteral("Error - ProcessDatagram - Command: ") + command + QStringLiteral(": ") +
-                   exceptionText(std::current_exception()));
+                   WebExceptionText(std::current_exception()));
     }
 }
 
@@ -408,40 +396,40 @@ const std::vector<TyufWebCommand>& TyufWebInterfaceServer::Commands()
     static const std::vector<TyufWebCommand> table = {
         {"Ping", false, "Ping", &S::GetPing},
         {"GetState", false, "GetState", &S::GetState},
-        {"GetPositions", true, "GetPositions", nullptr},
-        {"GetPreparations", true, "GetPreparations", nullptr},
-        {"GetPlayers", true, "GetPlayers", nullptr},
+        {"GetPositions", true, "GetPositions", &S::GetPositions},
+        {"GetPreparations", true, "GetPreparations", &S::GetPreparations},
+        {"GetPlayers", true, "GetPlayers", &S::GetPlayers},
         {"GetTransponderState", true, "GetTransponderState", &S::GetTransponderState},
         {"SetTransponderState", true, "SetTransponderState", &S::SetTransponderState},
-        {"GetExerciseInfo", true, "GetExerciseInfo", nullptr},
-        {"GetSpeedAndHeartbeat", true, "GetSpeedAndHeartbeat", nullptr},
-        {"GetEvents", true, "GetEvents", nullptr},
-        {"SetEventTimestamp", true, "SetEventTimestamp", nullptr},
-        {"SetStartRecording", true, "SetStartRecording", nullptr},
-        {"SetStopRecording", true, "SetStopRecording", nullptr},
+        {"GetExerciseInfo", true, "GetExerciseInfo", &S::GetExerciseInfo},
+        {"GetSpeedAndHeartbeat", true, "GetSpeedAndHeartbeat", &S::GetSpeedAndHeartbeat},
+        {"GetEvents", true, "GetEvents", &S::GetEvents},
+        {"SetEventTimestamp", true, "SetEventTimestamp", &S::SetEventTimestamp},
+        {"SetStartRecording", true, "SetStartRecording", &S::StartRecording},
+        {"SetStopRecording", true, "SetStopRecording", &S::StopRecording},
         {"GetTime", true, "GetTime", &S::GetTime},
-        {"SetPlayers", true, "SetPlayers", nullptr},
-        {"SetStartExercise", true, "SetStartExercise", nullptr},
-        {"SetStopExercise", true, "SetStopExercise", nullptr},
-        {"GetPlayerPicture", true, "GetPlayerPicture", nullptr},
-        {"SetMarker", true, "SetMarker", nullptr},
-        {"Discover", true, "discover", nullptr},
-        {"GetZoneDefinitions", true, "GetZoneDefinitions", nullptr},
-        {"SetFollowTransponders", true, "SetFollowTransponders", nullptr},
-        {"GetExerciseNames", true, "GetExerciseNames", nullptr},
-        {"GetPreparedExercises", true, "GetPreparedExercises", nullptr},
-        {"SetAthletesVest", true, "SetAthleteVest", nullptr},
-        {"SetAddExercise", true, "SetAddExercise", nullptr},
-        {"SetPTZSpeed", true, "SetPTZSpeed", nullptr},
-        {"SetCameraPreset", true, "SetCameraPreset", nullptr},
-        {"GetConfig", true, "GetConfig", nullptr},
-        {"GetHeatmap", true, "GetHeatmap", nullptr},
-        {"SaveHeatmap", true, "SaveHeatmap", nullptr},
-        {"GetPitchEvents", true, "GetPitchEvents", nullptr},
-        {"SetPitchEvent", true, "SetPitchEvent", nullptr},
-        {"AddPitchEvent", true, "AddPitchEvent", nullptr},
-        {"SavePitchEvents", true, "SavePitchEvents", nullptr},
-        {"SetExerciseRemark", true, "SetExerciseRemark", nullptr},
+        {"SetPlayers", true, "SetPlayers", &S::SetPlayers},
+        {"SetStartExercise", true, "SetStartExercise", &S::SetStartExercise},
+        {"SetStopExercise", true, "SetStopExercise", &S::SetStopExercise},
+        {"GetPlayerPicture", true, "GetPlayerPicture", &S::GetPlayerPicture},
+        {"SetMarker", true, "SetMarker", &S::SetMarker},
+        {"Discover", true, "discover", &S::GetDiscover},
+        {"GetZoneDefinitions", true, "GetZoneDefinitions", &S::GetZoneDefinitions},
+        {"SetFollowTransponders", true, "SetFollowTransponders", &S::SetFollowTransponders},
+        {"GetExerciseNames", true, "GetExerciseNames", &S::GetExerciseNames},
+        {"GetPreparedExercises", true, "GetPreparedExercises", &S::GetPreparedExercises},
+        {"SetAthletesVest", true, "SetAthleteVest", &S::SetAthleteVest},
+        {"SetAddExercise", true, "SetAddExercise", &S::SetAddExercise},
+        {"SetPTZSpeed", true, "SetPTZSpeed", &S::SetPTZSpeed},
+        {"SetCameraPreset", true, "SetCameraPreset", &S::SetCameraPreset},
+        {"GetConfig", true, "GetConfig", &S::GetConfig},
+        {"GetHeatmap", true, "GetHeatmap", &S::GetHeatmap},
+        {"SaveHeatmap", true, "SaveHeatmap", &S::SaveHeatmap},
+        {"GetPitchEvents", true, "GetPitchEvents", &S::GetPitchEvents},
+        {"SetPitchEvent", true, "SetPitchEvent", &S::SetPitchEvent},
+        {"AddPitchEvent", true, "AddPitchEvent", &S::AddPitchEvent},
+        {"SavePitchEvents", true, "SavePitchEvents", &S::SavePitchEvents},
+        {"SetExerciseRemark", true, "SetExerciseRemark", &S::SetExerciseRemark},
     };
     return table;
 }
@@ -474,7 +462,7 @@ bool TyufWebInterfaceServer::ProcessCommand(const QString& aCommand, const Order
             (this->*found->Handler)(found->Answer, aPayload, aWriter);
             aWriter.CloseTo(depth);
         } catch (...) {
-            const QString text = exceptionText(std::current_exception());
+            const QString text = WebExceptionText(std::current_exception());
             LogMessage(cClassName + QStringLiteral(".ProcessDatagram: Error ") + aCommand +
                        QStringLiteral(" raised exception - ") + text);
             aWriter.Rewind(mark);
@@ -506,7 +494,7 @@ void TyufWebInterfaceServer::Guarded(std::string_view answer, const OrderedJson&
         body();
         w.CloseTo(depth);
     } catch (...) {
-        const QString text = exceptionText(std::current_exception());
+        const QString text = WebExceptionText(std::current_exception());
         w.CloseTo(depth);
         w.Member("State", "Failed");
         w.Member("Reason", text);

@@ -19,12 +19,14 @@
 // system it asks of the main window through IyufWebInterfaceServerCallback.
 
 #include "outputs/web/JsonWriter.h"
+#include "outputs/web/PitchRepair.h"
 #include "outputs/web/WebInfoObjects.h"
 #include "outputs/web/WebInterfaceCallback.h"
 #include "shared/net/JepConnections.h"
 #include "shared/util/JSONUtils.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
@@ -90,6 +92,13 @@ public:
     // Passes a log line to the callback (nothing without one).
     void LogMessage(const QString& aText) const;
 
+    // The main window's configuration was reloaded: the zone and category sets follow the
+    // analysis definition of the running recording.
+    void AfterConfigChanged();
+    // The planned exercises of the selected preparation (after it was selected or an exercise was
+    // added to it) for "GetPreparedExercises".
+    void StorePreparedExercises(TyufPrepareRecording& aPrepRec);
+
     // Length of the first complete message in the buffered bytes of a connection, or -1.
     //  - a raw message ends at the first "#" (when that comes before the end of the first line,
     //    or the first line holds no "/");
@@ -119,6 +128,10 @@ public:
     TyufEventInfo& EventInfo() { return *FEventInfo; }
     TyufPreparedExerciseInfo& PreparedExercises() { return *FPreparedExercises; }
     TyufConfiguration& Configuration() { return *FConfiguration; }
+    TyufPitchRepairHeatmap& Heatmap() { return *FHeatmap; }
+    TyufPitchRepairEvents& PitchEvents() { return *FPitchEvents; }
+    // Blocks until the pitch-repair files asked for so far are written.
+    void WaitForFileWrites();
     // Files of the pitch-repair heatmap and events (in the folder "Kelvaro" of the common
     // application-data folder, created by the constructor).
     const QString& HeatmapFilename() const { return FHeatmapFilename; }
@@ -132,6 +145,42 @@ protected:
     void GetTransponderState(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
     void SetTransponderState(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
     void GetTime(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void SetFollowTransponders(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void SetPTZSpeed(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void SetCameraPreset(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void GetDiscover(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    // Live positions and figures.
+    void GetPositions(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void GetSpeedAndHeartbeat(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    // Preparations, players and recordings.
+    void GetPreparations(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void GetPlayers(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void SetPlayers(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void SetAthleteVest(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void StartRecording(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void StopRecording(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void GetPlayerPicture(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    // Events and exercises.
+    void SetStartExercise(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void SetStopExercise(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void SetMarker(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void SetEventTimestamp(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void SetExerciseRemark(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void GetEvents(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void GetExerciseInfo(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void GetExerciseNames(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void GetPreparedExercises(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void SetAddExercise(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    // Zones and categories.
+    void GetConfig(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void GetZoneDefinitions(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    // Pitch repair.
+    void GetHeatmap(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void SaveHeatmap(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void GetPitchEvents(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void SetPitchEvent(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void AddPitchEvent(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
+    void SavePitchEvents(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w);
 
     // Writes the answer member as an object through `body`; a failure inside it closes what the
     // body left open and appends "State": "Failed" and "Reason". With needsObject a payload that
@@ -147,6 +196,16 @@ protected:
 
 private:
     void OnWebServerStateChange(TSocketState aState);
+    // The events file's content in the list before it is read or changed (once the list is empty).
+    template <class T>
+    void readWhenEmpty(T& object, bool& backupBeforeWrite);
+    void LoadPitchEvents();
+    void LoadHeatmap();
+    // The file write of a pitch-repair object, from its text of now.
+    void WritePitchEvents(bool makeBackup);
+    void WriteHeatmap(bool makeBackup);
+    // A log line from another thread, delivered on the main thread (dropped once the server is gone).
+    void LogFromAnyThread(const QString& aText);
 
     std::recursive_mutex FLock;
     std::unique_ptr<TyufDataSetInfo> FDataSetInfo;
@@ -154,12 +213,20 @@ private:
     std::unique_ptr<TyufEventInfo> FEventInfo;
     std::unique_ptr<TyufPreparedExerciseInfo> FPreparedExercises;
     std::unique_ptr<TyufConfiguration> FConfiguration;
+    std::unique_ptr<TyufPitchRepairHeatmap> FHeatmap;
+    std::unique_ptr<TyufPitchRepairEvents> FPitchEvents;
+    // A file that could not be read is kept as a backup before it is first written again.
+    bool FBackupUnreadHeatmap = false;
+    bool FBackupUnreadPitchEvents = false;
     QString FHeatmapFilename;
     QString FPitchEventsFilename;
     std::unique_ptr<TjepServerSocket> FWebSocket;
     bool FCreateYufFile = false;
     IyufWebInterfaceServerCallback* FCallBack;
     IClock* FClock;
+    QObject FMainThread; // receives the log lines of the file writers
+    std::unique_ptr<TyufPitchRepairFileWriter> FHeatmapWriter;
+    std::unique_ptr<TyufPitchRepairFileWriter> FPitchEventsWriter;
 };
 
 } // namespace yuf

@@ -6,7 +6,10 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -19,6 +22,21 @@ namespace yuf {
 inline std::int32_t WebIntMember(const OrderedJson& payload, std::string_view name, std::int32_t defaultValue)
 {
     return JSONToInt(GetJSONValue(payload, name), defaultValue);
+}
+
+// A member that must be a JSON number, read as a whole number (the fraction dropped, limited to
+// 32 bits); 0 when it is missing or no number.
+inline std::int32_t WebNumberMember(const OrderedJson& payload, std::string_view name)
+{
+    const OrderedJson* value = GetJSONValue(payload, name);
+    if (!value || !value->is_number())
+        return 0;
+    if (value->is_number_integer())
+        return JSONToInt(value, value->get<double>() < 0 ? std::numeric_limits<std::int32_t>::min()
+                                                                    : std::numeric_limits<std::int32_t>::max());
+    const double d = std::trunc(value->get<double>());
+    return static_cast<std::int32_t>(std::clamp(d, double(std::numeric_limits<std::int32_t>::min()),
+                                                double(std::numeric_limits<std::int32_t>::max())));
 }
 
 // The member's text form (a string without quotes, a number's digits); "" when missing.
@@ -52,6 +70,57 @@ inline std::int32_t WebStrictIntMember(const OrderedJson& payload, std::string_v
     if (v == kNone || v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
         throw std::runtime_error("Value '" + std::string(name) + "' is not an integer");
     return static_cast<std::int32_t>(v);
+}
+
+// The text of a caught failure.
+inline QString WebExceptionText(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        return QString::fromUtf8(ex.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+// A number with a fixed count of decimals and "." whatever the locale, as the answers write their
+// figures ("0.00": 12.346 -> "12.35"); a value that is not finite is written as 0, and a negative
+// value that rounds to zero without its sign.
+inline QString WebDecimal(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        value = 0;
+    QString text = QString::number(value, 'f', decimals);
+    if (text.startsWith(QLatin1Char('-')) && text.count(QLatin1Char('0')) + (decimals > 0 ? 2 : 1) == text.size())
+        text.remove(0, 1);
+    return text;
+}
+
+// Whether the arrays and objects of a JSON text nest deeper than `limit` (strings skipped). Texts
+// that do are refused before they are parsed: walking or writing them would run out of stack.
+inline bool JsonNestsDeeperThan(std::string_view text, int limit)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
 }
 
 } // namespace yuf

@@ -1,8 +1,12 @@
-// Commands that report the state tree, switch transponders and tell the server's time.
+// Commands that report the state tree, switch transponders, steer the cameras, tell the server's
+// time and name the server to a browser that searches for it.
 #include "outputs/web/WebInterfaceServer.h"
 #include "outputs/web/WebMembers.h"
 #include "outputs/web/WebStateTree.h"
 
+#include "database/pitch/MeasurementPitches.h"
+#include "shared/db/Database.h"
+#include "shared/system/NetUtils.h"
 #include "shared/thread/Clock.h"
 
 #include <stdexcept>
@@ -13,6 +17,19 @@ namespace {
 
 const char* const cStateTexts[] = {"Unknown", "OK", "Recording", "Information", "Warning", "Error", "Failed",
                                    nullptr, "Replay"};
+
+// The description of the first measurement server of the client database with exactly that
+// address; empty when none has it or there is no client database.
+QString measurementServerName(const QString& address)
+{
+    TyufDatabase* db = gDatabaseManager ? gDatabaseManager->Database(dbctClient) : nullptr;
+    if (!db || !db->Connected())
+        return {};
+    TyufDBMeasurementServers servers(db);
+    servers.GetAll();
+    const TyufMeasurementServer* server = servers.ServerByIP(address);
+    return server ? server->Description() : QString();
+}
 
 } // namespace
 
@@ -215,6 +232,68 @@ void TyufWebInterfaceServer::SetTransponderState(std::string_view answer, const 
 void TyufWebInterfaceServer::GetTime(std::string_view answer, const OrderedJson& /*payload*/, TyufJsonWriter& w)
 {
     w.Member(answer, FClock->now().toString(QStringLiteral("yyyyMMdd HHmmss.zzz")));
+}
+
+void TyufWebInterfaceServer::SetFollowTransponders(std::string_view answer, const OrderedJson& payload,
+                                                   TyufJsonWriter& w)
+{
+    Guarded(answer, payload, w, true, [&] {
+        const OrderedJson* camera = GetJSONValue(payload, "Camera");
+        if (!camera)
+            throw std::runtime_error("Property Camera not found");
+        const OrderedJson* vests = GetJSONValue(payload, "VestIDs");
+        if (!vests)
+            throw std::runtime_error("Property VestIDs not found");
+        if (FCallBack)
+            FCallBack->WebInterfaceFollowVests(JSONToString(camera, QString()), JSONToString(vests, QString()));
+        w.Member("State", "OK");
+    });
+}
+
+void TyufWebInterfaceServer::SetPTZSpeed(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w)
+{
+    Guarded(answer, payload, w, true, [&] {
+        const QString camera = WebTextMember(payload, "Camera");
+        const std::int32_t pan = WebIntMember(payload, "PanSpeed", 0);
+        const std::int32_t tilt = WebIntMember(payload, "TiltSpeed", 0);
+        const std::int32_t zoom = WebIntMember(payload, "ZoomSpeed", 0);
+        if (FCallBack)
+            FCallBack->WebInterfaceSetPanTiltZoomSpeed(camera, pan, tilt, zoom);
+        w.Member("State", "OK");
+    });
+}
+
+void TyufWebInterfaceServer::SetCameraPreset(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w)
+{
+    Guarded(answer, payload, w, true, [&] {
+        const QString camera = WebTextMember(payload, "Camera");
+        const QString preset = WebTextMember(payload, "Preset");
+        if (camera.isEmpty())
+            throw std::runtime_error("Property 'Camera' not present");
+        if (preset.isEmpty())
+            throw std::runtime_error("Property 'Preset' not present");
+        if (FCallBack)
+            FCallBack->WebInterfaceSetCameraPreset(camera, preset);
+        w.Member("State", "OK");
+    });
+}
+
+void TyufWebInterfaceServer::GetDiscover(std::string_view answer, const OrderedJson& payload, TyufJsonWriter& w)
+{
+    Guarded(answer, payload, w, false, [&] {
+        if (!payload.is_object())
+            return;
+        QString name;
+        if (const OrderedJson* ip = GetJSONValue(payload, "IP")) {
+            const QString address = JSONToString(ip, QString());
+            w.Member("IP", address);
+            name = measurementServerName(address);
+        }
+        if (name.isEmpty())
+            name = GetW32ComputerName();
+        w.Member("Name", name);
+        w.Member("State", "OK");
+    });
 }
 
 } // namespace yuf

@@ -2,12 +2,15 @@
 // The main window as the web interface server sees it: every callback operation records its call
 // and answers from fields the test sets; `failing` names an operation that raises instead.
 
+#include "database/dataset/Positions.h"
+#include "database/prepare/PrepareRecordings.h"
 #include "outputs/web/WebInterfaceCallback.h"
 #include "outputs/web/WebStateTree.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -19,22 +22,48 @@ public:
     std::vector<TSocketState> states;  // slot 2
     QStringList calls;                 // every other slot, by name with its arguments
     QString failing;                   // the slot that raises
+    QString failureText;               // what it raises (a text naming the call when empty)
     TyufStateObject tree;              // slot 12 (and 19: its transponders)
     bool noTree = false;
     QString startAnswer;
     std::int32_t vestAnswer = 0;
     bool eventTimestampAnswer = true;
     std::int32_t fieldLength = 105000, fieldWidth = 68000;
+    // Slots 3 and 4: the listed preparations (owned by the test); id 0 is `current`.
+    std::vector<TyufPrepareRecording*> preparations;
+    TyufPrepareRecording* current = nullptr;
+    std::function<void(TyufPrepareRecording&)> savePreparation;              // slot 5
+    std::function<void(TyufdbPositionList&, std::int32_t, std::int32_t)> positions; // slot 11
+    std::function<void(TyufSpeedAndHeartbeatInfo&)> speedSeries;              // slot 13
+    QStringList exerciseNames{QStringLiteral("Warm-up=3")};                  // slot 14
+    std::function<void(TyufDataSetInfo&, bool, QString&, std::int32_t&)> exerciseInfo; // slot 15
+    std::function<void(TyufEventInfo&)> events;                              // slot 17
+    std::function<void(TyufConfiguration*)> config;                          // slot 24
+    TyufdbAnalyzeDef* analysisDefinition = nullptr;                          // slot 26
 
     void WebInterfaceLogMessage(const QString& aText) override { log << aText; }
     void WebInterfaceStateChanged(TSocketState aState) override { states.push_back(aState); }
-    void WebInterfaceGetPreparations(std::vector<TyufPrepareRecording*>&) override { call("GetPreparations"); }
+    void WebInterfaceGetPreparations(std::vector<TyufPrepareRecording*>& list) override
+    {
+        call("GetPreparations");
+        list = preparations;
+    }
     TyufPrepareRecording* WebInterfaceGetPreparation(std::int32_t id) override
     {
         call(QStringLiteral("GetPreparation %1").arg(id));
+        if (id == 0)
+            return current;
+        for (TyufPrepareRecording* p : preparations)
+            if (p->PrcID() == id)
+                return p;
         return nullptr;
     }
-    void WebInterfaceSavePreparation(TyufPrepareRecording&) override { call("SavePreparation"); }
+    void WebInterfaceSavePreparation(TyufPrepareRecording& prep) override
+    {
+        call("SavePreparation");
+        if (savePreparation)
+            savePreparation(prep);
+    }
     QString WebInterfaceStartRecording(std::int32_t id, std::int32_t minutes) override
     {
         call(QStringLiteral("StartRecording %1 %2").arg(id).arg(minutes));
@@ -55,31 +84,45 @@ public:
     {
         call(QStringLiteral("SetExerciseRemark %1 %2").arg(guid, remark));
     }
-    void WebInterfaceGetPositions(std::vector<std::unique_ptr<TyufdbPosition>>&, std::int32_t b, std::int32_t e,
+    void WebInterfaceGetPositions(std::vector<std::unique_ptr<TyufdbPosition>>& list, std::int32_t b, std::int32_t e,
                                   std::int64_t id) override
     {
         call(QStringLiteral("GetPositions %1 %2 %3").arg(b).arg(e).arg(id));
+        if (positions)
+            positions(list, b, e);
     }
     TyufStateObject* WebInterfaceGetState() override
     {
         call("GetState");
         return noTree ? nullptr : &tree;
     }
-    void WebInterfaceGetSpeedAndHeartbeat(TyufSpeedAndHeartbeatInfo&) override { call("GetSpeedAndHeartbeat"); }
+    void WebInterfaceGetSpeedAndHeartbeat(TyufSpeedAndHeartbeatInfo& info) override
+    {
+        call("GetSpeedAndHeartbeat");
+        if (speedSeries)
+            speedSeries(info);
+    }
     void WebInterfaceGetExerciseNames(QStringList& names) override
     {
         call("GetExerciseNames");
-        names << QStringLiteral("Warm-up=3");
+        names << exerciseNames;
     }
-    void WebInterfaceGetExerciseInfo(TyufDataSetInfo&, bool playerData, QString& guid, std::int32_t& part) override
+    void WebInterfaceGetExerciseInfo(TyufDataSetInfo& info, bool playerData, QString& guid, std::int32_t& part) override
     {
         call(QStringLiteral("GetExerciseInfo %1 %2 %3").arg(playerData).arg(guid).arg(part));
+        if (exerciseInfo)
+            exerciseInfo(info, playerData, guid, part);
     }
     void WebInterfaceFollowVests(const QString& cam, const QString& vests) override
     {
         call(QStringLiteral("FollowVests %1 %2").arg(cam, vests));
     }
-    void WebInterfaceGetEvents(TyufEventInfo&) override { call("GetEvents"); }
+    void WebInterfaceGetEvents(TyufEventInfo& info) override
+    {
+        call("GetEvents");
+        if (events)
+            events(info);
+    }
     std::int32_t WebInterfaceChangeAthletesVest(std::int32_t id, const QString& oldVest, const QString& newVest) override
     {
         call(QStringLiteral("ChangeAthletesVest %1 %2 %3").arg(id).arg(oldVest, newVest));
@@ -106,7 +149,12 @@ public:
     {
         call(QStringLiteral("SetCameraPreset %1 %2").arg(cam, preset));
     }
-    void WebInterfaceGetConfig(TyufConfiguration*) override { call("GetConfig"); }
+    void WebInterfaceGetConfig(TyufConfiguration* c) override
+    {
+        call("GetConfig");
+        if (config)
+            config(c);
+    }
     void WebInterfaceGetFieldSize(std::int32_t& length, std::int32_t& width) override
     {
         call("GetFieldSize");
@@ -116,7 +164,7 @@ public:
     TyufdbAnalyzeDef* WebInterfaceGetAnalDef() override
     {
         call("GetAnalDef");
-        return nullptr;
+        return analysisDefinition;
     }
 
 private:
@@ -124,7 +172,7 @@ private:
     {
         calls << what;
         if (!failing.isEmpty() && what.startsWith(failing))
-            throw std::runtime_error(("main window failed in " + what).toStdString());
+            throw std::runtime_error((failureText.isEmpty() ? "main window failed in " + what : failureText).toStdString());
     }
 };
 
