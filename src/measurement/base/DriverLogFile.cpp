@@ -8,7 +8,7 @@
 
 namespace yuf {
 
-QString DriverLogFileName(const QDateTime& startTime, const QString& suffix)
+QString DriverSaveFolder()
 {
     const TyufServerConfig* config = ServerConfig();
     QString folder = config ? config->JEPSavePath() : QString();
@@ -17,7 +17,12 @@ QString DriverLogFileName(const QDateTime& startTime, const QString& suffix)
     folder = cfg::IncludeTrailingPathDelimiter(folder);
     if (!QDir().mkpath(folder))
         folder = ProgramFolder();
-    return folder + startTime.toString(QStringLiteral("yyyyMMdd hhmmss")) + suffix;
+    return folder;
+}
+
+QString DriverLogFileName(const QDateTime& startTime, const QString& suffix)
+{
+    return DriverSaveFolder() + startTime.toString(QStringLiteral("yyyyMMdd hhmmss")) + suffix;
 }
 
 } // namespace yuf

@@ -11,5 +11,7 @@ namespace yuf {
 // The save folder is the configuration's JEPSavePath (the common data folder when it is empty
 // or there is no configuration); when it cannot be created the program's folder is used.
 QString DriverLogFileName(const QDateTime& startTime, const QString& suffix);
+// That save folder (created when missing), with a trailing "/".
+QString DriverSaveFolder();
 
 } // namespace yuf

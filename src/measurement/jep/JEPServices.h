@@ -56,17 +56,21 @@ struct RyufHubFile {
     QString LinuxPath;   // the hub's log folder, "" or ending in "/"
     QString FieldName;   // part of the local name
     QString FileName;    // "data.log", "jep.log"
+    bool DeleteAfterCopy = false; // removed on the hub once copied
 };
+
+// Where maintenance jobs write their lines: the driver's log. Callable from any thread.
+using TyufHubLog = std::function<void(const QString& line)>;
 
 class IyufJEPHubMaintenance {
 public:
     virtual ~IyufJEPHubMaintenance() = default;
     // Switches the outlet `deviceName` off and on again in the background and returns at once.
     // `finished` is to run on the main thread once the cycle has ended (not after an error).
-    virtual void ResetHUB(const QString& deviceName, std::function<void()> finished) = 0;
+    virtual void ResetHUB(const QString& deviceName, const TyufHubLog& log, std::function<void()> finished) = 0;
     // Copies the hub's file in the background (nothing when copying is off or a copy of that
     // file runs).
-    virtual void StoreHubFile(const RyufHubFile& file) = 0;
+    virtual void StoreHubFile(const RyufHubFile& file, const TyufHubLog& log) = 0;
 };
 
 } // namespace yuf

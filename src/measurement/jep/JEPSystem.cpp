@@ -1106,7 +1106,7 @@ void TyufJEPSystem::ResetHUB(const QString& deviceName)
         return;
     }
     QPointer<TyufJEPSystem> self(this);
-    FMaintenance->ResetHUB(deviceName, [self] {
+    FMaintenance->ResetHUB(deviceName, maintenanceLog(), [self] {
         if (!self)
             return;
         self->FHUBResetting = false;
@@ -1120,7 +1120,19 @@ void TyufJEPSystem::ResetHUB(const QString& deviceName)
 void TyufJEPSystem::storeHubFile(const QString& fileName)
 {
     if (FMaintenance)
-        FMaintenance->StoreHubFile(RyufHubFile{FIPRadeveServer, FJEPLinuxPath, Field() ? Field()->FieldName() : QString(), fileName});
+        FMaintenance->StoreHubFile(RyufHubFile{FIPRadeveServer, FJEPLinuxPath, Field() ? Field()->FieldName() : QString(), fileName},
+                                   maintenanceLog());
+}
+
+TyufHubLog TyufJEPSystem::maintenanceLog()
+{
+    QPointer<TyufJEPSystem> self(this);
+    return [self](const QString& line) {
+        postQueuedCall(QCoreApplication::instance(), [self, line] {
+            if (self)
+                self->LogMessage(line);
+        });
+    };
 }
 
 } // namespace yuf

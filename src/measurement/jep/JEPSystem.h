@@ -192,6 +192,8 @@ private:
 
     // stop steps, hub reset, base stations
     void ResetHUB(const QString& deviceName);
+    // The driver's log for maintenance jobs: lines from any thread, dropped once the driver is gone.
+    TyufHubLog maintenanceLog();
     void storeHubFile(const QString& fileName);
     void LoadBaseStationsFromDatabase();
     void SaveBaseStationstoDatabase();

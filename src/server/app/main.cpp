@@ -3,6 +3,7 @@
 
 #include "analysis/engine/AnalysisEngine.h"
 #include "database/tables/DatabaseTables.h"
+#include "measurement/hub/HubMaintenance.h"
 #include "measurement/jep/JEPBaseStationTable.h"
 #include "measurement/jep/JEPSystem.h"
 #include "model/seams/SessionServices.h"
@@ -114,8 +115,10 @@ int main(int argc, char* argv[])
     static TyufDatabaseTables tables;
     static TyufLiveOutputs liveOutputs;
     SetSessionServices({&tables, &TheAnalysisEngine(), &liveOutputs});
-    // The hub driver keeps its base-station norms in the server database.
-    SetJEPServices({BaseStationTablesFor(serverConfig.DatabaseConnectionString()), nullptr});
+    // The hub driver keeps its base-station norms in the server database; a failed hub is
+    // power-cycled and the hub's log files are copied by the maintenance jobs.
+    static TyufJEPHubMaintenance hubMaintenance;
+    SetJEPServices({BaseStationTablesFor(serverConfig.DatabaseConnectionString()), &hubMaintenance});
     UnitRegistryCreateActions();
 
     TyufControllerOptions options;

@@ -56,12 +56,12 @@ struct MainWindowSpy : IyufMeasurementSystemCallback {
 
 // Power cycles and log copies as they are asked for.
 struct FakeMaintenance : IyufJEPHubMaintenance {
-    void ResetHUB(const QString& deviceName, std::function<void()> finished) override
+    void ResetHUB(const QString& deviceName, const TyufHubLog&, std::function<void()> finished) override
     {
         resets << deviceName;
         pending = std::move(finished);
     }
-    void StoreHubFile(const RyufHubFile& file) override { copies << file.FileName; }
+    void StoreHubFile(const RyufHubFile& file, const TyufHubLog&) override { copies << file.FileName; }
     QStringList resets, copies;
     std::function<void()> pending;
 };
