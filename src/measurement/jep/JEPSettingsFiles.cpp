@@ -212,9 +212,9 @@ QString SaveJEPSettingsFile(const QString& fileName, const QByteArray& bytes)
     return backup;
 }
 
-QList<QStringList> ReadJEPSettingsSection(const QByteArray& fileText, const QString& section)
+QStringList ReadJEPSettingsSectionLines(const QByteArray& fileText, const QString& section)
 {
-    QList<QStringList> lines;
+    QStringList lines;
     const QString text = fromCP1252(fileText);
     const QString wanted = QLatin1Char('[') + section + QLatin1Char(']');
     bool inSection = false;
@@ -226,6 +226,15 @@ QList<QStringList> ReadJEPSettingsSection(const QByteArray& fileText, const QStr
         }
         if (!inSection || line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
+        lines << line;
+    }
+    return lines;
+}
+
+QList<QStringList> ReadJEPSettingsSection(const QByteArray& fileText, const QString& section)
+{
+    QList<QStringList> lines;
+    for (const QString& line : ReadJEPSettingsSectionLines(fileText, section)) {
         QStringList words;
         QString word;
         bool quoted = false, inWord = false;

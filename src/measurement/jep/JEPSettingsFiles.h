@@ -69,5 +69,7 @@ QString SaveJEPSettingsFile(const QString& fileName, const QByteArray& bytes);
 // order, each split at runs of blanks (a double-quoted part is one word, without its quotes).
 // Lines whose first non-blank character is ";" and empty lines are skipped.
 QList<QStringList> ReadJEPSettingsSection(const QByteArray& fileText, const QString& section);
+// The same lines as they stand, trimmed.
+QStringList ReadJEPSettingsSectionLines(const QByteArray& fileText, const QString& section);
 
 } // namespace yuf

@@ -4,6 +4,7 @@
 // controllers over a driver that records its hooks, on the camera rig's fake clock.
 
 #include "shared/ui/UserInteraction.h"
+#include "support/ScriptedOperator.h"
 #include "shared/util/StoredPassword.h"
 #include "video/panel/CameraController.h"
 #include "video/support/CameraTestSupport.h"
@@ -58,33 +59,6 @@ struct MainWindowSpy : IyufRaduZidivirCallbacks {
     std::vector<TyufCamConnection> states;
     std::vector<std::int32_t> jepStarts;
     std::vector<RyufCamPosCommunication> positions;
-};
-
-// Answers text inputs with `reply` (or cancels) and keeps every message and prompt.
-class ScriptedOperator final : public IyufUserInteraction {
-public:
-    ScriptedOperator() { previous = SetUserInteraction(this); }
-    ~ScriptedOperator() override { SetUserInteraction(previous); }
-    void ShowMessage(TyufMessageKind, const QString& text) override { messages << text; }
-    bool Confirm(const QString& text) override
-    {
-        messages << text;
-        return false;
-    }
-    QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override
-    {
-        prompts << caption + ": " + prompt + " [" + value + "]";
-        if (reply.isNull())
-            return false;
-        value = reply;
-        return true;
-    }
-    QStringList messages;
-    QStringList prompts;
-    QString reply; // null: Cancel
-    IyufUserInteraction* previous = nullptr;
 };
 
 struct PanelRig {
