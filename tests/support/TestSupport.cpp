@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -90,6 +92,19 @@ std::vector<std::uint8_t> unhex(const std::string& text)
         else { out.push_back(static_cast<std::uint8_t>(nib * 16 + v)); nib = -1; }
     }
     return out;
+}
+
+bool writeTestFile(const QString& name, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    QFile f(name);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readTestFile(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 int runProgram(const QString& program, const QStringList& args, QByteArray* out, const QByteArray& input,

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests.
 
+#include <QByteArray>
 #include <QString>
 
 #include <chrono>
@@ -45,6 +46,11 @@ private:
 // Hex text of bytes ("01 ff 20"), for readable golden-byte comparisons.
 std::string hex(const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> unhex(const std::string& text);
+
+// Writes the bytes to the file (its folder made when missing); false when that fails.
+bool writeTestFile(const QString& name, const QByteArray& bytes);
+// The file's bytes; empty when it cannot be read.
+QByteArray readTestFile(const QString& name);
 
 // Runs a program with arguments (no shell); returns its exit code and fills stdout.
 int runProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,

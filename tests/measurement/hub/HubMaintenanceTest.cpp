@@ -45,19 +45,6 @@ struct LogSink {
     QStringList lines;
 };
 
-void writeFile(const QString& name, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The simulated tools on PATH, a simulated hub's files, and the configuration of the copies.
 struct PuttyRig {
@@ -71,8 +58,8 @@ struct PuttyRig {
         qputenv("PATH", bin().toLocal8Bit() + ":" + oldPath);
         qputenv("FAKE_PUTTY_DIR", dir.qpath().toLocal8Bit());
         qputenv("FAKE_HUB_ROOT", (dir.qpath() + "/hub").toLocal8Bit());
-        writeFile(dir.qpath() + "/hub/jep/logs/data.log", "hub data log\n");
-        writeFile(dir.qpath() + "/hub/jep/logs/jep.log", "hub jep log\n");
+        EXPECT_TRUE(writeTestFile(dir.qpath() + "/hub/jep/logs/data.log", "hub data log\n"));
+        EXPECT_TRUE(writeTestFile(dir.qpath() + "/hub/jep/logs/jep.log", "hub jep log\n"));
         TyufServerConfig& c = *ServerConfig();
         c.SetJEPStoreDataLog(true);
         c.SetJEPSavePath(dir.qpath() + "/save");
@@ -96,7 +83,7 @@ struct PuttyRig {
     QJsonArray calls() const
     {
         QJsonArray out;
-        for (const QByteArray& line : readFile(dir.qpath() + "/calls.jsonl").split('\n'))
+        for (const QByteArray& line : readTestFile(dir.qpath() + "/calls.jsonl").split('\n'))
             if (!line.isEmpty())
                 out.append(QJsonDocument::fromJson(line).object());
         return out;
@@ -104,7 +91,7 @@ struct PuttyRig {
     void hold(bool on)
     {
         if (on)
-            writeFile(dir.qpath() + "/hold", "");
+            ASSERT_TRUE(writeTestFile(dir.qpath() + "/hold", ""));
         else
             QFile::remove(dir.qpath() + "/hold");
     }
@@ -152,7 +139,7 @@ TEST(HubMaintenance, CopiesAHubLogWithTheLoginInAnOwnerOnlyFileAndRemovesItWhenA
     EXPECT_EQ(localFile.absolutePath(), rig.dir.qpath() + "/save");
     EXPECT_TRUE(QRegularExpression(R"(^\d{8}_\d{6}_Pitch AB_data\.log$)").match(localFile.fileName()).hasMatch())
         << local.toStdString();
-    EXPECT_EQ(readFile(local), "hub data log\n");
+    EXPECT_EQ(readTestFile(local), "hub data log\n");
 
     EXPECT_EQ(calls[1].toObject()["tool"].toString(), "plink");
     EXPECT_EQ(PuttyRig::args(calls[1]),

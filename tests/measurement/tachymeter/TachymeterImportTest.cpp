@@ -24,32 +24,20 @@ using namespace yuf::test;
 
 namespace {
 
-void writeFile(const QString& name, const QByteArray& bytes)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 struct Rig {
     Rig()
     {
         QDir().mkpath(settings());
         QDir().mkpath(fields());
-        writeFile(fields() + "/Main.ifd", "");
+        EXPECT_TRUE(writeTestFile(fields() + "/Main.ifd", ""));
     }
     QString settings() const { return dir.qpath() + "/hub"; }
     QString fields() const { return dir.qpath() + "/fields"; }
     QString survey(const QByteArray& text, const QString& name = "survey.csv")
     {
         const QString file = dir.qpath() + "/" + name;
-        writeFile(file, text);
+        EXPECT_TRUE(writeTestFile(file, text));
         return file;
     }
     std::unique_ptr<TyufTachymeterImport> make(bool wireless = false)
@@ -141,7 +129,7 @@ TEST(TachymeterImport, ACameraIdWithoutNumberStopsTheLoadWithTheRowsReadSoFar)
 TEST(TachymeterImport, TheExistingSettingsFileFillsTheFieldColumnsAndAddsItsStations)
 {
     Rig r;
-    writeFile(r.settings() + "/system.ini",
+    ASSERT_TRUE(writeTestFile(r.settings() + "/system.ini",
               "[Section:Hubs]\r\n;ID lowPower\r\n  1       85\r\n  2       80\r\n\r\n"
               "[Section:BaseStations]\r\n"
               ";hub port        x        y        z antDir antType cable offset master\r\n"
@@ -152,7 +140,7 @@ TEST(TachymeterImport, TheExistingSettingsFileFillsTheFieldColumnsAndAddsItsStat
               "[Section:Cells]\r\n"
               "   77    30000    40000     2000     55        0        0        0   2  3 7\r\n"
               "[Section:Points]\r\n"
-              "1   100   200   0   52.1   5.2\r\n");
+              "1   100   200   0   52.1   5.2\r\n"));
     auto t = r.make();
     t->SetTachyFile(r.survey(cSurvey));
     ASSERT_TRUE(t->Load());
@@ -187,7 +175,7 @@ TEST(TachymeterImport, TheExistingSettingsFileFillsTheFieldColumnsAndAddsItsStat
     t->SetRowCableLength(1, 90); // BS7
     t->SetRowCableLength(2, 60); // BS10
     ASSERT_TRUE(t->CreateIniFile()) << r.op.messages.join('\n').toStdString();
-    const QString written = QString::fromLatin1(readFile(r.settings() + "/system.ini"));
+    const QString written = QString::fromLatin1(readTestFile(r.settings() + "/system.ini"));
     EXPECT_TRUE(written.contains("\r\n1       85\r\n2       80\r\n\r\n[Section:BaseStations]")) << written.toStdString();
     EXPECT_TRUE(written.contains("\r\n1   100   200   0   52.1   5.2\r\n")) << written.toStdString();
     EXPECT_TRUE(written.contains("\r\n   2    3    10000    20000     1500   50       2     120    0      1\r\n"))
@@ -200,11 +188,11 @@ TEST(TachymeterImport, TheExistingSettingsFileFillsTheFieldColumnsAndAddsItsStat
 TEST(TachymeterImport, TheWirelessSettingsFileIsReadAndWrittenInItsOwnLayout)
 {
     Rig r;
-    writeFile(r.settings() + "/system_wlan.ini",
+    ASSERT_TRUE(writeTestFile(r.settings() + "/system_wlan.ini",
               "[Section:LANBaseStations]\r\n"
               "    7   192.168.4.7   10001     1000     2000     3000    50     2     1\r\n"
               "[Section:LANCells]\r\n"
-              "   x     1000     2000     3000     y        0        0        0   7\r\n");
+              "   x     1000     2000     3000     y        0        0        0   7\r\n"));
     auto t = r.make(true);
     EXPECT_FALSE(t->CableColumnsVisible());
     EXPECT_TRUE(t->Caption().endsWith("/system_wlan.ini"));
@@ -219,7 +207,7 @@ TEST(TachymeterImport, TheWirelessSettingsFileIsReadAndWrittenInItsOwnLayout)
     EXPECT_DOUBLE_EQ(*bs7.Y1, 2);
     ASSERT_TRUE(t->Transform());
     ASSERT_TRUE(t->CreateIniFile()) << r.op.messages.join('\n').toStdString(); // no cable lengths needed
-    const QByteArray written = readFile(r.settings() + "/system_wlan.ini");
+    const QByteArray written = readTestFile(r.settings() + "/system_wlan.ini");
     EXPECT_TRUE(written.contains("\r\n    7   192.168.4.7   10001     1000     2000     3000    50     2     1\r\n"));
     EXPECT_TRUE(written.contains("\r\n   12   192.168.4.12  10001     1000     2000     3000    50     2     1\r\n"));
     EXPECT_TRUE(written.contains("\r\n  105   192.168.4.105 10001     4000     5000     6000    50     2     1\r\n"));
@@ -296,7 +284,7 @@ TEST(TachymeterImport, OrientationPointsThatDisagreeInDistanceAreAskedAbout)
 TEST(TachymeterImport, DoubleClicksFillThePointsInTurnAndTheChoicesAreKeptPerFieldDefinition)
 {
     Rig r;
-    writeFile(r.settings() + "/system.ini", "[Section:BaseStations]\r\n1 3 4000 5000 600 50 2 10 0 1\r\n");
+    ASSERT_TRUE(writeTestFile(r.settings() + "/system.ini", "[Section:BaseStations]\r\n1 3 4000 5000 600 50 2 10 0 1\r\n"));
     auto t = r.make();
     t->SetTachyFile(r.survey("BS3,1,2,3\nP9,7,8,9\n"));
     ASSERT_TRUE(t->Load());
@@ -336,7 +324,7 @@ TEST(TachymeterImport, DoubleClicksFillThePointsInTurnAndTheChoicesAreKeptPerFie
 TEST(TachymeterImport, WritingTheSettingsFileKeepsABackupAndRefusesAStationWithoutCable)
 {
     Rig r;
-    writeFile(r.settings() + "/system.ini", "old\r\n");
+    ASSERT_TRUE(writeTestFile(r.settings() + "/system.ini", "old\r\n"));
     auto t = r.make();
     t->SetHubID(1);
     t->SetTachyFile(r.survey("BS3,1.0004,-2,2.5\nREF,0,0,0\n"));
@@ -345,7 +333,7 @@ TEST(TachymeterImport, WritingTheSettingsFileKeepsABackupAndRefusesAStationWitho
     EXPECT_FALSE(t->CreateIniFile());
     ASSERT_EQ(r.op.messages.size(), 1);
     EXPECT_TRUE(r.op.messages[0].contains("not a valid integer value"));
-    EXPECT_EQ(readFile(r.settings() + "/system.ini"), "old\r\n");
+    EXPECT_EQ(readTestFile(r.settings() + "/system.ini"), "old\r\n");
     EXPECT_EQ(QDir(r.settings()).entryList(QDir::Files).size(), 1) << "no backup either";
     EXPECT_FALSE(t->ClosesWithOK());
 
@@ -356,7 +344,7 @@ TEST(TachymeterImport, WritingTheSettingsFileKeepsABackupAndRefusesAStationWitho
     EXPECT_TRUE(t->ClosesWithOK());
     EXPECT_EQ(t->NumberBaseStations(), 1);
     EXPECT_EQ(r.registry.ReadInteger(TyufTachymeterImport::cRegistrySection, "HUB", 0), 1);
-    const QByteArray written = readFile(r.settings() + "/system.ini");
+    const QByteArray written = readTestFile(r.settings() + "/system.ini");
     EXPECT_TRUE(written.contains("\r\n  1       85\r\n"));
     EXPECT_TRUE(written.contains("\r\n   1    3     1000    -2000     2500   50       2     120    0      1\r\n"));
     EXPECT_TRUE(written.contains("\r\n   0        0        0        0     0        0        0        0   1  3\r\n"));
