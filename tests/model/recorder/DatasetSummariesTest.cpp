@@ -7,9 +7,13 @@
 #include "model/recorder/ClientEvents.h"
 #include "model/recorder/DatasetSummaries.h"
 #include "model/support/TransponderTracks.h"
+#include "outputs/web/WebCallbackSupport.h"
 #include "outputs/web/WebInfoAdapters.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 using namespace yuf;
 using namespace yuf::test;
@@ -217,4 +221,42 @@ TEST(SummaryCurve, PointsEvery100MsForAMinuteAndAThousandStepsForTwoHours)
         GetSpeedAndHeartbeat(ds, adapter);
         EXPECT_EQ(info.DataCount(), 0);
     }
+}
+
+// The web copies the recording's snapshot list after refreshing it for the request's window: a
+// recording of 22 athletes answers 22 positions, each at the end of the window.
+TEST(RecordingPositions, EveryAthleteOfTheRecordingIsCopiedForTheWindow)
+{
+    SessionFixture session;
+    TyufDataset ds;
+    ds.SetPrepareRecordingID(session.preparation);
+    ds.SetRecording(true);
+    constexpr int cAthletes = 22;
+    // Athlete a walks along x from (a + 1) m at 1 m/s.
+    for (std::int32_t t = 0; t <= 20000; t += 100)
+        for (int a = 0; a < cAthletes; ++a)
+            ds.recordJEPSample(liveSample(static_cast<std::uint16_t>(1001 + a), t, 1000 * (a + 1) + t, 3000));
+    for (int round = 0; round < 200; ++round)
+        ds.updateLiveData();
+    ASSERT_EQ(ds.getTransponderCount(), cAthletes);
+
+    TyufdbPositionList positions;
+    CopyDatasetPositions(nullptr, 0, 0, positions); // no recording: nothing
+    EXPECT_TRUE(positions.empty());
+    for (const std::int32_t end : {0, 10000}) {
+        CopyDatasetPositions(&ds, 0, end, positions); // each copy replaces the one before
+        ASSERT_EQ(positions.size(), std::size_t{cAthletes}) << end;
+        const std::int32_t at = end == 0 ? 18000 : end; // 0: the newest data less 2 s
+        std::set<std::int32_t> ids;
+        std::vector<double> xs;
+        for (const auto& p : positions) {
+            ids.insert(p->Fields().FTpID);
+            xs.push_back(p->Fields().Fx_pos);
+        }
+        std::sort(xs.begin(), xs.end());
+        EXPECT_EQ(ids.size(), std::size_t{cAthletes});
+        for (int a = 0; a < cAthletes; ++a)
+            EXPECT_NEAR(xs[static_cast<std::size_t>(a)], a + 1 + at / 1000.0, 0.11) << a << " at " << end;
+    }
+    ds.SetRecordingFlag(false);
 }

@@ -1,5 +1,6 @@
 // The web interface server on real loopback connections: a raw TCP client, curl as HTTP client,
-// pipelined requests, the message cap, and starting on a port that is taken.
+// pipelined requests, the message cap, starting on a port that is taken, and pitch-repair events
+// that outlive a restart.
 #include "WebTestSupport.h"
 
 #include "shared/net/NetTestSupport.h"
@@ -147,6 +148,35 @@ TEST_F(WebSocketServer, CurlPostGetAndOptions)
     const QByteArray responseBody = out.mid(split + 4);
     EXPECT_TRUE(out.contains("Content-Length: " + QByteArray::number(responseBody.size()) + "\r\n"));
     EXPECT_TRUE(responseBody.contains(QStringLiteral("Zo\u00eb \u738b").toUtf8()));
+}
+
+// Pitch-repair events added over HTTP are on file: a server started again lists both.
+TEST_F(WebSocketServer, CurlPitchEventsOutliveARestart)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    ASSERT_FALSE(curl.isEmpty()) << "curl is installed by scripts/setup";
+    QByteArray out;
+    for (const QString& body :
+         {QStringLiteral(R"({"AddPitchEvent":{"eventName":"Divot","positionX":12500,"positionY":-300,"actualDamage":1,)"
+                         R"("repaired":0,"handled":0}})"),
+          QStringLiteral(R"({"AddPitchEvent":{"eventName":"Hole","positionX":0,"positionY":68000,"actualDamage":0,)"
+                         R"("repaired":1,"handled":1}})")}) {
+        ASSERT_EQ(runWhileServing(curl, {"-s", "-H", "Content-Type: application/json", "--data-binary", body, url}, &out), 0);
+        EXPECT_TRUE(out.contains("\"saved\":1")) << out.constData();
+    }
+    server->WaitForFileWrites();
+    server.reset();
+
+    server = std::make_unique<TyufWebInterfaceServer>(&callback, false, &clock);
+    server->Start(0, true);
+    ASSERT_TRUE(server->Running());
+    url = QStringLiteral("http://127.0.0.1:%1/api").arg(server->Port());
+    ASSERT_EQ(runWhileServing(curl, {"-s", "--data-binary", "{\"GetPitchEvents\":0}", url}, &out), 0);
+    EXPECT_EQ(out, R"({"GetPitchEvents":{"total":2,"items":[)"
+                   R"({"eventId":1,"eventTypeId":0,"eventName":"Divot","timestampMs":0,"partId":0,"positionX":12.5,)"
+                   R"("positionY":-0.3,"actualDamage":1,"repaired":0,"handled":0},)"
+                   R"({"eventId":2,"eventTypeId":0,"eventName":"Hole","timestampMs":0,"partId":0,"positionX":0,)"
+                   R"("positionY":68,"actualDamage":0,"repaired":1,"handled":1}]}})");
 }
 
 } // namespace
