@@ -62,6 +62,7 @@ namespace yuf {
 
 class TyufDatabase;
 class IjepProgress;
+class TyufTransponderTasks;
 
 // Relays game-part events to every client (not assigned in this server).
 class IyufDataSetCallBack {
@@ -392,6 +393,44 @@ public:
     bool IsMainThread() const { return onMainThread(); }
     bool OnOwnerThread() const override { return onMainThread(); }
     void RunOnOwnerThread(std::function<void()> aWork) override;
+
+    // ---- whole-dataset operations (DatasetRebuild.cpp; main thread) -------------------------------
+    // Called on the main thread once per transponder that finished (nullptr when its list index
+    // is gone meanwhile).
+    using TyufTransponderFinished = std::function<void(TyufTransponderData*)>;
+    // Clears the laps and sectors, prepares the rebuild (InitRebuildIndexes) and rebuilds every
+    // transponder: threaded on the pool (RebuildIndexesInParallel) or one after the other on this
+    // thread with database access. Marks the dataset modified and notifies; IndexesNeedsToRebuild
+    // is set when there is no database (or the threaded rebuild was cancelled). Refused (false,
+    // with a log line) while recording.
+    bool rebuildIndexes(bool aThreaded, const TyufTransponderFinished& aFinished = {});
+    // The threaded rebuild alone: one task per transponder on the pool (no database access on
+    // them); this thread waits in steps of 100 ms, calling aFinished for the transponders done
+    // since the last step. False when cancelled or refused. Afterwards the groups' lap races are
+    // replayed from the new laps.
+    bool RebuildIndexesInParallel(const TyufTransponderFinished& aFinished = {});
+    // The threaded rebuild with progress: one step per transponder; the sink's cancel stops it.
+    bool rebuildIndexesProgress(IjepProgress* aProgress, bool anUpdateCaption);
+    // Cancels the running threaded rebuild or spike removal (any thread): transponders not begun
+    // are left as they are, running ones stop within a few hundred slots.
+    void CancelRebuild();
+    bool RebuildRunning() const;
+    // Removes every transponder's position spikes by the definition table's spike settings, one
+    // task per transponder like the threaded rebuild. False when cancelled or refused.
+    bool RemovePositionSpikes(const TyufTransponderFinished& aFinished = {});
+    // Every transponder in list order (ShowHBSpikes off meanwhile, restored in every case).
+    void RemoveHeartbeatSpikes();
+    void rebuildFatigueIndexes();
+    void RecalculateLapsAndSectors();
+    // Every transponder turns its positions by the angle (degrees); the cache statistics restart.
+    void RotatePositions(double anAngleDegrees);
+    void InvalidatePositions(std::int32_t aStartInMS, std::int32_t anEndInMS);
+    void RestorePositions(std::int32_t aStartInMS, std::int32_t anEndInMS);
+    void invalidatePositionCache();
+    // Re-reads the agility definitions, makes the definition with that id (else the first active
+    // one) the dataset's analysis definition and gives every transponder its device-type setting
+    // (the first active one for a transponder without).
+    void InitRebuildIndexes(std::int32_t anAnalyzeDefID);
 
     // ---- transponder sets (13 bytes, TPids 0..99) ------------------------------------------------
     // Adds the id to the set; an id of 100 or more is dropped with a log line.
@@ -724,6 +763,12 @@ private:
     friend class TyufGamePart;
     friend class TyufSessionFile;
 
+    // Runs the work on every transponder as pool tasks and waits for it (DatasetRebuild.cpp).
+    bool runOnTransponders(bool aRebuild, const std::function<bool(TyufTransponderData&)>& anOperation,
+                           const TyufTransponderFinished& aFinished);
+    // Empties the groups' laps and replays their races from the members' laps (team pursuit).
+    void replayGroupLaps();
+
     // Notice machinery (DatasetNotify.cpp).
     bool onMainThread() const;
     void raise(TyufDatasetSignalType aType, TNotifyObject* anItem, TyufDatasetItemType anItemType, std::int32_t anID);
@@ -900,6 +945,11 @@ private:
     std::vector<bool> FRefusedAntennas;
     std::int32_t FIndexUpdateCount = 0;
     std::int64_t FIndexUpdateTime = 0;
+    // The running threaded rebuild or spike removal, and the progress sink of a rebuild.
+    mutable std::mutex FRebuildLock;
+    TyufTransponderTasks* FRebuildTasks = nullptr;
+    bool FRebuildCancelled = false;
+    IjepProgress* FRebuildIndexesProgress = nullptr;
     // One live update round at a time (the updater thread, or the play clock while recording).
     TyufRankedMutex FLiveRoundLock{TyufLockRank::LiveRound};
 };

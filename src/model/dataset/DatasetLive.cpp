@@ -271,11 +271,7 @@ void TyufDataset::SetRecording(bool aRecording)
             DeleteVideoStream(i);
         }
     }
-    {
-        TyufDatasetReadGuard guard(FLock);
-        for (auto& t : FTransponders)
-            t->RemoveHeartbeatSpikes();
-    }
+    RemoveHeartbeatSpikes();
     if (FStoreLivePositions) {
         FDBDataset->SetRecording(false);
         FDBDts->Save(*FDBDataset);

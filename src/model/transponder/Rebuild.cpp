@@ -289,9 +289,14 @@ TyufTransponderData::RyufRebuildPlan TyufTransponderData::beginRebuild(bool aCan
     return plan;
 }
 
-void TyufTransponderData::rebuildSegment(const RyufRebuildPlan& plan, std::size_t k)
+std::int32_t TyufTransponderData::rebuildSegment(const RyufRebuildPlan& plan, std::size_t k,
+                                                const std::atomic<bool>* aCancel)
 {
     const auto [a, b] = plan.Segments.at(k);
+    // Polled every cCancelCheckSlots slots: a cancel ends the segment with the slots before.
+    const auto canceledAt = [aCancel](std::int32_t n) {
+        return aCancel && n % cCancelCheckSlots == 0 && aCancel->load(std::memory_order_relaxed);
+    };
     const std::int32_t duration = durationInMS();
     PositionMemo positions(FPositions, duration);
     SpeedSource speeds(*this, positions, duration, datasetMaxSpeed());
@@ -331,6 +336,8 @@ void TyufTransponderData::rebuildSegment(const RyufRebuildPlan& plan, std::size_
         const std::int32_t step = calc->FTimeFrame() > 0 ? calc->FTimeFrame() : cRebuildTimeFrameMS;
         std::int32_t c = 0; // next time of the replayed calculation
         for (std::int32_t n = std::max(1, a); n <= b; ++n) {
+            if (canceledAt(n))
+                return n;
             const std::int32_t e = n * 100;
             RyufSampleIdx10Hz& slot = FIndex.Slot(n);
             const RyufSampleIdx10Hz& before = FIndex.Get(n - 1);
@@ -351,7 +358,7 @@ void TyufTransponderData::rebuildSegment(const RyufRebuildPlan& plan, std::size_
             if (n % 10 == 0)
                 FIndex.WriteSecond(*calc, e);
         }
-        return;
+        return b + 1;
     }
 
     // The simple path: the distance and energy each slot adds (summed into running totals at the
@@ -366,6 +373,8 @@ void TyufTransponderData::rebuildSegment(const RyufRebuildPlan& plan, std::size_
     RyufCalculatedPosition prev = positions.at(tau - interval);
     bool prevOn = isOnField(prev);
     for (std::int32_t n = firstSlot; n <= b; ++n) {
+        if (canceledAt(n))
+            return n;
         const std::int32_t e = n * 100;
         RyufSampleIdx10Hz& slot = FIndex.Slot(n);
         std::int32_t distance = 0;
@@ -399,13 +408,16 @@ void TyufTransponderData::rebuildSegment(const RyufRebuildPlan& plan, std::size_
         slot.CumDistanceInMM = distance;
         slot.CumEnergyConsumption = energy;
     }
+    return b + 1;
 }
 
-void TyufTransponderData::endRebuild(const RyufRebuildPlan& plan)
+void TyufTransponderData::endRebuild(const RyufRebuildPlan& plan, std::int32_t aCompletedSlots)
 {
+    const std::int32_t completed =
+        aCompletedSlots < 0 ? plan.SlotCount : std::min(aCompletedSlots, plan.SlotCount);
     if (!plan.CalculationPath) {
         // What each slot added, summed into running totals (with the 32-bit wrap of the totals).
-        for (std::int32_t n = 1; n < plan.SlotCount; ++n) {
+        for (std::int32_t n = 1; n < completed; ++n) {
             RyufSampleIdx10Hz& slot = FIndex.Slot(n);
             const RyufSampleIdx10Hz& before = FIndex.Get(n - 1);
             slot.CumDistanceInMM = static_cast<std::int32_t>(static_cast<std::uint32_t>(before.CumDistanceInMM.load()) +
@@ -417,6 +429,11 @@ void TyufTransponderData::endRebuild(const RyufRebuildPlan& plan)
     }
     if (IyufCalculation* calc = FCalculation.get())
         calc->Finalize();
+    if (completed < plan.SlotCount) {
+        // A stopped rebuild: the index ends with the last slot computed; laps stay as they were.
+        SetLiveUpdateTimestamp(std::max(0, completed - 1) * 100);
+        return;
+    }
     RecalculateLapsAndSectors();
 }
 

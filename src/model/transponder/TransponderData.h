@@ -172,8 +172,14 @@ public:
     // Slots per segment of the simple path (ten minutes).
     static constexpr std::int32_t cRebuildSegmentSlots = 6000;
     RyufRebuildPlan beginRebuild(bool aCanAccessDatabase, std::int32_t segmentSlots = cRebuildSegmentSlots);
-    void rebuildSegment(const RyufRebuildPlan& plan, std::size_t k);
-    void endRebuild(const RyufRebuildPlan& plan);
+    // Slots between two looks at the cancel flag of a segment.
+    static constexpr std::int32_t cCancelCheckSlots = 100;
+    // Computes segment k; returns the first slot it did not compute (the segment's last + 1 when
+    // it ran to its end, less when aCancel was set meanwhile).
+    std::int32_t rebuildSegment(const RyufRebuildPlan& plan, std::size_t k, const std::atomic<bool>* aCancel = nullptr);
+    // aCompletedSlots (negative: all) are the slots computed in time order. With fewer than the
+    // plan's, the index ends after them (LiveUpdateTimestamp) and the laps are not recalculated.
+    void endRebuild(const RyufRebuildPlan& plan, std::int32_t aCompletedSlots = -1);
 
     // ---- athlete and display properties (setters notify the dataset when the value changes) ----
     QString GetAthleteName() override { return FAthleteName; }
@@ -705,7 +711,13 @@ public:
     // Removes samples whose stored status has bit 1 set; returns the number removed.
     std::int32_t removeMarked();
     void clearMarks();
+    // Opens the spike-removal settings of the session's definition table and removes the spikes
+    // by them (database access allowed).
     void RemovePositionSpikes();
+    // Invalidates the positions of every sprint the settings take for a spike (faster or harder
+    // than they allow) and, when any was, rebuilds the indexes; returns the number invalidated.
+    // Touches no table itself, so it can run on any thread with aCanAccessDatabase false.
+    std::int32_t RemovePositionSpikes(IyufdbAnalyzeDef& aSpikeSettings, bool aCanAccessDatabase);
     void ChangeTimeStamp(std::int32_t aTimeShiftInMS);
     void RotatePositions(double aAngleRAD);
     void TransposePositions(std::int32_t aXinMM, std::int32_t aYinMM, std::int32_t aRotationDegrees);

@@ -199,18 +199,24 @@ void TyufTransponderData::RemovePositionSpikes()
 {
     if (!FSession)
         return;
-    const bool flag = FSession->IndexesNeedsToRebuild();
     IyufdbAnalyzeDefinitions* table = FSession->DBAnalyzeDefinitions();
     if (!table)
         return;
     table->OpenSpikeSettings();
-    IyufdbAnalyzeDef* def = table->AnalyzeDefByID(-1);
-    if (!def)
-        return;
+    if (IyufdbAnalyzeDef* def = table->AnalyzeDefByID(-1))
+        RemovePositionSpikes(*def, true);
+}
+
+std::int32_t TyufTransponderData::RemovePositionSpikes(IyufdbAnalyzeDef& aSpikeSettings, bool aCanAccessDatabase)
+{
+    if (!FSession)
+        return 0;
+    IyufdbAnalyzeDef* def = &aSpikeSettings;
+    const bool flag = FSession->IndexesNeedsToRebuild();
     const std::int32_t duration = durationInMS();
     std::unique_ptr<IyufCalculation> calc = newCalculation(def, true);
     if (!calc)
-        return;
+        return 0;
     TyufCalculationTypes types;
     types.include(calcSprintAct);
     calc->ChangeInitCalcObjects(types);
@@ -219,7 +225,7 @@ void TyufTransponderData::RemovePositionSpikes()
     calc->Execute(50);
     IyufSprints* sprints = calc->GetSprintAct();
     if (!sprints)
-        return;
+        return 0;
     std::int32_t invalidated = 0;
     const std::int32_t n = sprints->FSprintCount();
     for (std::int32_t i = 0; i < n; ++i) {
@@ -249,9 +255,10 @@ void TyufTransponderData::RemovePositionSpikes()
         }
     }
     if (invalidated > 0) {
-        rebuildIndexes(true);
+        rebuildIndexes(aCanAccessDatabase);
         FSession->SetIndexesNeedsToRebuild(flag);
     }
+    return invalidated;
 }
 
 // ---- time and place ---------------------------------------------------------------------------------------------

@@ -281,6 +281,55 @@ TEST(ParallelRebuild, TasksOnThePoolGiveTheIndexesOfRebuildsOneByOne)
     EXPECT_EQ(rebuildIndexesInParallel(parallel, false, &pool), 12);
 }
 
+TEST(ParallelRebuild, ACancelledRunKeepsTheSlotsComputedInTimeOrderAndCountsEveryTransponder)
+{
+    TyufField field;
+    ThreadSafeDataset ds;
+    ds.field = &field;
+    ds.duration = 10000;
+    // A segment stopped by the flag ends at the next check; the index ends with the slots before.
+    std::unique_ptr<TyufTransponderData> tp = circling(ds, 1);
+    const TyufTransponderData::RyufRebuildPlan plan = tp->beginRebuild(false, 40);
+    ASSERT_TRUE(plan.Run);
+    ASSERT_EQ(plan.SlotCount, 101);
+    const std::atomic<bool> cancel{true};
+    std::int32_t completed = plan.SlotCount;
+    for (std::size_t k = 0; k < plan.Segments.size(); ++k) {
+        const std::int32_t end = tp->rebuildSegment(plan, k, &cancel);
+        if (end <= plan.Segments[k].second) {
+            completed = std::min(completed, end);
+            EXPECT_EQ(end % TyufTransponderData::cCancelCheckSlots, 0);
+        }
+    }
+    EXPECT_EQ(completed, 100);
+    tp->endRebuild(plan, completed);
+    EXPECT_EQ(tp->LiveUpdateTimestamp(), 9900);
+    EXPECT_EQ(tp->getLapCount(), 0);
+
+    // Cancelled before the pool begins them: nothing is rebuilt, every transponder is not done.
+    std::vector<std::unique_ptr<TyufTransponderData>> owned;
+    std::vector<TyufTransponderData*> tps;
+    for (std::int32_t k = 1; k <= 5; ++k) {
+        owned.push_back(circling(ds, k));
+        tps.push_back(owned.back().get());
+    }
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    TyufTransponderTasks run(&pool);
+    run.Cancel();
+    run.StartRebuilds(tps, false);
+    std::vector<std::int32_t> finished;
+    while (!run.Wait(std::chrono::milliseconds(100), &finished)) {
+    }
+    std::sort(finished.begin(), finished.end());
+    EXPECT_EQ(finished, (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(run.NotDone(), 5);
+    for (TyufTransponderData* t : tps) {
+        EXPECT_EQ(t->LiveUpdateTimestamp(), 0) << t->TPid();
+        EXPECT_FALSE(t->RebuildingIndexes());
+    }
+}
+
 // ---- live index versus rebuilt index ------------------------------------------------------------
 
 class NoAnalyzeDefinitions final : public IyufdbAnalyzeDefinitions {

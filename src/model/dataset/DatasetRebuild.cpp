@@ -1,0 +1,302 @@
+// Whole-dataset operations: rebuilding every transponder's indexes (threaded with progress and
+// cancel, or one after the other), removing spikes, recalculating laps, turning and invalidating
+// positions, and preparing a rebuild from the definition tables.
+#include "model/dataset/Dataset.h"
+
+#include "model/laps/GroupLapRace.h"
+#include "model/transponder/RebuildTasks.h"
+#include "shared/log/Logger.h"
+#include "shared/progress/Progress.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <numbers>
+
+namespace yuf {
+
+namespace {
+
+// The waiting thread looks at the tasks, the finished transponders and the progress sink's cancel
+// this often.
+constexpr std::chrono::milliseconds cWaitStep{100};
+
+} // namespace
+
+bool TyufDataset::RebuildRunning() const
+{
+    std::lock_guard<std::mutex> lock(FRebuildLock);
+    return FRebuildTasks != nullptr;
+}
+
+void TyufDataset::CancelRebuild()
+{
+    std::lock_guard<std::mutex> lock(FRebuildLock);
+    if (FRebuildTasks) {
+        FRebuildCancelled = true;
+        FRebuildTasks->Cancel();
+    }
+}
+
+bool TyufDataset::runOnTransponders(bool aRebuild, const std::function<bool(TyufTransponderData&)>& anOperation,
+                                    const TyufTransponderFinished& aFinished)
+{
+    if (Recording()) {
+        Logger().error(QStringLiteral("The indexes are not rebuilt while the session records"));
+        return false;
+    }
+    std::vector<TyufTransponderData*> transponders;
+    {
+        TyufDatasetReadGuard guard(FLock);
+        for (auto& t : FTransponders)
+            transponders.push_back(t.get());
+    }
+    TyufTransponderTasks tasks;
+    {
+        std::lock_guard<std::mutex> lock(FRebuildLock);
+        if (FRebuildTasks) {
+            Logger().error(QStringLiteral("A rebuild of the indexes is already running"));
+            return false;
+        }
+        FRebuildTasks = &tasks;
+        FRebuildCancelled = FRebuildIndexesProgress && FRebuildIndexesProgress->IsCanceled();
+        if (FRebuildCancelled)
+            tasks.Cancel();
+    }
+    if (aRebuild)
+        tasks.StartRebuilds(transponders, false);
+    else
+        tasks.StartEach(transponders, anOperation);
+
+    std::vector<std::int32_t> finished;
+    for (bool ended = false; !ended;) {
+        ended = tasks.Wait(cWaitStep, &finished);
+        if (FRebuildIndexesProgress && FRebuildIndexesProgress->IsCanceled())
+            CancelRebuild();
+        for (std::int32_t index : finished)
+            if (aFinished)
+                aFinished(getTransponder(index));
+        finished.clear();
+    }
+    bool cancelled = false;
+    {
+        std::lock_guard<std::mutex> lock(FRebuildLock);
+        FRebuildTasks = nullptr;
+        cancelled = FRebuildCancelled;
+    }
+    if (cancelled)
+        SetIndexesNeedsToRebuild(true);
+    return !cancelled;
+}
+
+bool TyufDataset::RebuildIndexesInParallel(const TyufTransponderFinished& aFinished)
+{
+    SetAnalyzeDefID(FAnalyzeDefID);
+    const bool done = runOnTransponders(true, {}, aFinished);
+    replayGroupLaps();
+    NotifyItemChanged(this, itemDataSet, 0);
+    return done;
+}
+
+bool TyufDataset::RemovePositionSpikes(const TyufTransponderFinished& aFinished)
+{
+    if (Recording()) {
+        Logger().error(QStringLiteral("Position spikes are not removed while the session records"));
+        return false;
+    }
+    SetAnalyzeDefID(FAnalyzeDefID);
+    IyufdbAnalyzeDef* settings = nullptr;
+    if (FDBAnalyzeDefinitions) {
+        FDBAnalyzeDefinitions->OpenSpikeSettings();
+        settings = FDBAnalyzeDefinitions->AnalyzeDefByID(-1);
+    }
+    bool done = true;
+    if (settings)
+        done = runOnTransponders(
+            false,
+            [settings](TyufTransponderData& t) {
+                t.RemovePositionSpikes(*settings, false);
+                return true;
+            },
+            aFinished);
+    else if (aFinished) // nothing to remove: every transponder is done as it is
+        for (std::int32_t i = 0; i < getTransponderCount(); ++i)
+            aFinished(getTransponder(i));
+    replayGroupLaps();
+    NotifyItemChanged(this, itemDataSet, 0);
+    return done;
+}
+
+bool TyufDataset::rebuildIndexes(bool aThreaded, const TyufTransponderFinished& aFinished)
+{
+    if (Recording()) {
+        Logger().error(QStringLiteral("The indexes are not rebuilt while the session records"));
+        return false;
+    }
+    clearLapsAndSectors();
+    InitRebuildIndexes(FAnalyzeDefID);
+    bool result = true;
+    if (aThreaded) {
+        result = RebuildIndexesInParallel(aFinished);
+    } else {
+        for (std::int32_t i = 0; i < getTransponderCount(); ++i) {
+            TyufTransponderData* t = getTransponder(i);
+            if (!t)
+                continue;
+            t->rebuildIndexes(true);
+            if (aFinished)
+                aFinished(t);
+        }
+        replayGroupLaps();
+    }
+    SetModified(true);
+    NotifyItemChanged(this, itemDataSet, 0);
+    if (!FDatabase)
+        SetIndexesNeedsToRebuild(true);
+    return result;
+}
+
+bool TyufDataset::rebuildIndexesProgress(IjepProgress* aProgress, bool anUpdateCaption)
+{
+    if (!aProgress)
+        return rebuildIndexes(true);
+    const QString text = QCoreApplication::translate("TyufDataset", "Rebuilding indexes");
+    if (anUpdateCaption) {
+        aProgress->updateCaption(text);
+        aProgress->updateMessage(QString());
+    } else {
+        aProgress->updateMessage(text);
+    }
+    FRebuildIndexesProgress = aProgress;
+    aProgress->SetOnCancel([this](IjepProgress&) { CancelRebuild(); });
+    aProgress->beginSection(getTransponderCount());
+    aProgress->Show();
+    struct Restore { // in every case, also when the rebuild raises
+        TyufDataset& ds;
+        IjepProgress& progress;
+        bool done = false;
+        ~Restore()
+        {
+            progress.endSection();
+            ds.FRebuildIndexesProgress = nullptr;
+            progress.SetOnCancel({});
+            // A cancelled or refused rebuild leaves indexes that still need one.
+            if (done)
+                ds.SetIndexesNeedsToRebuild(false);
+        }
+    } restore{*this, *aProgress};
+    restore.done = rebuildIndexes(true, [aProgress](TyufTransponderData*) { aProgress->IncrementPosition(); });
+    return restore.done;
+}
+
+void TyufDataset::replayGroupLaps()
+{
+    if (!FField || !FField->TrackTeamPursuit())
+        return;
+    TyufDatasetReadGuard guard(FLock);
+    for (const auto& g : FGroups) {
+        std::lock_guard<std::recursive_mutex> race(g->RaceLock());
+        g->ClearLaps();
+        TyufGroupLapRace::OnAfterLoadDataSet(*g);
+    }
+}
+
+void TyufDataset::RemoveHeartbeatSpikes()
+{
+    const bool shown = FShowHBSpikes;
+    FShowHBSpikes = false;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{FShowHBSpikes, shown};
+    TyufDatasetReadGuard guard(FLock);
+    for (auto& t : FTransponders)
+        t->RemoveHeartbeatSpikes();
+}
+
+void TyufDataset::rebuildFatigueIndexes()
+{
+    TyufDatasetReadGuard guard(FLock);
+    for (auto& t : FTransponders)
+        t->rebuildFatigueIndex();
+}
+
+void TyufDataset::RecalculateLapsAndSectors()
+{
+    {
+        TyufDatasetReadGuard guard(FLock);
+        for (auto& t : FTransponders)
+            t->RecalculateLapsAndSectors();
+    }
+    replayGroupLaps();
+}
+
+void TyufDataset::RotatePositions(double anAngleDegrees)
+{
+    {
+        TyufDatasetReadGuard guard(FLock);
+        for (auto& t : FTransponders)
+            t->RotatePositions(anAngleDegrees * std::numbers::pi / 180.0);
+    }
+    resetCacheStats();
+}
+
+void TyufDataset::InvalidatePositions(std::int32_t aStartInMS, std::int32_t anEndInMS)
+{
+    TyufDatasetReadGuard guard(FLock);
+    for (auto& t : FTransponders)
+        t->InvalidatePositions(aStartInMS, anEndInMS);
+}
+
+void TyufDataset::RestorePositions(std::int32_t aStartInMS, std::int32_t anEndInMS)
+{
+    TyufDatasetReadGuard guard(FLock);
+    for (auto& t : FTransponders)
+        t->RestorePositions(aStartInMS, anEndInMS);
+}
+
+void TyufDataset::invalidatePositionCache()
+{
+    {
+        TyufDatasetReadGuard guard(FLock);
+        for (auto& t : FTransponders)
+            t->invalidatePositionCache();
+    }
+    resetCacheStats();
+}
+
+void TyufDataset::InitRebuildIndexes(std::int32_t anAnalyzeDefID)
+{
+    if (FAgilityDefs)
+        for (std::int32_t i = 0; i < FAgilityDefs->Count(); ++i)
+            if (IyufdbAgilityDef* def = FAgilityDefs->GetAgilityDef(i))
+                def->Retreive(def->AgilityID());
+
+    if (FDBAnalyzeDefinitions) {
+        FDBAnalyzeDefinitions->Open();
+        IyufdbAnalyzeDefRow* def = FDBAnalyzeDefinitions->AnalyzeDefRowByID(anAnalyzeDefID);
+        for (std::int32_t i = 0; !def && i < FDBAnalyzeDefinitions->GetObjectCount(); ++i)
+            if (IyufdbAnalyzeDefRow* d = FDBAnalyzeDefinitions->GetObjects(i); d && d->Active())
+                def = d;
+        if (def)
+            SetAnalyzeDef(def);
+    }
+
+    if (!FDBDeviceTypeSettings)
+        return;
+    FDBDeviceTypeSettings->GetDeviceTypeSettings(false);
+    TyufDatasetReadGuard guard(FLock);
+    for (auto& t : FTransponders) {
+        std::int32_t id = t->DeviceTypeSetting();
+        if (id == 0 && FDBDeviceTypeSettings->GetObjectCount() > 0)
+            id = FDBDeviceTypeSettings->FirstActiveID();
+        IyufdbDeviceTypeSetting* setting = FDBDeviceTypeSettings->DeviceTypeSettingByID(id);
+        if (!setting)
+            continue;
+        t->SetDeviceTypeSetting(id); // takes the setting's sensitivity, algorithm and intervals
+        t->SetUseSensorSpeed(setting->UseSensorSpeed() || FUseSensorSpeed);
+    }
+}
+
+} // namespace yuf
