@@ -83,7 +83,9 @@ ControllerFixture::ControllerFixture()
         return std::unique_ptr<IyufRecordingServerClient>(std::move(r));
     };
     components.VideoCompilation = [this](IyufLiveVideoCompilationCallback&) {
-        return std::make_unique<FakeCompilation>(calls);
+        auto v = std::make_unique<FakeCompilation>(calls);
+        compilation = v.get();
+        return std::unique_ptr<IyufLiveVideoCompilation>(std::move(v));
     };
     components.WebServer = [this](IyufWebInterfaceServerCallback& callback) {
         *calls << "create web server";

@@ -3,6 +3,7 @@
 // writes what happens to it into one call log, so tests see the order of creation and shutdown.
 
 #include "measurement/support/FakeSystem.h"
+#include "measurement/antennas/AntennaList.h"
 #include "outputs/liveserver/ServerRecorder.h"
 #include "peers/desktop/DesktopPeer.h"
 #include "server/controller/ServerController.h"
@@ -16,6 +17,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,7 +75,6 @@ public:
         *FLog << "ball tracking disconnect";
         state = wsClosed;
     }
-    TSocketState State() const override { return state; }
     void RequestStart(std::int32_t pitch, std::int32_t sport, std::int32_t mode, std::int32_t balls) override
     {
         *FLog << QStringLiteral("ball tracking start %1 %2 %3 %4").arg(pitch).arg(sport).arg(mode).arg(balls);
@@ -82,10 +84,25 @@ public:
     void RequestBallRecordingStop() override { *FLog << "ball tracking stop ball recording"; }
     void RequestVideoRecordingStart() override { *FLog << "ball tracking record video"; }
     void RequestVideoRecordingStop() override { *FLog << "ball tracking stop video recording"; }
+    TSocketState State() const override
+    {
+        if (onState)
+            onState();
+        return state;
+    }
+    QString BallTrackingStatus() const override { return status; }
+    std::int32_t NumberCam() const override { return cameras; }
+    std::int32_t ActiveCam() const override { return activeCameras; }
+    bool BallRecording() const override { return ballRecording; }
     CallLog FLog;
     TSocketState state = wsClosed;
     // The state a connect reaches (wsConnecting: it stays connecting).
     TSocketState connectsTo = wsConnected;
+    QString status;
+    std::int32_t cameras = 0;
+    std::int32_t activeCameras = 0;
+    bool ballRecording = false;
+    std::function<void()> onState; // runs whenever the state is asked for
 };
 
 class FakeRecordingServer final : public IyufRecordingServerClient {
@@ -126,6 +143,20 @@ public:
     {
         *FLog << QStringLiteral("video compilation %1 %2").arg(live ? "on" : "off", preparation ? "with sections" : "alone");
     }
+    void CameraStartedFollowing(std::uint8_t camera, TyufAntennaData* athlete, std::int32_t timeOfDayMS) override
+    {
+        *FLog << QStringLiteral("compilation: Cam %1 started following %2 at %3")
+                     .arg(camera + 1)
+                     .arg(athlete ? athlete->AntennaID() : 0)
+                     .arg(timeOfDayMS);
+    }
+    void CameraStoppedFollowing(std::uint8_t camera, TyufAntennaData* athlete, std::int32_t timeOfDayMS) override
+    {
+        *FLog << QStringLiteral("compilation: Cam %1 stopped following %2 at %3")
+                     .arg(camera + 1)
+                     .arg(athlete ? athlete->AntennaID() : 0)
+                     .arg(timeOfDayMS);
+    }
     CallLog FLog;
 };
 
@@ -151,18 +182,66 @@ public:
     void StopRecording() override { *FLog << QStringLiteral("Cam %1 stop recording").arg(FIndex + 1); }
     void ResetRecordingState() override { *FLog << QStringLiteral("Cam %1 reset recording").arg(FIndex + 1); }
     void Reboot() override { *FLog << QStringLiteral("Cam %1 reboot").arg(FIndex + 1); }
-    void FollowAntennasClear() override { *FLog << QStringLiteral("Cam %1 follow none").arg(FIndex + 1); }
-    TyufArrayOfWord FollowingAntennaIDs() const override { return {7, 9}; }
-    std::int32_t ZoomPercent() const override { return 40; }
-    TyufCamConnection ConnectionState() const override { return comConnected; }
-    QString RTSPStream() const override { return QStringLiteral("rtsp://cam%1").arg(FIndex + 1); }
+    void FollowAntennasClear() override
+    {
+        following.clear();
+        *FLog << QStringLiteral("Cam %1 follow none").arg(FIndex + 1);
+    }
+    TyufArrayOfWord FollowingAntennaIDs() const override { return following; }
+    std::int32_t ZoomPercent() const override { return zoom; }
+    TyufCamConnection ConnectionState() const override { return connection; }
+    QString RTSPStream() const override { return stream.isEmpty() ? QStringLiteral("rtsp://cam%1").arg(FIndex + 1) : stream; }
     QStringList PresetDescriptions() const override { return {QStringLiteral("Goal"), QStringLiteral("Centre")}; }
     bool Connected() const override { return true; }
+    bool Recording() const override { return recording; }
+    QString RecordingFilename() const override { return fileName; }
+    std::int64_t RecordingFilesize() const override { return fileSize; }
+    // What the window asks of the panel goes into the call log.
+    void GotoPreset(const QString& name) override { *FLog << QStringLiteral("Cam %1 preset %2").arg(FIndex + 1).arg(name); }
+    void PTZSpeed(double pan, double tilt, double zoomSpeed) override
+    {
+        *FLog << QStringLiteral("Cam %1 speed %2 %3 %4").arg(FIndex + 1).arg(pan).arg(tilt).arg(zoomSpeed);
+    }
+    void SetZoomPercentage(std::int32_t value) override
+    {
+        zoom = value;
+        *FLog << QStringLiteral("Cam %1 zoom %2").arg(FIndex + 1).arg(value);
+    }
+    void FollowAntennasAdd(std::int32_t id) override
+    {
+        if (!IsFollowingAntenna(id))
+            following.push_back(static_cast<std::uint16_t>(id));
+        *FLog << QStringLiteral("Cam %1 follow add %2").arg(FIndex + 1).arg(id);
+    }
+    void FollowAntennasDelete(std::int32_t id) override
+    {
+        std::erase(following, static_cast<std::uint16_t>(id));
+        *FLog << QStringLiteral("Cam %1 follow delete %2").arg(FIndex + 1).arg(id);
+    }
+    void SetFollowAntennasIDs(const TyufArrayOfWord& ids) override
+    {
+        following = ids;
+        QStringList text;
+        for (std::uint16_t id : ids)
+            text << QString::number(id);
+        *FLog << QStringLiteral("Cam %1 follows [%2]").arg(FIndex + 1).arg(text.join(','));
+    }
+    bool IsFollowingAntenna(std::int32_t id) const override
+    {
+        return std::find(following.begin(), following.end(), id) != following.end();
+    }
 
     std::int32_t FIndex;
     CallLog FLog;
     TyufTrackingMode mode = trkAuto;
     bool inUse = false;
+    TyufArrayOfWord following{7, 9};
+    std::int32_t zoom = 40;
+    TyufCamConnection connection = comConnected;
+    QString stream;
+    bool recording = false;
+    QString fileName;
+    std::int64_t fileSize = 0;
 };
 
 class FakeRecorder final : public IyufServerRecorder {
@@ -182,7 +261,8 @@ public:
     }
     void MoveVideoFiles() override {}
     void SetMaxRecordingTimeInMin(std::int32_t) override {}
-    std::int32_t GetRemainingRecordingTimeInMS() const override { return 1234; }
+    std::int32_t GetRemainingRecordingTimeInMS() const override { return remainingMS; }
+    std::int32_t GetRecordingDurationInMS() const override { return recording ? durationMS : 0; }
     bool CheckContinueRecording() override { return recording; }
     std::int32_t LastSampleRecorded() const override { return last; }
     void SetLastSampleRecorded(std::int32_t i) override { last = i; }
@@ -200,6 +280,8 @@ public:
     void ProcessTPFromClient(TyufTransponderData&) override {}
     CallLog FLog;
     bool recording = false;
+    std::int32_t remainingMS = 1234;
+    std::int32_t durationMS = 0;
     std::int32_t last = 0;
 };
 
@@ -311,6 +393,7 @@ public:
     FakeRecorder* recorder = nullptr;
     FakeVideoClient* video = nullptr;
     FakeRecordingServer* recordingServer = nullptr;
+    FakeCompilation* compilation = nullptr;
     std::vector<FakeCameraPanel*> panels;
     FakeBallTracking* ballTracking = nullptr;
     TSocketState videoConnectsTo = wsConnected;

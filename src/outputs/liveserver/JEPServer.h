@@ -210,6 +210,7 @@ public:
     IyufServerRecorder* Recorder() const { return FRecorder.get(); }
     bool Recording() const { return FRecorder && FRecorder->Recording(); }
     std::int32_t RemainingRecordingTimeInMS() const { return FRecorder ? FRecorder->GetRemainingRecordingTimeInMS() : 0; }
+    std::int32_t RecordingDurationInMS() const { return FRecorder ? FRecorder->GetRecordingDurationInMS() : 0; }
     std::int32_t ClientCount() const;
     // The peer address of every client, each followed by a carriage return, in connection order.
     QString ClientPeerAddresses() const;

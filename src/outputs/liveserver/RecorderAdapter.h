@@ -49,6 +49,7 @@ public:
     void MoveVideoFiles() override { FRecorder->MoveVideoFiles(); }
     void SetMaxRecordingTimeInMin(std::int32_t minutes) override { FRecorder->SetMaxRecordingTimeInMin(minutes); }
     std::int32_t GetRemainingRecordingTimeInMS() const override { return FRecorder->GetRemainingRecordingTimeInMS(); }
+    std::int32_t GetRecordingDurationInMS() const override { return FRecorder->GetRecordingDuration(); }
     bool CheckContinueRecording() override { return FRecorder->CheckContinueRecording(); }
     std::int32_t LastSampleRecorded() const override { return FRecorder->LastSampleRecorded(); }
     void SetLastSampleRecorded(std::int32_t index) override { FRecorder->SetLastSampleRecorded(index); }

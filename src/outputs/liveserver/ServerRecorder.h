@@ -35,6 +35,8 @@ public:
     virtual void SetMaxRecordingTimeInMin(std::int32_t minutes) = 0;
     // Ms until the stop time; 0 when not recording, -1 without a maximum.
     virtual std::int32_t GetRemainingRecordingTimeInMS() const = 0;
+    // Ms recorded so far; 0 when not recording.
+    virtual std::int32_t GetRecordingDurationInMS() const = 0;
     // False when not recording or when the recording time is used up.
     virtual bool CheckContinueRecording() = 0;
 

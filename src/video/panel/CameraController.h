@@ -189,7 +189,7 @@ public:
     QString GetRecordingFilename() const;
     TyufCamConnection ComState() const { return FComState; }
     std::int32_t RecordingTimeout() const { return FRecordingTimeout; }
-    std::int64_t RecordingFilesize() const { return FRecordingFilesize; }
+    std::int64_t RecordingFilesize() const override { return FRecordingFilesize; }
     std::int32_t RecordingStartDelayInMS() const { return FRecordingStartDelayInMS; }
     std::int32_t RecordingInitiatedAt() const { return FRecordingInitiatedAt; }
     std::int32_t RecordingFrameCount() const { return FRecordingFrameCount; }

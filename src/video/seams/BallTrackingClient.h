@@ -43,6 +43,12 @@ public:
     virtual void RequestBallRecordingStop() = 0;
     virtual void RequestVideoRecordingStart() = 0;
     virtual void RequestVideoRecordingStop() = 0;
+    // What the main window shows of the client: the last status text, the
+    // cameras of the last status reply, and whether a ball-data recording is being stopped.
+    virtual QString BallTrackingStatus() const { return {}; }
+    virtual std::int32_t NumberCam() const { return 0; }
+    virtual std::int32_t ActiveCam() const { return 0; }
+    virtual bool BallRecording() const { return false; }
 };
 
 } // namespace yuf

@@ -106,6 +106,8 @@ public:
     // Recording start in measurement time, 0.1 ms units (start delay included).
     virtual std::int32_t RecordingStartAtJEPTime() const = 0;
     virtual bool RecordingJEPTimeSet() const = 0;
+    // Bytes of the recording file at the last poll (-1 for no file).
+    virtual std::int64_t RecordingFilesize() const = 0;
 };
 
 } // namespace yuf

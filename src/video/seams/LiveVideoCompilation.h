@@ -9,6 +9,7 @@ namespace yuf {
 
 class IyufRecordingServerInterface;
 class TyufPrepareRecording;
+class TyufAntennaData;
 
 class IyufLiveVideoCompilationCallback {
 public:
@@ -31,6 +32,12 @@ public:
     // Whether clips are cut for the measurement, and the sections of its prepared recording (none
     // without one) that say which camera follows an athlete when.
     virtual void SetPreparation(bool aLiveCompilation, const TyufPrepareRecording* aPreparation) = 0;
+    // A camera started or stopped following the athlete while the session records; the time is
+    // ms since local midnight.
+    virtual void CameraStartedFollowing(std::uint8_t aCameraIndex, TyufAntennaData* anAthlete,
+                                        std::int32_t aTimeOfDayMS) = 0;
+    virtual void CameraStoppedFollowing(std::uint8_t aCameraIndex, TyufAntennaData* anAthlete,
+                                        std::int32_t aTimeOfDayMS) = 0;
 };
 
 } // namespace yuf

@@ -84,6 +84,8 @@ public:
         if (aLiveCompilation)
             FNote.used();
     }
+    void CameraStartedFollowing(std::uint8_t, TyufAntennaData*, std::int32_t) override {}
+    void CameraStoppedFollowing(std::uint8_t, TyufAntennaData*, std::int32_t) override {}
 
 private:
     TyufNotAvailable FNote;
@@ -133,6 +135,7 @@ public:
     void RecordingJEPTimeAtTimeStamp(std::int32_t, std::int32_t) override {}
     std::int32_t RecordingStartAtJEPTime() const override { return 0; }
     bool RecordingJEPTimeSet() const override { return false; }
+    std::int64_t RecordingFilesize() const override { return 0; }
 
 private:
     std::int32_t FIndex;

@@ -38,13 +38,14 @@ public:
         preparation = p;
     }
     std::int32_t MeasurementFrequency() override { return 0; }
-    std::int32_t ReceivingError() override { return 0; }
-    std::int32_t PacketLengthDifferent() override { return 0; }
-    std::int32_t MissedPackets() override { return 0; }
-    std::int32_t NotWholePackedReaded() override { return 0; }
+    std::int32_t ReceivingError() override { return receivingErrors; }
+    std::int32_t PacketLengthDifferent() override { return packetLengthDifferences; }
+    std::int32_t MissedPackets() override { return missedPackets; }
+    std::int32_t NotWholePackedReaded() override { return incompletePackets; }
 
     TyufMeasurementSystemType type;
     TyufStartupSequence state = startNone;
+    std::int32_t receivingErrors = 0, packetLengthDifferences = 0, missedPackets = 0, incompletePackets = 0;
     std::vector<std::uint16_t> activated, deactivated;
     int stops = 0, initializes = 0, measurementStops = 0, loggingStarts = 0, loggingStops = 0, normOrders = 0;
     QStringList transponderIni;

@@ -140,6 +140,7 @@ public:
     void MoveVideoFiles() override { calls << QStringLiteral("MoveVideoFiles"); }
     void SetMaxRecordingTimeInMin(std::int32_t m) override { maxMinutes = m; }
     std::int32_t GetRemainingRecordingTimeInMS() const override { return recording ? 1000 : 0; }
+    std::int32_t GetRecordingDurationInMS() const override { return 0; }
     bool CheckContinueRecording() override { return recording && continueRecording; }
     std::int32_t LastSampleRecorded() const override { return lastSample; }
     void SetLastSampleRecorded(std::int32_t i) override { lastSample = i; }
