@@ -169,7 +169,7 @@ TEST(ServerCallbacks, LiveServerSlots)
 
     // A name for a transponder in the grid shows the hidden Name column; an unknown antenna
     // changes nothing.
-    TyufTransponderGridModel& grid = c->Grid();
+    TransponderTableModel& grid = c->Grid();
     grid.AddRow(17);
     grid.SetColumnVisible(grid.ColumnIndex("tvTPName"), false);
     c->TransponderNameChanged(99, "Nobody");

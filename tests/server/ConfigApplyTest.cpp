@@ -94,7 +94,7 @@ TEST(ServerConfigApply, CameraCountChangesRebuildPanelsAndOnlyTheSurplusColumns)
     f.SetCameras(2);
     auto c = f.Make();
     c->Create();
-    TyufTransponderGridModel& grid = c->Grid();
+    TransponderTableModel& grid = c->Grid();
     const int shortcut = grid.ColumnIndex("tvTPShortcut");
     EXPECT_EQ(grid.ColumnIndex("tvTPCam1"), shortcut + 1);
     EXPECT_EQ(grid.ColumnIndex("tvTPCam2"), shortcut + 2);
@@ -111,7 +111,7 @@ TEST(ServerConfigApply, CameraCountChangesRebuildPanelsAndOnlyTheSurplusColumns)
     EXPECT_EQ(f.calls->filter("create Cam"), (QStringList{"create Cam 1", "create Cam 2", "create Cam 3"}));
     EXPECT_EQ(f.calls->filter("free Cam"), (QStringList{"free Cam 2", "free Cam 1"}));
     EXPECT_EQ(grid.ColumnIndex("tvTPCam3"), shortcut + 3);
-    EXPECT_EQ(grid.columnCount(), 14 + 3);
+    EXPECT_EQ(grid.columnCount(), tpcFixedCount + 3);
 
     // The same count again: panels stay, each is initialised again with its track mode kept.
     f.panels[0]->mode = trkTransponder;

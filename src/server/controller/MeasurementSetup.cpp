@@ -144,8 +144,8 @@ void ServerController::setupStart(std::int32_t aFieldID, std::int32_t aPrepID)
     };
     showColumn("tvTPFirmware", type == mstZXY || type == mstASI);
     showColumn("tvTPMacAddress", type == mstZXY);
-    showColumn("tvTPLastBeacon", type == mstZXY);
-    showColumn("tvTPWrongPlacement", type == mstZXY);
+    showColumn("tvTPLastBeaconSeen", type == mstZXY);
+    showColumn("tvTPUpsideDown", type == mstZXY);
     showColumn("tvTPLatitude", type == mstASI);
     showColumn("tvTPLongitude", type == mstASI);
 
@@ -639,14 +639,7 @@ void ServerController::loadTransponders()
     FGrid->SetColumnVisible(name, true);
     FGrid->Column(FGrid->ColumnIndex(QStringLiteral("tvTPVest"))).Caption = tx("Vest");
     FGrid->SetColumnVisible(FGrid->ColumnIndex(QStringLiteral("tvTPRole")), false);
-    FGrid->ClearRows();
-    const TyufAntennaList& list = FServer->AntennaList();
-    for (std::int32_t i = 0; i < list.Count(); ++i) {
-        const TyufAntennaData* antenna = list.GetItems(i);
-        const int row = FGrid->AddRow(antenna->AntennaID());
-        FGrid->SetCell(row, QStringLiteral("tvTPVest"), antenna->VestID());
-        FGrid->SetCell(row, QStringLiteral("tvTPName"), antenna->AthleteName());
-    }
+    FGrid->LoadTransponders(FServer->AntennaList());
 }
 
 } // namespace yuf

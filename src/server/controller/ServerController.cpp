@@ -74,7 +74,7 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
                                    IClock* aClock, QObject* parent)
     : QObject(parent), FServerConfig(aServerConfig), FClientConfig(aClientConfig),
       FComponents(std::move(aComponents)), FOptions(std::move(anOptions)), FClock(aClock ? aClock : &systemClock()),
-      FGrid(std::make_unique<TyufTransponderGridModel>()),
+      FGrid(std::make_unique<TransponderTableModel>()), FBaseStationGrid(std::make_unique<BaseStationTableModel>()),
       FTimeOuts(FOptions.TimeOuts ? FOptions.TimeOuts : &TimeOutManager())
 {
     FGUITimer.setInterval(cGUIUpdateIntervalMs);
@@ -86,12 +86,13 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
     // The recording file watcher looks after 2 s first and every 10 s from then on.
     connect(&FVideoRecordingTimer, &QTimer::timeout, this, [this] { FVideoRecordingTimer.setInterval(cVideoRecordingMs); });
     FCloseTimer.setInterval(cCloseMs);
-    connect(&FGUITimer, &QTimer::timeout, this, &ServerController::onGUIUpdateTimer);
+    connect(&FGUITimer, &QTimer::timeout, this, &ServerController::timGUIUpdateTimer);
     // The close timer is never enabled; when it fires the window is closed.
     connect(&FCloseTimer, &QTimer::timeout, this, [this] {
         if (CloseQuery(true))
             Close();
     });
+    connectGridEdits();
     FTaskGuard = std::make_shared<ServerControllerTaskGuard>();
     FTaskGuard->Owner = this;
     // The log windows exist before anything can write to them from another thread; they are
@@ -440,7 +441,8 @@ void ServerController::AfterLoadConfig()
     applyRecordingServer();
     applyTimeServer();
     // 15.
-    FGrid->SetVisibleToChoices({TyufJEPServer::AllClientsText()});
+    FGrid->SetColumnVisible(FGrid->ColumnOf(tpcVisibleTo), false);
+    FGrid->SetVisibleToChoices({TyufJEPServer::AllClientsText(), tx("none")});
     // 16.
     applyWebServer();
     changed();
@@ -814,22 +816,6 @@ void ServerController::ApplicationMessage()
     FView->RestoreAndRaise();
 }
 
-// ---- the GUI refresh ---------------------------------------------------------------------------
-
-void ServerController::onGUIUpdateTimer()
-{
-    if (FGUITimerTag != 0)
-        return;
-    FGUITimerTag = 1;
-    try {
-        emit refreshed();
-    } catch (const std::exception& e) {
-        FLastGUIError = QString::fromUtf8(e.what());
-    }
-    if (FGUITimerTag != -1)
-        FGUITimerTag = 0;
-}
-
 // ---- small helpers -------------------------------------------------------------------------------
 
 void ServerController::notAvailable(const QString& anOperation)
@@ -907,36 +893,6 @@ std::int32_t ServerController::GetPrepareRecording()
 std::int32_t ServerController::GetRemainingRecordingTimeInMS()
 {
     return FServer ? FServer->RemainingRecordingTimeInMS() : 0;
-}
-
-void ServerController::FollowAntennaIDs(std::uint8_t cameraIndex, const TyufArrayOfWord&)
-{
-    notAvailable(QStringLiteral("FollowAntennaIDs (Cam %1)").arg(cameraIndex + 1));
-}
-
-void ServerController::CameraGotoPreset(std::uint8_t cameraIndex, const QString& presetName)
-{
-    notAvailable(QStringLiteral("CameraGotoPreset (Cam %1, %2)").arg(cameraIndex + 1).arg(presetName));
-}
-
-void ServerController::CameraPTZSpeed(std::uint8_t cameraIndex, std::int32_t, std::int32_t, std::int32_t)
-{
-    notAvailable(QStringLiteral("CameraPTZSpeed (Cam %1)").arg(cameraIndex + 1));
-}
-
-void ServerController::CameraChangeZoom(std::uint8_t cameraIndex, std::int32_t)
-{
-    notAvailable(QStringLiteral("CameraChangeZoom (Cam %1)").arg(cameraIndex + 1));
-}
-
-void ServerController::CameraStoppedFollowing(std::uint8_t cameraIndex, TyufAntennaData*)
-{
-    notAvailable(QStringLiteral("CameraStoppedFollowing (Cam %1)").arg(cameraIndex + 1));
-}
-
-void ServerController::CameraStartedFollowing(std::uint8_t cameraIndex, TyufAntennaData*)
-{
-    notAvailable(QStringLiteral("CameraStartedFollowing (Cam %1)").arg(cameraIndex + 1));
 }
 
 
@@ -1051,31 +1007,6 @@ void ServerController::DatabaseConnectionStateChanged(const QString& aDBName, Ty
 
 // ---- IyufRaduZidivirCallbacks ------------------------------------------------------------------
 
-void ServerController::CameraFollowingAntennaIDs(std::int32_t aCameraIndex, const TyufArrayOfWord&, TyufTrackingMode)
-{
-    notAvailable(QStringLiteral("CameraFollowingAntennaIDs (Cam %1)").arg(aCameraIndex + 1));
-}
-
-void ServerController::CameraZoomChanged(std::int32_t aCameraIndex, std::int32_t)
-{
-    notAvailable(QStringLiteral("CameraZoomChanged (Cam %1)").arg(aCameraIndex + 1));
-}
-
-void ServerController::CameraStateChange(std::int32_t aCameraIndex, TyufCamConnection)
-{
-    notAvailable(QStringLiteral("CameraStateChange (Cam %1)").arg(aCameraIndex + 1));
-}
-
-void ServerController::CameraJEPStartSet(std::int32_t aCameraIndex, std::int32_t)
-{
-    notAvailable(QStringLiteral("CameraJEPStartSet (Cam %1)").arg(aCameraIndex + 1));
-}
-
-void ServerController::SendCamPosition(const RyufCamPosCommunication&)
-{
-    notAvailable(QStringLiteral("SendCamPosition"));
-}
-
 std::int32_t ServerController::GetTimeStampLastPos()
 {
     return FServer ? FServer->TimestampLastPositionMS() : 0;
@@ -1088,11 +1019,6 @@ std::int32_t ServerController::GetBaseStationsPos(std::int32_t aPitchID, TyufArr
 
 // ---- IyufVideoCallbacks ------------------------------------------------------------------------
 
-
-void ServerController::CameraTrackmodeManual(std::int32_t aCameraID)
-{
-    notAvailable(QStringLiteral("CameraTrackmodeManual (camera %1)").arg(aCameraID));
-}
 
 void ServerController::CameraRecordingFilename(std::int32_t, const QString&) {}
 

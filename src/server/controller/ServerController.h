@@ -22,7 +22,9 @@
 #include "outputs/web/WebStateTree.h"
 #include "server/controller/MainView.h"
 #include "server/controller/ServerComponents.h"
-#include "server/controller/TransponderGrid.h"
+#include "server/controller/BaseStationTableModel.h"
+#include "server/controller/GuiRefresh.h"
+#include "server/controller/TransponderTableModel.h"
 #include "shared/db/Database.h"
 #include "shared/log/LogWindowModel.h"
 #include "shared/thread/Clock.h"
@@ -180,7 +182,7 @@ public:
 
     // ---- what the window shows -------------------------------------------------------------
     const TyufMainWindowState& State() const { return FState; }
-    TyufTransponderGridModel& Grid() { return *FGrid; }
+    TransponderTableModel& Grid() { return *FGrid; }
     // Log windows (null before creation).
     TyufLogWindowModel* DatabasesLog() const { return FDatabasesLog.get(); }
     TyufLogWindowModel* WebServerLog() const { return FWebServerLog.get(); }
@@ -199,6 +201,43 @@ public:
     void SetSelectedStateTab(int aTab) { FState.SelectedStateTab = aTab; }
     // The operator chose a pitch in the selector.
     void SelectPitchIndex(int anIndex);
+
+    // ---- the GUI refresh, the grids and the system-state page (Refresh.cpp) -----------------------
+    // The 500 ms refresh (skipped while one runs and once the window is being destroyed).
+    void timGUIUpdateTimer();
+    // What the last refresh computed for the window besides the grids.
+    const TyufRefreshSnapshot& LastRefresh() const { return FRefresh; }
+    BaseStationTableModel& BaseStationGrid() { return *FBaseStationGrid; }
+    // The operator's buttons and menus of the two pages.
+    void btnSelectAllClick();
+    void btnSelectNoneClick();
+    void btnDeselectOffFieldClick();
+    void SetNormValuesClick();
+    // A double click on a grid cell; true when it was handled (the "Field" cell moves the
+    // transponder to the next measurement system).
+    bool GridCellDoubleClick(int aRow, int aColumn);
+    // The state tab changed: its system's texts are shown and the refresh runs at once.
+    void StateTabChanged(int aTab);
+    // The "System state" page came to the front: its system's texts are shown.
+    void SystemStatePageShown();
+    // The transposition editors of a ZXY pitch.
+    void TransposeXChanged(std::int32_t aMM);
+    void TransposeYChanged(std::int32_t aMM);
+    // "Advanced": the ZXY server settings of the selected pitch through the handler the views set.
+    using TyufZXYAdvancedHandler = std::function<void(TyufFieldSettings& pitch, IyufMeasurementControlCallBack& owner)>;
+    void SetZXYAdvancedHandler(TyufZXYAdvancedHandler aHandler) { FZXYAdvancedHandler = std::move(aHandler); }
+    void btnZXYAdvancedClick();
+
+    // ---- camera commands (CameraCommands.cpp) -------------------------------------------------
+    // The camera's grid column ticks exactly the ids; the camera's followed vests in the web state
+    // tree follow.
+    void UpdateCamProperties(std::int32_t aCameraIndex, const TyufArrayOfWord& anAntennaIDs);
+    // The ticks of the camera's grid column become its follow list.
+    void CamPropertiesChange(std::int32_t aCameraIndex);
+    // The camera selector input after a key went up: the text the input keeps.
+    QString CameraSelectorKeyUp(const QString& aText, int aKey);
+    // The image of a camera tab by its connection state (0 before any state).
+    std::int32_t CameraTabImage(std::int32_t aCameraIndex) const;
 
     // ---- components ----------------------------------------------------------------------------
     TyufJEPServer* Server() const { return FServer.get(); }
@@ -458,10 +497,14 @@ private:
     void InitializeNMEATransponders(TyufField* aField, TyufPrepareRecording* aPreparation);
     void loadTransponders();
 
-    void onGUIUpdateTimer();
     void notAvailable(const QString& anOperation);
     void logWindow(TyufLogWindowModel* aWindow, const QString& aText);
     void changed() { emit stateChanged(); }
+    void connectGridEdits();
+    TyufRefreshInputs gatherRefreshInputs();
+    void applyRefresh(TyufRefreshSnapshot aSnapshot, const std::vector<RyufTransponderRow>& aRows);
+    void cameraFollowTick(std::int32_t aCameraIndex, std::uint16_t anAntennaID, bool aChecked);
+    bool followsOnlyOne(std::int32_t aCameraIndex) const;
 
     TyufServerConfig& FServerConfig;
     TyufClientConfig& FClientConfig;
@@ -472,7 +515,7 @@ private:
     TyufDetachedView FDetachedView;
 
     TyufMainWindowState FState;
-    std::unique_ptr<TyufTransponderGridModel> FGrid;
+    std::unique_ptr<TransponderTableModel> FGrid;
 
     std::unique_ptr<TyufLogWindowModel> FDatabasesLog;
     std::unique_ptr<TyufLogWindowModel> FWebServerLog;
@@ -501,6 +544,11 @@ private:
     std::unique_ptr<TyufField> FFieldDef;
     std::unique_ptr<IyufLiveVideoCompilation> FVideoCompilation;
     QString FLastGUIError;
+    // The refresh and the grids (Refresh.cpp, CameraCommands.cpp).
+    std::unique_ptr<BaseStationTableModel> FBaseStationGrid;
+    TyufRefreshSnapshot FRefresh;
+    std::vector<std::int32_t> FCameraTabImages;
+    TyufZXYAdvancedHandler FZXYAdvancedHandler;
     std::vector<std::unique_ptr<IyufPositionSender>> FNMEAThreads;
     std::unique_ptr<IyufPositionSender> FPSN;
     std::unique_ptr<IyufRecordingServerClient> FRecordingServer;

@@ -1,6 +1,8 @@
 #include "server/views/MainWindow.h"
 
 #include "server/controller/ServerController.h"
+#include "server/views/GridViews.h"
+#include "server/views/StatusPages.h"
 #include "shared/ui/Translate.h"
 #include "shared/views/GuiUtils.h"
 #include "shared/views/ShowTextDialog.h"
@@ -20,6 +22,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QPainter>
+#include <QTime>
 #include <QVBoxLayout>
 
 namespace yuf {
@@ -38,6 +42,22 @@ void showChoices(QComboBox* box, const QStringList& items, const std::vector<std
             box->addItem(items[i], values[static_cast<std::size_t>(i)]);
     }
     box->setCurrentIndex(index);
+}
+
+// The camera tab's image: a dot in the colour of the camera's connection state.
+QIcon cameraStateIcon(std::int32_t anImage)
+{
+    static const QColor colours[7] = {QColor(0xc0, 0xc0, 0xc0), QColor(0x00, 0xc0, 0x00), QColor(0xff, 0x00, 0x00),
+                                      QColor(0xff, 0xd0, 0x00), QColor(0x80, 0x80, 0x80), QColor(0xff, 0x40, 0x40),
+                                      QColor(0xff, 0x80, 0x00)};
+    QPixmap dot(12, 12);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colours[std::clamp(anImage, 0, 6)]);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(1, 1, 10, 10);
+    return QIcon(dot);
 }
 
 } // namespace
@@ -65,6 +85,11 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     FPrepRefreshButton->setToolTip(tx("Refresh items"));
     selection->addWidget(FPrepRefreshButton);
     selection->addStretch();
+    FRemainingTime = new QLabel(FMeasurementSelection);
+    FRemainingTime->setObjectName(QStringLiteral("Remainingrecordingtime"));
+    FRemainingTime->setToolTip(tx("Remaining recording time"));
+    FRemainingTime->hide();
+    selection->addWidget(FRemainingTime);
     FActivateButton = new QPushButton(tx("Activate"), FMeasurementSelection);
     FDeactivateButton = new QPushButton(tx("Deactivate"), FMeasurementSelection);
     FRecordButton = new QPushButton(tx("Start Rec"), FMeasurementSelection);
@@ -84,11 +109,17 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     status->addWidget(FBallTrackingStatus);
     layout->addLayout(status);
 
-    FGrid = new QTableView(central);
-    FGrid->setModel(&FController.Grid());
-    FGrid->horizontalHeader()->setStretchLastSection(true);
-    FGrid->verticalHeader()->hide();
-    layout->addWidget(FGrid, 1);
+    FPages = new QTabWidget(central);
+    FPages->setObjectName(QStringLiteral("pcMain"));
+    FTransponders = new TransponderPage(FController, FPages);
+    FSystemState = new SystemStatePage(FController, FPages);
+    FPages->addTab(FTransponders, tx("Transponders"));
+    FPages->addTab(FSystemState, tx("System state"));
+    connect(FPages, &QTabWidget::currentChanged, this, [this](int page) {
+        if (FPages->widget(page) == FSystemState)
+            FController.SystemStatePageShown();
+    });
+    layout->addWidget(FPages, 1);
 
     FVideoServerGroup = new QGroupBox(tx("Cameras"), central);
     auto* cameras = new QVBoxLayout(FVideoServerGroup);
@@ -135,7 +166,8 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     connect(FDeactivateButton, &QPushButton::clicked, this, [this] { FController.btnDeactivateFieldClick(); });
     connect(FRecordButton, &QPushButton::clicked, this, [this] { FController.btnRecordClick(); });
     connect(&FController, &ServerController::stateChanged, this, &TKelvaroServerMainForm::refresh);
-    connect(&FController.Grid(), &TyufTransponderGridModel::columnVisibilityChanged, this,
+    connect(&FController, &ServerController::refreshed, this, &TKelvaroServerMainForm::showRefresh);
+    connect(&FController.Grid(), &TransponderTableModel::columnVisibilityChanged, this,
             &TKelvaroServerMainForm::applyColumnVisibility);
     connect(&FController.Grid(), &QAbstractItemModel::columnsInserted, this,
             &TKelvaroServerMainForm::applyColumnVisibility);
@@ -204,14 +236,38 @@ void TKelvaroServerMainForm::refresh()
     FWebServerPanel->setText(s.WebServerHint);
     FTextPanel2->setVisible(s.StatusPanel2Visible);
     rebuildCameraTabs();
+    for (int i = 0; i < FCameraTabs->count(); ++i)
+        FCameraTabs->setTabIcon(i, cameraStateIcon(FController.CameraTabImage(i)));
     applyColumnVisibility();
+    FSystemState->refresh();
+}
+
+QTableView* TKelvaroServerMainForm::grid() const
+{
+    return FTransponders->grid();
+}
+
+void TKelvaroServerMainForm::showRefresh()
+{
+    const TyufRefreshSnapshot& s = FController.LastRefresh();
+    FRemainingTime->setVisible(s.RemainingVisible);
+    if (s.RemainingVisible)
+        FRemainingTime->setText(QTime::fromMSecsSinceStartOfDay(std::max(0, s.RemainingShownMS) % 86400000)
+                                    .toString(QStringLiteral("HH:mm:ss")));
+    static const char* const panelColours[3] = {"", "background-color: #00c000;", "background-color: #ff0000; color: white;"};
+    FClientsPanel->setText(s.RecordingPanelText);
+    FClientsPanel->setStyleSheet(QLatin1String(panelColours[s.RecordingPanel]));
+    FTextPanel1->setText(s.StatusPanel4);
+    if (s.StatusPanel5)
+        FTextPanel2->setText(*s.StatusPanel5);
+    FSystemState->refresh();
 }
 
 void TKelvaroServerMainForm::applyColumnVisibility()
 {
     const auto& columns = FController.Grid().Columns();
     for (std::size_t i = 0; i < columns.size(); ++i)
-        FGrid->setColumnHidden(static_cast<int>(i), !columns[i].Visible);
+        grid()->setColumnHidden(static_cast<int>(i), !columns[i].Visible);
 }
 
 void TKelvaroServerMainForm::rebuildCameraTabs()

@@ -20,6 +20,8 @@ namespace yuf {
 class ServerController;
 class TyufLogWindowModel;
 class TyufShowTextDialog;
+class TransponderPage;
+class SystemStatePage;
 
 class TKelvaroServerMainForm : public QMainWindow, public IyufMainView {
     Q_OBJECT
@@ -39,7 +41,10 @@ public:
     // Shows a log window (created on first use).
     void showLog(TyufLogWindowModel* aModel);
 
-    QTableView* grid() const { return FGrid; }
+    QTableView* grid() const;
+    TransponderPage* transponderPage() const { return FTransponders; }
+    SystemStatePage* systemStatePage() const { return FSystemState; }
+    QTabWidget* pages() const { return FPages; }
     QTabWidget* cameraTabs() const { return FCameraTabs; }
     QComboBox* pitchSelector() const { return FPitchSelector; }
     QComboBox* preparationSelector() const { return FPreparationSelector; }
@@ -50,6 +55,8 @@ protected:
 private:
     void applyColumnVisibility();
     void rebuildCameraTabs();
+    // What the 500 ms refresh computed: status bar, remaining time, the system-state page.
+    void showRefresh();
 
     ServerController& FController;
     QGroupBox* FMeasurementSelection = nullptr;
@@ -62,7 +69,10 @@ private:
     QLabel* FMeasurementStatus = nullptr;
     QLabel* FMeasurementError = nullptr;
     QLabel* FBallTrackingStatus = nullptr;
-    QTableView* FGrid = nullptr;
+    QTabWidget* FPages = nullptr;
+    TransponderPage* FTransponders = nullptr;
+    SystemStatePage* FSystemState = nullptr;
+    QLabel* FRemainingTime = nullptr;
     QTabWidget* FCameraTabs = nullptr;
     QGroupBox* FVideoServerGroup = nullptr;
     QPushButton* FRecordButton = nullptr;

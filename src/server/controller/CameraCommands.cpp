@@ -1,0 +1,259 @@
+// The main window as the switchboard of the cameras: requests of desktop clients and the video
+// server, reports of the camera panels, the camera columns of the transponder grid and the camera
+// selector input.
+
+#include "server/controller/ServerController.h"
+
+#include "shared/camera/CameraSettings.h"
+#include "shared/config/FieldSettings.h"
+#include "shared/config/ServerConfig.h"
+
+#include <QTime>
+
+#include <algorithm>
+
+namespace yuf {
+
+namespace {
+
+bool takesManualCommands(const IyufCameraPanel& panel)
+{
+    const TyufTrackingMode mode = panel.TrackMode();
+    return mode == trkNone || mode == trkJoystick;
+}
+
+std::int32_t tabImage(TyufCamConnection state)
+{
+    switch (state) {
+    case comNA: return 4;
+    case comConnected: return 1;
+    case comNotconnected: return 2;
+    case comUnknown: return 3;
+    case comRecording: return 5;
+    case comNotRecording: return 6;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool ServerController::followsOnlyOne(std::int32_t aCameraIndex) const
+{
+    const auto* cameras = dynamic_cast<const TyufCamerasSettings*>(FServerConfig.Cameras());
+    return cameras && aCameraIndex >= 0 && aCameraIndex < cameras->Count()
+           && cameras->Camera(aCameraIndex).FollowOnlyOneTP();
+}
+
+std::int32_t ServerController::CameraTabImage(std::int32_t aCameraIndex) const
+{
+    return aCameraIndex >= 0 && static_cast<std::size_t>(aCameraIndex) < FCameraTabImages.size()
+               ? FCameraTabImages[static_cast<std::size_t>(aCameraIndex)]
+               : 0;
+}
+
+// ---- requests of desktop clients and the video server -------------------------------------------
+
+void ServerController::FollowAntennaIDs(std::uint8_t cameraIndex, const TyufArrayOfWord& antennaIds)
+{
+    // Each request travels with its own camera and ids, so two requests before the first is
+    // handled each reach their camera.
+    QMetaObject::invokeMethod(
+        this,
+        [this, cameraIndex, antennaIds] {
+            if (cameraIndex >= CameraCount())
+                return;
+            UpdateCamProperties(cameraIndex, antennaIds);
+            CamPropertiesChange(cameraIndex);
+        },
+        Qt::QueuedConnection);
+}
+
+void ServerController::CameraGotoPreset(std::uint8_t cameraIndex, const QString& presetName)
+{
+    if (IyufCameraPanel* panel = Camera(cameraIndex); panel && takesManualCommands(*panel))
+        panel->GotoPreset(presetName);
+}
+
+void ServerController::CameraPTZSpeed(std::uint8_t cameraIndex, std::int32_t pan, std::int32_t tilt, std::int32_t zoom)
+{
+    if (IyufCameraPanel* panel = Camera(cameraIndex); panel && takesManualCommands(*panel))
+        panel->PTZSpeed(pan / 127.0, tilt / 127.0, zoom / 7.0);
+}
+
+void ServerController::CameraChangeZoom(std::uint8_t cameraIndex, std::int32_t zoom)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, cameraIndex, zoom] {
+            if (IyufCameraPanel* panel = Camera(cameraIndex))
+                panel->SetZoomPercentage(zoom);
+        },
+        Qt::QueuedConnection);
+}
+
+void ServerController::CameraStartedFollowing(std::uint8_t cameraIndex, TyufAntennaData* antenna)
+{
+    if (FServer && FServer->Recording() && FVideoCompilation)
+        FVideoCompilation->CameraStartedFollowing(cameraIndex, antenna, FClock->now().time().msecsSinceStartOfDay());
+}
+
+void ServerController::CameraStoppedFollowing(std::uint8_t cameraIndex, TyufAntennaData* antenna)
+{
+    if (FServer && FServer->Recording() && FVideoCompilation)
+        FVideoCompilation->CameraStoppedFollowing(cameraIndex, antenna, FClock->now().time().msecsSinceStartOfDay());
+}
+
+void ServerController::CameraTrackmodeManual(std::int32_t aCameraID)
+{
+    if (aCameraID > 0) {
+        if (IyufCameraPanel* panel = Camera(aCameraID - 1))
+            panel->SetTrackMode(trkJoystick);
+        return;
+    }
+    for (const auto& panel : FCameras)
+        panel->SetTrackMode(trkJoystick);
+}
+
+// ---- reports of the camera panels ----------------------------------------------------------------
+
+void ServerController::CameraFollowingAntennaIDs(std::int32_t aCameraIndex, const TyufArrayOfWord& anAntennaIDs,
+                                                 TyufTrackingMode aMode)
+{
+    if (FServer && aCameraIndex >= 0 && aCameraIndex <= 0xFF)
+        FServer->FollowingAntennaIDs(static_cast<std::uint8_t>(aCameraIndex), anAntennaIDs, aMode);
+    const int column = FGrid->CameraColumn(aCameraIndex);
+    if (column >= 0)
+        FGrid->SetHeaderStyle(column, aMode == trkAuto ? gsAutoFollowing : gsEven);
+}
+
+void ServerController::CameraZoomChanged(std::int32_t aCameraIndex, std::int32_t aZoomPercent)
+{
+    if (FServer && aCameraIndex >= 0 && aCameraIndex <= 0xFF)
+        FServer->CameraZoomChanged(static_cast<std::uint8_t>(aCameraIndex), aZoomPercent);
+}
+
+void ServerController::CameraStateChange(std::int32_t aCameraIndex, TyufCamConnection aState)
+{
+    if (aCameraIndex < 0 || aCameraIndex > 0xFF)
+        return;
+    if (FCameraTabImages.size() <= static_cast<std::size_t>(aCameraIndex))
+        FCameraTabImages.resize(static_cast<std::size_t>(aCameraIndex) + 1, 0);
+    FCameraTabImages[static_cast<std::size_t>(aCameraIndex)] = tabImage(aState);
+    changed();
+    if (FServer) {
+        const IyufCameraPanel* panel = Camera(aCameraIndex);
+        FServer->SendCamRecording(static_cast<std::uint8_t>(aCameraIndex), aState,
+                                  panel ? panel->RecordingFilename() : QString(), 0);
+    }
+}
+
+void ServerController::CameraJEPStartSet(std::int32_t aCameraIndex, std::int32_t aStartMS)
+{
+    logWindow(FVideoServerLog.get(),
+              QStringLiteral("CameraJEPStartSet: Cam %1 - JEPTimeStartTime %2").arg(aCameraIndex).arg(aStartMS));
+    const IyufCameraPanel* panel = Camera(aCameraIndex);
+    if (panel && FServer)
+        FServer->SendCamRecording(static_cast<std::uint8_t>(aCameraIndex), panel->ConnectionState(),
+                                  panel->RecordingFilename(), aStartMS);
+}
+
+void ServerController::SendCamPosition(const RyufCamPosCommunication& aPosition)
+{
+    if (FField && FServer && FField->EnabledCameraIndexes().contains(aPosition.CameraIndex))
+        FServer->SendCameraPosition(aPosition);
+}
+
+// ---- the camera columns of the grid --------------------------------------------------------------
+
+void ServerController::UpdateCamProperties(std::int32_t aCameraIndex, const TyufArrayOfWord& anAntennaIDs)
+{
+    const int column = FGrid->CameraColumn(aCameraIndex);
+    if (column < 0)
+        return;
+    const bool onlyOne = followsOnlyOne(aCameraIndex);
+    const int vest = FGrid->ColumnOf(tpcVest);
+    int focus = FGrid->FocusedRow();
+    QStringList vests;
+    FGrid->BeginUpdate();
+    for (int row = 0; row < FGrid->rowCount(); ++row) {
+        const std::uint16_t antenna = FGrid->RowAntennaID(row);
+        const bool found = std::find(anAntennaIDs.begin(), anAntennaIDs.end(), antenna) != anAntennaIDs.end();
+        if (FGrid->Cell(row, column).toBool() != found) {
+            FGrid->SetCell(row, column, found);
+            if (found && onlyOne)
+                focus = row;
+        }
+        if (found)
+            vests << FGrid->Cell(row, vest).toString();
+    }
+    if (FStateObject) {
+        const TyufCamerasStateObject& cameras = FStateObject->Cameras();
+        for (int i = 0; i < cameras.Count(); ++i)
+            if (cameras.Item(i)->CamIndex() == aCameraIndex)
+                cameras.Item(i)->SetFollowing(vests.join(QLatin1Char(';')));
+    }
+    FGrid->EndUpdate();
+    FGrid->FocusRow(focus);
+}
+
+void ServerController::CamPropertiesChange(std::int32_t aCameraIndex)
+{
+    IyufCameraPanel* panel = Camera(aCameraIndex);
+    const int column = FGrid->CameraColumn(aCameraIndex);
+    if (!panel || column < 0)
+        return;
+    TyufArrayOfWord ids;
+    if (followsOnlyOne(aCameraIndex)) {
+        const int row = FGrid->FocusedRow();
+        if (row >= 0 && row < FGrid->rowCount() && FGrid->Cell(row, column).toBool())
+            ids.push_back(FGrid->RowAntennaID(row));
+    } else {
+        for (int row = 0; row < FGrid->rowCount(); ++row) {
+            if (!FGrid->Cell(row, column).toBool())
+                continue;
+            panel->FollowAntennasAdd(FGrid->RowAntennaID(row));
+            ids.push_back(FGrid->RowAntennaID(row));
+        }
+    }
+    panel->SetFollowAntennasIDs(ids);
+}
+
+void ServerController::cameraFollowTick(std::int32_t aCameraIndex, std::uint16_t anAntennaID, bool aChecked)
+{
+    IyufCameraPanel* panel = Camera(aCameraIndex);
+    if (!panel)
+        return;
+    if (aChecked)
+        panel->FollowAntennasAdd(anAntennaID);
+    else
+        panel->FollowAntennasDelete(anAntennaID);
+}
+
+QString ServerController::CameraSelectorKeyUp(const QString& aText, int aKey)
+{
+    // The digits of the main keyboard: a transponder's shortcut followed by the camera number.
+    if (aKey < '0' || aKey > '9' || aText.size() < 2)
+        return aText;
+    const QChar last = aText.back();
+    const int cameraIndex = (last.isDigit() ? last.digitValue() : 0) - 1;
+    if (cameraIndex < 0 || cameraIndex > 5)
+        return aText;
+    const int column = FGrid->CameraColumn(cameraIndex);
+    if (column < 0 || !FGrid->Column(column).Visible)
+        return aText;
+    const QString shortcut = aText.chopped(1);
+    IyufCameraPanel* panel = Camera(cameraIndex);
+    const int shortcutColumn = FGrid->ColumnOf(tpcShortcut);
+    for (int row = 0; row < FGrid->rowCount() && panel; ++row) {
+        if (FGrid->Cell(row, shortcutColumn).toString() != shortcut)
+            continue;
+        if (FGrid->Cell(row, column).toBool())
+            panel->FollowAntennasDelete(FGrid->RowAntennaID(row));
+        else
+            panel->FollowAntennasAdd(FGrid->RowAntennaID(row));
+        FGrid->FocusRow(row);
+    }
+    return QString();
+}
+
+} // namespace yuf
