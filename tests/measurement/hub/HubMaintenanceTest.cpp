@@ -45,7 +45,6 @@ struct LogSink {
     QStringList lines;
 };
 
-
 // The simulated tools on PATH, a simulated hub's files, and the configuration of the copies.
 struct PuttyRig {
     PuttyRig()

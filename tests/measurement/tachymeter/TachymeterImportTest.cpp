@@ -24,7 +24,6 @@ using namespace yuf::test;
 
 namespace {
 
-
 struct Rig {
     Rig()
     {
