@@ -48,7 +48,7 @@ TEST(ProgramStart, CommandLine)
         {{"missing.ini", "notes.txt", "conf"}, "", ""},
     };
     for (const Case& c : cases) {
-        const TyufCommandLine line = ProcessParams(c.args, programFolder);
+        const TyufProgramParams line = ProcessParams(c.args, programFolder);
         EXPECT_EQ(line.Language, c.language) << c.args.join(' ').toStdString();
         EXPECT_EQ(line.IniFile, c.ini) << c.args.join(' ').toStdString();
     }

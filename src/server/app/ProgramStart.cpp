@@ -35,9 +35,9 @@ QString RuntimeFolder()
     return folder;
 }
 
-TyufCommandLine ProcessParams(const QStringList& arguments, const QString& programFolder)
+TyufProgramParams ProcessParams(const QStringList& arguments, const QString& programFolder)
 {
-    TyufCommandLine result;
+    TyufProgramParams result;
     for (const QString& argument : arguments) {
         const QString lower = argument.toLower();
         if (lower == QLatin1String("/ru") || lower == QLatin1String("/en") || lower == QLatin1String("/de")

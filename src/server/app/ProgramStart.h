@@ -25,7 +25,7 @@ QString AppMutexName(const QString& baseName);
 QString RuntimeFolder();
 
 // What the command line asks for; empty members ask for nothing.
-struct TyufCommandLine {
+struct TyufProgramParams {
     QString Language; // "ru", "en", "de" or "nl"
     QString IniFile;  // the server configuration file
 };
@@ -33,7 +33,7 @@ struct TyufCommandLine {
 // language switch in any letter case; the path of an existing file whose extension is ".ini"
 // (tested against the current folder): a path with a folder is taken as it is, a bare file name
 // names that file in the program's folder. Anything else is ignored.
-TyufCommandLine ProcessParams(const QStringList& arguments, const QString& programFolder);
+TyufProgramParams ProcessParams(const QStringList& arguments, const QString& programFolder);
 
 // The running program's names: the lock file (held while the program runs) and the local socket
 // on which every connection is a request to restore and raise the window. A second copy starts
