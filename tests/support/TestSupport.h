@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <chrono>
 #include <cstdint>
@@ -55,6 +56,11 @@ QByteArray readTestFile(const QString& name);
 // Runs a program with arguments (no shell); returns its exit code and fills stdout.
 int runProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,
                const QByteArray& input = {}, int timeoutMs = 60000);
+
+// A port that a started program can listen on, free now. It lies below the range from which the
+// system hands out ports of its own (to listeners on port 0 and outgoing connections of tests
+// running at the same time), so that none of those takes it before the program listens.
+quint16 freeProgramPort();
 
 // Settings of the PostgreSQL server started by scripts/test; empty host when none runs.
 struct PgSettings {

@@ -24,6 +24,7 @@
 #include "shared/thread/CrashReport.h"
 #include "shared/ui/Translate.h"
 #include "shared/ui/UserInteraction.h"
+#include "video/recording/CommandLine.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,6 +34,9 @@
 #include <filesystem>
 
 namespace {
+
+// How long the closing program waits for the recordings' ffmpeg runs to end by themselves.
+constexpr int cEndOutsideProgramsMS = 60000;
 
 QString programFile()
 {
@@ -78,7 +82,7 @@ int main(int argc, char* argv[])
 
     // The command line, then the configuration.
     InstallServerConfigExtensions();
-    const TyufCommandLine commandLine = ProcessParams(app.arguments().mid(1), programFolder);
+    const TyufProgramParams commandLine = ProcessParams(app.arguments().mid(1), programFolder);
     TyufServerConfig& serverConfig = *ServerConfig();
     if (!commandLine.Language.isEmpty())
         serverConfig.SetSelectedLanguage(commandLine.Language);
@@ -167,6 +171,11 @@ int main(int argc, char* argv[])
         }
         SetUserInteraction(nullptr);
         controller.Destroy();
+        // Recordings the panels stopped finish their files and their copies into MP4; what
+        // has not ended by then is ended, so no ffmpeg outlives the server.
+        const int ended = TyufCommandLine::EndAll(cEndOutsideProgramsMS);
+        if (ended > 0)
+            controller.LogServerMessage(QStringLiteral("Closing: %1 outside program(s) ended").arg(ended));
         controllerForReports = nullptr;
     }
     setCrashReportHandler({});

@@ -176,6 +176,10 @@ void TyufServerConfig::SetAutoStartVideo(bool v) { setFlag(FAutoStartVideo, v); 
 void TyufServerConfig::SetLogCommunication(bool v) { setFlag(FLogCommunication, v); }
 void TyufServerConfig::SetSendPositionData(bool v) { setFlag(FSendPositionData, v); }
 void TyufServerConfig::SetCleanupVideo(bool v) { setFlag(FCleanupVideo, v); }
+void TyufServerConfig::SetFFMpegProgram(const QString& v)
+{
+    setText(FFFMpegProgram, v.trimmed().isEmpty() ? QStringLiteral("ffmpeg") : v.trimmed());
+}
 void TyufServerConfig::SetRaduZidivirServerIP(const QString& v) { setText(FRaduZidivirServerIP, v); }
 void TyufServerConfig::SetRaduZidivirEnabled(bool v) { setFlag(FRaduZidivirEnabled, v); }
 void TyufServerConfig::SetRaduZidivirServerPort(std::int32_t v) { setInt(FRaduZidivirServerPort, v); }

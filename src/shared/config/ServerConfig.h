@@ -169,6 +169,10 @@ public:
     void SetSendPositionData(bool v);
     bool CleanupVideo() const { return FCleanupVideo; }
     void SetCleanupVideo(bool v);
+    // The ffmpeg program that records the camera streams (a name without folder is looked up on
+    // PATH; empty stores "ffmpeg").
+    const QString& FFMpegProgram() const { return FFFMpegProgram; }
+    void SetFFMpegProgram(const QString& v);
 
     const QString& RaduZidivirServerIP() const { return FRaduZidivirServerIP; }
     void SetRaduZidivirServerIP(const QString& v);
@@ -426,6 +430,7 @@ private:
     std::int32_t FMinMovementInMM = 30;
     bool FSendPositionData = false;
     bool FCleanupVideo = false;
+    QString FFFMpegProgram = QStringLiteral("ffmpeg");
     std::int32_t FPositionIntervalIP = 0;
     std::int32_t FPositionOffsetIP = 500;
     QString FRaduZidivirServerIP = QStringLiteral("127.0.0.1");

@@ -137,6 +137,7 @@ void TyufServerConfig::ReadSettings(TyufdbSettings& v, TyufdbSettings* personal)
     // [Files]; the recording-server folders default to the video folder, so they come after it.
     setVideoDir(v.ReadString(sFiles, "VideoDir", FVideoDir));
     SetCleanupVideo(v.ReadBool(sFiles, "Cleanup after recording", FCleanupVideo));
+    SetFFMpegProgram(v.ReadString(sFiles, "FFMpeg Program", FFFMpegProgram));
     SetCleanupJEPFiles(v.ReadBool(sFiles, "Cleanup JEP files", FCleanupJEPFiles));
     {
         const std::int32_t interval = v.ReadInteger(sFiles, "Store Livedata Interval", FStoreLiveDataInterval);
@@ -441,6 +442,7 @@ void TyufServerConfig::WriteSettings(TyufdbSettings& v)
     // [Files]
     v.WriteString(sFiles, "VideoDir", FVideoDir);
     v.WriteBool(sFiles, "Cleanup after recording", FCleanupVideo);
+    v.WriteString(sFiles, "FFMpeg Program", FFFMpegProgram);
     v.WriteBool(sFiles, "Cleanup JEP files", FCleanupJEPFiles);
     v.WriteInteger(sFiles, "Store Livedata Interval", FStoreLiveDataInterval);
     v.WriteBool(sFiles, "Video recording", FVideoRecording);

@@ -15,6 +15,7 @@
 #include "shared/ui/Translate.h"
 #include "shared/ui/UserInteraction.h"
 #include "video/panel/DomeSettingsModel.h"
+#include "video/recording/FFMpegCommands.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -89,6 +90,7 @@ CameraController::CameraController(std::int32_t aCameraIndex, IyufRaduZidivirCal
 
 CameraController::~CameraController()
 {
+    FcmdLine.reset(); // a running recording finishes its file
     FCallBack = nullptr;
     tmrAutoFollow.reset();
     tmrSendCamPos.reset();
@@ -459,13 +461,6 @@ void CameraController::Reboot()
         FDomeCamera->Reboot();
 }
 
-void CameraController::StartRecording(const QString& aFileName)
-{
-    LogMessage(QStringLiteral("StartRecording: %1: stream recording not available").arg(aFileName));
-}
-
-void CameraController::StopRecording() {}
-
 void CameraController::Connect()
 {
     if (FDomeCamera)
@@ -751,6 +746,12 @@ void CameraController::SetFFMpegVersion(const QString& aVersion)
 {
     FFFMpegVersion = aVersion;
     FDiagnostics.FFMpegVersion = aVersion;
+    LogMessage(aVersion);
+    const bool old = FFMpegMajorVersion(aVersion) <= cFFMpegOldMajorVersion;
+    FDiagnostics.FFMpegVersionOld = old;
+    FDiagnostics.FFMpegVersionHint = old ? tx("You are using a very old verion of FFMPEG") : QString();
+    if (old)
+        LogMessage(FDiagnostics.FFMpegVersionHint);
     emit changed();
 }
 

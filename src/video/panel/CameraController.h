@@ -22,6 +22,7 @@
 #include "shared/types/Records.h"
 #include "video/camera/DomeCamera.h"
 #include "video/panel/CameraDrivers.h"
+#include "video/recording/CommandLine.h"
 #include "video/seams/CameraPanel.h"
 
 #include <QObject>
@@ -67,6 +68,8 @@ struct TyufCameraDiagnostics {
     QString Tilt, TiltSpeed, TiltCalc;
     QString RecordingStarted, RTSPPacketsMissed, RTSPRecordingDelay, ClientID, LastMessage, LastError,
         FFMpegVersion;
+    bool FFMpegVersionOld = false; // the version label is drawn red with the hint
+    QString FFMpegVersionHint;
 };
 
 class CameraController : public QObject, public IyufCameraPanel, public IyufDomeCameraCallback {
@@ -149,8 +152,12 @@ public:
     bool Connected() const override { return GetConnected(); }
     bool Recording() const override { return FRecording; }
     void SetRecording(bool aValue) override;
-    // Recording the stream with ffmpeg is not built yet: the panel logs the request.
+    // The camera's stream recorded by ffmpeg into the video folder (when the server records the
+    // video itself: VideoRecording on, UseVideoRecordingServer off). A name that is not a plain
+    // file name is refused with a log line. A recording that runs is stopped first.
     void StartRecording(const QString& aFileName) override;
+    // Asks ffmpeg to finish its file ("q"; killed after 1000 ms) without waiting; a transport-stream
+    // recording is then copied into an MP4 file.
     void StopRecording() override;
     void SetRecordingFilesize(std::int64_t aSize) override;
     void ResetRecordingState() override;
@@ -196,6 +203,19 @@ public:
     void SetRecordingStartAtJEPTime(std::int32_t aValue);
     void SetFFMpegVersion(const QString& aVersion);
     const QString& FFMpegVersion() const { return FFFMpegVersion; }
+    std::int32_t RTPPacketsMissed() const { return FRTPPacketsMissed; }
+
+    // ---- the recording's ffmpeg ---------------------------------------------------------------
+    // One read of ffmpeg's console output (trimmed): progress lines mark the camera recording and
+    // the sixth with a time gives the recording's start in measurement time; missed RTP packets
+    // are counted; the version banner is read; everything else is logged.
+    void CmdOnLineText(const QString& aText);
+    // The runner is freed while ffmpeg runs: "q" makes it finish the file.
+    void CmdDoCloseProcess(TyufCommandLine& aRunner);
+    // ffmpeg has ended: a transport-stream file is copied into an MP4 file.
+    void CmdOnProcessFinished(TyufCommandLine& aRunner);
+    // The recording's runner (null when none).
+    TyufCommandLine* RecordingRunner() const { return FcmdLine.get(); }
 
     // ---- the camera's calibration (what the orientation window uses of the panel) ------------
     // The answer's pan, tilt and zoom, or false with zeros when the camera gave none.
@@ -294,6 +314,10 @@ private:
     void sendPosition(const TyufPTZRad& aPosition);
     void rearmSendCamPos();
     void setAutoFollowTimer(bool aRun);
+    // The sixth progress line with a time: the recording's start in measurement time (0.1 ms).
+    void measureRecordingStart(const QString& aText, std::int64_t aMeasurementTime);
+    // ffmpeg's output other than progress: missed RTP packets, the version banner, the log.
+    void otherFFMpegOutput(const QString& aText);
 
     std::unique_ptr<TyufDomeCamera> FDomeCamera;
     TyufCamConnection FComState = comNA;
@@ -344,6 +368,7 @@ private:
     std::unique_ptr<TjepManagedTimer> tmrCameraLogging;
     std::unique_ptr<TjepManagedTimer> tmrSendCamPos;
     std::unique_ptr<TjepManagedTimer> tmrAutoFollow;
+    TyufCommandLinePtr FcmdLine;
 };
 
 } // namespace yuf

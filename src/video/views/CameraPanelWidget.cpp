@@ -322,6 +322,12 @@ void CameraPanelWidget::Refresh()
     palette.setColor(QPalette::WindowText,
                      d.TPPositionValid ? FGroup->palette().color(QPalette::WindowText) : QColor(Qt::red));
     FTPCaption->setPalette(palette);
+    QLabel* version = FDiagnostics[std::size(values) - 1];
+    QPalette versionPalette = FGroup->palette();
+    if (d.FFMpegVersionOld)
+        versionPalette.setColor(QPalette::WindowText, QColor(Qt::red));
+    version->setPalette(versionPalette);
+    version->setToolTip(d.FFMpegVersionHint);
     FJoystick->update();
 }
 

@@ -143,6 +143,7 @@ std::vector<KeyCase> keyCases()
         SCALAR("Control", "BallTracking PP Location Username", c.SetBallTrackingPPLUsername("ppuser"), c.BallTrackingPPLUsername()),
         SCALAR("Files", "VideoDir", c.setVideoDir("/video"), c.VideoDir()),
         SCALAR("Files", "Cleanup after recording", c.SetCleanupVideo(true), b(c.CleanupVideo())),
+        SCALAR("Files", "FFMpeg Program", c.SetFFMpegProgram("/opt/ffmpeg/bin/ffmpeg"), c.FFMpegProgram()),
         SCALAR("Files", "Cleanup JEP files", c.SetCleanupJEPFiles(false), b(c.CleanupJEPFiles())),
         SCALAR("Files", "Store Livedata Interval", c.SetStoreLiveDataInterval(500), n(c.StoreLiveDataInterval())),
         SCALAR("Files", "Video recording", c.SetVideoRecording(true), b(c.VideoRecording())),

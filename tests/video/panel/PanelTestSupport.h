@@ -46,13 +46,14 @@ struct MainWindowSpy : IyufRaduZidivirCallbacks {
         positions.push_back(p);
     }
     TyufField* GetFieldDef() override { return nullptr; }
-    TyufMeasurementStatus GetMeasurementState() override { return imsIdle; }
+    TyufMeasurementStatus GetMeasurementState() override { return measurement; }
     std::int32_t GetTimeStampLastPos() override { return lastPos; }
     TyufAntennaList* GetAntennaList() override { return list; }
     std::int32_t GetBaseStationsPos(std::int32_t, TyufArrayOfPositionRec&) override { return 0; }
 
     TyufAntennaList* list;
     std::int32_t lastPos = 0;
+    TyufMeasurementStatus measurement = imsIdle;
     bool failSend = false;
     std::vector<FollowReport> follows;
     std::vector<std::int32_t> zooms;
