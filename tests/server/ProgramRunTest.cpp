@@ -8,9 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -23,20 +21,6 @@ namespace {
 // The cap of every wait for the program: a safety net for a program built with the thread
 // checker on a loaded machine, never a measure of its speed.
 constexpr int cProgramMs = 120000;
-
-// A port for the program to listen on, free now. It lies below the range from which the system
-// hands out ports of its own (to listeners on port 0 and to outgoing connections, which other
-// tests running at the same time make in numbers), so that none of those takes it before the
-// program has started.
-quint16 freePort()
-{
-    for (;;) {
-        const auto port = static_cast<quint16>(QRandomGenerator::global()->bounded(20000, 32000));
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::Any, port))
-            return port;
-    }
-}
 
 QString readFile(const QString& name)
 {
@@ -81,10 +65,10 @@ TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
 {
     SntpResponder sntp(SntpResponder::Mode::Answer, 1000);
     const QString ini = root.qpath() + "/site/yufServer.ini";
-    const quint16 clientPort = freePort();
-    quint16 webPort = freePort();
+    const quint16 clientPort = freeProgramPort();
+    quint16 webPort = freeProgramPort();
     while (webPort == clientPort)
-        webPort = freePort();
+        webPort = freeProgramPort();
     {
         TyufServerConfig config(ini);
         config.LoadSettings();
@@ -165,7 +149,7 @@ TEST_F(ProgramRun, FirstStartInAnEmptyFolderBesideARunningCopy)
     {
         TyufServerConfig config(ini);
         config.LoadSettings();
-        config.SetServerPort(QString::number(freePort()));
+        config.SetServerPort(QString::number(freeProgramPort()));
         config.SetWebServerInterfacePort(0);
         config.SetNTPTimeServer(QString());
         config.SaveSettings();
