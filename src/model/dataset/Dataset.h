@@ -53,6 +53,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -222,8 +223,8 @@ public:
     bool InSameTeam(std::int32_t aTimeInMS, std::int32_t aTransponderID1, std::int32_t aTransponderID2);
     std::int32_t NumberGames(TyufGameType aGameType);
     TyufTransponderData* PlayerWithBall(std::int32_t aTimeInMS) override;
-    // The external possession frame at t, or nullptr (frame length 0 or outside the frames).
-    RyufBallData* PlayerWithBallExternal(std::int32_t aTimeInMS);
+    // The external possession frame at t; none with frame length 0 or outside the frames.
+    std::optional<RyufBallData> PlayerWithBallExternal(std::int32_t aTimeInMS);
     TyufMarker* FindClosestMarker(std::int32_t aTimeInMS, std::int32_t aRange);
     QString FindClosestGamePartName(std::int32_t aTimeInMS, std::int32_t aRange);
     std::int32_t FindMarkerLowestTime();
@@ -432,6 +433,40 @@ public:
     // (the first active one for a transponder without).
     void InitRebuildIndexes(std::int32_t anAnalyzeDefID);
 
+    // ---- ball possession and analysis calls (DatasetAnalysis.cpp) --------------------------------
+    // The possession frames are written by the possession analysis (on a worker) while other
+    // threads read them: every call below takes their lock. Times are session ms.
+    // Frame length 10 ms; DurationInMS / 10 + 2 frames (existing kept); the game's frames cleared.
+    void InitPlayerWithBallData(TyufGame& aGame);
+    // Frames of begin..end (the end frame included; a begin below 1 is taken as 0).
+    void SetPlayerWithBall(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aTPID);
+    // Frames of begin..end with the end frame excluded, so that possessions sharing a boundary
+    // do not overlap.
+    void SetTeamWithBall(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aGroupID);
+    void SetTransition(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aTransition);
+    // The frame at the index; none at or beyond the last one.
+    std::optional<RyufBallData> BallPossesionData(std::int32_t anIndex);
+    std::int32_t BallPossesionFrameCount();
+    // Frame length 1000 / rate ms; DurationInMS / length + 1 external frames. A rate below 1 is
+    // ignored.
+    void SetBallPossessionExternalFramerate(std::int32_t aFramesPerSecond);
+    // The external frame of t (grown to hold it) gets the team and ball-alive values.
+    void BallPossessionExternal(std::int32_t aTimeInMS, std::int32_t aTeamID, std::int32_t aBallAlive);
+    // The engine's possession analysis of the game (nothing when the engine has none).
+    void AnalysePositionData(TyufGame& aGame);
+    // The event-feed possession analysis of the first game.
+    void analyseOptaData();
+    bool HasOptaEvents();
+    // Fills the frames' team from the players with the ball from the game's begin on and adds a
+    // transition event wherever the ball passes between the game's teams.
+    void AnalyseTeamPossession(TyufGame& aGame);
+    // A start marker lies strictly before t.
+    bool StartMarkerPassed(std::int32_t aTimeInMS);
+    // Every other transponder's running tests of the agility definition become invalid.
+    void StopAllRunningTestes(std::int32_t aLeaveOutTPID, std::int32_t anAgilityID);
+    void RemoveAgilityDef(std::int32_t anAgilityID);
+    void SendSummaryData();
+
     // ---- transponder sets (13 bytes, TPids 0..99) ------------------------------------------------
     // Adds the id to the set; an id of 100 or more is dropped with a log line.
     void IncludeInTransponderSet(TyufTransponderIdSet& aSet, std::int32_t aTPID);
@@ -619,8 +654,11 @@ public:
     std::int32_t BallPossesionTimeFrame() const { return FBallPossesionTimeFrame; }
     // Length of one possession frame, ms (0 is taken as 10 when the session file is written).
     void SetBallPossesionTimeFrame(std::int32_t v) { FBallPossesionTimeFrame = v; }
+    // Length of one external possession frame, ms (0: none).
     std::int32_t BallPossessionExternalFramerate() const { return FBallPossessionExternalFramerate; }
-    void SetBallPossessionExternalFramerate(std::int32_t v) { FBallPossessionExternalFramerate = v; }
+    void SetBallPossessionExternalFrameLength(std::int32_t v) { FBallPossessionExternalFramerate = v; }
+    // The frame arrays themselves, for the session file and tests: only while no possession
+    // analysis writes them (the calls of "ball possession" below lock them).
     std::vector<RyufBallData>& PlayerWithBallData() { return FPlayerWithBallData; }
     std::vector<RyufBallData>& PlayerWithBallExternalData() { return FPlayerWithBallExternal; }
     bool IgnoreTimestampCheck() const { return FIgnoreTimestampCheck; }
@@ -827,7 +865,9 @@ private:
     std::vector<std::int32_t> FTransponderIDToIndex;
     std::vector<RyufBallData> FPlayerWithBallData;
     std::vector<RyufBallData> FPlayerWithBallExternal;
-    std::int32_t FBallPossesionTimeFrame = 10;
+    std::atomic<std::int32_t> FBallPossesionTimeFrame{10};
+    // Guards the possession frames and their lengths in the calls that take it (a leaf lock).
+    mutable std::mutex FPossessionLock;
     std::vector<std::unique_ptr<TyufMarker>> FMarkers;
     std::int32_t FLastMarkerID = 0;
     std::vector<std::unique_ptr<TyufGame>> FGames;
@@ -935,7 +975,7 @@ private:
     TyufDataSource FDataSource = dscUnknown;
     std::int32_t FDeviceTypeSetting = 0;
     std::atomic<bool> FLoading{false};
-    std::int32_t FBallPossessionExternalFramerate = 0;
+    std::atomic<std::int32_t> FBallPossessionExternalFramerate{0};
     QString FExternalID;
     std::unique_ptr<TyufMatchInfo> FMatchInfo;
     bool FIgnoreTimestampCheck = false;

@@ -531,51 +531,6 @@ std::int32_t TyufDataset::NumberGames(TyufGameType aGameType)
         std::count_if(FGames.begin(), FGames.end(), [aGameType](const auto& game) { return game->GetGameType() == aGameType; }));
 }
 
-TyufTransponderData* TyufDataset::PlayerWithBall(std::int32_t aTimeInMS)
-{
-    if (FBallPossesionTimeFrame <= 0 || aTimeInMS < 0)
-        return nullptr;
-    const std::size_t frame = static_cast<std::size_t>(aTimeInMS / FBallPossesionTimeFrame);
-    if (frame >= FPlayerWithBallData.size())
-        return nullptr;
-    return GetTransponderByTP(FPlayerWithBallData[frame].TransponderID);
-}
-
-RyufBallData* TyufDataset::PlayerWithBallExternal(std::int32_t aTimeInMS)
-{
-    if (FBallPossessionExternalFramerate == 0 || aTimeInMS < 0)
-        return nullptr;
-    const std::int64_t frame = aTimeInMS / FBallPossessionExternalFramerate;
-    if (frame < 0 || frame >= static_cast<std::int64_t>(FPlayerWithBallExternal.size()))
-        return nullptr;
-    return &FPlayerWithBallExternal[static_cast<std::size_t>(frame)];
-}
-
-std::int32_t TyufDataset::BallPossTeamExtern(std::int32_t aTimeInMS)
-{
-    const RyufBallData* frame = PlayerWithBallExternal(aTimeInMS);
-    return frame ? frame->TeamID : 0;
-}
-
-std::int32_t TyufDataset::BallAliveExtern(std::int32_t aTimeInMS)
-{
-    const RyufBallData* frame = PlayerWithBallExternal(aTimeInMS);
-    return frame ? frame->BallAlive : -1;
-}
-
-std::int32_t TyufDataset::BallPossesion(std::int32_t aTimeInMS)
-{
-    if (FBallPossesionTimeFrame <= 0 || aTimeInMS < 0)
-        return 0;
-    const std::size_t frame = static_cast<std::size_t>(aTimeInMS / FBallPossesionTimeFrame);
-    if (frame >= FPlayerWithBallData.size())
-        return 0;
-    const RyufBallData& d = FPlayerWithBallData[frame];
-    if (d.Transition != 0)
-        return d.Transition == 1 ? 3 : d.Transition == 2 ? 4 : 0;
-    return d.TeamID == 1 || d.TeamID == 2 ? d.TeamID : 0;
-}
-
 TyufMarker* TyufDataset::FindClosestMarker(std::int32_t aTimeInMS, std::int32_t aRange)
 {
     TyufDatasetReadGuard g(FLock);

@@ -46,6 +46,8 @@ public:
     virtual std::int32_t FinishedTestCount() const = 0;
     virtual TyufdbAgilityTest* FinishedTest(std::int32_t index) = 0;
     virtual void MarkTestAsInvalid(TyufdbAgilityTest* test) = 0;
+    // Marks every test still running invalid, the last one first (none by default).
+    virtual void MarkRunningTestsAsInvalid() {}
 };
 
 // The possession analysis of one game; while it works it calls the dataset's

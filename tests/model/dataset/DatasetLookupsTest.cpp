@@ -216,14 +216,14 @@ TEST(DatasetLookups, BallPossessionFrames)
     EXPECT_EQ(ds.PlayerWithBall(5), nullptr);
     EXPECT_EQ(ds.PlayerWithBall(30), nullptr) << "past the last frame";
 
-    EXPECT_EQ(ds.PlayerWithBallExternal(0), nullptr) << "no frame length";
+    EXPECT_EQ(ds.PlayerWithBallExternal(0), std::nullopt) << "no frame length";
     EXPECT_EQ(ds.BallAliveExtern(0), -1);
-    ds.SetBallPossessionExternalFramerate(40);
+    ds.SetBallPossessionExternalFrameLength(40);
     ds.PlayerWithBallExternalData().push_back({0, 2, 0, 1});
-    ASSERT_NE(ds.PlayerWithBallExternal(39), nullptr);
+    ASSERT_NE(ds.PlayerWithBallExternal(39), std::nullopt);
     EXPECT_EQ(ds.BallPossTeamExtern(39), 2);
     EXPECT_EQ(ds.BallAliveExtern(39), 1);
-    EXPECT_EQ(ds.PlayerWithBallExternal(40), nullptr);
+    EXPECT_EQ(ds.PlayerWithBallExternal(40), std::nullopt);
 
     // Possession codes of the frames (10 ms each): team, transitions, unknown values.
     ds.PlayerWithBallData() = {{0, 1, 0, 0}, {0, 2, 0, 0}, {0, 3, 0, 0}, {0, 1, 1, 0}, {0, 1, 2, 0}, {0, 2, 7, 0}};

@@ -102,7 +102,7 @@ TEST(SessionFile, PossessionFrameLengthZeroIsWrittenAndReadAsTen)
     EXPECT_EQ(back.BallPossesionTimeFrame(), 10);
     ASSERT_GE(back.PlayerWithBallData().size(), 3u);
     EXPECT_EQ(back.PlayerWithBallData()[2], (RyufBallData{1, 2, 3, 4}));
-    EXPECT_EQ(back.PlayerWithBallExternal(5), nullptr); // external frame rate 0: no frame
+    EXPECT_EQ(back.PlayerWithBallExternal(5), std::nullopt); // external frame rate 0: no frame
 }
 
 // ---- a full dataset -----------------------------------------------------------------------------------

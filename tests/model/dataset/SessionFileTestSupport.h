@@ -213,7 +213,7 @@ inline void fillSession(TyufDataset& ds)
     ds.PlayerWithBallData().assign(12001, RyufBallData{});
     ds.PlayerWithBallData()[100] = RyufBallData{1, 2, 0, 1};
     ds.PlayerWithBallExternalData().assign(3, RyufBallData{2, 5, 1, 1});
-    ds.SetBallPossessionExternalFramerate(40);
+    ds.SetBallPossessionExternalFrameLength(40);
     RyufCamPosCommunication report;
     report.CameraIndex = 2;
     report.PanInRad = 11;
