@@ -4,9 +4,12 @@
 //   building the step record and the default figures: speed, heart rate, acceleration zones and
 //   actions, ETL, distance, sprints), ns per step;
 // - BM_EngineMemoryPerAthlete: heap bytes of one calculation (they do not grow with the session)
-//   against the bytes of a 2 h, 25 Hz sample record.
+//   against the bytes of a 2 h, 25 Hz sample record;
+// - BM_GameSpeedFinalizeTwoHours: the game-speed figures' best windows of one athlete over 2 h of
+//   100 ms slots (target: under 50 ms), with the bytes of those slots.
 
 #include "analysis/engine/Calculation.h"
+#include "analysis/gamespeed/MIPInfo.h"
 #include "model/transponder/RawSample.h"
 
 #include "analysis/support/AnalysisFakes.h"
@@ -79,6 +82,36 @@ void BM_EngineMemoryPerAthlete(benchmark::State& state)
     state.counters["share_of_2h_record_pct"] = 100 * perCalculation / recordBytes;
 }
 BENCHMARK(BM_EngineMemoryPerAthlete)->Iterations(3);
+
+void BM_GameSpeedFinalizeTwoHours(benchmark::State& state)
+{
+    constexpr std::int32_t cEnd = 2 * 3600 * 1000;
+    test::TestAnalyzeDef def;
+    auto source = std::make_shared<test::FakeSource>();
+    test::FakeTransponder tp;
+    tp.sensorSpeed = true;
+    TyufCalculation calc(&tp, source, &def, nullptr, true);
+    calc.SetStartTimeInMS(0);
+    calc.SetEndTimeInMS(cEnd);
+    TyufMIPInfo mip(&calc);
+    mip.Init();
+    for (std::int32_t t = 0; t <= cEnd; t += 100) {
+        TyufCalculationParam p;
+        p.TimeInMS = t;
+        p.TimeFrameInMS = 100;
+        p.OnField = true;
+        p.Speed = 3 + 2.5 * std::sin(t / 7000.0);
+        p.Acceleration = std::cos(t / 7000.0);
+        mip.ProcessTimeFrame(p);
+    }
+    for (auto _ : state) {
+        mip.Finalize();
+        benchmark::DoNotOptimize(mip.GameSpeedResultDistance().GetValues(9));
+    }
+    state.counters["slot_bytes"] = static_cast<double>(mip.ArrayCapacity()) * sizeof(TyufGameSpeedData);
+    state.SetLabel("one athlete, 2 h of 100 ms slots");
+}
+BENCHMARK(BM_GameSpeedFinalizeTwoHours)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace yuf

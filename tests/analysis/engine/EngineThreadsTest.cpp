@@ -2,17 +2,22 @@
 // transponders while the main thread records and three threads read figure totals (as summaries,
 // the web interface and the outside feeds do), and of 10 sprinting ones while the readers walk the
 // sprint and action lists; and 30 transponders rebuilt on pool tasks at once,
-// their calculations sharing one analysis definition. Built with -DYUF_SANITIZE=thread this shows
+// their calculations sharing one analysis definition; and game-speed reference distances that the
+// main thread reads from the database while the updater and rebuild tasks step. Built with -DYUF_SANITIZE=thread this shows
 // that no state is shared unsafely; in every build the figures match the synthetic path.
 
 #include "analysis/engine/Calculation.h"
+#include "analysis/gamespeed/MIPInfo.h"
 #include "analysis/load/DistanceInfo.h"
+#include "database/athlete/GameSpeed.h"
+#include "database/support/ScratchDatabase.h"
 #include "analysis/speed/SpeedInfo.h"
 #include "model/live/LiveTestSupport.h"
 #include "model/transponder/RebuildTasks.h"
 
 #include "analysis/support/EngineDataset.h"
 #include "analysis/support/SprintingPath.h"
+#include "model/support/FakeDataset.h"
 
 #include <QThreadPool>
 
@@ -20,6 +25,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -29,12 +35,49 @@ namespace {
 std::int32_t pathX(std::int32_t t) { return -40000 + 3 * t; } // 3 m/s along X
 std::int32_t pathY(int k) { return 500 * (k - 50) + 250; } // never 0: the field test refuses Y = 0
 
+// A dataset owned by the thread that made it, with a database there: work asked for on other
+// threads waits until that thread runs it.
+class OwnedDataset : public test::EngineDataset {
+public:
+    TyufDatabase* db = nullptr;
+    TyufDatabase* GetDatabase() override { return db ? db : EngineDataset::GetDatabase(); }
+    bool OnOwnerThread() const override { return std::this_thread::get_id() == FOwner; }
+    void RunOnOwnerThread(std::function<void()> work) override
+    {
+        if (OnOwnerThread()) {
+            work();
+            return;
+        }
+        std::lock_guard lock(FLock);
+        FQueued.push_back(std::move(work));
+    }
+    // On the owner thread: runs what waits; the number run.
+    int RunQueued()
+    {
+        std::vector<std::function<void()>> work;
+        {
+            std::lock_guard lock(FLock);
+            work.swap(FQueued);
+        }
+        for (auto& w : work)
+            w();
+        return static_cast<int>(work.size());
+    }
+
+private:
+    std::thread::id FOwner = std::this_thread::get_id();
+    std::mutex FLock;
+    std::vector<std::function<void()>> FQueued;
+};
+
 struct Session {
-    test::EngineDataset ds;
+    OwnedDataset ds;
     std::vector<TyufTransponderData*> tps;
 
-    explicit Session(int count)
+    // With database rows of the transponders when asked.
+    explicit Session(int count, bool withRows = false)
     {
+        ds.withDatabase = withRows;
         for (int k = 0; k < count; ++k) {
             ds.antennaIndex[static_cast<std::uint16_t>(0x1200 + k + 1)] = 1;
             TyufTransponderData* tp = ds.addTransponder(k + 1);
@@ -218,6 +261,95 @@ TEST(EngineThreads, RebuildsOnPoolTasksShareOneDefinition)
         EXPECT_EQ(c->DistanceInfo()->TotalDistanceInMM(), first->DistanceInfo()->TotalDistanceInMM()) << tp->TPid();
         EXPECT_EQ(c->SpeedInfoAbs()->GetBinValues(), first->SpeedInfoAbs()->GetBinValues()) << tp->TPid();
     }
+}
+
+TEST(EngineThreads, GameSpeedReferencesArriveFromTheMainThread)
+{
+    test::ScratchDatabase scratch(test::Backend::SQLite);
+    ASSERT_TRUE(scratch.Available()) << scratch.SkipReason();
+    Session s(12, true);
+    s.ds.db = &scratch.Db();
+    // Athletes 1 .. 12, each with a distance row of 100 + id m/min.
+    for (std::int32_t k = 0; k < 12; ++k) {
+        TyufdbMIPPlayer rows(&scratch.Db());
+        rows.GetMIPPlayer(k + 1, gstDistance);
+        auto row = rows.NewMIP();
+        for (int i = 0; i < 10; ++i)
+            row->MIPValues().SetValues(i, 100 + k + 1);
+        rows.Save(row.get());
+    }
+    const auto loaded = [](TyufTransponderData* tp) {
+        const TyufMIPInfo* mip = tp->Calculation()->GetCalculationObject()->MIPInfo();
+        return mip && mip->GameSpeedResultDistance().ReferenceValuesLoaded() &&
+               mip->GameSpeedResultDistance().GetReferenceValue(9) == 100 + tp->GetPlayerID();
+    };
+
+    // Rebuilds with game-speed figures on pool tasks ask the main thread, which answers while
+    // they run; nobody waits for another thread.
+    for (std::int32_t t = 0; t <= 20000; t += 40)
+        s.recordFrame(t);
+    s.ds.def.values.MIPDoCalc = true;
+    for (std::size_t k = 0; k < s.tps.size(); ++k) {
+        s.tps[k]->Calculation()->GetCalculationObject()->RecreateCalcObjects(&s.ds.def);
+        // the athletes are known from here on
+        static_cast<test::FakeDBTransponder*>(s.tps[k]->DBTransponder())->plrID = static_cast<std::int32_t>(k) + 1;
+    }
+    QThreadPool pool;
+    pool.setMaxThreadCount(6);
+    std::atomic<bool> rebuilt{false};
+    std::int32_t failed = -1;
+    std::thread rebuilder([&] {
+        failed = rebuildIndexesInParallel(s.tps, true, &pool);
+        rebuilt = true;
+    });
+    int answered = 0;
+    while (!rebuilt.load())
+        answered += s.ds.RunQueued();
+    rebuilder.join();
+    answered += s.ds.RunQueued();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(answered, 12) << "one request per athlete";
+    for (TyufTransponderData* tp : s.tps) {
+        const TyufGameSpeedReference::RAnswer a = tp->GameSpeedReference()->Answer();
+        ASSERT_TRUE(a.Values) << tp->TPid();
+        EXPECT_EQ((*a.Values)[0], 100 + tp->GetPlayerID());
+        // taken over at a step or, when it came later, at the next finalisation
+        tp->Calculation()->GetCalculationObject()->Finalize();
+        EXPECT_TRUE(loaded(tp)) << tp->TPid();
+    }
+
+    // Live: calculations without game-speed figures take them up, on the updater's thread, once
+    // the main thread has read an athlete's references.
+    s.ds.def.values.MIPDoCalc = false;
+    s.ds.recording = true;
+    for (TyufTransponderData* tp : s.tps) {
+        tp->Calculation()->GetCalculationObject()->RecreateCalcObjects(&s.ds.def);
+        tp->InitLiveNewTransponder();
+    }
+    LiveThreads live(s.tps, [&s](int r) {
+        double sink = 0;
+        for (std::size_t k = static_cast<std::size_t>(r); k < s.tps.size(); k += 3)
+            sink += s.tps[k]->Calculation()->GetDistanceInfo()->FTotalValue();
+        return sink;
+    });
+    for (std::int32_t t = 20040; t <= 30000; t += 40) {
+        s.recordFrame(t);
+        if (t == 24000)
+            for (TyufTransponderData* tp : s.tps) {
+                TyufdbMIPPlayer rows(&scratch.Db());
+                rows.GetMIPPlayer(tp->GetPlayerID(), gstDistance);
+                ASSERT_EQ(rows.GetObjectCount(), 1);
+                TyufGameSpeedReferenceValues values{};
+                for (int i = 0; i < 10; ++i)
+                    values[static_cast<std::size_t>(i)] = rows.GetObjects(0)->MIPValues().GetValues(i);
+                tp->GameSpeedReference()->Publish(values);
+            }
+        if (t % 400 == 0)
+            live.waitForUpdater();
+    }
+    live.stop();
+    for (TyufTransponderData* tp : s.tps)
+        EXPECT_TRUE(loaded(tp)) << tp->TPid();
 }
 
 } // namespace
