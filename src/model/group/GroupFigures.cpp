@@ -362,8 +362,10 @@ void TyufGroup::calcLinePositions(std::int32_t t, TyufCalculatedPositionArray& a
         TyufTransponderData* tp = transponderOf(*m);
         if (!tp)
             continue;
+        // The same rule as the hull and the uncovered area: a valid position inside the
+        // measurement area, also on the halfway line or the long axis.
         const RyufCalculatedPosition p = tp->calcPosition(t);
-        if (tp->isOnField(p))
+        if (indexOnField(Field(), p))
             a.push_back(p);
     }
     const Extent e = extentOf(a);

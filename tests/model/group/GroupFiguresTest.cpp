@@ -196,11 +196,12 @@ TEST(GroupFigures, ConnectingLineSortsOnTheLongerExtent)
     wide.player(1, 30, 1);
     wide.player(2, -30, 10);
     wide.player(3, 1, 5);
-    wide.player(4, 0, 5); // on the halfway line: counts as off the field
+    wide.player(4, 0, 5);  // on the halfway line: a valid position like any other
+    wide.player(5, 80, 5); // outside the measurement area
     TyufCalculatedPositionArray a;
     wide.group->calcLinePositions(1000, a);
-    ASSERT_EQ(a.size(), 3u);
-    EXPECT_EQ(std::vector<double>({a[0].XinM, a[1].XinM, a[2].XinM}), std::vector<double>({-30, 1, 30}));
+    ASSERT_EQ(a.size(), 4u);
+    EXPECT_EQ(std::vector<double>({a[0].XinM, a[1].XinM, a[2].XinM, a[3].XinM}), std::vector<double>({-30, 0, 1, 30}));
     Team tall;
     tall.player(1, 1, 20);
     tall.player(2, 10, -10);
