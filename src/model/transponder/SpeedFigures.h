@@ -50,15 +50,21 @@ double AccelerationFromSpeeds(std::int32_t t, std::int32_t f, std::int32_t lastS
 
 // The speed of a window whose steps add up to sum (m): over the full window of 2 x frame ms, also
 // where the window was cut at the session's start or end; 0 when it is not finite or, except for
-// the ball, above the maximum. valid: whether a step counted (false for a speed of 0 given back).
+// the ball, above the maximum (beyond rounding). valid: whether a step counted (false for a speed
+// of 0 given back).
 inline double WindowSpeed(double sum, std::int32_t frame, bool ball, std::int32_t maxSpeed, bool anyUsed, bool& valid)
 {
     valid = false;
-    const double speed = sum / (2.0 * frame / 1000.0);
+    double speed = sum / (2.0 * frame / 1000.0);
     if (!std::isfinite(speed))
         return 0;
-    if (!ball && speed > maxSpeed)
-        return 0;
+    // A window of capped steps only sums to the maximum up to rounding: within a billionth of it
+    // the speed is the maximum.
+    if (!ball && speed > maxSpeed) {
+        if (speed > maxSpeed * (1 + 1e-9))
+            return 0;
+        speed = maxSpeed;
+    }
     valid = anyUsed;
     return speed;
 }

@@ -139,6 +139,31 @@ TEST_F(SpeedFigures, StepLimitsAndMaximumThroughThePositionGrid)
     EXPECT_TRUE(valid);
 }
 
+TEST_F(SpeedFigures, AWindowOfCappedStepsGivesTheMaximum)
+{
+    // Every step capped: the sum reaches the maximum only up to rounding (13 x 0.05 added twenty
+    // times is 13.000000000000004 m in 1 s).
+    for (std::int32_t maxSpeed = 5; maxSpeed <= 30; ++maxSpeed)
+        for (std::int32_t frame = 100; frame <= 1000; frame += 50) {
+            double sum = 0;
+            for (std::int32_t k = 0; k < 2 * frame / 50; ++k)
+                sum += maxSpeed * 50 / 1000.0;
+            bool valid = false;
+            const double speed = WindowSpeed(sum, frame, false, maxSpeed, true, valid);
+            EXPECT_NEAR(speed, maxSpeed, 1e-12 * maxSpeed) << maxSpeed << " " << frame;
+            EXPECT_LE(speed, maxSpeed) << "never above the maximum";
+            EXPECT_TRUE(valid) << maxSpeed << " " << frame;
+            // beyond the rounding: too fast
+            EXPECT_EQ(WindowSpeed(sum * 1.0001, frame, false, maxSpeed, true, valid), 0);
+            EXPECT_FALSE(valid);
+        }
+    ds.maxSpeed = 13;
+    auto tp = walk(std::vector<double>(40, 1.0));
+    bool valid = false;
+    EXPECT_EQ(tp->calcSpeed(1000, valid, 500), 13.0);
+    EXPECT_TRUE(valid);
+}
+
 TEST_F(SpeedFigures, BallTakesStepsBelowTwoMetresAndIsNotCutAtTheMaximum)
 {
     ds.maxSpeed = 10;
