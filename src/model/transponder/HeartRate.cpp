@@ -305,10 +305,11 @@ bool TyufHeartRateStore::Max(std::int32_t start, std::int32_t end, std::int32_t 
 {
     timeOfMax = start;
     double best = 0;
-    const std::int32_t s0 = start / 1000;
+    // A start before the session scans from its first second.
+    const std::int32_t s0 = std::max(0, start / 1000);
     const std::int32_t s1 = std::min(end / 1000, duration / 1000);
     const std::int32_t L = std::max(0, minIntervalS);
-    if (s0 < 0 || s1 - L <= s0)
+    if (s1 - L <= s0)
         return false;
     // Each second's smoothed heart rate, computed once.
     std::vector<double> hr(static_cast<std::size_t>(s1 - s0 + 1));

@@ -268,6 +268,12 @@ TEST_F(HeartRateFixture, MaximumHeldForAWindowReportsItsFirstSecond)
     ASSERT_TRUE(tp->calcMaxHeartbeat(0, 30000, 5, 10, time, maxBpm));
     EXPECT_EQ(maxBpm, 150);
     EXPECT_EQ(time, 10000); // the window starting at 10 s has its maximum in its first second
+    // A search that starts before the session (the analysis reaches back before its range) scans
+    // from the session's first second.
+    maxBpm = 0;
+    ASSERT_TRUE(tp->calcMaxHeartbeat(-30000, 30000, 5, 10, time, maxBpm));
+    EXPECT_EQ(maxBpm, 150);
+    EXPECT_EQ(time, 10000);
 }
 
 TEST_F(HeartRateFixture, ExportLinesAndPerSecondRebuild)
