@@ -291,7 +291,17 @@ void TyufField::LoadFromFile(const QString& aFilename)
     const QByteArray bytes = file.readAll();
     file.close();
     BinaryReader r(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    readFromStream(r);
+    // Errors about the content name the file they came from.
+    const auto named = [&aFilename](const char* what) {
+        return QStringLiteral("Field file \"%1\": %2").arg(aFilename, QString::fromUtf8(what)).toStdString();
+    };
+    try {
+        readFromStream(r);
+    } catch (const EFieldDefinitionError& e) {
+        throw EFieldDefinitionError(named(e.what()));
+    } catch (const EStreamError& e) {
+        throw EStreamError(named(e.what()));
+    }
 }
 
 } // namespace yuf

@@ -481,6 +481,32 @@ TEST(FieldFile, SavedAtomicallyAndLoaded)
     EXPECT_THROW(f.SaveToFile(dir.qpath() + "/no/such/folder/x.fld"), std::runtime_error);
 }
 
+TEST(FieldFile, ContentErrorsNameTheFile)
+{
+    test::TempDir dir;
+    TyufField f;
+    fillEverything(f);
+    const ByteBuffer whole = bytesOf(f);
+    const struct {
+        const char* name;
+        std::size_t size;
+    } cases[] = {{"cut.fld", whole.size() / 2}, {"empty.fld", 0}};
+    for (const auto& c : cases) {
+        const QString path = dir.qpath() + "/" + c.name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(whole.data()), static_cast<qint64>(c.size));
+        file.close();
+        try {
+            TyufField loaded(path);
+            FAIL() << "no error for " << c.name;
+        } catch (const EStreamError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Field file \"%1\": ").arg(path)))
+              << e.what();
+        }
+    }
+}
+
 TEST(FieldFile, FailedSaveKeepsTheOldFile)
 {
     test::TempDir dir;
