@@ -71,7 +71,7 @@ void TyufTransponderData::routeTelemetry(std::int32_t t, const RyufJEPSample& s)
     const std::uint8_t type = s.TelemetryType;
     const std::uint8_t kind = s.TelemetryKind();
     const bool ids = datasetUseTelemetryIDs();
-    if (!ids || kind == 56 || kind == 60) {
+    if (!ids || kind == tkHeartRateWord1 || kind == tkHeartRateWord2) {
         const std::int32_t count = FHeartRate.Count();
         if (count == 0) {
             FHeartRate.SetFiltered(false);
@@ -84,11 +84,11 @@ void TyufTransponderData::routeTelemetry(std::int32_t t, const RyufJEPSample& s)
         return;
     }
     switch (kind) {
-    case 124:
+    case tkAccelerometer:
         AddAccelerometerSample(t, s.TelemXAcceleration(), s.TelemYAcceleration(), s.TelemZAcceleration(),
                                (type & 3) == 0);
         break;
-    case 100: {
+    case tkBattery: {
         // The store grows before the word is checked, as the recording always did.
         TyufChunkedStore<RyufBatterySample>& battery = FMotion.Battery();
         if (battery.count() >= battery.capacity())
@@ -107,10 +107,10 @@ void TyufTransponderData::routeTelemetry(std::int32_t t, const RyufJEPSample& s)
         FMotion.AddBatterySample(b);
         break;
     }
-    case 196: AddMUCOSample(mucoAccelerator, t, s.MUCOXAcceleration(), s.MUCOYAcceleration(), s.MUCOZAcceleration()); break;
-    case 200: AddMUCOSample(mocuGyrometer, t, s.MUCOXGyro(), s.MUCOYGyro(), s.MUCOZGyro()); break;
-    case 204: AddMUCOSample(mocuMagnetometer, t, s.MUCOXMagneto(), s.MUCOYMagneto(), s.MUCOZMagneto()); break;
-    case 252: AddHeartbeatBPM(t, s.HeartbeatInBPM(), type); break;
+    case tkMUCOAccel: AddMUCOSample(mucoAccelerator, t, s.MUCOXAcceleration(), s.MUCOYAcceleration(), s.MUCOZAcceleration()); break;
+    case tkMUCOGyro: AddMUCOSample(mocuGyrometer, t, s.MUCOXGyro(), s.MUCOYGyro(), s.MUCOZGyro()); break;
+    case tkMUCOMagneto: AddMUCOSample(mocuMagnetometer, t, s.MUCOXMagneto(), s.MUCOYMagneto(), s.MUCOZMagneto()); break;
+    case tkHeartRate: AddHeartbeatBPM(t, s.HeartbeatInBPM(), type); break;
     default: break;
     }
 }

@@ -9,14 +9,27 @@
 
 namespace yuf {
 
-// Telemetry types (with the low two bits cleared) that select the view of bytes 29..31.
-inline constexpr std::uint8_t cTelemTypeAccelerometer = 124; // low bits 0: 8 g range, else 2 g
-inline constexpr std::uint8_t cTelemTypeMUCOAccel = 196;
-inline constexpr std::uint8_t cTelemTypeMUCOGyro = 200;
-inline constexpr std::uint8_t cTelemTypeMUCOMagneto = 204;
-inline constexpr std::uint8_t cTelemTypeHeartRate = 252;
-inline constexpr std::uint8_t cTelemTypeHeartRateWord1 = 56;
-inline constexpr std::uint8_t cTelemTypeHeartRateWord2 = 60;
+// The telemetry kinds: a telemetry type with its low two bits cleared (RyufJEPSample::TelemetryKind).
+// The kind selects the view of bytes 29..31 and the store of the transponder that keeps the word
+// (TyufTransponderData::routeTelemetry); any other kind is kept nowhere.
+enum TyufTelemetryKind : std::uint8_t {
+    tkHeartRateWord1 = 56, // the raw heart-rate word (types 56..59)
+    tkHeartRateWord2 = 60, // the same (types 60..63)
+    tkBattery = 100,       // battery voltage with its check byte
+    tkAccelerometer = 124, // low bits 0: 8 g range, else 2 g
+    tkMUCOAccel = 196,     // motion unit: accelerometer, gyrometer, magnetometer
+    tkMUCOGyro = 200,
+    tkMUCOMagneto = 204,
+    tkHeartRate = 252, // beats per minute
+};
+
+inline constexpr std::uint8_t cTelemTypeAccelerometer = tkAccelerometer;
+inline constexpr std::uint8_t cTelemTypeMUCOAccel = tkMUCOAccel;
+inline constexpr std::uint8_t cTelemTypeMUCOGyro = tkMUCOGyro;
+inline constexpr std::uint8_t cTelemTypeMUCOMagneto = tkMUCOMagneto;
+inline constexpr std::uint8_t cTelemTypeHeartRate = tkHeartRate;
+inline constexpr std::uint8_t cTelemTypeHeartRateWord1 = tkHeartRateWord1;
+inline constexpr std::uint8_t cTelemTypeHeartRateWord2 = tkHeartRateWord2;
 
 struct RyufJEPSample {
     static constexpr std::size_t cSize = 32;

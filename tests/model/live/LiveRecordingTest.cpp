@@ -110,6 +110,10 @@ TEST_F(LiveFixture, TelemetryRouting)
     EXPECT_EQ(tp->HeartbeatCount(), 3);
     EXPECT_EQ(tp->HeartbeatSampleConst(2).TelemetryData, 500);
     EXPECT_EQ(tp->HeartbeatSampleConst(2).TelemetryType, 253);
+    // The other raw word's kind, with its low bits set.
+    record(3040, liveSample(11, 0, 0, 0, 59, 700));
+    EXPECT_EQ(tp->HeartbeatCount(), 4);
+    EXPECT_EQ(tp->HeartbeatSampleConst(3).TelemetryType, 59);
 
     // Accelerometer: type 124 carries the 8 g range flag, 125 does not.
     RyufJEPSample a = liveSample(11, 0, 0, 0, 124);
@@ -148,8 +152,8 @@ TEST_F(LiveFixture, TelemetryRouting)
 
     // Unknown types store nothing; every position was stored.
     record(5000, liveSample(11, 0, 0, 0, 17, 1));
-    EXPECT_EQ(tp->HeartbeatCount(), 3);
-    EXPECT_EQ(tp->SampleCount(), 12);
+    EXPECT_EQ(tp->HeartbeatCount(), 4);
+    EXPECT_EQ(tp->SampleCount(), 13);
 }
 
 TEST_F(LiveFixture, WithoutTelemetryIdsEverySampleIsHeartRate)
