@@ -6,6 +6,7 @@
 #include "measurement/hub/HubMaintenance.h"
 #include "measurement/jep/JEPBaseStationTable.h"
 #include "measurement/jep/JEPSystem.h"
+#include "measurement/views/ZXYAdvancedSettingsForm.h"
 #include "model/seams/SessionServices.h"
 #include "outputs/feeds/LiveOutputs.h"
 #include "server/app/Components.h"
@@ -133,6 +134,12 @@ int main(int argc, char* argv[])
         ServerController controller(serverConfig, ClientConfig(), DefaultServerComponents(), options);
         controllerForReports = &controller;
         TKelvaroServerMainForm window(controller);
+        // "Advanced" of a tracking-server pitch: the server's settings in a window of their own,
+        // owned by the main window so that it goes before the controller it reports to.
+        controller.SetZXYAdvancedHandler([&window](TyufFieldSettings& pitch, IyufMeasurementControlCallBack& owner) {
+            TzxyAdvancedServerSettingsForm::Execute(pitch.ZXYServerIPAddress(), pitch.ZXYControlPort(),
+                                                    pitch.ZXYUsername(), pitch.ZXYPassword(), &owner, {}, &window);
+        });
         TyufWidgetUserInteraction widgetQuestions(&window);
         TyufLoggingUserInteraction loggedQuestions(
             [&controller](const QString& line) { controller.LogServerMessage(line); });
