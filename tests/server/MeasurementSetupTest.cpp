@@ -317,5 +317,19 @@ TEST_F(SetupTest, WaitsContinueOnTheMainThreadInTheSameOrder)
     EXPECT_EQ(c->Field(), south);
 }
 
+TEST_F(SetupTest, TheOutputsSendAheadAsConfiguredAndGoBeforeTheAntennaList)
+{
+    f.server->SetPosiStageNetPredictTimeMS(40);
+    create();
+    EXPECT_EQ(c->SetSelectedField(north->FieldID(), morning()), QString());
+    EXPECT_EQ(f.psnPredictMS, 40);
+    // Every sender is freed while the antenna list it reads still exists.
+    std::vector<bool> listThere;
+    *f.senderFreed = [&] { listThere.push_back(c->GetAntennaList() != nullptr); };
+    c->Destroy();
+    *f.senderFreed = nullptr;
+    EXPECT_EQ(listThere, (std::vector<bool>{true, true, true}));
+}
+
 } // namespace
 } // namespace yuf::test

@@ -102,15 +102,17 @@ ControllerFixture::ControllerFixture()
     components.NMEASender = [this](IyufNMEACallback&, const TyufField*, std::uint16_t antenna, const QString& address,
                                    std::int32_t port) {
         *calls << QStringLiteral("NMEA %1 %2:%3").arg(antenna).arg(address).arg(port);
-        return std::make_unique<FakeSender>(nmeaLive);
+        return std::make_unique<FakeSender>(nmeaLive, senderFreed);
     };
     components.PosiStageNetSender = [this](IyufPosiStageNetCallback&, const QString& destination, std::uint16_t port,
+                                           std::int32_t predictTimeMS,
                                            const std::vector<TyufPosiStageNetTracker>& trackers) {
         *calls << QStringLiteral("PosiStageNet %1:%2").arg(destination).arg(port);
+        psnPredictMS = predictTimeMS;
         psnTrackers.clear();
         for (const TyufPosiStageNetTracker& t : trackers)
             psnTrackers << QStringLiteral("%1=%2").arg(t.Name).arg(t.AntennaID);
-        return std::make_unique<FakeSender>(psnLive);
+        return std::make_unique<FakeSender>(psnLive, senderFreed);
     };
     components.PowerSwitch = [this](const TyufEPCConfig& config) {
         return std::make_unique<FakePowerSwitch>(config.DeviceName(), powerSwitches);

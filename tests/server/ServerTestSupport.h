@@ -302,11 +302,21 @@ private:
 // An NMEA or PosiStageNet output: it counts itself while it exists.
 class FakeSender final : public IyufPositionSender {
 public:
-    explicit FakeSender(std::shared_ptr<int> live) : FLive(std::move(live)) { ++*FLive; }
-    ~FakeSender() override { --*FLive; }
+    FakeSender(std::shared_ptr<int> live, std::shared_ptr<std::function<void()>> onFree)
+        : FLive(std::move(live)), FOnFree(std::move(onFree))
+    {
+        ++*FLive;
+    }
+    ~FakeSender() override
+    {
+        --*FLive;
+        if (FOnFree && *FOnFree)
+            (*FOnFree)();
+    }
 
 private:
     std::shared_ptr<int> FLive;
+    std::shared_ptr<std::function<void()>> FOnFree;
 };
 
 // A network power switch that answers what the test scripts (per device name), or raises.
@@ -401,6 +411,9 @@ public:
     std::shared_ptr<int> nmeaLive = std::make_shared<int>(0);
     std::shared_ptr<int> psnLive = std::make_shared<int>(0);
     QStringList psnTrackers;
+    std::int32_t psnPredictMS = -1;
+    // Runs whenever a position sender is freed.
+    std::shared_ptr<std::function<void()>> senderFreed = std::make_shared<std::function<void()>>();
     std::shared_ptr<PowerSwitchScript> powerSwitches = std::make_shared<PowerSwitchScript>();
     TRegistryHelper* previousRegistry = nullptr;
     QByteArray previousDataFolder;

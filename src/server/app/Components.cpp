@@ -1,6 +1,8 @@
 #include "server/app/Components.h"
 
 #include "outputs/liveserver/RecorderAdapter.h"
+#include "outputs/udp/NMEAThread.h"
+#include "outputs/udp/PosiStageNetThread.h"
 #include "video/panel/CameraController.h"
 
 namespace yuf {
@@ -19,6 +21,22 @@ TyufServerComponents DefaultServerComponents()
     // One controller per configured camera; its driver follows the camera's type.
     c.CameraPanel = [](std::int32_t cameraIndex, IyufRaduZidivirCallbacks& callbacks) {
         return std::unique_ptr<IyufCameraPanel>(std::make_unique<CameraController>(cameraIndex, &callbacks));
+    };
+    // The position senders of a measurement: each runs from its creation until it is freed.
+    c.NMEASender = [](IyufNMEACallback& callbacks, const TyufField* fieldDefinition, std::uint16_t antennaId,
+                      const QString& address, std::int32_t port) {
+        auto sender = std::make_unique<TyufNMEAThread>(&callbacks, fieldDefinition, antennaId, address, port);
+        sender->Start();
+        return std::unique_ptr<IyufPositionSender>(std::move(sender));
+    };
+    c.PosiStageNetSender = [](IyufPosiStageNetCallback& callbacks, const QString& destination, std::uint16_t port,
+                              std::int32_t predictTimeMS, const std::vector<TyufPosiStageNetTracker>& trackers) {
+        auto sender = std::make_unique<TyufPosiStageNetThread>(&callbacks, destination, port);
+        for (const TyufPosiStageNetTracker& tracker : trackers)
+            sender->AddTracker(tracker.Name, tracker.AntennaID);
+        sender->SetPredictTimeMS(predictTimeMS);
+        sender->Start();
+        return std::unique_ptr<IyufPositionSender>(std::move(sender));
     };
     // Video server, ball tracking, recording server, live video compilation and the version
     // check: their stand-ins until the components exist.

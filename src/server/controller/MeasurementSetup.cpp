@@ -516,7 +516,7 @@ void ServerController::setupFinish(int aGeneration)
             }
             if (FComponents.PosiStageNetSender)
                 FPSN = FComponents.PosiStageNetSender(*this, FServerConfig.PosiStageNetUDPDestination(), cPosiStageNetPort,
-                                                      trackers);
+                                                      FServerConfig.PosiStageNetPredictTimeMS(), trackers);
             else
                 notAvailable(QStringLiteral("PosiStageNet output"));
         }

@@ -52,8 +52,9 @@ struct TyufServerComponents {
                                                       std::uint16_t antennaId, const QString& address,
                                                       std::int32_t port)>
         NMEASender;
+    // The PosiStageNet output sends each position the prediction time (ms) ahead.
     std::function<std::unique_ptr<IyufPositionSender>(IyufPosiStageNetCallback& callbacks, const QString& destination,
-                                                      std::uint16_t port,
+                                                      std::uint16_t port, std::int32_t predictTimeMS,
                                                       const std::vector<TyufPosiStageNetTracker>& trackers)>
         PosiStageNetSender;
     // A configured network power switch (none: switching is not available).

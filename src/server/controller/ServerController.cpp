@@ -776,6 +776,10 @@ void ServerController::Destroy()
     LogServerMessage(QStringLiteral("FormDestroy: FBallTrackingClient Freed"));
     freeField(FVideoClient);
     LogServerMessage(QStringLiteral("FormDestroy: FVideoClient Freed"));
+    // The position senders read the live server's antenna list until they are freed.
+    while (!FNMEAThreads.empty())
+        FNMEAThreads.pop_back();
+    freeField(FPSN);
     freeField(FServer);
     LogServerMessage(QStringLiteral("FormDestroy: FServer Freed"));
     while (!FCameras.empty())
@@ -791,9 +795,6 @@ void ServerController::Destroy()
     freeField(FWebServer);
     FCameraStateObject = nullptr;
     freeField(FStateObject);
-    while (!FNMEAThreads.empty())
-        FNMEAThreads.pop_back();
-    freeField(FPSN);
     freeField(FMeasurementControl);
     FPreparation = nullptr;
     freeField(FSelectedPrepTable);
