@@ -42,9 +42,10 @@ JepHubSim::~JepHubSim()
         control_->abort();
 }
 
-quint16 JepHubSim::listenStartup(quint16 port)
+quint16 JepHubSim::listenStartup(quint16 port, const QString& address)
 {
-    startup_.listen(QHostAddress::LocalHost, port);
+    if (!startup_.listen(QHostAddress(address), port))
+        return 0;
     return startup_.serverPort();
 }
 

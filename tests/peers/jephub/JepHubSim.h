@@ -55,8 +55,9 @@ public:
     explicit JepHubSim(QObject* parent = nullptr);
     ~JepHubSim() override;
 
-    // Listens for start-up packets on 127.0.0.1 (port 0: a free one); returns the port.
-    quint16 listenStartup(quint16 port = 0);
+    // Listens for start-up packets on a loopback address (port 0: a free one); returns the port,
+    // 0 when it cannot listen.
+    quint16 listenStartup(quint16 port = 0, const QString& address = QStringLiteral("127.0.0.1"));
     // The control port of the control PC (the address comes from the start-up packet).
     void setControlPort(quint16 port) { controlPort_ = port; }
     // The local address the control connection comes from (127.0.0.1 unless set).

@@ -1,0 +1,43 @@
+// The main road end to end: the real program, the simulated hub sending 20 tags at 25 Hz on
+// loopback, a desktop client that activates the pitch, records for 20 s with live positions and
+// stops; then the session file holds every position the hub sent after the session's start.
+#include "peers/road/RoadRig.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace yuf::test {
+namespace {
+
+TEST(MainRoad, ARecordedSessionHoldsEveryPositionTheHubSent)
+{
+    TempDir folder;
+    RoadOptions options;
+    options.Program = QStringLiteral(YUF_SERVER_PROGRAM);
+    options.Folder = folder.qpath();
+    const RoadResult r = RoadRig(options).run();
+    ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString() << "\n" << r.ServerLog.toStdString();
+    EXPECT_EQ(r.ExitCode, 0);
+
+    // 20 tags, 25 a second for 20 s: the client saw every one live, and the file holds every one
+    // after the session's first instant (which fixes the session's time base and is not stored).
+    ASSERT_EQ(r.Sent.size(), 20u);
+    for (const auto& [antenna, count] : r.Sent)
+        EXPECT_EQ(count, 500) << antenna;
+    EXPECT_EQ(r.Live, r.Sent);
+    for (const auto& [antenna, count] : r.Expected)
+        EXPECT_EQ(count, 499) << antenna;
+    EXPECT_EQ(r.Stored, r.Expected);
+    // The transponders are the prepared ones of the database, with their athletes.
+    EXPECT_EQ(r.AthleteNames.size(), 20);
+    EXPECT_TRUE(r.AthleteNames.contains("Athlete 1")) << r.AthleteNames.join(", ").toStdString();
+    EXPECT_TRUE(r.AthleteNames.contains("Athlete 20")) << r.AthleteNames.join(", ").toStdString();
+    EXPECT_TRUE(r.SessionFile.endsWith(".yuf"));
+
+    // A recording of the server keeps no live row in the database: the session is its file.
+    EXPECT_EQ(r.DatasetRows, QStringList{});
+    EXPECT_TRUE(r.ServerLog.contains("SetSelectedField: Finished"));
+}
+
+} // namespace
+} // namespace yuf::test
