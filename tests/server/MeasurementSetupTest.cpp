@@ -126,6 +126,10 @@ TEST_F(SetupTest, EveryStepInOrderAndWhatEachComponentGets)
     ASSERT_NE(c->Server()->Preparation(), nullptr);
     EXPECT_EQ(c->Server()->Preparation()->PrcID(), prep);
     EXPECT_TRUE(c->Server()->StoreLiveData());
+    // The next recording takes the pitch, then the preparation.
+    const qsizetype recorderField = f.calls->indexOf("recorder field North");
+    EXPECT_GE(recorderField, 0);
+    EXPECT_GT(f.calls->indexOf(QStringLiteral("recorder preparation %1").arg(prep)), recorderField);
     const TyufAntennaData* ann = c->Server()->AntennaList().ItemByAntennaID(101);
     ASSERT_NE(ann, nullptr);
     EXPECT_EQ(std::pair(ann->VestID(), ann->AthleteName()), std::pair(QString("V1"), QString("Ann")));
@@ -176,8 +180,11 @@ TEST_F(SetupTest, EveryStepInOrderAndWhatEachComponentGets)
     EXPECT_EQ(f.drivers.size(), 1u);
 
     // Another pitch without preparation: no transponders, cameras or outputs; the ZXY panel shows.
+    f.calls->clear();
     EXPECT_EQ(c->SetSelectedField(south->FieldID(), 0), QString());
     EXPECT_EQ(c->Server()->Preparation(), nullptr);
+    // The next recording is South's alone: the previous pitch's preparation is not carried over.
+    EXPECT_EQ(f.calls->filter("recorder "), (QStringList{"recorder field South", "recorder preparation 0"}));
     EXPECT_EQ(c->Server()->AntennaList().Count(), 0);
     EXPECT_FALSE(f.panels[1]->inUse);
     EXPECT_EQ(*f.nmeaLive, 0);

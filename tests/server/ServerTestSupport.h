@@ -268,8 +268,11 @@ public:
     void SetLastSampleRecorded(std::int32_t i) override { last = i; }
     void IncLastSampleRecorded() override { ++last; }
     void ProcessPositionSample(RyufJEPSample&) override {}
-    void SetPreparationID(std::int32_t) override {}
-    void SetField(TyufFieldSettings*) override {}
+    void SetPreparationID(std::int32_t id) override { *FLog << QStringLiteral("recorder preparation %1").arg(id); }
+    void SetField(TyufFieldSettings* field) override
+    {
+        *FLog << QStringLiteral("recorder field ") + (field ? field->FieldName() : QStringLiteral("none"));
+    }
     void AddRoamingField(TyufFieldSettings*) override {}
     void ClearRoamingFields() override {}
     void SetStoreLiveData(bool) override {}

@@ -226,6 +226,10 @@ void ServerController::setupStart(std::int32_t aFieldID, std::int32_t aPrepID)
     if (preparation)
         LogServerMessage(QStringLiteral("SetSelectedField: Load Transponders"));
     FServer->SetPreparation(FMeasurementControl.get(), preparation);
+    // Without a prepared recording the next recording is made from the live data alone, never
+    // with the preparation of a pitch set up before.
+    if (!preparation && FServer->Recorder())
+        FServer->Recorder()->SetPreparationID(0);
     FPreparation = preparation;
     FSelectedPrepTable = std::move(table);
     loadTransponders();
