@@ -37,23 +37,15 @@ namespace {
 constexpr quint16 cHubStartupPort = 1132;
 constexpr std::uint16_t cFirstAntenna = 101;
 
-// A port below the system's range of automatic ports, free now (see the program run test).
-quint16 freeTcpPort()
+// A port below the system's range of automatic ports, free now for TCP or UDP (see the program
+// run test).
+quint16 freePort(bool udp)
 {
     for (;;) {
         const auto port = static_cast<quint16>(QRandomGenerator::global()->bounded(20000, 32000));
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::Any, port))
-            return port;
-    }
-}
-
-quint16 freeUdpPort()
-{
-    for (;;) {
-        const auto port = static_cast<quint16>(QRandomGenerator::global()->bounded(20000, 32000));
-        QUdpSocket probe;
-        if (probe.bind(QHostAddress::AnyIPv4, port))
+        QTcpServer tcp;
+        QUdpSocket datagrams;
+        if (udp ? datagrams.bind(QHostAddress::AnyIPv4, port) : tcp.listen(QHostAddress::Any, port))
             return port;
     }
 }
@@ -133,11 +125,11 @@ bool Road::configure()
     // The hub lives on a loopback address of its own, so its real start-up port is free.
     const auto rnd = [] { return QRandomGenerator::global()->bounded(1, 255); };
     hubAddress = QStringLiteral("127.%1.%2.%3").arg(rnd()).arg(rnd()).arg(rnd());
-    clientPort = freeTcpPort();
-    controlPort = freeTcpPort();
+    clientPort = freePort(false);
+    controlPort = freePort(false);
     while (controlPort == clientPort)
-        controlPort = freeTcpPort();
-    udpPort = freeUdpPort();
+        controlPort = freePort(false);
+    udpPort = freePort(true);
 
     const QString ini = site + "/yufServer.ini";
     TyufServerConfig config(ini);
