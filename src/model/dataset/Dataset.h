@@ -467,6 +467,24 @@ public:
     void RemoveAgilityDef(std::int32_t anAgilityID);
     void SendSummaryData();
 
+    // ---- exports (DatasetExports.cpp) -------------------------------------------------------------
+    // The games and parts as the JSON lines the GameOn feed sends, appended to the list (nothing
+    // without one); names and remarks are JSON strings. Main thread, or under the read guard.
+    void CreateExerciseFile(QStringList* aList);
+    // The equestrian runs of the agility tests; the file is replaced. Raise EFileStreamError when
+    // the file cannot be written.
+    void CreateEquestrianExport(const QString& aFileName);
+    // The gallops and flights of the transponder starting in begin..end, appended to the list.
+    // Raises runtime_error without a transponder, calculation or equestrian data (nothing added).
+    void CreateGallopsFile(QStringList& aList, TyufTransponderData* aTransponder, std::int32_t aBeginInMS,
+                           std::int32_t anEndInMS);
+    void exportRawPosition(const QString& aFileName, const TyufTransponderIdSet& aTransponders,
+                           std::int32_t aBeginInMS, std::int32_t anEndInMS);
+    void exportRawTelemtry(const QString& aFileName, const TyufTransponderIdSet& aTransponders,
+                           std::int32_t aBeginInMS, std::int32_t anEndInMS);
+    // One line of the measurement system's transponder settings file per transponder.
+    void GenerateTransponderIni(const QString& aFileName);
+
     // ---- transponder sets (13 bytes, TPids 0..99) ------------------------------------------------
     // Adds the id to the set; an id of 100 or more is dropped with a log line.
     void IncludeInTransponderSet(TyufTransponderIdSet& aSet, std::int32_t aTPID);

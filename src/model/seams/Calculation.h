@@ -123,12 +123,29 @@ struct RyufImpact {
     std::int32_t DurationInMS() const { return EndTimeInMS - StartTimeInMS; }
 };
 
-enum TyufImpactType : std::uint8_t { imtNone = 0, imtGallop = 1, imtFlight = 2 };
+enum TyufImpactType : std::uint8_t {
+    imtNone = 0, imtGallop = 1, imtFlight = 2, imtImpact, imtTakeOff, imtLanding, imtImpactDuringFlight,
+    imtIgnoredToShort, imtIgnored, imtIgnoredGallopToShort, imtIgnoredImpactFlight, imtIgnoredGallopFlight,
+    imtIgnoredGallopToShort2
+};
+
+// The name of the value as the code spells it ("imtGallop"); "" for a value beyond the list.
+inline const char* ImpactTypeName(TyufImpactType aType)
+{
+    static constexpr const char* cNames[] = {
+        "imtNone", "imtGallop", "imtFlight", "imtImpact", "imtTakeOff", "imtLanding", "imtImpactDuringFlight",
+        "imtIgnoredToShort", "imtIgnored", "imtIgnoredGallopToShort", "imtIgnoredImpactFlight",
+        "imtIgnoredGallopFlight", "imtIgnoredGallopToShort2"};
+    return aType <= imtIgnoredGallopToShort2 ? cNames[aType] : "";
+}
 
 struct TyufEquestrianData {
     std::int32_t StartTimeInMS = 0;
     std::int32_t EndTimeInMS = 0;
     TyufImpactType DataType = imtNone;
+    std::int32_t PeekTimeInMS = 0;
+    double MaxImpact = 0;           // g
+    std::int32_t DistanceToJump = 0; // mm, of a flight
 };
 
 // ---- figure objects -------------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 #include "outputs/feeds/GameOnFeed.h"
 
-#include "outputs/feeds/ExerciseFile.h"
 #include "outputs/feeds/FeedFiles.h"
 #include "outputs/feeds/HttpJson.h"
 #include "shared/thread/PoolTask.h"
@@ -123,7 +122,8 @@ void TyufGameOnLiveConnection::rebuildExercises()
 {
     if (!FDataset)
         return;
-    QStringList lines = CreateExerciseFileLines(*FDataset);
+    QStringList lines;
+    FDataset->CreateExerciseFile(&lines);
     std::lock_guard<std::mutex> lock(FExercisesLock);
     // Notices come for every change of a game or part (a part's rest time changes every round
     // once it ended); the list is sent again only when its text changed.
