@@ -4,6 +4,7 @@
 #include "outputs/udp/NMEAThread.h"
 #include "outputs/udp/PosiStageNetThread.h"
 #include "video/panel/CameraController.h"
+#include "video/videoserver/VideoServerClient.h"
 
 namespace yuf {
 
@@ -38,8 +39,12 @@ TyufServerComponents DefaultServerComponents()
         sender->Start();
         return std::unique_ptr<IyufPositionSender>(std::move(sender));
     };
-    // Video server, ball tracking, recording server, live video compilation and the version
-    // check: their stand-ins until the components exist.
+    // The outside video server's client; the main window gets what it reports.
+    c.VideoClient = [](IyufVideoCallbacks& callbacks) {
+        return std::unique_ptr<IyufVideoServerClient>(std::make_unique<TyufVideoServerClient>(&callbacks));
+    };
+    // Ball tracking, recording server, live video compilation and the version check: their
+    // stand-ins until the components exist.
     return c;
 }
 
