@@ -338,5 +338,18 @@ TEST_F(SetupTest, TheOutputsSendAheadAsConfiguredAndGoBeforeTheAntennaList)
     EXPECT_EQ(listThere, (std::vector<bool>{true, true, true}));
 }
 
+TEST_F(SetupTest, TheTranspositionEditorsChangeOnlyAZXYPitch)
+{
+    create();
+    EXPECT_EQ(c->SetSelectedField(north->FieldID(), 0), QString());
+    c->TransposeXChanged(1500);
+    c->TransposeYChanged(-700);
+    EXPECT_EQ(std::pair(north->FieldTransposeXinMM(), north->FieldTransposeYinMM()), std::pair(0, 0));
+    EXPECT_EQ(c->SetSelectedField(south->FieldID(), 0), QString());
+    c->TransposeXChanged(1500);
+    c->TransposeYChanged(-700);
+    EXPECT_EQ(std::pair(south->FieldTransposeXinMM(), south->FieldTransposeYinMM()), std::pair(1500, -700));
+}
+
 } // namespace
 } // namespace yuf::test
