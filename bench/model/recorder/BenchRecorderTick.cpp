@@ -4,12 +4,10 @@
 // engine and a definition with speed zones) every 10 ms on its own core. Reports the tick's p50,
 // p99 and max in microseconds after one minute of recording.
 
-#include "analysis/engine/AnalysisEngine.h"
-#include "analysis/support/AnalysisFakes.h"
-#include "model/seams/NullServices.h"
 #include "outputs/liveserver/RecorderAdapter.h"
 #include "shared/config/ServerConfig.h"
 
+#include "support/DefinedEngine.h"
 #include "support/Percentiles.h"
 
 #include <benchmark/benchmark.h>
@@ -25,22 +23,9 @@ namespace {
 constexpr int cTransponders = 100;
 constexpr std::int32_t cTickMS = 20;
 
-// The analysis engine with a plain definition (the bench has no database to read one from).
-class DefinedEngine final : public TyufNullAnalysisEngine {
-public:
-    std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData& t, IyufdbAnalyzeDef*,
-                                                       TyufCheckIsCanceled cancel, bool reading) override
-    {
-        return TheAnalysisEngine().createCalculation(t, &FDefinition, std::move(cancel), reading);
-    }
-
-private:
-    test::TestAnalyzeDef FDefinition;
-};
-
 void BM_RecorderTick(benchmark::State& state)
 {
-    DefinedEngine engine;
+    bench::DefinedEngine engine;
     SetSessionServices({nullptr, &engine, nullptr});
     ServerConfig()->SetCreateYuffile(true);
     auto adapter = std::make_unique<TyufServerRecorderAdapter>();

@@ -2,10 +2,12 @@
 // the whole live stream over loopback: 20,000 positions a second over 100 antennas into the
 // server while 50 desktop clients on another thread read their live data, each checking that its
 // stream has no gap, with the delay from storing a sample to its arrival at the client (and the
-// same with one more client that never reads).
+// same with one more client that never reads), and the same with a web page polling the newest
+// positions of a 90-minute recording of 100 athletes twice a second on the main thread.
 //
 //   build/bench/bench_liveserver --benchmark_filter=Stream
 #include "outputs/liveserver/JEPServer.h"
+#include "outputs/web/WebPositionsSession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -155,6 +157,10 @@ void BM_LiveStream(benchmark::State& state)
 {
     const bool withStalledClient = state.range(0) != 0;
     const int seconds = static_cast<int>(state.range(1));
+    const bool webPoll = state.range(2) != 0;
+    std::unique_ptr<bench::RecordingAtMinute90> web;
+    if (webPoll)
+        web = std::make_unique<bench::RecordingAtMinute90>();
     for (auto _ : state) {
         TyufJEPServer server;
         server.start(QStringLiteral("127.0.0.1"), QStringLiteral("0"));
@@ -256,9 +262,20 @@ void BM_LiveStream(benchmark::State& state)
                 server.PositionDataRecevied(nullptr, r);
             }
         });
+        // The page's requests, answered on the main thread between the feed's turns.
+        Histogram polls;
+        QTimer page;
+        QObject::connect(&page, &QTimer::timeout, [&] {
+            const std::int64_t begin = nowNs();
+            benchmark::DoNotOptimize(web->Poll());
+            polls.add(nowNs() - begin);
+        });
         feed.start(1);
+        if (webPoll)
+            page.start(500);
         loop.exec();
         feed.stop();
+        page.stop();
         // Let the last tick reach the clients.
         QTimer::singleShot(100, &loop, &QEventLoop::quit);
         loop.exec();
@@ -284,9 +301,19 @@ void BM_LiveStream(benchmark::State& state)
         state.counters["max_ms"] = latency.maxMs();
         state.counters["rss_growth_KiB"] = static_cast<double>(memoryAtEnd - memoryAfterOneSecond);
         state.counters["clients_left"] = server.ClientCount();
+        if (webPoll) {
+            state.counters["web_polls"] = static_cast<double>(polls.count);
+            state.counters["web_poll_max_ms"] = polls.maxMs();
+        }
     }
-    state.SetLabel(withStalledClient ? "50 clients + 1 stalled" : "50 clients");
+    state.SetLabel(std::string(withStalledClient ? "50 clients + 1 stalled" : "50 clients") +
+                   (webPoll ? " + web page at 2 Hz" : ""));
 }
-BENCHMARK(BM_LiveStream)->Args({0, 10})->Args({1, 10})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveStream)
+    ->Args({0, 10, 0})
+    ->Args({1, 10, 0})
+    ->Args({0, 10, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
