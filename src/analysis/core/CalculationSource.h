@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace yuf {
@@ -22,6 +23,11 @@ class TyufDatabase;
 class IyufGameServices;
 class IyufGroupData;
 class IyufdbAgilityDefinitions;
+class TyufField;
+class TyufdbAgilityTest;
+
+// The notices of an agility run.
+enum TyufAgilityNotice : std::uint8_t { agnAdded, agnChanged, agnDeleting };
 
 class IyufCalculationSource {
 public:
@@ -67,6 +73,22 @@ public:
     virtual std::optional<RyufFieldBox> MeasureBox() { return std::nullopt; }
     // Largest plausible metabolic power, W/kg.
     virtual double MaxPower() { return cDefaultMaxPower; }
+    // The dataset's pitch with its line objects (nullptr without one); read, never changed.
+    virtual const TyufField* GetField() { return nullptr; }
+    // The game clock's time (s) at a time of the dataset.
+    virtual std::int32_t ClockTimeInS(std::int32_t /*timeInMS*/) { return 0; }
+
+    // ---- agility tests
+    // The dataset records live.
+    virtual bool Recording() { return false; }
+    // Hands an agility run's notice (added, changed, deleting) to the dataset's subscribers; the
+    // copy stays alive until they had it.
+    virtual void NotifyAgilityTest(TyufAgilityNotice /*aNotice*/, std::shared_ptr<TyufdbAgilityTest> /*aCopy*/) {}
+    // Invalidates the running runs of the definition of every transponder but one.
+    virtual void StopAllRunningTests(std::int32_t /*anExcludedTPid*/, std::int32_t /*anAgilityID*/) {}
+    // The next key of agility runs, drawn over a connection of the calling thread; 0 without a
+    // database or when it cannot be drawn.
+    virtual std::int32_t NextAgilityRunID() { return 0; }
 
     // ---- the thread that owns the dataset (sources without threads of their own: the caller's)
     virtual bool OnOwnerThread() { return true; }

@@ -1,5 +1,6 @@
 #include "analysis/engine/AnalysisEngine.h"
 
+#include "analysis/agility/AgilityCalc.h"
 #include "analysis/engine/Calculation.h"
 #include "analysis/engine/DatasetSource.h"
 
@@ -24,6 +25,18 @@ void TyufAnalysisEngine::RemoveAgility(IyufCalculation& calculation, std::int32_
 {
     if (TyufCalculation* c = calculation.GetCalculationObject())
         c->RemoveAgility(agilityID);
+}
+
+std::int32_t TyufAnalysisEngine::AgilityCalcCount(IyufCalculation& calculation)
+{
+    TyufCalculation* c = calculation.GetCalculationObject();
+    return c ? c->AgilityInfo()->Count() : 0;
+}
+
+IyufAgilityCalc* TyufAnalysisEngine::AgilityCalc(IyufCalculation& calculation, std::int32_t index)
+{
+    TyufCalculation* c = calculation.GetCalculationObject();
+    return c && index >= 0 && index < c->AgilityInfo()->Count() ? c->AgilityInfo()->Item(index) : nullptr;
 }
 
 void TyufAnalysisEngine::ReadMemberCalculation(IyufTransponderData& transponder, BinaryReader& r,

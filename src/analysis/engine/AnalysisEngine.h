@@ -18,8 +18,8 @@ public:
     std::unique_ptr<IyufGroupCalculation> createGroupCalculation() override { return nullptr; }
     void SetDtsID(IyufCalculation& calculation, std::int32_t dtsID) override;
     void RemoveAgility(IyufCalculation& calculation, std::int32_t agilityID) override;
-    std::int32_t AgilityCalcCount(IyufCalculation&) override { return 0; }
-    IyufAgilityCalc* AgilityCalc(IyufCalculation&, std::int32_t) override { return nullptr; }
+    std::int32_t AgilityCalcCount(IyufCalculation& calculation) override;
+    IyufAgilityCalc* AgilityCalc(IyufCalculation& calculation, std::int32_t index) override;
     std::unique_ptr<IyufBallPossession> createBallPossession(TyufGame&) override { return nullptr; }
     // Reads the block into a calculation of the transponder without definition and drops it.
     void ReadMemberCalculation(IyufTransponderData& transponder, BinaryReader& r, std::int32_t version) override;

@@ -1,6 +1,7 @@
 #include "analysis/engine/Calculation.h"
 
 #include "analysis/accel/AccelActivity.h"
+#include "analysis/agility/AgilityCalc.h"
 #include "analysis/accel/AccelInfo.h"
 #include "analysis/area/CovertArea.h"
 #include "analysis/area/HeatmapInfo.h"
@@ -102,15 +103,16 @@ void TyufCalculation::create(IyufTransponderData* aTransponder, std::shared_ptr<
     FAgilityDefs = nullptr;
     FSprintCount = 0;
     clearFigures();
+    FAgilityInfo = std::make_shared<TyufAgilityInfo>(this);
     InitCalculation(aTransponder, std::move(aSource), aAnalDef, std::move(aCheckIsCanceled));
     FFollowsDefinition = false;
     TyufTransponderData* own = aTransponder ? aTransponder->GetTransponderObject() : nullptr;
     FGameSpeedReference = own ? own->GameSpeedReference() : nullptr;
     FGameSpeedReferenceSeen = FGameSpeedReference ? FGameSpeedReference->Generation() : 0;
-    // Agility calculations follow the dataset's agility definitions (none are made by this engine
-    // yet, so any definition there makes the counts differ).
+    FAgilityInfo->SetCanAccessDatabase(FCanAccessDatabase);
+    // Agility calculations follow the dataset's agility definitions.
     if (FDataset && aAnalDef) {
-        if (IyufdbAgilityDefinitions* defs = FDataset->AgilityDefs(); defs && defs->Count() != 0)
+        if (IyufdbAgilityDefinitions* defs = FDataset->AgilityDefs(); defs && defs->Count() != FAgilityInfo->Count())
             FAgilityDefs = defs;
     }
 }
@@ -197,8 +199,40 @@ void TyufCalculation::CreateCalcObjects()
             load->SetIndexes(TyufBiomechanicalLoadQuantification::JointChannels(joint));
             AddCalcObject(std::move(load));
         }
-    if (FAgilityDefs)
-        ensureFigure(fkAgility);
+    if (FAgilityDefs && FAgilityInfo->Count() != FAgilityDefs->Count()) {
+        dropAgilityFigures();
+        FAgilityInfo->Clear();
+        for (std::int32_t i = 0, n = FAgilityDefs->Count(); i < n; ++i) {
+            IyufdbAgilityDefinition* d = FAgilityDefs->GetDefinition(i);
+            TyufdbAgilityDef* def = d ? d->GetAgilityDefinitionObject() : nullptr;
+            if (!def)
+                continue;
+            FigureSlot slot;
+            slot.object = FAgilityInfo->Add(def->AgilityID(), def);
+            FCalcObjects.push_back(std::move(slot));
+            FRecalculationNeeded = true;
+        }
+        rebuildFigureIndex();
+    }
+}
+
+void TyufCalculation::dropFigure(const TyufCalculationObject* anObject)
+{
+    std::erase_if(FCalcObjects, [anObject](const FigureSlot& s) { return s.object.get() == anObject; });
+    rebuildFigureIndex();
+}
+
+void TyufCalculation::dropAgilityFigures()
+{
+    reportFailures();
+    std::erase_if(FCalcObjects, [](const FigureSlot& s) { return s.object->Kind() == fkAgility; });
+    rebuildFigureIndex();
+}
+
+void TyufCalculation::SetCanAccessDatabase(bool value)
+{
+    FCanAccessDatabase = value;
+    FAgilityInfo->SetCanAccessDatabase(value);
 }
 
 void TyufCalculation::InitCalcObjects()
@@ -235,15 +269,45 @@ void TyufCalculation::AddGameSpeedInfo()
             FFigures[kind]->Init();
 }
 
-void TyufCalculation::AddAgility(IyufdbAgilityDefinition* /*aDefinition*/)
+void TyufCalculation::AddAgility(IyufdbAgilityDefinition* aDefinition)
 {
-    // Agility tests are detected by agility calculations, which this engine does not make yet:
-    // nothing to add or re-initialise.
+    TyufdbAgilityDef* def = aDefinition ? aDefinition->GetAgilityDefinitionObject() : nullptr;
+    if (!def)
+        return;
+    bool matched = false;
+    for (std::int32_t i = 0; i < FAgilityInfo->Count(); ++i) {
+        TyufAgilityCalc* calc = FAgilityInfo->Item(i);
+        if (calc->GetAgilityID() != def->AgilityID())
+            continue;
+        matched = true;
+        calc->Finalize();
+        if (!calc->Init())
+            dropFigure(calc);
+    }
+    if (matched)
+        return;
+    std::shared_ptr<TyufAgilityCalc> calc = FAgilityInfo->Add(def->AgilityID(), def);
+    if (calc->Init()) {
+        FigureSlot slot;
+        slot.object = calc;
+        FCalcObjects.push_back(std::move(slot));
+        rebuildFigureIndex();
+        FRecalculationNeeded = true;
+    } else {
+        FAgilityInfo->Delete(calc.get());
+    }
 }
 
-void TyufCalculation::RemoveAgility(std::int32_t /*anAgilityID*/)
+void TyufCalculation::RemoveAgility(std::int32_t anAgilityID)
 {
-    // No agility calculation exists (see AddAgility): an id without one is ignored.
+    for (std::int32_t i = 0; i < FAgilityInfo->Count(); ++i) {
+        TyufAgilityCalc* calc = FAgilityInfo->Item(i);
+        if (calc->GetAgilityID() == anAgilityID) {
+            dropFigure(calc);
+            calc->Finalize();
+            return;
+        }
+    }
 }
 
 void TyufCalculation::clearFigures()

@@ -53,6 +53,7 @@ class TyufBiomechanicalLoadQuantification;
 class TyufMIPInfo;
 class TyufMIPDistanceInfo;
 class TyufGameSpeedReference;
+class TyufAgilityInfo;
 
 // A part of a game that Execute steps through instead of the calculation's range.
 struct RyufCalculationPartSpan {
@@ -134,6 +135,8 @@ public:
     // The joint loads (left hip, right hip, left knee, right knee), nullptr without IMU data.
     TyufBiomechanicalLoadQuantification* JointLoad(std::int32_t aJoint) const;
     IyufdbAgilityDefinitions* AgilityDefs() const { return FAgilityDefs; }
+    // The agility calculations (one per followed definition; never nullptr).
+    TyufAgilityInfo* AgilityInfo() const { return FAgilityInfo.get(); }
     const TyufCalculationSumParts* SumParts() const { return FSumParts.empty() ? nullptr : &FSumParts; }
 
     void SetCrashReport(TyufCalculationCrashReport aHook) { FCrashReport = std::move(aHook); }
@@ -177,11 +180,12 @@ public:
     IyufSpeedFigure* GetSpeedInfoRel() override;
     void SetStartTimeInMS(std::int32_t ms) override { TyufCalculationCore::SetStartTimeInMS(ms); }
     void SetEndTimeInMS(std::int32_t ms) override { TyufCalculationCore::SetEndTimeInMS(ms); }
-    void SetCanAccessDatabase(bool value) override { FCanAccessDatabase = value; }
+    void SetCanAccessDatabase(bool value) override;
 
 private:
     struct FigureSlot {
-        std::unique_ptr<TyufCalculationObject> object;
+        // Shared with the agility list for the agility calculations.
+        std::shared_ptr<TyufCalculationObject> object;
         std::int64_t failures = 0; // steps failed since the last report
         std::int32_t firstFailureInMS = 0;
         std::int32_t lastFailureInMS = 0;
@@ -198,11 +202,15 @@ private:
     // its athlete arrived (on its own thread).
     void adoptGameSpeedReference();
     void rebuildFigureIndex();
+    // Takes the agility calculations out of the figure list (the agility list keeps them).
+    void dropAgilityFigures();
+    void dropFigure(const TyufCalculationObject* anObject);
     void failed(FigureSlot& aSlot, std::int32_t aTimeInMS, const QString& aMessage);
     void reportFailures();
     template <typename I>
     I* figureAs(TyufFigureKind aKind) const;
 
+    std::shared_ptr<TyufAgilityInfo> FAgilityInfo;
     std::vector<FigureSlot> FCalcObjects;
     std::array<TyufCalculationObject*, cFigureKindCount> FFigures{};
     std::int32_t FSprintCount = 0;

@@ -4,6 +4,8 @@
 
 #include "analysis/engine/Calculation.h"
 
+#include "analysis/agility/AgilityCalc.h"
+
 #include "shared/stream/StreamStrings.h"
 #include "shared/types/ModelInterfaces.h"
 
@@ -124,9 +126,10 @@ void TyufCalculation::writeToStream(BinaryWriter& w) const
     };
     for (const RecordSlot& slot : cSlotsBeforeAgility)
         section(slot.kind);
-    // Agility calculations: none are made by this engine yet.
     w.i32(cAgilityStreamVersion);
-    w.i32(0);
+    w.i32(FAgilityInfo->Count());
+    for (std::int32_t i = 0; i < FAgilityInfo->Count(); ++i)
+        FAgilityInfo->Item(i)->writeToStream(w);
     for (const RecordSlot& slot : cSlotsAfterAgility)
         section(slot.kind);
     w.boolean(FRecalculationNeeded);
@@ -225,14 +228,20 @@ void TyufCalculation::ReadFromStream(BinaryReader& r, std::int32_t v)
     for (const RecordSlot& slot : cSlotsBeforeAgility)
         if (v >= slot.fromVersion && r.boolean())
             readSection(slot.kind, slot.type);
+    auto agility = std::make_shared<TyufAgilityInfo>(this);
+    agility->SetCanAccessDatabase(FCanAccessDatabase);
     if (v >= cVersionAgility) {
-        if (v >= cVersionAgilityStreamVersion)
-            r.i32(); // the agility stream version
-        const std::int32_t agilityCount = r.i32();
-        if (agilityCount < 0)
-            throw EStreamError("Calculation record: negative number of agility sections");
-        if (agilityCount > 0)
-            unreadable(fkAgility);
+        // The sections are read with the block's own version, taken as one byte.
+        const std::int32_t agilityVersion =
+          v >= cVersionAgilityStreamVersion ? static_cast<std::uint8_t>(r.i32() & 0xFF) : cAgilityStreamVersion;
+        const std::int32_t agilityCount = r.count32(4, "agility sections");
+        for (std::int32_t i = 0; i < agilityCount; ++i) {
+            FigureSlot slot;
+            std::shared_ptr<TyufAgilityCalc> calc = agility->Add(0, nullptr);
+            calc->ReadFromStream(r, agilityVersion);
+            slot.object = std::move(calc);
+            figures.push_back(std::move(slot));
+        }
     }
     for (const RecordSlot& slot : cSlotsAfterAgility)
         if (v >= slot.fromVersion && r.boolean())
@@ -244,6 +253,7 @@ void TyufCalculation::ReadFromStream(BinaryReader& r, std::int32_t v)
         FTPid = FTransponder->GetTPid();
     clearFigures();
     FAgilityDefs = nullptr;
+    FAgilityInfo = std::move(agility);
     FCalcObjects = std::move(figures);
     rebuildFigureIndex();
     FSprintCount = sprintCount;

@@ -1,5 +1,7 @@
 #include "analysis/engine/CalculationResultsView.h"
 
+#include "analysis/agility/AgilityCalc.h"
+
 #include "analysis/accel/AccelActivity.h"
 #include "analysis/accel/AccelInfo.h"
 #include "analysis/area/CovertArea.h"
@@ -264,6 +266,8 @@ TyufCalculationTypes TyufCalculationResultsView::CalculationTypes() const { retu
 bool TyufCalculationResultsView::BadData() const { return FCalculation.BadData(); }
 bool TyufCalculationResultsView::BadHB() const { return FCalculation.BadHB(); }
 IyufTransponderData* TyufCalculationResultsView::Transponder() { return FCalculation.Transponder(); }
+
+IyufAgilityInfoResults* TyufCalculationResultsView::AgilityInfo() { return FCalculation.AgilityInfo(); }
 
 const IyufSpeedInfoResults* TyufCalculationResultsView::GetSpeedInfoAbs() const
 {

@@ -36,7 +36,7 @@ public:
     bool BadData() const override;
     bool BadHB() const override;
     IyufTransponderData* Transponder() override;
-    IyufAgilityInfoResults* AgilityInfo() override { return nullptr; }
+    IyufAgilityInfoResults* AgilityInfo() override;
     IyufEquestrianResults* EquestrianInfo() override { return nullptr; }
 
     const IyufSpeedInfoResults* GetSpeedInfoAbs() const override;

@@ -11,7 +11,10 @@
 #include "model/transponder/TransponderData.h"
 #include "shared/log/Logger.h"
 
+#include "shared/db/Database.h"
+
 #include <exception>
+#include <stdexcept>
 
 namespace yuf {
 
@@ -121,6 +124,52 @@ double TyufDatasetSource::MaxPower()
 {
     TyufDataset* ds = FDataset.Session().GetDatasetObject();
     return ds ? ds->MaxPower() : cDefaultMaxPower;
+}
+
+const TyufField* TyufDatasetSource::GetField() { return FDataset.Session().GetField(); }
+
+std::int32_t TyufDatasetSource::ClockTimeInS(std::int32_t timeInMS)
+{
+    TyufDataset* ds = FDataset.Session().GetDatasetObject();
+    return ds ? static_cast<std::int32_t>(ds->TimeOnIce().ClockTimeInS(timeInMS)) : 0;
+}
+
+bool TyufDatasetSource::Recording() { return FDataset.Session().Recording(); }
+
+void TyufDatasetSource::NotifyAgilityTest(TyufAgilityNotice aNotice, std::shared_ptr<TyufdbAgilityTest> aCopy)
+{
+    TyufDataset* ds = FDataset.Session().GetDatasetObject();
+    if (!ds)
+        return;
+    const TyufDatasetSignalType type = aNotice == agnAdded   ? dtssAdded
+                                     : aNotice == agnChanged ? dtssChanged
+                                                             : dtssDeleting;
+    ds->NotifyAgilityTestCopy(type, std::move(aCopy));
+}
+
+void TyufDatasetSource::StopAllRunningTests(std::int32_t anExcludedTPid, std::int32_t anAgilityID)
+{
+    if (TyufDataset* ds = FDataset.Session().GetDatasetObject())
+        ds->StopAllRunningTestes(anExcludedTPid, anAgilityID);
+}
+
+std::int32_t TyufDatasetSource::NextAgilityRunID()
+{
+    TyufDatabase* db = FDataset.Session().GetDatabase();
+    if (!db)
+        return 0;
+    try {
+        if (FDataset.Session().OnOwnerThread())
+            return db->GetNextValue(QStringLiteral("TP_AGILITY"));
+        // Connections belong to the thread that opened them.
+        TyufDatabase own(nullptr, QStringLiteral("AgilityRunKeys"));
+        if (!own.Initialize(db->ConnectionString()))
+            throw std::runtime_error(own.ConnectionError().toStdString());
+        return own.GetNextValue(QStringLiteral("TP_AGILITY"));
+    } catch (const std::exception& e) {
+        Logger().error(QStringLiteral("TyufDatasetSource.NextAgilityRunID: %1").arg(QString::fromUtf8(e.what())));
+        return 0;
+    }
 }
 
 bool TyufDatasetSource::OnOwnerThread() { return FDataset.Session().OnOwnerThread(); }

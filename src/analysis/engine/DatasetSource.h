@@ -40,6 +40,13 @@ public:
     std::optional<RyufFieldBox> FieldBox() override;
     std::optional<RyufFieldBox> MeasureBox() override;
     double MaxPower() override;
+    const TyufField* GetField() override;
+    std::int32_t ClockTimeInS(std::int32_t timeInMS) override;
+    bool Recording() override;
+    void NotifyAgilityTest(TyufAgilityNotice aNotice, std::shared_ptr<TyufdbAgilityTest> aCopy) override;
+    void StopAllRunningTests(std::int32_t anExcludedTPid, std::int32_t anAgilityID) override;
+    // On a thread other than the dataset's, over a connection of its own opened for the draw.
+    std::int32_t NextAgilityRunID() override;
     bool OnOwnerThread() override;
     void RunOnOwnerThread(std::function<void()> aWork) override;
     // Read through the dataset's database; a failing read is logged and answers none.

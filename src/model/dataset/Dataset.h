@@ -141,6 +141,9 @@ public:
     void NotifyAgilityTestAdded(TyufdbAgilityTest* aTest);
     void NotifyAgilityTestChanged(TyufdbAgilityTest* aTest);
     void NotifyAgilityTestDeleting(TyufdbAgilityTest* aTest);
+    // A notice about a copy of an agility run: it reaches the subscribers on the main thread, in
+    // the order raised from any thread, and the copy lives until they had it.
+    void NotifyAgilityTestCopy(TyufDatasetSignalType aType, std::shared_ptr<TyufdbAgilityTest> aCopy);
 
     // The dataset's own change rule (see TNotifyObject): inside an update it only records the
     // change; outside it marks the dataset modified and raises one itemDataSet notice (id -1).

@@ -240,6 +240,24 @@ void TyufDataset::NotifyAgilityTestDeleting(TyufdbAgilityTest* aTest)
     raise(dtssDeleting, aTest, itemAgilityTest, 0);
 }
 
+void TyufDataset::NotifyAgilityTestCopy(TyufDatasetSignalType aType, std::shared_ptr<TyufdbAgilityTest> aCopy)
+{
+    if (!aCopy || SubscriberCount() == 0)
+        return;
+    TyufDataSetSignalMessage msg;
+    msg.SignalType = aType;
+    msg.SignalObject = aCopy.get();
+    msg.ItemLife = aCopy->LifeToken();
+    msg.ItemType = itemAgilityTest;
+    if (!FNotifier) {
+        deliver(msg);
+        return;
+    }
+    // Always queued, also from the main thread, so that the notices of one run keep their order
+    // whichever thread raised them.
+    QMetaObject::invokeMethod(FNotifier.get(), [this, msg, aCopy] { deliver(msg); }, Qt::QueuedConnection);
+}
+
 // ---- delivery (main thread) ---------------------------------------------------------------------------
 
 void TyufDataset::deliver(const TyufDataSetSignalMessage& aMessage)

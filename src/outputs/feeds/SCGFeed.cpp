@@ -1,5 +1,7 @@
 #include "outputs/feeds/SCGFeed.h"
 
+#include "analysis/agility/AgilityCalc.h"
+#include "analysis/engine/Calculation.h"
 #include "outputs/feeds/FeedFiles.h"
 #include "outputs/feeds/SampleSetFeed.h"
 #include "shared/geometry/Geometry.h"
@@ -72,10 +74,11 @@ TyufSCGConnectionThread::~TyufSCGConnectionThread()
 
 TyufSCGConnectionThread::RyufAgilitySources TyufSCGConnectionThread::CalculationSources(TyufTransponderData& aTransponder)
 {
-    auto* results = dynamic_cast<IyufCalculationResults*>(aTransponder.Calculation());
-    if (!results)
+    IyufCalculation* calc = aTransponder.Calculation();
+    TyufCalculation* engine = calc ? calc->GetCalculationObject() : nullptr;
+    if (!engine)
         return {};
-    return {results->AgilityInfo(), results->EquestrianInfo()};
+    return {engine->AgilityInfo(), nullptr};
 }
 
 void TyufSCGConnectionThread::TestMessage()

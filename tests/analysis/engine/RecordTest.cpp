@@ -3,6 +3,7 @@
 // compute leave the calculation as it was.
 
 #include "analysis/accel/AccelActivity.h"
+#include "analysis/agility/AgilityCalc.h"
 #include "analysis/accel/AccelInfo.h"
 #include "analysis/area/CovertArea.h"
 #include "analysis/area/HeatmapInfo.h"
@@ -254,18 +255,38 @@ TEST_F(RecordFixture, AFailedReadLeavesTheCalculationAsItWas)
         EXPECT_EQ(written(*c), before) << v;
     }
     EXPECT_EQ(c->CalcObjectCount(), 15) << "the figures it had";
+}
 
-    const std::pair<const char*, const char*> refused[] = {{"agility", "\"agility tests\""}};
-    for (const auto& [file, name] : refused) {
-        const ByteBuffer record = fixture(std::string("record_v170_") + file + ".bin");
+TEST_F(RecordFixture, AgilityRunsAreReadWithTheBlocksVersion)
+{
+    for (int v : cVersions) {
+        SCOPED_TRACE("session version " + std::to_string(v));
+        const ByteBuffer record = fixture("record_v" + std::to_string(v) + ".bin");
+        auto c = reading();
         BinaryReader r(record);
-        try {
-            c->ReadFromStream(r, 170);
-            ADD_FAILURE() << file << " was read";
-        } catch (const EStreamError& e) {
-            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
-        }
-        EXPECT_EQ(written(*c), before) << file;
+        c->ReadFromStream(r, v);
+        TyufAgilityInfo& agility = *c->AgilityInfo();
+        ASSERT_EQ(agility.Count(), v >= 87 ? 2 : 0);
+        if (v < 87)
+            continue;
+        EXPECT_EQ(agility.Item(1)->FinishedTestCount(), 0);
+        ASSERT_EQ(agility.Item(0)->FinishedTestCount(), 2);
+        EXPECT_EQ(agility.Item(0)->AgilityDef(), nullptr) << "no dataset to find definition 12 in";
+        const TyufAgilityTest* run = agility.Item(0)->Finished(1);
+        EXPECT_EQ(run->State(), agsFinished);
+        EXPECT_EQ(run->Number, 2);
+        EXPECT_EQ(run->EntryInMS(), 31234);
+        EXPECT_EQ(run->GetExitInMS(), 31234 + 8766);
+        EXPECT_EQ(run->MaxDecel, v >= 96 && v < 120 ? 0.0 : -5.5) << "block version 2 stores none";
+        ASSERT_EQ(run->CrossingCount(), 2);
+        EXPECT_EQ(run->Crossing(1)->CrossingInMS, 39999);
+        EXPECT_EQ(run->Crossing(1)->DistanceM, 21.0);
+        EXPECT_EQ(run->Crossing(1)->Line(), nullptr);
+        std::int32_t at = 0;
+        while (c->CalcObject(at)->Kind() != fkAgility)
+            ++at;
+        EXPECT_EQ(c->CalcObject(at - 1)->Kind(), fkEnergy) << "the agility calculations follow the energy";
+        EXPECT_EQ(c->CalcObject(at + 1), agility.Item(1));
     }
 }
 

@@ -15,8 +15,9 @@ turning-load and game-speed sections from the version that stores each (mechanic
 numbers before 157; HML times from 150; game speed from 150, its acceleration values from 160,
 which an older record leaves at the reader's empty values).
 
-record_v170_<figure>.bin are records naming a figure that the reader must refuse. The fuzz target
-of the record reader starts from these records (its seeds: the version byte, then the record).
+Every record from 87 holds an agility block with two finished runs of two splits each (block
+version 2, without decelerations, for 96 .. 119). The fuzz target of the record reader starts
+from these records (its seeds: the version byte, then the record).
 Run from this folder: python3 make_record_fixtures.py
 """
 import math
@@ -336,6 +337,56 @@ class GameSpeed:
         return r
 
 
+class AgilityRun:
+    """A finished agility run with its splits; MaxDecel only in blocks of version 3 and later."""
+    def __init__(self, k, definition):
+        self.definition = definition
+        self.number, self.entry, self.duration = k + 1, 30000 * k + 1234, 8765 + k
+        self.doubles = [41.5 + k, 4.75, 7.25, 0.5, 3.125]  # distance, average and max speed, index, max accel
+        self.max_decel = -4.5 - k
+        self.crossings = [(4.25, 20.5, 2.5, -3.25, 4321, 30000 * k + 1234, 6.5, 30000 * k + 5555, 2),
+                          (5.0, 21.0, 1.5, -2.0, 4444, 30000 * k + 5555, 7.0, 30000 * k + 9999, 3)]
+
+    def write(self, block):
+        d = self.doubles
+        b = i32(self.number) + i32(self.entry) + i32(self.duration) + b"".join(f64(v) for v in d)
+        if block > 2:
+            b += f64(self.max_decel)
+        b += i32(len(self.crossings))
+        for avg, dist, acc, dec, dur, entry, top, at, line in self.crossings:
+            b += f64(avg) + f64(dist) + f64(acc) + (f64(dec) if block > 2 else b"")
+            b += i32(dur) + i32(entry) + f64(top) + i32(at) + i32(line)
+        return b
+
+    def as_read(self, block):
+        """Read by a calculation without a dataset: no definition, no lines."""
+        r = AgilityRun(0, 0)
+        r.__dict__.update(self.__dict__)
+        r.definition = 0
+        r.max_decel = self.max_decel if block > 2 else 0.0
+        r.crossings = [c[:3] + ((c[3] if block > 2 else 0.0),) + c[4:8] + (0,) for c in self.crossings]
+        return r
+
+
+class Agility:
+    """The agility block: its version (stored from 96, 3 before), then sections of finished runs."""
+    def __init__(self, version):
+        self.block = 3 if version < 96 or version >= 120 else 2
+        self.sections = [[AgilityRun(0, 11), AgilityRun(1, 12)], []] if version >= 87 else []
+
+    def write(self, version):
+        b = i32(self.block) if version >= 96 else b""
+        b += i32(len(self.sections))
+        for runs in self.sections:
+            b += i32(len(runs)) + b"".join(i32(run.definition) + run.write(self.block) for run in runs)
+        return b
+
+    def as_read(self):
+        r = Agility(NEWEST)
+        r.sections = [[run.as_read(self.block) for run in runs] for runs in self.sections]
+        return r
+
+
 class Record:
     def __init__(self, version):
         k = VERSIONS.index(version)
@@ -373,6 +424,7 @@ class Record:
         self.hml = HML()
         self.game_speed = GameSpeed()
         self.impacts = self.turning = True
+        self.agility = Agility(version)
 
     @staticmethod
     def threshold_values(version):
@@ -428,6 +480,7 @@ class Record:
             r.hml = HML()
             r.hml.times = (0, 0)
         r.turning = v >= 120
+        r.agility = self.agility.as_read()
         r.game_speed = self.game_speed.as_read(v) if v >= 150 else None
         return r
 
@@ -476,9 +529,7 @@ class Record:
         b += boolean(True) + real(self.etl[0], v) + i32(self.etl[1])
         b += boolean(True) + covered_area() + boolean(True) + heat_map() + boolean(True) + energy()
         if v >= 87:
-            if v >= 96:
-                b += i32(3)
-            b += i32(0)
+            b += self.agility.write(v)
         if v >= 103:
             b += boolean(False)  # ice-hockey shifts
         if v >= 105:
@@ -502,23 +553,6 @@ class Record:
         return b
 
 
-def refusing(which):
-    """A record of the newest layout holding a section of a figure the reader must refuse."""
-    r = Record(NEWEST)
-    head = len(r.write_head())
-    b = bytearray(r.write())
-    if which == "agility":
-        # behind the sprints, the speed, heart-rate, acceleration and action sections, the ice-hockey
-        # action presence byte, the ETL, covered-area, heat-map and energy sections and the agility
-        # stream version
-        at = head + 4 + len(r.sprints.write(NEWEST)) + 1 + len(r.speed_abs.write()) + 1 + len(r.speed_rel.write())
-        at += 1 + len(r.heart.write(NEWEST)) + 1 + len(r.accel_zones.write()) + 1 + len(r.accel_actions.write(NEWEST))
-        at += 1 + 1 + 8 + 4 + 1 + len(covered_area()) + 1 + len(heat_map()) + 1 + len(energy()) + 4
-        assert b[at - 4:at + 4] == i32(3) + i32(0)
-        b[at:at + 4] = i32(1)
-    return bytes(b)
-
-
 def main():
     os.makedirs(OUT, exist_ok=True)
     for v in VERSIONS:
@@ -527,9 +561,6 @@ def main():
             f.write(rec.write())
         with open(os.path.join(OUT, "record_v%d.expect" % v), "wb") as f:
             f.write(rec.as_read().write())
-    for which in ("agility",):
-        with open(os.path.join(OUT, "record_v170_%s.bin" % which), "wb") as f:
-            f.write(refusing(which))
     os.makedirs(SEEDS, exist_ok=True)
     for name in sorted(os.listdir(OUT)):
         if name.endswith(".bin"):

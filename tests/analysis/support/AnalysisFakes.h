@@ -13,9 +13,11 @@
 #include "shared/zones/Zones.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -206,6 +208,27 @@ public:
     std::vector<std::function<void()>> queued;
     std::optional<std::array<double, 10>> referenceRow;
     int referenceReads = 0;
+    const TyufField* field = nullptr;
+    std::function<std::int32_t(std::int32_t)> clockTimeInS = [](std::int32_t) { return 0; };
+    std::atomic<bool> recording{false};
+    // Keys of agility runs: 0 for none, else counting up from this value.
+    std::atomic<std::int32_t> nextRunID{0};
+
+    // The agility notices and the stop requests received, in order (any thread).
+    struct Notice {
+        TyufAgilityNotice type;
+        std::shared_ptr<TyufdbAgilityTest> run;
+    };
+    std::vector<Notice> notices() const
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        return notices_;
+    }
+    std::vector<std::pair<std::int32_t, std::int32_t>> stops() const
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        return stops_;
+    }
 
     std::int32_t GetDtsID() override { return dtsID; }
     TyufDatabase* GetDatabase() override { return database; }
@@ -257,6 +280,31 @@ public:
         auto it = groups.find(id);
         return it == groups.end() ? nullptr : it->second;
     }
+    const TyufField* GetField() override { return field; }
+    std::int32_t ClockTimeInS(std::int32_t t) override { return clockTimeInS(t); }
+    bool Recording() override { return recording; }
+    void NotifyAgilityTest(TyufAgilityNotice type, std::shared_ptr<TyufdbAgilityTest> run) override
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        notices_.push_back({type, std::move(run)});
+    }
+    void StopAllRunningTests(std::int32_t excluded, std::int32_t agilityID) override
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        stops_.emplace_back(excluded, agilityID);
+    }
+    std::int32_t NextAgilityRunID() override
+    {
+        std::int32_t v = nextRunID.load();
+        while (v != 0 && !nextRunID.compare_exchange_weak(v, v + 1)) {
+        }
+        return v;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<Notice> notices_;
+    std::vector<std::pair<std::int32_t, std::int32_t>> stops_;
 };
 
 // A plain analysis definition: thresholds, zone sets and the two derived thresholds in fields.

@@ -1,7 +1,13 @@
 // The SCG feed: lines of runs in progress, finished runs and flights, read from a fake of the
-// agility analysis (the engine comes later) and captured on a loopback UDP socket; the test line;
+// agility analysis and from the engine's own, captured on a loopback UDP socket; the test line;
 // the analysis changed by another thread while the feed runs.
 #include "FeedTestSupport.h"
+
+#include "analysis/agility/AgilityCalc.h"
+#include "analysis/engine/AnalysisEngine.h"
+#include "analysis/engine/Calculation.h"
+#include "database/tables/DatabaseTables.h"
+#include "model/field/FieldObjects.h"
 
 #include "outputs/feeds/LiveOutputs.h"
 #include "outputs/feeds/SCGFeed.h"
@@ -405,4 +411,52 @@ TEST(SCGFeed, TheSessionServicesMakeTheFeed)
     feed->TestMessage();
     ASSERT_TRUE(receiver.waitFor(1));
     EXPECT_TRUE(receiver.datagrams().front().startsWith("P|37|"));
+}
+
+// The feed over the engine's own agility calculation: a run finished by the analysis is reported
+// and counted through the engine's thread-safe calls.
+TEST(SCGFeed, TheEnginesFinishedRunIsReported)
+{
+    TyufDatabaseTables tables;
+    SetSessionServices({&tables, &TheAnalysisEngine(), nullptr});
+    {
+        SCGSetup s(1);
+        s.feed = std::make_unique<TyufSCGConnectionThread>(s.ds.get(), "127.0.0.1", "127.0.0.1", s.receiver.port(),
+                                                           s.logs.qpath() + "/");
+        auto& defs = dynamic_cast<TyufdbAgilityDefinitions&>(s.ds->AgilityDefinitions());
+        TyufdbAgilityDef* course = defs.AddDefinition();
+        course->SetAgilityID(3);
+        for (int i = 0; i < 3; ++i) {
+            auto* line = new TyufFieldLineObject(&s.ds->Field());
+            line->SetName(QStringLiteral("L%1").arg(i));
+            line->setStartPoint(10000 * i, -5000);
+            line->setEndPoint(10000 * i, 5000);
+            TyufdbAgilityLine* l = course->AddLine();
+            l->LineName = line->Name();
+            l->CrossingDirection = lcdPositiveX;
+        }
+        TyufCalculation* calc = s.ds->getTransponder(0)->Calculation()->GetCalculationObject();
+        ASSERT_NE(calc, nullptr);
+        calc->SetTimeFrame(100);
+        calc->AddAgility(course);
+        TyufAgilityCalc& agility = *calc->AgilityInfo()->Item(0);
+        for (std::int32_t t = 1000; t <= 3100; t += 100) { // 10 m/s from 0.875 m before the start
+            TyufCalculationParam p;
+            p.TimeInMS = t;
+            p.TimeFrameInMS = 100;
+            p.Pos.XinM = -0.875 + (t - 1000) / 100.0;
+            p.Pos.OnField = true;
+            p.Speed = 10;
+            agility.ProcessTimeFrame(p);
+        }
+        ASSERT_EQ(agility.FinishedTestCount(), 1);
+        const std::vector<QStringList> sent = s.cycle();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0][1], "101");
+        EXPECT_EQ(sent[0][6], "20.000");
+        EXPECT_EQ(sent[0][9], "2000");
+        EXPECT_EQ(sent[0][11], "2");
+        EXPECT_EQ(agility.FinishedRuns()[0].IsSended, 1);
+    }
+    SetSessionServices({});
 }
