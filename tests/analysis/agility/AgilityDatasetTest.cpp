@@ -1,7 +1,8 @@
 // Agility runs inside a session dataset: notices reach the subscribers on the main thread in the
 // order raised and carry copies that outlive the runs; a course for one athlete at a time stops
 // the others' runs; and the feeds' calls from another thread while the updater steps courses
-// (built with -DYUF_SANITIZE=thread this shows no unsafe sharing, with address the copies).
+// (built with -DYUF_SANITIZE=thread this shows no unsafe sharing, with address the copies); run
+// keys drawn on the stepping thread's own connection (SQLite file).
 
 #include "analysis/agility/AgilityCalc.h"
 #include "analysis/engine/AnalysisEngine.h"
@@ -10,7 +11,10 @@
 #include "model/dataset/Dataset.h"
 #include "model/field/FieldObjects.h"
 
+#include "analysis/engine/DatasetSource.h"
+#include "analysis/support/EngineDataset.h"
 #include "analysis/support/FigureSteps.h"
+#include "database/support/ScratchDatabase.h"
 
 #include <QCoreApplication>
 
@@ -191,6 +195,38 @@ TEST_F(InTheDataset, TheFeedsCallsWhileTheUpdaterStepsCourses)
         }
     }
     deliver();
+}
+
+} // namespace
+} // namespace yuf
+
+namespace yuf {
+namespace {
+
+// A session whose database belongs to the thread that made it.
+class OwnedSession final : public test::EngineDataset {
+public:
+    explicit OwnedSession(TyufDatabase& db) : db_(db) {}
+    TyufDatabase* GetDatabase() override { return &db_; }
+    bool OnOwnerThread() const override { return std::this_thread::get_id() == owner_; }
+
+private:
+    TyufDatabase& db_;
+    std::thread::id owner_ = std::this_thread::get_id();
+};
+
+TEST(AgilityRunKeys, AreDrawnOverTheCallingThreadsOwnConnection)
+{
+    test::ScratchDatabase scratch(test::Backend::SQLite);
+    ASSERT_TRUE(scratch.Available()) << scratch.SkipReason();
+    OwnedSession session(scratch.Db());
+    TyufDatasetSource source(session, nullptr);
+    EXPECT_EQ(source.NextAgilityRunID(), 1);
+    std::int32_t drawn = 0;
+    std::thread updater([&] { drawn = source.NextAgilityRunID(); });
+    updater.join();
+    EXPECT_EQ(drawn, 2);
+    EXPECT_EQ(source.NextAgilityRunID(), 3);
 }
 
 } // namespace
