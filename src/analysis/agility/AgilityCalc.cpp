@@ -590,24 +590,31 @@ void TyufAgilityInfo::SetCanAccessDatabase(bool v)
         c->SetCanAccessDatabase(v);
 }
 
-bool TyufAgilityInfo::CrossedLine(const RyufCalculatedPosition& p1, const RyufCalculatedPosition& p2,
-                                  RyufCalculatedPosition& aCrossing) const
+template <typename F>
+bool TyufAgilityInfo::forEachObstacle(F&& f) const
 {
     for (std::int32_t k = 0, n = FItems.Count(); k < n; ++k) {
         const TyufAgilityCalc* calc = FItems.Get(k);
         const TyufdbAgilityDef* def = calc->AgilityDef();
         if (!def)
             continue;
-        for (std::int32_t i = 1; i < def->LineCount() - 1; ++i) {
-            RyufCourseLine line = CourseLine(calc->Field(), *def, i);
-            double ratio = 0;
-            if (line.Exists && IsLineCrossed(&line.Line, line.Direction, p1, p2, ratio, aCrossing)) {
-                aCrossing.SpikeLow = i;
+        for (std::int32_t i = 1; i < def->LineCount() - 1; ++i)
+            if (RyufCourseLine line = CourseLine(calc->Field(), *def, i); line.Exists && f(line, i))
                 return true;
-            }
-        }
     }
     return false;
+}
+
+bool TyufAgilityInfo::CrossedLine(const RyufCalculatedPosition& p1, const RyufCalculatedPosition& p2,
+                                  RyufCalculatedPosition& aCrossing) const
+{
+    return forEachObstacle([&](RyufCourseLine& line, std::int32_t i) {
+        double ratio = 0;
+        if (!IsLineCrossed(&line.Line, line.Direction, p1, p2, ratio, aCrossing))
+            return false;
+        aCrossing.SpikeLow = i;
+        return true;
+    });
 }
 
 double TyufAgilityInfo::DistanceToCrossing(const RyufCalculatedPosition& aPos) const
@@ -615,20 +622,12 @@ double TyufAgilityInfo::DistanceToCrossing(const RyufCalculatedPosition& aPos) c
     if (!IsValidPosition(aPos))
         return -1;
     double best = -1;
-    for (std::int32_t k = 0, n = FItems.Count(); k < n; ++k) {
-        const TyufAgilityCalc* calc = FItems.Get(k);
-        const TyufdbAgilityDef* def = calc->AgilityDef();
-        if (!def)
-            continue;
-        for (std::int32_t i = 1; i < def->LineCount() - 1; ++i) {
-            const RyufCourseLine line = CourseLine(calc->Field(), *def, i);
-            if (!line.Exists)
-                continue;
-            const double d = DistanceOfPoint3ToLineThroughPoint1and2(line.StartPos, line.EndPos, aPos, true, true);
-            if (std::isfinite(d) && (best < 0 || d < best))
-                best = d;
-        }
-    }
+    forEachObstacle([&](const RyufCourseLine& line, std::int32_t) {
+        const double d = DistanceOfPoint3ToLineThroughPoint1and2(line.StartPos, line.EndPos, aPos, true, true);
+        if (std::isfinite(d) && (best < 0 || d < best))
+            best = d;
+        return false;
+    });
     return best;
 }
 

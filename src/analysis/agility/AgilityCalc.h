@@ -191,6 +191,10 @@ public:
     TyufAgilityTest* CurrentTest() const;
 
 private:
+    // Calls f (line, index) for every intermediate line on the pitch until it answers true.
+    template <typename F>
+    bool forEachObstacle(F&& f) const;
+
     TyufCalculationCore* FCalculation;
     std::vector<std::shared_ptr<TyufAgilityCalc>> FOwned;
     TyufFigureList<TyufAgilityCalc*> FItems; // readers on other threads see it grow only
