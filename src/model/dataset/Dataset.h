@@ -488,6 +488,25 @@ public:
     // One line of the measurement system's transponder settings file per transponder.
     void GenerateTransponderIni(const QString& aFileName);
 
+    // ---- copy and merge of another recording of the session (DatasetMerge.cpp; main thread) -----
+    // D = aSyncMarkerOwnMS - aSyncMarkerSourceMS takes a source time to this dataset's.
+    // Settings, athletes (by first antenna id), invalid position and heart-rate spans, markers
+    // (by time; a marker at the same time is updated), games with teams, members and parts, and
+    // video links. Source items without a counterpart are skipped.
+    void CopyDatasetProperties(TyufDataset& aSource, std::int32_t aSyncMarkerSourceMS, std::int32_t aSyncMarkerOwnMS);
+    // The possession frames (own and outside) shifted by D, and the possession and transition
+    // events, each also a part of the first match.
+    void CopyPossessionData(TyufDataset& aSource, std::int32_t aSyncMarkerSourceMS, std::int32_t aSyncMarkerOwnMS);
+    // Adds the source's transponders (only the ball with anOnlyBallData) on free antenna ids (the
+    // id becomes the source transponder's external id) with their samples shifted by D and turned
+    // by aTransponseRotate quarter turns, then rebuilds. Progress on the sink when given.
+    void MergeTranspondersFromDataset(TyufDataset& aSource, std::int32_t aSyncMarkerSourceMS,
+                                      std::int32_t aSyncMarkerOwnMS, std::int32_t aTransponseRotate,
+                                      bool anOnlyBallData, IjepProgress* aProgress = nullptr);
+    // The first of id + 5, then every tenth id, wrapping to 1015 at the map's end, that no
+    // transponder uses; -1 when every id of that walk is taken.
+    std::int32_t FreeMergeAntennaID(std::int32_t aFirstAntennaID) const;
+
     // ---- transponder sets (13 bytes, TPids 0..99) ------------------------------------------------
     // Adds the id to the set; an id of 100 or more is dropped with a log line.
     void IncludeInTransponderSet(TyufTransponderIdSet& aSet, std::int32_t aTPID);
@@ -825,6 +844,10 @@ private:
     // Runs the work on every transponder as pool tasks and waits for it (DatasetRebuild.cpp).
     bool runOnTransponders(bool aRebuild, const std::function<bool(TyufTransponderData&)>& anOperation,
                            const TyufTransponderFinished& aFinished);
+    // Parts of CopyDatasetProperties (DatasetMerge.cpp).
+    static void copyAthleteData(TyufTransponderData& aFrom, TyufTransponderData& aTo);
+    static void copyInvalidSpans(TyufTransponderData& aFrom, TyufTransponderData& aTo, std::int32_t D);
+    void copyGame(TyufGame& aFrom, std::int32_t D);
     // Empties the groups' laps and replays their races from the members' laps (team pursuit).
     void replayGroupLaps();
 
