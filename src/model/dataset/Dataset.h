@@ -844,6 +844,9 @@ private:
     // Runs the work on every transponder as pool tasks and waits for it (DatasetRebuild.cpp).
     bool runOnTransponders(bool aRebuild, const std::function<bool(TyufTransponderData&)>& anOperation,
                            const TyufTransponderFinished& aFinished);
+    // The header, then the lines of every transponder of the set by ascending TPid, saved.
+    void exportRawLines(const QString& aFileName, const QString& aHeader, const TyufTransponderIdSet& aTransponders,
+                        const std::function<void(TyufTransponderData&, QStringList&)>& anExport);
     // Parts of CopyDatasetProperties (DatasetMerge.cpp).
     static void copyAthleteData(TyufTransponderData& aFrom, TyufTransponderData& aTo);
     static void copyInvalidSpans(TyufTransponderData& aFrom, TyufTransponderData& aTo, std::int32_t D);

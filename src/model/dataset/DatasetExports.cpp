@@ -187,32 +187,33 @@ void TyufDataset::CreateGallopsFile(QStringList& aList, TyufTransponderData* aTr
     }
 }
 
-void TyufDataset::exportRawPosition(const QString& aFileName, const TyufTransponderIdSet& aTransponders,
-                                    std::int32_t aBeginInMS, std::int32_t anEndInMS)
+void TyufDataset::exportRawLines(const QString& aFileName, const QString& aHeader,
+                                 const TyufTransponderIdSet& aTransponders,
+                                 const std::function<void(TyufTransponderData&, QStringList&)>& anExport)
 {
-    QStringList sl{QStringLiteral("Transponder\tAntenna\tTimestamp\tX\tY\tZ")};
+    QStringList sl{aHeader};
     {
         TyufDatasetReadGuard guard(FLock);
         for (std::int32_t id = 0; id < cMaxTransponderID; ++id)
             if (aTransponders.contains(id))
                 if (TyufTransponderData* tp = GetTransponderByTP(id))
-                    tp->exportRawPosition(sl, aBeginInMS, anEndInMS);
+                    anExport(*tp, sl);
     }
     saveLines(aFileName, sl);
+}
+
+void TyufDataset::exportRawPosition(const QString& aFileName, const TyufTransponderIdSet& aTransponders,
+                                    std::int32_t aBeginInMS, std::int32_t anEndInMS)
+{
+    exportRawLines(aFileName, QStringLiteral("Transponder\tAntenna\tTimestamp\tX\tY\tZ"), aTransponders,
+                   [=](TyufTransponderData& tp, QStringList& sl) { tp.exportRawPosition(sl, aBeginInMS, anEndInMS); });
 }
 
 void TyufDataset::exportRawTelemtry(const QString& aFileName, const TyufTransponderIdSet& aTransponders,
                                     std::int32_t aBeginInMS, std::int32_t anEndInMS)
 {
-    QStringList sl{QStringLiteral("Transponder\tTimestamp\tValue")};
-    {
-        TyufDatasetReadGuard guard(FLock);
-        for (std::int32_t id = 0; id < cMaxTransponderID; ++id)
-            if (aTransponders.contains(id))
-                if (TyufTransponderData* tp = GetTransponderByTP(id))
-                    tp->exportRawTelemetry(sl, aBeginInMS, anEndInMS);
-    }
-    saveLines(aFileName, sl);
+    exportRawLines(aFileName, QStringLiteral("Transponder\tTimestamp\tValue"), aTransponders,
+                   [=](TyufTransponderData& tp, QStringList& sl) { tp.exportRawTelemetry(sl, aBeginInMS, anEndInMS); });
 }
 
 void TyufDataset::GenerateTransponderIni(const QString& aFileName)

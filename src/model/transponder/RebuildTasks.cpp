@@ -148,8 +148,8 @@ void TyufTransponderTasks::finished(std::int32_t anIndex, bool aDone)
     FChanged.notify_all();
 }
 
-void TyufTransponderTasks::StartRebuilds(const std::vector<TyufTransponderData*>& aTransponders,
-                                         bool aCanAccessDatabase)
+void TyufTransponderTasks::start(const std::vector<TyufTransponderData*>& aTransponders, bool aCanAccessDatabase,
+                                 std::function<bool(TyufTransponderData&)> anOperation)
 {
     std::vector<Job*> jobs;
     for (std::size_t i = 0; i < aTransponders.size(); ++i)
@@ -159,31 +159,32 @@ void TyufTransponderTasks::StartRebuilds(const std::vector<TyufTransponderData*>
             job->index = static_cast<std::int32_t>(i);
             job->tp = tp;
             job->canAccessDatabase = aCanAccessDatabase;
-            jobs.push_back(job.get());
-            FJobs.push_back(std::move(job));
-        }
-    started(jobs.size());
-    for (Job* job : jobs)
-        startPoolTask(FPool, [job] { job->begin(); });
-}
-
-void TyufTransponderTasks::StartEach(const std::vector<TyufTransponderData*>& aTransponders,
-                                     std::function<bool(TyufTransponderData&)> anOperation)
-{
-    std::vector<Job*> jobs;
-    for (std::size_t i = 0; i < aTransponders.size(); ++i)
-        if (TyufTransponderData* tp = aTransponders[i]) {
-            auto job = std::make_unique<Job>();
-            job->run = this;
-            job->index = static_cast<std::int32_t>(i);
-            job->tp = tp;
             job->operation = anOperation;
             jobs.push_back(job.get());
             FJobs.push_back(std::move(job));
         }
     started(jobs.size());
     for (Job* job : jobs)
-        startPoolTask(FPool, [job] { job->each(); });
+        startPoolTask(FPool, [job] {
+            if (job->operation)
+                job->each();
+            else
+                job->begin();
+        });
+}
+
+void TyufTransponderTasks::StartRebuilds(const std::vector<TyufTransponderData*>& aTransponders,
+                                         bool aCanAccessDatabase)
+{
+    start(aTransponders, aCanAccessDatabase, {});
+}
+
+void TyufTransponderTasks::StartEach(const std::vector<TyufTransponderData*>& aTransponders,
+                                     std::function<bool(TyufTransponderData&)> anOperation)
+{
+    if (!anOperation)
+        throw std::invalid_argument("TyufTransponderTasks::StartEach: no operation");
+    start(aTransponders, false, std::move(anOperation));
 }
 
 void TyufTransponderTasks::Cancel()

@@ -56,6 +56,9 @@ public:
 private:
     struct Job;
     friend struct Job;
+    // One job per transponder: its rebuild, or anOperation when there is one.
+    void start(const std::vector<TyufTransponderData*>& aTransponders, bool aCanAccessDatabase,
+               std::function<bool(TyufTransponderData&)> anOperation);
     void started(std::size_t aCount);
     // A transponder's work ended (exactly once per transponder).
     void finished(std::int32_t anIndex, bool aDone);
