@@ -1,6 +1,7 @@
 // The camera panel's own recording of its camera's stream with ffmpeg.
 
 #include "shared/camera/CameraSettings.h"
+#include "shared/config/ConfigFolders.h"
 #include "shared/config/ServerConfig.h"
 #include "shared/ui/Translate.h"
 #include "video/panel/CameraController.h"
@@ -19,11 +20,6 @@ namespace {
 
 constexpr int cMeasureReadMS = 1;        // read interval until the start is measured
 constexpr int cProgressLinesForStart = 6; // the progress line that gives the start
-
-QString withDelimiter(const QString& aFolder)
-{
-    return aFolder.isEmpty() || aFolder.endsWith(QLatin1Char('/')) ? aFolder : aFolder + QLatin1Char('/');
-}
 
 // Starts the self-freeing copy of a finished transport-stream file into an MP4 file; its output
 // only goes to the log.
@@ -74,7 +70,7 @@ void CameraController::StartRecording(const QString& aFileName)
     job.EnableAudio = s->EnableAudio();
     job.Title = title;
     job.Muxer = muxer;
-    const QString videoDir = withDelimiter(config->GetVideoDir());
+    const QString videoDir = cfg::IncludeTrailingPathDelimiter(config->GetVideoDir());
     job.OutputFile = videoDir + FRecordingFilename;
     const QString program = config->FFMpegProgram();
     const QStringList args = FFMpegRecordArguments(job);
@@ -83,7 +79,7 @@ void CameraController::StartRecording(const QString& aFileName)
 
     // What the end of this recording needs, also when the panel is gone by then.
     const QString tsFile = ChangeFileExt(job.OutputFile, QStringLiteral(".ts"));
-    const QString targetDir = config->CreateYuffile() ? withDelimiter(config->YufFileLocation()) : videoDir;
+    const QString targetDir = config->CreateYuffile() ? cfg::IncludeTrailingPathDelimiter(config->YufFileLocation()) : videoDir;
     const QString mp4File = targetDir + QFileInfo(ChangeFileExt(FRecordingFilename, QStringLiteral(".mp4"))).fileName();
     QPointer<CameraController> self(this);
     auto log = [self](const QString& text) {
