@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 #include "video/seams/NullVideoComponents.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -53,8 +54,17 @@ public:
     TSocketState State() const override { return state; }
     QString Address() const override { return address; }
     std::int32_t Port() const override { return port; }
+    void Reconnect() override
+    {
+        *FLog << "video reconnect";
+        state = connectsTo;
+    }
     void StartRecording() override { *FLog << "video start recording"; }
     void StopRecording() override { *FLog << "video stop recording"; }
+    void EnableCameraIndexes(const TyufCameraIndexSet& indexes) override
+    {
+        *FLog << QStringLiteral("video enable cameras %1").arg(QString::fromStdString(indexes.to_string()).remove(QRegularExpression("^0+")));
+    }
 
     CallLog FLog;
     TSocketState state = wsClosed;
@@ -196,6 +206,8 @@ public:
     bool Recording() const override { return recording; }
     QString RecordingFilename() const override { return fileName; }
     std::int64_t RecordingFilesize() const override { return fileSize; }
+    void SetRecordingFilename(const QString& name) override { fileName = name; }
+    void SetRecordingFilesize(std::int64_t size) override { fileSize = size; }
     // What the window asks of the panel goes into the call log.
     void GotoPreset(const QString& name) override { *FLog << QStringLiteral("Cam %1 preset %2").arg(FIndex + 1).arg(name); }
     void PTZSpeed(double pan, double tilt, double zoomSpeed) override

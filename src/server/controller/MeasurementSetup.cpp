@@ -419,8 +419,7 @@ void ServerController::setupVideoServer(int aGeneration)
             last = std::max<int>(last, index);
         }
         if (first >= 0) {
-            notAvailable(QStringLiteral("ConfigYufVideo (cameras %1 to %2)").arg(first + 1).arg(last + 1));
-            notAvailable(QStringLiteral("StartYufVideo"));
+            StartYufVideo(ConfigYufVideo(first, last - first + 1));
         }
         FVideoClient->Disconnect();
         waits = true;
@@ -428,7 +427,7 @@ void ServerController::setupVideoServer(int aGeneration)
                   [this, aGeneration] {
                       const bool connected = setupStep(aGeneration, [this] {
                           FVideoState = wsClosed;
-                          notAvailable(QStringLiteral("StartVideoServer (%1)").arg(RemoveInvalidFileChar(FField->FieldName())));
+                          StartVideoServer(RemoveInvalidFileChar(FField->FieldName()));
                           FVideoClient->Connect(FServerConfig.RaduZidivirServerIP(), FServerConfig.RaduZidivirServerPort());
                       });
                       if (connected)

@@ -108,6 +108,7 @@ void ServerController::ServerRecordingStarted(bool started)
             }
         }
         FVideoRecordingTimer.setInterval(cFirstRecordingPollMs);
+        FVideoRecordingPolling = true;
         FVideoRecordingTimer.start();
         if (FServerConfig.JEPStoreDataLog())
             FMeasurementControl->StartDataLogging();
@@ -123,6 +124,7 @@ void ServerController::ServerRecordingStarted(bool started)
                     panel->StopRecording();
             }
         }
+        FVideoRecordingPolling = false;
         FVideoRecordingTimer.stop();
         for (const auto& panel : FCameras)
             panel->ResetRecordingState();

@@ -84,7 +84,9 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
         std::make_unique<TjepManagedTimer>(this, [this] { onVideoStateTimer(); }, cVideoStateMs, FTimeOuts);
     FVideoRecordingTimer.setInterval(cVideoRecordingMs);
     // The recording file watcher looks after 2 s first and every 10 s from then on.
-    connect(&FVideoRecordingTimer, &QTimer::timeout, this, [this] { FVideoRecordingTimer.setInterval(cVideoRecordingMs); });
+    FVideoRecordingTimer.setSingleShot(true);
+    connect(&FVideoRecordingTimer, &QTimer::timeout, this, &ServerController::onVideoRecordingTimer);
+    FVideoPrograms = std::make_unique<TyufVideoPrograms>(FServerConfig, [this](const QString& line) { LogServerMessage(line); });
     FCloseTimer.setInterval(cCloseMs);
     connect(&FGUITimer, &QTimer::timeout, this, &ServerController::timGUIUpdateTimer);
     // The close timer is never enabled; when it fires the window is closed.
@@ -209,8 +211,8 @@ void ServerController::Create(IyufMainView* aView)
 
     // 26. Video programs started with the server.
     if (FServerConfig.AutoStartVideo() && !FServerConfig.FieldSelectionRequired()) {
-        notAvailable(QStringLiteral("StartYufVideo"));
-        notAvailable(QStringLiteral("StartVideoServer"));
+        StartYufVideo(false);
+        StartVideoServer(QString());
     }
 
     // 27. The time-out manager.
@@ -757,6 +759,7 @@ void ServerController::Destroy()
     FGUITimer.stop();
     FMeasurementActivationTimer->SetEnabled(false);
     FVideoStateTimer->SetEnabled(false);
+    FVideoRecordingPolling = false;
     FVideoRecordingTimer.stop();
     ++FSetupGeneration; // a set-up that waits ends here
     FSetupPending = false;

@@ -29,6 +29,7 @@
 #include "shared/log/LogWindowModel.h"
 #include "shared/thread/Clock.h"
 #include "shared/thread/ManagedTimer.h"
+#include "server/controller/VideoPrograms.h"
 #include "video/seams/BallTrackingClient.h"
 #include "video/seams/CameraPanel.h"
 #include "video/seams/LiveVideoCompilation.h"
@@ -312,6 +313,26 @@ public:
     // Every camera is rebooted, which ends its recording (the operator confirms first).
     void Forcestoprecording1Click();
 
+    // ---- the outside video programs (the dome-control program and the capture program) --------
+    // Starts the dome-control program with the settings of that name (empty: the last ones);
+    // a running program is left alone.
+    void StartVideoServer(const QString& aSettingsName);
+    // Starts the capture program, or asks a running one to reload its settings.
+    void StartYufVideo(bool aReload);
+    // The capture program's first device and number of digitisers; whether either changed.
+    bool ConfigYufVideo(std::int32_t aFirstDevice, std::int32_t aDigitizers);
+    // The video-server menu and the "Activate" button of the video-server group.
+    void VideoServerRestartClick();
+    // Disconnects, waits about 100 ms (events keep running), connects again, waits again; then a
+    // recording that runs is told to the video server again (when it records the video).
+    void VideoServerReconnectClick();
+    void VideoServerStartRecordingClick();
+    void VideoServerStopRecordingClick();
+    // Writes the selected pitch's dome-control settings file again.
+    void RecreateVideoServerIniClick();
+    void VideoServerActivateClick();
+    TyufVideoPrograms& VideoPrograms() { return *FVideoPrograms; }
+
     // ---- IyufServerCallbacks -----------------------------------------------------------------
     void ActivateMeasurement(std::int32_t pitchId, std::int32_t preparationId) override;
     void DeActivateMeasurement() override;
@@ -498,6 +519,8 @@ private:
     void loadTransponders();
 
     void notAvailable(const QString& anOperation);
+    // The recording file watcher's tick.
+    void onVideoRecordingTimer();
     void logWindow(TyufLogWindowModel* aWindow, const QString& aText);
     void changed() { emit stateChanged(); }
     void connectGridEdits();
@@ -577,6 +600,9 @@ private:
     std::unique_ptr<TjepManagedTimer> FMeasurementActivationTimer;
     std::unique_ptr<TjepManagedTimer> FVideoStateTimer;
     QTimer FVideoRecordingTimer;
+    // Whether the watcher goes on after its tick (false once the recording has stopped).
+    bool FVideoRecordingPolling = false;
+    std::unique_ptr<TyufVideoPrograms> FVideoPrograms;
     QTimer FCloseTimer;
 
     bool FCreated = false;

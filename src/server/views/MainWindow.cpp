@@ -126,11 +126,21 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     FCameraTabs = new QTabWidget(FVideoServerGroup);
     FCameraTabs->setMinimumHeight(ScaleToMonitorDPI(FCameraTabs, 240));
     cameras->addWidget(FCameraTabs);
+    auto* activate = new QPushButton(tx("Activate"), FVideoServerGroup);
+    connect(activate, &QPushButton::clicked, this, [this] { FController.VideoServerActivateClick(); });
+    cameras->addWidget(activate, 0, Qt::AlignLeft);
     layout->addWidget(FVideoServerGroup);
     setCentralWidget(central);
 
     QMenu* video = menuBar()->addMenu(tx("Video server"));
+    video->addAction(tx("Restart"), this, [this] { FController.VideoServerRestartClick(); });
+    video->addAction(tx("Reconnect"), this, [this] { FController.VideoServerReconnectClick(); });
+    video->addSeparator();
+    video->addAction(tx("Start recording"), this, [this] { FController.VideoServerStartRecordingClick(); });
+    video->addAction(tx("Stop recording"), this, [this] { FController.VideoServerStopRecordingClick(); });
     video->addAction(tx("Force stop recording"), this, [this] { FController.Forcestoprecording1Click(); });
+    video->addSeparator();
+    video->addAction(tx("Recreate RaduZidivir ini-file"), this, [this] { FController.RecreateVideoServerIniClick(); });
     QMenu* logs = menuBar()->addMenu(tx("Logs"));
     const std::pair<const char*, TyufLogWindowModel* (ServerController::*)() const> windows[] = {
         {"Server log", &ServerController::JEPServerLog},

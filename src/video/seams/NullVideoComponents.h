@@ -30,12 +30,14 @@ class TyufNullVideoServerClient final : public IyufVideoServerClient {
 public:
     explicit TyufNullVideoServerClient(TyufComponentLog log) : FNote(QStringLiteral("Video server client"), std::move(log)) {}
     void Connect(const QString& anAddress, std::int32_t aPort) override;
+    void Reconnect() override { FNote.used(); }
     void Disconnect() override {}
     TSocketState State() const override { return wsClosed; }
     QString Address() const override { return FAddress; }
     std::int32_t Port() const override { return FPort; }
     void StartRecording() override { FNote.used(); }
     void StopRecording() override {}
+    void EnableCameraIndexes(const TyufCameraIndexSet&) override { FNote.used(); }
 
 private:
     TyufNotAvailable FNote;

@@ -7,9 +7,13 @@
 
 #include <QString>
 
+#include <bitset>
 #include <cstdint>
 
 namespace yuf {
+
+// Camera indexes 0..255.
+using TyufCameraIndexSet = std::bitset<256>;
 
 class IyufVideoCallbacks {
 public:
@@ -26,6 +30,8 @@ class IyufVideoServerClient {
 public:
     virtual ~IyufVideoServerClient() = default;
     virtual void Connect(const QString& anAddress, std::int32_t aPort) = 0;
+    // Connect with the last address and port, when there were any.
+    virtual void Reconnect() = 0;
     virtual void Disconnect() = 0;
     virtual TSocketState State() const = 0;
     bool Connected() const { return State() == wsConnected; }
@@ -35,6 +41,8 @@ public:
     // The video server records (with the video capture program) until told to stop.
     virtual void StartRecording() = 0;
     virtual void StopRecording() = 0;
+    // The cameras the video server shows and records.
+    virtual void EnableCameraIndexes(const TyufCameraIndexSet& anIndexes) = 0;
 };
 
 } // namespace yuf

@@ -21,7 +21,6 @@
 
 #include <QString>
 
-#include <bitset>
 #include <cstdint>
 #include <memory>
 
@@ -72,9 +71,6 @@ inline constexpr std::int32_t cVideoServerMaxPayload = 255;
 inline constexpr std::int32_t cVideoServerRetryMS = 1000; // reconnect after a drop
 inline constexpr std::int32_t cVideoServerDefaultPort = 4000;
 
-// Camera indexes 0..255.
-using TyufCameraIndexSet = std::bitset<256>;
-
 // One frame; a payload beyond 255 bytes is cut there.
 ByteBuffer VideoServerFrame(std::uint16_t aCommandID, std::int32_t aParam, const std::uint8_t* aPayload = nullptr,
                             std::int32_t aPayloadSize = 0);
@@ -95,7 +91,7 @@ public:
     // cVideoServerRetryMS after every failure or drop.
     void Connect(const QString& anAddress, std::int32_t aPort) override;
     // Connect with the last address and port, when there were any.
-    void Reconnect();
+    void Reconnect() override;
     // Closes the connection; no further attempts.
     void Disconnect() override;
     TSocketState State() const override;
@@ -108,7 +104,7 @@ public:
     void GetRecordingState();
     // Stores the set and sends its bit mask (bit i for index i). The mask holds 32 bits: indexes
     // of 32 and above are left out with a log line.
-    void EnableCameraIndexes(const TyufCameraIndexSet& anIndexes);
+    void EnableCameraIndexes(const TyufCameraIndexSet& anIndexes) override;
     const TyufCameraIndexSet& EnabledCameraIndexes() const { return FEnabledCameraIndexes; }
     std::int32_t EnabledCamBitmask() const { return FEnabledCamBitmask; }
 
