@@ -8,6 +8,7 @@
 #include "analysis/gamespeed/MIPDistanceInfo.h"
 #include "analysis/gamespeed/MIPInfo.h"
 #include "analysis/heart/HeartInfo.h"
+#include "analysis/icehockey/Icehockey.h"
 #include "analysis/impact/AngularVelocity.h"
 #include "analysis/impact/BiomechanicalLoad.h"
 #include "analysis/impact/ImpactInfo.h"
@@ -136,6 +137,8 @@ std::unique_ptr<TyufCalculationObject> TyufCalculation::newFigure(TyufFigureKind
     case fkCoveredArea: return std::make_unique<TyufCovertArea>(this);
     case fkImpacts: return std::make_unique<TyufImpactInfo>(this);
     case fkAngularVelocity: return std::make_unique<TyufAngularVelocity>(this);
+    case fkIceHockeyActions: return std::make_unique<TyufIcehockeyActions>(this);
+    case fkIceHockeyShifts: return std::make_unique<TyufIcehockeyShifts>(this);
     case fkGameSpeed: return std::make_unique<TyufMIPInfo>(this);
     case fkGameSpeedDistance: return std::make_unique<TyufMIPDistanceInfo>(this);
     default: return nullptr; // a figure of a family this engine does not compute yet

@@ -1,6 +1,7 @@
 #include "analysis/engine/CalculationResultsView.h"
 
 #include "analysis/agility/AgilityCalc.h"
+#include "analysis/icehockey/Icehockey.h"
 
 #include "analysis/accel/AccelActivity.h"
 #include "analysis/accel/AccelInfo.h"
@@ -225,12 +226,53 @@ private:
     TyufCalculation& FCalculation;
 };
 
+TyufIcehockeyActions* iceActions(const TyufCalculation& c)
+{
+    return dynamic_cast<TyufIcehockeyActions*>(c.Figure(fkIceHockeyActions));
+}
+TyufIcehockeyShifts* iceShifts(const TyufCalculation& c)
+{
+    return dynamic_cast<TyufIcehockeyShifts*>(c.Figure(fkIceHockeyShifts));
+}
+
+class TIceHockey final : public IyufIcehockeyActionsResults, public IyufIcehockeyShiftsResults {
+public:
+    explicit TIceHockey(TyufCalculation& c) : FCalculation(c) {}
+    std::int32_t ActionCount() const override { return iceActions(FCalculation)->ActionCount(); }
+    RIcehockeyAction GetIcehockeyAction(std::int32_t i) const override
+    {
+        const RyufIcehockeyAction a = iceActions(FCalculation)->GetIcehockeyAction(i);
+        RIcehockeyAction r;
+        r.BeginInMS = a.StartTimeInMS;
+        r.EndInMS = a.EndTimeInMS;
+        r.DurationInMS = a.DurationInMS();
+        r.DistanceInM = a.ActionDistanceInMM / 1000;
+        r.MaxSpeed = a.MaxSpeedMS;
+        r.MaxAccel = a.MaxAccelerationMS2;
+        r.Category = a.ActionCategory;
+        r.InitClockRunning = a.InitClockRunning;
+        r.TimeOnFieldMS = a.OnFieldTime;
+        r.TimeEffectiveMS = a.EffectiveTime;
+        return r;
+    }
+    std::int32_t ShiftCount() const override { return iceShifts(FCalculation)->ShiftCount(); }
+    RyufIcehockeyShiftResult GetIcehockeyShift(std::int32_t i) const override
+    {
+        const RyufIcehockeyShift s = iceShifts(FCalculation)->Shift(i);
+        return {s.ShiftNumber, s.Direction, s.BeginTimeMS, s.EffectiveDurationInMS, s.AbsolutDurationInMS,
+                s.GameTimeInMS};
+    }
+
+private:
+    TyufCalculation& FCalculation;
+};
+
 } // namespace
 
 struct TyufCalculationResultsView::Figures {
     explicit Figures(TyufCalculation& c)
         : speedAbs(c, true), speedRel(c, false), heart(c), accel(c), sprints(c), actions(c), repeated(c), load(c),
-          energy(c), area(c), gameSpeed(c), impacts(c)
+          energy(c), area(c), gameSpeed(c), impacts(c), iceHockey(c)
     {
     }
     TSpeed speedAbs, speedRel;
@@ -244,6 +286,7 @@ struct TyufCalculationResultsView::Figures {
     TArea area;
     TGameSpeed gameSpeed;
     TImpacts impacts;
+    TIceHockey iceHockey;
 };
 
 TyufCalculationResultsView::TyufCalculationResultsView(TyufCalculation& aCalculation)
@@ -268,6 +311,14 @@ bool TyufCalculationResultsView::BadHB() const { return FCalculation.BadHB(); }
 IyufTransponderData* TyufCalculationResultsView::Transponder() { return FCalculation.Transponder(); }
 
 IyufAgilityInfoResults* TyufCalculationResultsView::AgilityInfo() { return FCalculation.AgilityInfo(); }
+const IyufIcehockeyActionsResults* TyufCalculationResultsView::GetIcehockeyActions() const
+{
+    return iceActions(FCalculation) ? &FFigures->iceHockey : nullptr;
+}
+const IyufIcehockeyShiftsResults* TyufCalculationResultsView::GetIcehockeyShifts() const
+{
+    return iceShifts(FCalculation) ? &FFigures->iceHockey : nullptr;
+}
 
 const IyufSpeedInfoResults* TyufCalculationResultsView::GetSpeedInfoAbs() const
 {

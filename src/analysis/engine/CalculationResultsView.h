@@ -55,8 +55,8 @@ public:
     const IyufDistanceInfoResults* GetDistanceInfo() const override;
     const IyufHeatmapResults* GetHeatmap() const override;
     const IyufMIPInfoResults* MIPInfo() const override;
-    const IyufIcehockeyActionsResults* GetIcehockeyActions() const override { return nullptr; }
-    const IyufIcehockeyShiftsResults* GetIcehockeyShifts() const override { return nullptr; }
+    const IyufIcehockeyActionsResults* GetIcehockeyActions() const override;
+    const IyufIcehockeyShiftsResults* GetIcehockeyShifts() const override;
     const IyufImpactsResults* Impacts() const override;
     double GetBMLQHipLeftAngVelIndex() const override;
     double GetBMLQHipRightAngVelIndex() const override;

@@ -15,6 +15,7 @@
 #include "analysis/power/MechanicalPower.h"
 #include "analysis/engine/Calculation.h"
 #include "analysis/heart/HeartInfo.h"
+#include "analysis/icehockey/Icehockey.h"
 #include "analysis/load/DistanceInfo.h"
 #include "analysis/load/ETLInfo.h"
 #include "analysis/speed/SpeedInfo.h"
@@ -78,9 +79,10 @@ TEST_F(RecordFixture, EveryVersionIsReadAndWrittenInTheNewestLayout)
         EXPECT_EQ(c->SpeedInfoRel() != nullptr, v >= 155);
         EXPECT_EQ(c->DistanceInfo() != nullptr, v >= 137);
         EXPECT_EQ(c->SpeedInfoAbs()->Bin(1).Description, QStringLiteral("Schnell \u00e9"));
-        TyufCalculationTypes types{calcSpeedInfo, calcETLInfo,   calcSprintAct, calcHeartInfo,
-                                   calcAccelInfo, calcAccelAct, calcCovertArea, calcHeatmap, calcEnergy};
-        const std::pair<int, TyufCalculationType> since[] = {{105, calcImpact},           {117, calcMechanicalPower},
+        TyufCalculationTypes types{calcSpeedInfo, calcETLInfo,    calcSprintAct, calcHeartInfo, calcAccelInfo,
+                                   calcAccelAct,  calcCovertArea, calcHeatmap,   calcEnergy,    calcIceHockeyActions};
+        const std::pair<int, TyufCalculationType> since[] = {{103, calcIceHockeyShifts},  {105, calcImpact},
+                                                             {117, calcMechanicalPower},
                                                              {118, calcHMLDistance},      {120, calcAngularVelocity},
                                                              {137, calcDistance},         {150, calcGameSpeedDistanceInfo}};
         for (const auto& [from, type] : since)
@@ -255,6 +257,35 @@ TEST_F(RecordFixture, AFailedReadLeavesTheCalculationAsItWas)
         EXPECT_EQ(written(*c), before) << v;
     }
     EXPECT_EQ(c->CalcObjectCount(), 15) << "the figures it had";
+}
+
+TEST_F(RecordFixture, IceHockeySectionsByVersion)
+{
+    for (int v : cVersions) {
+        SCOPED_TRACE("session version " + std::to_string(v));
+        const ByteBuffer record = fixture("record_v" + std::to_string(v) + ".bin");
+        auto c = reading();
+        BinaryReader r(record);
+        c->ReadFromStream(r, v);
+        auto* actions = dynamic_cast<TyufIcehockeyActions*>(c->Figure(fkIceHockeyActions));
+        ASSERT_NE(actions, nullptr);
+        ASSERT_EQ(actions->ActionCount(), 2);
+        const RyufIcehockeyAction a = actions->GetIcehockeyAction(1);
+        EXPECT_EQ(a.StartTimeInMS, 5100);
+        EXPECT_EQ(a.ActionCategory, 3);
+        EXPECT_EQ(a.InitClockRunning, true) << "older actions: the clock ran";
+        EXPECT_EQ(actions->GetIcehockeyAction(0).InitClockRunning, v < 142);
+        EXPECT_EQ(a.EffectiveTime, v < 142 ? 1200 : 1099) << "older: the whole action";
+        EXPECT_EQ(a.OnFieldTime, v < 142 ? 1200 : v < 143 ? 1099 : 1200) << "older: the effective time";
+        auto* shifts = dynamic_cast<TyufIcehockeyShifts*>(c->Figure(fkIceHockeyShifts));
+        ASSERT_EQ(shifts != nullptr, v >= 103);
+        if (!shifts)
+            continue;
+        ASSERT_EQ(shifts->ShiftCount(), 3);
+        EXPECT_EQ(shifts->Shift(2).Direction, ihdPenalty);
+        EXPECT_EQ(shifts->Shift(1).EndTimeMS, 61000 + 90000) << "begin + absolute duration";
+        EXPECT_EQ(shifts->Shift(2).GameTimeInMS, 1120000);
+    }
 }
 
 TEST_F(RecordFixture, AgilityRunsAreReadWithTheBlocksVersion)

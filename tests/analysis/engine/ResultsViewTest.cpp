@@ -4,6 +4,7 @@
 #include "analysis/engine/CalculationResultsView.h"
 #include "analysis/area/CovertArea.h"
 #include "analysis/gamespeed/MIPInfo.h"
+#include "analysis/icehockey/Icehockey.h"
 #include "analysis/power/EnergyConsumption.h"
 #include "analysis/power/MechanicalPower.h"
 #include "analysis/sprint/Sprints.h"
@@ -13,6 +14,7 @@
 #include "model/live/LiveTestSupport.h"
 
 #include "analysis/support/EngineDataset.h"
+#include "analysis/support/FigureSteps.h"
 #include "analysis/support/SprintingPath.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +81,45 @@ TEST(CalculationResultsView, TheEnginesFiguresReachTheResultTables)
               (QStringList{gameSpeed(gstDistance, mip.GameSpeedResultDistance()),
                            gameSpeed(gstHid, mip.GameSpeedResultHID()),
                            gameSpeed(gstAccelDecel, mip.GameSpeedResultAccelDecel())}));
+}
+
+TEST(CalculationResultsView, IceHockeyActionsAndShiftsReachTheirTables)
+{
+    test::ScratchDatabase scratch(test::Backend::SQLite);
+    ASSERT_TRUE(scratch.Available()) << scratch.SkipReason();
+    test::FakeTransponder tp;
+    test::TestAnalyzeDef def;
+    auto source = std::make_shared<test::FakeSource>();
+    source->fieldSport = sportIceHockey;
+    RyufFieldBox box;
+    box.LeftTop = {-30000, 15000};
+    box.RightBottom = {30000, -15000};
+    source->fieldBox = box;
+    TyufCalculation c(&tp, source, &def, nullptr, false);
+    c.SetTimeFrame(100);
+    c.SetThreshold(&RyufCalculationThresholds::IcehockeyActionMinSpeed, 3.0);
+    c.SetThreshold(&RyufCalculationThresholds::IcehockeyActionMinTime, 200);
+    c.SetThreshold(&RyufCalculationThresholds::IcehockeyActionMaxTime, 5000);
+    c.SetThreshold(&RyufCalculationThresholds::IcehockeyActionMinDeltaSpeed, 1.0);
+    c.SetThreshold(&RyufCalculationThresholds::IcehockeyShiftsTransitionTime, 500);
+    auto& actions = dynamic_cast<TyufIcehockeyActions&>(*c.Figure(fkIceHockeyActions));
+    auto& shifts = dynamic_cast<TyufIcehockeyShifts&>(*c.Figure(fkIceHockeyShifts));
+    for (std::int32_t t = 0; t <= 3000; t += 100) {
+        // skating hard until 500 ms, then slowly off the ice over the bottom boards
+        TyufCalculationParam p = test::stepAt(t, t <= 500 ? 6 : 1, 0, t < 1000 ? 0 : -17, 100);
+        actions.ProcessTimeFrame(p);
+        shifts.ProcessTimeFrame(p);
+    }
+    c.Finalize();
+    TyufCalculationResultsView view(c);
+    ASSERT_NE(view.GetIcehockeyActions(), nullptr);
+    ASSERT_NE(view.GetIcehockeyShifts(), nullptr);
+    ASSERT_EQ(TyufDatasetToDatabase::AddAnalyzed(&scratch.Db(), view), 0);
+    EXPECT_EQ(scratch.Cli("select TAI_NR, TAI_BEGIN_IN_MS, TAI_END_IN_MS, TAI_DISTANCE_IN_M from TP_ANAL_IHA"),
+              QStringList{QStringLiteral("1|0|500|3.0")});
+    EXPECT_EQ(scratch.Cli("select TAS_SHIFT_NR, TAS_DIRECTION, TAS_MOMENT_IN_MS, TAS_ABSOLUTE_DURATION_IN_MS "
+                          "from TP_ANAL_IHS order by TAS_NR"),
+              (QStringList{QStringLiteral("1|0|0|900"), QStringLiteral("1|1|900|2100")}));
 }
 
 } // namespace yuf

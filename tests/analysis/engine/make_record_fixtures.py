@@ -15,7 +15,8 @@ turning-load and game-speed sections from the version that stores each (mechanic
 numbers before 157; HML times from 150; game speed from 150, its acceleration values from 160,
 which an older record leaves at the reader's empty values).
 
-Every record from 87 holds an agility block with two finished runs of two splits each (block
+Every record holds two ice-hockey actions and from 103 three shifts, each with the fields of its
+version; every record from 87 holds an agility block with two finished runs of two splits each (block
 version 2, without decelerations, for 96 .. 119). The fuzz target of the record reader starts
 from these records (its seeds: the version byte, then the record).
 Run from this folder: python3 make_record_fixtures.py
@@ -337,6 +338,82 @@ class GameSpeed:
         return r
 
 
+class IceAction:
+    """An ice-hockey action: its clock flag and effective time from 142, its time on the field from 143."""
+    def __init__(self, k):
+        self.doubles = [8.5 + k, 3.25, 6.75]  # max speed, max acceleration, last speed
+        self.start, self.end = 5000 * k + 100, 5000 * k + 1300
+        self.distance = 9100.5 + k
+        self.accel_start, self.category = 5000 * k + 50, k + 2
+        self.clock, self.effective, self.on_field = k % 2 == 1, 1100 - k, 1200
+
+    def write(self, version):
+        b = b"".join(f64(v) for v in self.doubles) + i32(self.start) + i32(self.end) + f64(self.distance)
+        b += i32(self.accel_start) + i32(self.category)
+        if version >= 142:
+            b += boolean(self.clock) + i32(self.effective)
+        if version >= 143:
+            b += i32(self.on_field)
+        return b
+
+    def as_read(self, version):
+        a = IceAction(0)
+        a.__dict__.update(self.__dict__)
+        if version < 142:
+            a.clock, a.effective = True, self.end - self.start
+        if version < 143:
+            a.on_field = a.effective
+        return a
+
+
+class IceHockey:
+    """Actions (a section of every version) and shifts (from 103: 24 bytes each, kind as a byte)."""
+    def __init__(self):
+        self.actions = [IceAction(0), IceAction(1)]
+        self.shifts = [(1, 0, 1000, 50000, 60000, 1000000), (1, 1, 61000, 0, 90000, 1060000),
+                       (2, 2, 151000, 45000, 120000, 1120000)]
+
+    def write_actions(self, version):
+        return i32(len(self.actions)) + b"".join(a.write(version) for a in self.actions)
+
+    def write_shifts(self):
+        b = i32(len(self.shifts))
+        for number, kind, begin, effective, absolute, game in self.shifts:
+            b += i32(number) + struct.pack("<bBBB", kind, 0, 0, 0) + i32(begin) + i32(effective) + i32(absolute)
+            b += i32(game)
+        return b
+
+    def as_read(self, version):
+        r = IceHockey()
+        r.actions = [a.as_read(version) for a in self.actions]
+        return r
+
+
+class Equestrian:
+    """Items: kind, peak time and peak (thousandths) from 122, distance to the obstacle from 127."""
+    def __init__(self):
+        self.items = [(1000, 1250, 0, 1100, 2.75, 0), (1250, 1800, 1, 1800, 0.0, 0), (1800, 2900, 2, 2900, 0.0, 1432),
+                      (2900, 3050, 12, 3000, 3.125, 0)]
+
+    def write(self, version):
+        b = i32(len(self.items))
+        for start, end, kind, peak_time, peak, distance in self.items:
+            b += i32(start) + i32(end)
+            if version >= 122:
+                b += i32(kind) + i32(peak_time) + i32(round(peak * 1000))
+            if version >= 127:
+                b += i32(distance)
+        return b
+
+    def as_read(self, version):
+        r = Equestrian()
+        if version < 122:
+            r.items = [(s, e, 1, 0, 0.0, 0) for s, e, _, _, _, _ in self.items]
+        elif version < 127:
+            r.items = [i[:5] + (0,) for i in self.items]
+        return r
+
+
 class AgilityRun:
     """A finished agility run with its splits; MaxDecel only in blocks of version 3 and later."""
     def __init__(self, k, definition):
@@ -423,8 +500,10 @@ class Record:
         self.mechanical = MechanicalWork(k)
         self.hml = HML()
         self.game_speed = GameSpeed()
-        self.impacts = self.turning = True
+        self.impacts = self.turning = self.shifts = True
         self.agility = Agility(version)
+        self.ice_hockey = IceHockey()
+        self.equestrian = None
 
     @staticmethod
     def threshold_values(version):
@@ -481,6 +560,9 @@ class Record:
             r.hml.times = (0, 0)
         r.turning = v >= 120
         r.agility = self.agility.as_read()
+        r.ice_hockey = self.ice_hockey.as_read(v)
+        r.equestrian = None
+        r.shifts = v >= 103
         r.game_speed = self.game_speed.as_read(v) if v >= 150 else None
         return r
 
@@ -525,13 +607,13 @@ class Record:
         b += boolean(True) + self.heart.write(v)
         b += boolean(True) + self.accel_zones.write()
         b += boolean(True) + self.accel_actions.write(v)
-        b += boolean(False)
+        b += boolean(True) + self.ice_hockey.write_actions(v)
         b += boolean(True) + real(self.etl[0], v) + i32(self.etl[1])
         b += boolean(True) + covered_area() + boolean(True) + heat_map() + boolean(True) + energy()
         if v >= 87:
             b += self.agility.write(v)
         if v >= 103:
-            b += boolean(False)  # ice-hockey shifts
+            b += boolean(self.shifts) + (self.ice_hockey.write_shifts() if self.shifts else b"")
         if v >= 105:
             b += boolean(self.impacts) + (impacts() if self.impacts else b"")
         if v >= 117:
