@@ -1,0 +1,77 @@
+// The dataset's full recompute: rebuildIndexes(threaded) of a session of 30 athletes with 2 hours
+// of 25 Hz samples each (indexes, running totals, laps and sectors, the data core's figures; the
+// null calculation), with the program's pool limited to 1, 2, 4, ... 32 threads. Reports the wall
+// time, the speed-up over one thread and the share of the 3 s budget of a full recompute.
+
+#include "model/dataset/Dataset.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QThreadPool>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+namespace yuf {
+namespace {
+
+constexpr std::int32_t cSessionMS = 120 * 60 * 1000;
+constexpr int cAthletes = 30;
+constexpr double cBudgetSeconds = 3.0;
+
+TyufDataset& session()
+{
+    static TyufDataset* ds = [] {
+        auto* d = new TyufDataset();
+        d->SetDurationInMS(cSessionMS);
+        for (int k = 0; k < cAthletes; ++k) {
+            auto tp = std::make_unique<TyufTransponderData>(d, false);
+            tp->SetTPid(k + 1);
+            tp->SetAntenna1ID(static_cast<std::uint16_t>(100 + k));
+            tp->SetSpeedFrameInterval(500);
+            tp->SetAccelFrameInterval(500);
+            tp->SetAthleteWeight(75);
+            for (std::int32_t t = 0; t <= cSessionMS; t += 40) {
+                const double a = t / 7000.0 + k;
+                const auto x = static_cast<std::int32_t>(40000 * std::sin(a) + 5000 * std::sin(3.1 * a));
+                const auto y = static_cast<std::int32_t>(25000 * std::cos(0.7 * a) + 4000 * std::sin(2.3 * a));
+                tp->appendSample(t, x, y, 1000, 1, 0x2800, 0, 0, 0);
+            }
+            d->AppendTransponder(std::move(tp));
+        }
+        d->rebuildIndexes(true); // takes the index memory once
+        return d;
+    }();
+    return *ds;
+}
+
+void BM_DatasetRebuild(benchmark::State& state)
+{
+    static double gOneThreadSeconds = 0;
+    TyufDataset& ds = session();
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(static_cast<int>(state.range(0)));
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!ds.rebuildIndexes(true))
+            state.SkipWithError("rebuild refused");
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+    }
+    pool->setMaxThreadCount(threads);
+    if (state.range(0) == 1)
+        gOneThreadSeconds = seconds;
+    state.counters["threads"] = static_cast<double>(state.range(0));
+    state.counters["wall_s"] = seconds;
+    if (gOneThreadSeconds > 0)
+        state.counters["speedup"] = gOneThreadSeconds / seconds;
+    state.counters["budget_share"] = seconds / cBudgetSeconds;
+}
+BENCHMARK(BM_DatasetRebuild)
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace yuf
