@@ -3,6 +3,7 @@
 #include "shared/camera/CameraSettings.h"
 #include "shared/stream/StreamStrings.h"
 #include "shared/types/MathSupport.h"
+#include "video/camera/CameraNet.h"
 
 #include <QByteArray>
 
@@ -206,14 +207,7 @@ QString BoschStreamAddress(const TyufCameraSetting& aSettings, const QString& aG
 {
     if (aSettings.RecordingType() == QLatin1String("GameOn"))
         return aGameonHost + QStringLiteral("/spool/live_hls/") + aSettings.GameOnID() + QStringLiteral(".m3u8");
-    QString a = QStringLiteral("rtsp://");
-    if (!aSettings.RTSPUsername().isEmpty()) {
-        a += aSettings.RTSPUsername();
-        if (!aSettings.RTSPPassword().isEmpty())
-            a += QLatin1Char(':') + aSettings.RTSPPassword();
-        a += QLatin1Char('@');
-    }
-    a += aSettings.IPAddress();
+    QString a = QStringLiteral("rtsp://") + StreamUserInfo(aSettings) + aSettings.IPAddress();
     bool query = false;
     const auto part = [&](const QString& text) {
         a += query ? QStringLiteral("&") : QStringLiteral("/?");

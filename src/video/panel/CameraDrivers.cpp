@@ -1,6 +1,7 @@
 #include "video/panel/CameraDrivers.h"
 
 #include "video/bosch/BoschIPCamera.h"
+#include "video/hikvision/HikvisionCamera.h"
 
 namespace yuf {
 
@@ -14,7 +15,8 @@ std::unique_ptr<TyufDomeCamera> CreateDomeCamera(TyufCameraType aType, IyufDomeC
                                                  const TyufDomeCameraServices& aServices)
 {
     switch (aType) {
-    case ctHikvision: // no HTTP driver yet
+    case ctHikvision:
+        return std::make_unique<TyufHikvisionIPCamera>(anOwner, aCamFollowIndex, aServices);
     case ctPixellot:  // no stream-only driver yet
     case ctBoschIP:
     default:
