@@ -12,7 +12,9 @@
 #include "server/app/Components.h"
 #include "server/app/ProgramStart.h"
 #include "server/controller/ServerController.h"
+#include "server/version/VersionCheck.h"
 #include "server/views/MainWindow.h"
+#include "server/views/VersionNotice.h"
 #include "server/views/WidgetUserInteraction.h"
 #include "shared/clientconfig/ClientConfig.h"
 #include "shared/config/ServerConfig.h"
@@ -170,6 +172,16 @@ int main(int argc, char* argv[])
         controller.LogServerMessage(QStringLiteral("Web interface: %1").arg(controller.State().WebServerHint));
         if (offscreen)
             controller.LogServerMessage(QStringLiteral("No display: the window is drawn offscreen"));
+
+        // Whether a newer build exists: asked off the main thread, noticed at most once a week.
+        TyufVersionCheck versionCheck(
+            {serverConfig.VersionCheckURL(), {}, QFileInfo(exe).completeBaseName(), globVersionInfo().BuildInfo(), {},
+             gRegHelper, {}},
+            [&](const QString& newest) {
+                ShowNewVersionNotice(&window, newest, serverConfig.DownloadPageURL(),
+                                     [&controller](const QString& line) { controller.LogServerMessage(line); });
+            });
+        versionCheck.Start();
 
         exitCode = app.exec();
         if (!controller.Closed()) {

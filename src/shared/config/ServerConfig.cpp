@@ -318,6 +318,8 @@ void TyufServerConfig::SetSCGUDPPort(std::int32_t v) { setInt(FSCGUDPPort, v); }
 void TyufServerConfig::SetSCGUDPDestination(const QString& v) { setText(FSCGUDPDestination, v); }
 void TyufServerConfig::SetSCGUDPLocal(const QString& v) { setText(FSCGUDPLocal, v); }
 void TyufServerConfig::SetNTPTimeServer(const QString& v) { setText(FNTPTimeServer, v); }
+void TyufServerConfig::SetVersionCheckURL(const QString& v) { setText(FVersionCheckURL, v.trimmed()); }
+void TyufServerConfig::SetDownloadPageURL(const QString& v) { setText(FDownloadPageURL, v.trimmed()); }
 void TyufServerConfig::SetNokiaHost(const QString& v) { setText(FNokiaHost, v); }
 void TyufServerConfig::SetNokiaPassword(const QString& v) { setText(FNokiaPassword, v); }
 void TyufServerConfig::SetNokiaUsername(const QString& v) { setText(FNokiaUsername, v); }

@@ -316,6 +316,12 @@ public:
     void SetSCGUDPLocal(const QString& v);
     const QString& NTPTimeServer() const { return FNTPTimeServer; }
     void SetNTPTimeServer(const QString& v);
+    // The version service asked at start for a newer build (HTTPS base address; empty: no check)
+    // and the web page the new-version notice opens. Neither has a built-in value.
+    const QString& VersionCheckURL() const { return FVersionCheckURL; }
+    void SetVersionCheckURL(const QString& v);
+    const QString& DownloadPageURL() const { return FDownloadPageURL; }
+    void SetDownloadPageURL(const QString& v);
 
     const QString& NokiaHost() const { return FNokiaHost; }
     void SetNokiaHost(const QString& v);
@@ -495,6 +501,8 @@ private:
     QString FSCGUDPDestination;
     QString FSCGUDPLocal;
     QString FNTPTimeServer;
+    QString FVersionCheckURL;
+    QString FDownloadPageURL;
     mutable std::mutex FNokiaMutex;
     mutable QString FNokiaBaseURL;
     mutable TyufHttpCredentials FNokiaCredentials;

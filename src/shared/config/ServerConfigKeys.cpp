@@ -112,6 +112,8 @@ void TyufServerConfig::ReadSettings(TyufdbSettings& v, TyufdbSettings* personal)
     SetAutoStartVideo(v.ReadBool(sGeneral, "Autostart yufVideo", false));
     SetWebServerInterfacePort(v.ReadInteger(sGeneral, "WebServer Port", 12345));
     SetNTPTimeServer(v.ReadString(sGeneral, "NTP Timeserver", FNTPTimeServer));
+    SetVersionCheckURL(v.ReadString(sGeneral, "Version Check URL", FVersionCheckURL));
+    SetDownloadPageURL(v.ReadString(sGeneral, "Download Page URL", FDownloadPageURL));
     SetQualogyServer(v.ReadString(sGeneral, "Qualogy Server", FQualogyServer));
     SetAutoSelectFollowing(v.ReadBool(sGeneral, "AutoSelectFollowing", false));
 
@@ -411,6 +413,8 @@ void TyufServerConfig::WriteSettings(TyufdbSettings& v)
     v.WriteBool(sGeneral, "Autostart yufVideo", FAutoStartVideo);
     v.WriteInteger(sGeneral, "WebServer Port", FWebServerInterfacePort);
     v.WriteString(sGeneral, "NTP Timeserver", FNTPTimeServer);
+    v.WriteString(sGeneral, "Version Check URL", FVersionCheckURL);
+    v.WriteString(sGeneral, "Download Page URL", FDownloadPageURL);
     v.WriteString(sGeneral, "Qualogy Server", FQualogyServer);
     v.WriteBool(sGeneral, "AutoSelectFollowing", FAutoSelectFollowing);
 

@@ -113,6 +113,8 @@ std::vector<KeyCase> keyCases()
         SCALAR("General", "Autostart yufVideo", c.SetAutoStartVideo(true), b(c.AutoStartVideo())),
         SCALAR("General", "WebServer Port", c.SetWebServerInterfacePort(8088), n(c.WebServerInterfacePort())),
         SCALAR("General", "NTP Timeserver", c.SetNTPTimeServer("ntp.local"), c.NTPTimeServer()),
+        SCALAR("General", "Version Check URL", c.SetVersionCheckURL("https://versions.example"), c.VersionCheckURL()),
+        SCALAR("General", "Download Page URL", c.SetDownloadPageURL("https://example/get"), c.DownloadPageURL()),
         SCALAR("General", "Qualogy Server", c.SetQualogyServer("http://q/feed"), c.QualogyServer()),
         SCALAR("General", "AutoSelectFollowing", c.SetAutoSelectFollowing(true), b(c.AutoSelectFollowing())),
         SCALAR("General", "Camera Field Definition Field", c.SetCamFieldDef("cams.fld"), c.CamFieldDef()),
