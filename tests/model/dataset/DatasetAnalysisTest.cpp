@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace yuf;
 using namespace yuf::test;
 
@@ -121,4 +124,36 @@ TEST(DatasetPossession, TeamWalkGivesFramesTheirSideAndAddsTransitionsBetweenThe
     EXPECT_EQ(second->TimeStart(), 590);
     EXPECT_EQ(second->EventKind(), evkTransitionA2H);
     EXPECT_EQ(second->Labels().join("\n"), "[Transition A-H]");
+}
+
+TEST(DatasetPossession, AWorkerWritesFramesWhileOtherThreadsReadThem)
+{
+    TyufDataset ds;
+    ds.SetDurationInMS(100000);
+    addTransponder(ds, 7, 107);
+    std::atomic<bool> done{false};
+    // The possession analysis on its worker: spans that grow the frames as it goes.
+    std::thread worker([&] {
+        for (std::int32_t t = 0; t < 100000; t += 500) {
+            ds.SetPlayerWithBall(t, t + 490, 7);
+            ds.SetTeamWithBall(t, t + 500, 1 + (t / 500) % 2);
+            ds.BallPossessionExternal(t, 2, 1);
+        }
+        done = true;
+    });
+    ds.SetBallPossessionExternalFramerate(25);
+    std::int64_t seen = 0;
+    while (!done.load()) {
+        for (std::int32_t t = 0; t < 100000; t += 997) {
+            seen += ds.BallPossesion(t) + ds.BallPossTeamExtern(t);
+            if (ds.PlayerWithBall(t))
+                ++seen;
+            if (const auto d = ds.BallPossesionData(t / 10))
+                seen += d->TeamID;
+        }
+    }
+    worker.join();
+    EXPECT_GE(seen, 0);
+    EXPECT_EQ(ds.PlayerWithBall(99000)->TPid(), 7);
+    EXPECT_EQ(ds.BallPossesion(99600), 2);
 }

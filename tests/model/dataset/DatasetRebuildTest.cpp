@@ -157,3 +157,17 @@ TEST(DatasetRebuild, RotatingTheDatasetTurnsEveryTransponderByTheAngleInRadians)
     EXPECT_NE(ds.getTransponder(0)->Sample(0).XinMM(), static_cast<std::int32_t>(15000 * std::cos(1.0)));
     EXPECT_EQ(ds.CacheRequests(), 0);
 }
+
+TEST(DatasetRebuild, NewLapsReplayTheTeamPursuitRacesFromScratch)
+{
+    TyufDataset ds;
+    fill(ds, 2);
+    TyufGroup* group = ds.addGroup(nullptr, gtGroup);
+    group->NewMember(1);
+    group->AddLap(1); // a lap of an earlier detection
+    ds.rebuildIndexes(true);
+    EXPECT_EQ(group->getLapCount(), 1) << "no team pursuit: the race is left alone";
+    ds.Field().SetTrackTeamPursuit(true);
+    ds.rebuildIndexes(true);
+    EXPECT_EQ(group->getLapCount(), 0) << "no start marker: the replay adds nothing";
+}
