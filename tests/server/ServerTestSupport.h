@@ -290,11 +290,12 @@ public:
     void SetStoreLiveData(bool) override {}
     void ProcessCameraPos(const RyufCamPosCommunication&) override {}
     void ChangeAthletesVest(const QString&, const QString&) override {}
-    void ProcessEventFromWeb(const RyufEventFromWeb&) override {}
+    void ProcessEventFromWeb(const RyufEventFromWeb& e) override { events.push_back(e); }
     void ProcessGameFromClient(IyufProtocolGame&) override {}
     void ProcessTPFromClient(TyufTransponderData&) override {}
     CallLog FLog;
     bool recording = false;
+    std::vector<RyufEventFromWeb> events; // the events handed to the recording
     std::int32_t remainingMS = 1234;
     std::int32_t durationMS = 0;
     std::int32_t last = 0;

@@ -57,6 +57,7 @@ class TyufdbPrepareRecordings;
 class TyufField;
 class TyufFieldSettings;
 class TyufPrepareRecording;
+class TyufRecorder;
 class TyufServerConfig;
 class TjepTimeOutManager;
 struct ServerControllerTaskGuard;
@@ -438,7 +439,7 @@ public:
     void WebInterfaceGetPositions(std::vector<std::unique_ptr<TyufdbPosition>>& aPositions,
                                   std::int32_t aBeginTimeMS, std::int32_t aEndTimeMS,
                                   std::int64_t aRequestID) override;
-    TyufStateObject* WebInterfaceGetState() override { return FStateObject.get(); }
+    TyufStateObject* WebInterfaceGetState() override;
     void WebInterfaceGetSpeedAndHeartbeat(TyufSpeedAndHeartbeatInfo& aData) override;
     void WebInterfaceGetExerciseNames(QStringList& aExerciseNames) override;
     void WebInterfaceGetExerciseInfo(TyufDataSetInfo& aDataSetInfo, bool aPlayerData, QString& aExerciseGUID,
@@ -456,7 +457,7 @@ public:
     void WebInterfaceSetCameraPreset(const QString& aCamName, const QString& aPreset) override;
     void WebInterfaceGetConfig(TyufConfiguration* aConfig) override;
     void WebInterfaceGetFieldSize(std::int32_t& aFieldLengthInMM, std::int32_t& aFieldWidthInMM) override;
-    TyufdbAnalyzeDef* WebInterfaceGetAnalDef() override { return nullptr; }
+    TyufdbAnalyzeDef* WebInterfaceGetAnalDef() override;
 
 signals:
     // Something the window shows changed (State(), the camera panels or the grid columns).
@@ -517,6 +518,14 @@ private:
     void reportSetupError(const QString& aText);
     void InitializeNMEATransponders(TyufField* aField, TyufPrepareRecording* aPreparation);
     void loadTransponders();
+
+    // The web interface's helpers (WebCallbacks.cpp): the session recorder behind the live server
+    // (none for another kind of recorder), the camera index of "Cam <n>" (-1 for none) and the
+    // queued addition of an exercise to a preparation.
+    TyufRecorder* sessionRecorder() const;
+    int cameraIndexByName(const QString& aName) const;
+    void addExerciseToPreparation(std::int32_t aPrepID, std::int32_t aExerciseID, QString aName,
+                                  std::int32_t aNumberParts);
 
     void notAvailable(const QString& anOperation);
     // The recording file watcher's tick.
