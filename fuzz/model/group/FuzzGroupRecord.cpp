@@ -3,11 +3,25 @@
 // raises a stream error; one that reads is written in the newest layout, which always reads, and
 // from the second write on the form reads and writes back unchanged (the first rewrite may still
 // turn a stored 0 of the lap-race settings into 1). The group's figures are then asked, which
-// must never misbehave.
+// must never misbehave. The groups hold the analysis engine's team calculation.
 #include "GroupFakes.h"
+
+#include "analysis/engine/AnalysisEngine.h"
 
 #include <cstdint>
 #include <cstdlib>
+
+namespace {
+
+class EngineGroupDataset final : public yuf::test::FakeGroupDataset {
+public:
+    std::unique_ptr<yuf::IyufGroupCalculation> createGroupCalculation() override
+    {
+        return yuf::TheAnalysisEngine().createGroupCalculation(*this);
+    }
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -15,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     const std::int32_t version = data[0];
-    test::FakeGroupDataset ds;
+    EngineGroupDataset ds;
     for (int id = 0; id < 10; ++id)
         ds.stand(ds.addTransponder(id, id == 1 ? plrGoalkeeper : 0), -20.0 + id * 3.5, 10.0 - id * 1.5, 2000);
 

@@ -3,6 +3,7 @@
 #include "analysis/agility/AgilityCalc.h"
 #include "analysis/engine/Calculation.h"
 #include "analysis/engine/DatasetSource.h"
+#include "analysis/team/GroupCalculation.h"
 
 namespace yuf {
 
@@ -13,6 +14,11 @@ std::unique_ptr<IyufCalculation> TyufAnalysisEngine::createCalculation(IyufTrans
 {
     return std::make_unique<TyufCalculation>(&transponder, TyufDatasetSource::ForTransponder(transponder), analyzeDef,
                                              std::move(checkIsCanceled), readingFromStream);
+}
+
+std::unique_ptr<IyufGroupCalculation> TyufAnalysisEngine::createGroupCalculation(IyufDatasetGroupServices& dataset)
+{
+    return std::make_unique<TyufGroupCalculation>(std::make_shared<TyufDatasetSource>(dataset.Services(), nullptr));
 }
 
 void TyufAnalysisEngine::SetDtsID(IyufCalculation& calculation, std::int32_t dtsID)

@@ -14,8 +14,8 @@ public:
     std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData& transponder, IyufdbAnalyzeDef* analyzeDef,
                                                        TyufCheckIsCanceled checkIsCanceled,
                                                        bool readingFromStream) override;
-    // Team figures come with their own calculation; until then a group keeps its stored record.
-    std::unique_ptr<IyufGroupCalculation> createGroupCalculation() override { return nullptr; }
+    // The group's team calculation over the dataset, empty.
+    std::unique_ptr<IyufGroupCalculation> createGroupCalculation(IyufDatasetGroupServices& dataset) override;
     void SetDtsID(IyufCalculation& calculation, std::int32_t dtsID) override;
     void RemoveAgility(IyufCalculation& calculation, std::int32_t agilityID) override;
     std::int32_t AgilityCalcCount(IyufCalculation& calculation) override;

@@ -197,6 +197,15 @@ void TyufdbAnalyzeDef::ObjectToDataSet(TyufQuery& aSQL)
         c->SaveCategories(FValues.ID);
 }
 
+RyufAnalyzeDefTeamSettings TyufdbAnalyzeDef::TeamSettings() const
+{
+    const TyufAnalyzeDefValues& v = FValues;
+    return {v.TeamAvgArea,          v.TeamAvgWidth,           v.TeamAvgLength,          v.TeamCalcVertCompactness,
+            v.TeamVertCompMaxLengthMM, v.TeamVertCompMinTimeMS, v.TeamCalcHorzCompactness, v.TeamHorzCompMaxLengthMM,
+            v.TeamHorzCompMinTimeMS, v.TeamCalcRMSEPosition,   v.TeamCalcRMSESpeed,      v.TeamRMSEPosDifSignalInM,
+            v.TeamRMSESpeedDifSignalInMS};
+}
+
 RyufAnalyzeDefThresholds TyufdbAnalyzeDef::AnalysisThresholds() const
 {
     const TyufAnalyzeDefValues& v = FValues;

@@ -178,6 +178,7 @@ public:
 
     // ---- what the analysis engine reads (the sets in the order of FZones and FCategories)
     RyufAnalyzeDefThresholds AnalysisThresholds() const override;
+    RyufAnalyzeDefTeamSettings TeamSettings() const override;
     const TyufZones* AnalysisZones(TyufAnalyzeDefZoneSet aSet) const override;
     const TyufdbCategories* AnalysisCategories(TyufAnalyzeDefCategorySet aSet) const override;
     double HighIntensitySpeed(double aAthleteMaxSpeed) const override { return SprintMinHIDSpeed(aAthleteMaxSpeed); }

@@ -32,7 +32,7 @@ std::unique_ptr<IyufdbPosition> TyufDataset::createDBPosition(std::int32_t aDtsI
 
 std::unique_ptr<IyufGroupCalculation> TyufDataset::createGroupCalculation()
 {
-    if (auto calc = AnalysisEngine().createGroupCalculation())
+    if (auto calc = AnalysisEngine().createGroupCalculation(*this))
         return calc;
     return std::make_unique<TyufStoredGroupCalculation>();
 }

@@ -69,8 +69,9 @@ public:
                                                                IyufdbAnalyzeDef* analyzeDef,
                                                                TyufCheckIsCanceled checkIsCanceled,
                                                                bool readingFromStream) = 0;
-    // An empty team calculation of a group; nullptr: the group keeps its stored record as read.
-    virtual std::unique_ptr<IyufGroupCalculation> createGroupCalculation() = 0;
+    // An empty team calculation of a group of the dataset; nullptr: the group keeps its stored
+    // record as read.
+    virtual std::unique_ptr<IyufGroupCalculation> createGroupCalculation(IyufDatasetGroupServices& dataset) = 0;
     // Gives a calculation the dataset's database id.
     virtual void SetDtsID(IyufCalculation& calculation, std::int32_t dtsID) = 0;
     // Stops detecting an agility test in a calculation.

@@ -193,6 +193,24 @@ enum TyufAnalyzeDefZoneSet : std::uint8_t {
 // The category sets of a definition, in the order the definition keeps them.
 enum TyufAnalyzeDefCategorySet : std::uint8_t { adcSprint = 0, adcAcceleration, adcDeceleration, adcImpact };
 
+// The team-figure settings of an analysis definition (lengths in mm, times in ms, signal limits
+// in m and m/s).
+struct RyufAnalyzeDefTeamSettings {
+    bool TeamAvgArea = false;
+    bool TeamAvgWidth = false;
+    bool TeamAvgLength = false;
+    bool TeamCalcVertCompactness = false;
+    std::int32_t TeamVertCompMaxLengthMM = 0;
+    std::int32_t TeamVertCompMinTimeMS = 0;
+    bool TeamCalcHorzCompactness = false;
+    std::int32_t TeamHorzCompMaxLengthMM = 0;
+    std::int32_t TeamHorzCompMinTimeMS = 0;
+    bool TeamCalcRMSEPosition = false;
+    bool TeamCalcRMSESpeed = false;
+    double TeamRMSEPosDifSignalInM = 0;
+    double TeamRMSESpeedDifSignalInMS = 0;
+};
+
 // One analysis definition: what the transponder store and the analysis engine read of it. The
 // engine reads a definition from several threads at once (parallel rebuilds): the const
 // operations must not change it.
@@ -203,6 +221,7 @@ public:
 
     // ---- what the analysis engine reads (a definition that does not give them has none)
     virtual RyufAnalyzeDefThresholds AnalysisThresholds() const { return {}; }
+    virtual RyufAnalyzeDefTeamSettings TeamSettings() const { return {}; }
     // The zone or category set, nullptr when the definition has none.
     virtual const TyufZones* AnalysisZones(TyufAnalyzeDefZoneSet) const { return nullptr; }
     virtual const TyufdbCategories* AnalysisCategories(TyufAnalyzeDefCategorySet) const { return nullptr; }

@@ -188,7 +188,7 @@ class TyufNullAnalysisEngine : public IyufAnalysisEngine {
 public:
     std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData&, IyufdbAnalyzeDef*, TyufCheckIsCanceled,
                                                        bool) override;
-    std::unique_ptr<IyufGroupCalculation> createGroupCalculation() override { return nullptr; }
+    std::unique_ptr<IyufGroupCalculation> createGroupCalculation(IyufDatasetGroupServices&) override { return nullptr; }
     void SetDtsID(IyufCalculation&, std::int32_t) override {}
     void RemoveAgility(IyufCalculation&, std::int32_t) override {}
     std::int32_t AgilityCalcCount(IyufCalculation&) override { return 0; }
