@@ -2,6 +2,7 @@
 
 #include "video/bosch/BoschIPCamera.h"
 #include "video/hikvision/HikvisionCamera.h"
+#include "video/pixellot/PixellotCamera.h"
 
 namespace yuf {
 
@@ -17,7 +18,8 @@ std::unique_ptr<TyufDomeCamera> CreateDomeCamera(TyufCameraType aType, IyufDomeC
     switch (aType) {
     case ctHikvision:
         return std::make_unique<TyufHikvisionIPCamera>(anOwner, aCamFollowIndex, aServices);
-    case ctPixellot:  // no stream-only driver yet
+    case ctPixellot:
+        return std::make_unique<TyufPixellotCamera>(anOwner, aCamFollowIndex, aServices);
     case ctBoschIP:
     default:
         return std::make_unique<TyufBoschIPCamera>(anOwner, aCamFollowIndex, aServices);

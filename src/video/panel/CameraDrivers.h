@@ -19,8 +19,7 @@ using TyufDomeCameraFactory = std::function<std::unique_ptr<TyufDomeCamera>(
 // records any other type as ctBoschIP first.
 bool IsDrivenCameraType(TyufCameraType aType);
 
-// The driver of the type. Makes whose drivers this program does not have yet are driven by the
-// RCP+ dome driver.
+// The driver of the type; any type but ctHikvision and ctPixellot gets the RCP+ dome driver.
 std::unique_ptr<TyufDomeCamera> CreateDomeCamera(TyufCameraType aType, IyufDomeCameraCallback* anOwner,
                                                  std::int32_t aCamFollowIndex,
                                                  const TyufDomeCameraServices& aServices);
