@@ -40,12 +40,18 @@ public:
         value = reply;
         return true;
     }
+    QString SelectFolder(const QString& caption, const QString& folder) override
+    {
+        prompts << caption + ": " + folder;
+        return this->folder;
+    }
     QStringList messages;    // messages and questions
     QStringList prompts;     // text inputs and file choices
     QString reply;           // text input; null: Cancel
     bool answer = false;     // questions, once `answers` is used up
     std::deque<bool> answers;
     QString openFile;        // file to open; empty: Cancel
+    QString folder;          // folder to choose; empty: Cancel
     IyufUserInteraction* previous = nullptr;
 };
 

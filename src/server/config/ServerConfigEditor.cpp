@@ -8,6 +8,7 @@
 #include "shared/log/Logger.h"
 #include "shared/ui/Translate.h"
 #include "shared/ui/UserInteraction.h"
+#include "measurement/asi/ASIAPI.h"
 #include "video/panel/DomeSettingsModel.h"
 
 #include <QDir>
@@ -639,6 +640,69 @@ bool TyufServerConfigEditor::saveBallTrackingServers()
         changed = changed || s->Modified();
     }
     return changed;
+}
+
+// ---- buttons ---------------------------------------------------------------------------------------
+
+namespace {
+
+// A folder or file choice for a field whose text is `current`; empty when cancelled.
+QString choose(const TyufCfgFieldInfo& info, const QString& current)
+{
+    const QString title = tx(info.DialogTitle);
+    if (info.Kind == K::Folder)
+        return UserInteraction().SelectFolder(title, current);
+    const QFileInfo file(current);
+    return UserInteraction().OpenFileName(title, current.isEmpty() ? QString() : file.absolutePath(),
+                                          tx("Applications (*);;All files (*)"));
+}
+
+} // namespace
+
+void TyufServerConfigEditor::BrowseField(int field)
+{
+    const QString chosen = choose(Fields().at(field), Value(field).toString());
+    if (!chosen.isEmpty())
+        SetShown(field, chosen);
+}
+
+void TyufServerConfigEditor::BrowsePitchField(int field)
+{
+    const QString chosen = choose(PitchFields().at(field), PitchShown(field).toString());
+    if (!chosen.isEmpty())
+        SetPitchShown(field, chosen);
+}
+
+void TyufServerConfigEditor::BrowseDatabaseFile()
+{
+    const TyufDatabaseConnectionModel::BrowseStart start = FDatabase->Browse();
+    const QString file = UserInteraction().OpenFileName(
+        tx("Access database file"), start.FileName.isEmpty() ? start.Folder : start.FileName, start.Filter);
+    if (!file.isEmpty())
+        FDatabase->SetDatabaseFile(file);
+}
+
+void TyufServerConfigEditor::BrowseLPPLocation(int row)
+{
+    TyufBallTrackingRow r = FBTSRows.at(row);
+    const QString chosen = UserInteraction().SelectFolder(tx("Select balltracking LPP-file location"), r.LPPLocation);
+    if (chosen.isEmpty())
+        return;
+    r.LPPLocation = chosen;
+    SetBallTrackingServer(row, r);
+}
+
+void TyufServerConfigEditor::LoginAsOtherUser(std::function<void(bool success)> done)
+{
+    TyufASIAPIOptions options;
+    options.Settings = FConfig.ASICloud();
+    auto* api = new TyufASIAPI(options);
+    api->Logout();
+    api->Login([api, done = std::move(done)](bool success) {
+        if (done)
+            done(success);
+        api->deleteLater();
+    });
 }
 
 // ---- saving ----------------------------------------------------------------------------------------

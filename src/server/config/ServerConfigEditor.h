@@ -221,6 +221,18 @@ public:
     void SetBallTrackingServer(int row, const TyufBallTrackingRow& value);
     void DeleteBallTrackingServer(int row);
 
+    // ---- buttons ----------------------------------------------------------------------------------
+    // The button of a folder or file field: the choice (through the operator port) goes into it.
+    void BrowseField(int field);
+    void BrowsePitchField(int field);
+    // The database file's button of the database group.
+    void BrowseDatabaseFile();
+    // The folder button of a ball-tracking row.
+    void BrowseLPPLocation(int row);
+    // "Login as other user": forgets the device cloud's stored tokens and starts the browser
+    // login; `done` is told the outcome.
+    void LoginAsOtherUser(std::function<void(bool success)> done = {});
+
     // ---- closing ----------------------------------------------------------------------------------
     // OK: writes everything into the configuration and saves it (ini file and database).
     void Save();

@@ -163,6 +163,11 @@ public:
     // Brings the window and the components in line with the server configuration; after
     // creation and after every change of the configuration.
     void AfterLoadConfig();
+    // "Configuration": unsaved camera settings are saved first, then `runDialog` shows the settings
+    // dialog (true for OK); after OK a changed connection string is connected (an error box and
+    // nothing applied when that fails), the client configuration that shares the file is read
+    // again, and the configuration is applied. True when it was applied.
+    bool ConfigurationClick(const std::function<bool()>& runDialog);
     // Whether the window may close: not while recording or while a client has live data, unless
     // Shift is held or a forced close was asked for (the operator then sees a warning).
     bool CloseQuery(bool aShiftHeld);

@@ -2,6 +2,7 @@
 
 #include "server/controller/ServerController.h"
 #include "server/views/GridViews.h"
+#include "server/views/ServerConfigDialog.h"
 #include "server/views/StatusPages.h"
 #include "shared/ui/Translate.h"
 #include "shared/views/GuiUtils.h"
@@ -132,6 +133,13 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     layout->addWidget(FVideoServerGroup);
     setCentralWidget(central);
 
+    QMenu* application = menuBar()->addMenu(tx("Application"));
+    QAction* config = application->addAction(tx("Configuration"), this, [this] {
+        FController.ConfigurationClick([this] {
+            return TyufServerConfigDialog::Execute(FController.ServerConfiguration(), this) == QDialog::Accepted;
+        });
+    });
+    config->setObjectName(QStringLiteral("actConfig"));
     QMenu* video = menuBar()->addMenu(tx("Video server"));
     video->addAction(tx("Restart"), this, [this] { FController.VideoServerRestartClick(); });
     video->addAction(tx("Reconnect"), this, [this] { FController.VideoServerReconnectClick(); });

@@ -47,4 +47,9 @@ bool TyufWidgetUserInteraction::InputQuery(const QString& caption, const QString
     return ok;
 }
 
+QString TyufWidgetUserInteraction::SelectFolder(const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(FOwner, caption, folder);
+}
+
 } // namespace yuf

@@ -17,6 +17,7 @@ public:
     QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& fileName, const QString& filter) override;
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
+    QString SelectFolder(const QString& caption, const QString& folder) override;
 
 private:
     QWidget* FOwner;

@@ -31,6 +31,12 @@ public:
         (void)caption, (void)prompt, (void)value;
         return false;
     }
+    // A folder to choose, starting at `folder` ("" when cancelled; ports that cannot ask cancel).
+    virtual QString SelectFolder(const QString& caption, const QString& folder)
+    {
+        (void)caption, (void)folder;
+        return {};
+    }
 };
 
 // Without a display: every message goes to the log function, questions are answered No, file
