@@ -9,7 +9,7 @@
 #include "support/ScriptedOperator.h"
 #include "video/views/DomeSettingsForm.h"
 
-#include "shared/config/ConfigDbSupport.h"
+#include "server/config/ConfigOnSQLite.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,16 +34,9 @@ namespace {
 struct Dialog : ::testing::Test {
     Dialog() : config(dir.qpath() + "/yufServer.ini")
     {
-        usePasswordKeyIn(dir);
-        QString error;
-        const QString cs = CreateDefaultDatabase(dir.qpath());
-        if (!config.Database().Initialize(cs, false, true, error, nullptr, true))
-            throw std::runtime_error(error.toStdString());
-        config.SetDatabaseConnectionString(cs);
-        config.SetCameras(std::make_unique<TyufCamerasSettings>(&config.Database()));
-        auto* cameras = static_cast<TyufCamerasSettings*>(config.Cameras());
-        cameras->Add().SetIPAddress("10.0.0.1");
-        cameras->Add().SetIPAddress("10.0.0.2");
+        TyufCamerasSettings& cameras = useSQLite(config, dir);
+        cameras.Add().SetIPAddress("10.0.0.1");
+        cameras.Add().SetIPAddress("10.0.0.2");
         for (const auto& [name, id] : {std::pair{QString("Arena"), 1}, std::pair{QString("Training"), 2}}) {
             TyufFieldSettings* p = config.AddFieldSetting();
             p->SetFieldName(name);

@@ -12,6 +12,7 @@
 #include "support/ScriptedOperator.h"
 #include "video/panel/DomeSettingsModel.h"
 
+#include "server/config/ConfigOnSQLite.h"
 #include "shared/config/ConfigDbSupport.h"
 
 #include <QDir>
@@ -52,16 +53,9 @@ QStringList tabCaptions(const TyufServerConfigEditor& e)
 struct EditorRules : ::testing::Test {
     EditorRules() : config(dir.qpath() + "/yufServer.ini")
     {
-        usePasswordKeyIn(dir);
-        QString error;
-        const QString cs = CreateDefaultDatabase(dir.qpath());
-        if (!config.Database().Initialize(cs, false, true, error, nullptr, true))
-            throw std::runtime_error(error.toStdString());
-        config.SetDatabaseConnectionString(cs);
-        config.SetCameras(std::make_unique<TyufCamerasSettings>());
-        auto* cameras = static_cast<TyufCamerasSettings*>(config.Cameras());
-        cameras->Add();
-        cameras->Add();
+        TyufCamerasSettings& cameras = useSQLite(config, dir);
+        cameras.Add();
+        cameras.Add();
     }
     TyufFieldSettings* addPitch(const QString& name, int id)
     {
