@@ -24,6 +24,7 @@ namespace yuf {
 class TyufZones;
 class TyufdbCategories;
 class IyufTransponderData;
+class TyufAgilityInfo;
 
 // The thresholds a calculation copies from its analysis definition (units as the definition's).
 struct RyufCalculationThresholds {
@@ -147,6 +148,10 @@ public:
     const TyufdbCategories* AccelerationCategories() const { return FAccelerationCategories; }
     const TyufdbCategories* DecelerationCategories() const { return FDecelerationCategories; }
     const TyufdbCategories* ImpactCategories() const { return FImpactCategories; }
+
+    // The agility calculations the calculation follows (their intermediate lines are the obstacles
+    // of equestrian courses); nullptr without.
+    virtual TyufAgilityInfo* AgilityList() const { return nullptr; }
 
     // ---- the last step
     const RyufCalculatedPosition& Position() const { return FLastPosition; }

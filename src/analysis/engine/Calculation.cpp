@@ -5,6 +5,7 @@
 #include "analysis/accel/AccelInfo.h"
 #include "analysis/area/CovertArea.h"
 #include "analysis/area/HeatmapInfo.h"
+#include "analysis/equestrian/EquestrianInfo.h"
 #include "analysis/gamespeed/MIPDistanceInfo.h"
 #include "analysis/gamespeed/MIPInfo.h"
 #include "analysis/heart/HeartInfo.h"
@@ -139,6 +140,7 @@ std::unique_ptr<TyufCalculationObject> TyufCalculation::newFigure(TyufFigureKind
     case fkAngularVelocity: return std::make_unique<TyufAngularVelocity>(this);
     case fkIceHockeyActions: return std::make_unique<TyufIcehockeyActions>(this);
     case fkIceHockeyShifts: return std::make_unique<TyufIcehockeyShifts>(this);
+    case fkEquestrian: return std::make_unique<TyufEquestrianInfo>(this);
     case fkGameSpeed: return std::make_unique<TyufMIPInfo>(this);
     case fkGameSpeedDistance: return std::make_unique<TyufMIPDistanceInfo>(this);
     default: return nullptr; // a figure of a family this engine does not compute yet

@@ -137,6 +137,7 @@ public:
     IyufdbAgilityDefinitions* AgilityDefs() const { return FAgilityDefs; }
     // The agility calculations (one per followed definition; never nullptr).
     TyufAgilityInfo* AgilityInfo() const { return FAgilityInfo.get(); }
+    TyufAgilityInfo* AgilityList() const override { return FAgilityInfo.get(); }
     const TyufCalculationSumParts* SumParts() const { return FSumParts.empty() ? nullptr : &FSumParts; }
 
     void SetCrashReport(TyufCalculationCrashReport aHook) { FCrashReport = std::move(aHook); }

@@ -1,6 +1,7 @@
 #include "analysis/engine/CalculationResultsView.h"
 
 #include "analysis/agility/AgilityCalc.h"
+#include "analysis/equestrian/EquestrianInfo.h"
 #include "analysis/icehockey/Icehockey.h"
 
 #include "analysis/accel/AccelActivity.h"
@@ -311,6 +312,10 @@ bool TyufCalculationResultsView::BadHB() const { return FCalculation.BadHB(); }
 IyufTransponderData* TyufCalculationResultsView::Transponder() { return FCalculation.Transponder(); }
 
 IyufAgilityInfoResults* TyufCalculationResultsView::AgilityInfo() { return FCalculation.AgilityInfo(); }
+IyufEquestrianResults* TyufCalculationResultsView::EquestrianInfo()
+{
+    return dynamic_cast<TyufEquestrianInfo*>(FCalculation.Figure(fkEquestrian));
+}
 const IyufIcehockeyActionsResults* TyufCalculationResultsView::GetIcehockeyActions() const
 {
     return iceActions(FCalculation) ? &FFigures->iceHockey : nullptr;

@@ -37,7 +37,7 @@ public:
     bool BadHB() const override;
     IyufTransponderData* Transponder() override;
     IyufAgilityInfoResults* AgilityInfo() override;
-    IyufEquestrianResults* EquestrianInfo() override { return nullptr; }
+    IyufEquestrianResults* EquestrianInfo() override;
 
     const IyufSpeedInfoResults* GetSpeedInfoAbs() const override;
     const IyufSpeedInfoResults* GetSpeedInfoRel() const override;

@@ -2,6 +2,7 @@
 
 #include "analysis/agility/AgilityCalc.h"
 #include "analysis/engine/Calculation.h"
+#include "analysis/equestrian/EquestrianInfo.h"
 #include "outputs/feeds/FeedFiles.h"
 #include "outputs/feeds/SampleSetFeed.h"
 #include "shared/geometry/Geometry.h"
@@ -78,7 +79,7 @@ TyufSCGConnectionThread::RyufAgilitySources TyufSCGConnectionThread::Calculation
     TyufCalculation* engine = calc ? calc->GetCalculationObject() : nullptr;
     if (!engine)
         return {};
-    return {engine->AgilityInfo(), nullptr};
+    return {engine->AgilityInfo(), dynamic_cast<TyufEquestrianInfo*>(engine->Figure(fkEquestrian))};
 }
 
 void TyufSCGConnectionThread::TestMessage()

@@ -14,6 +14,7 @@
 #include "analysis/power/HMLDistance.h"
 #include "analysis/power/MechanicalPower.h"
 #include "analysis/engine/Calculation.h"
+#include "analysis/equestrian/EquestrianInfo.h"
 #include "analysis/heart/HeartInfo.h"
 #include "analysis/icehockey/Icehockey.h"
 #include "analysis/load/DistanceInfo.h"
@@ -82,7 +83,7 @@ TEST_F(RecordFixture, EveryVersionIsReadAndWrittenInTheNewestLayout)
         TyufCalculationTypes types{calcSpeedInfo, calcETLInfo,    calcSprintAct, calcHeartInfo, calcAccelInfo,
                                    calcAccelAct,  calcCovertArea, calcHeatmap,   calcEnergy,    calcIceHockeyActions};
         const std::pair<int, TyufCalculationType> since[] = {{103, calcIceHockeyShifts},  {105, calcImpact},
-                                                             {117, calcMechanicalPower},
+                                                             {117, calcMechanicalPower},  {119, calcGallops},
                                                              {118, calcHMLDistance},      {120, calcAngularVelocity},
                                                              {137, calcDistance},         {150, calcGameSpeedDistanceInfo}};
         for (const auto& [from, type] : since)
@@ -285,6 +286,26 @@ TEST_F(RecordFixture, IceHockeySectionsByVersion)
         EXPECT_EQ(shifts->Shift(2).Direction, ihdPenalty);
         EXPECT_EQ(shifts->Shift(1).EndTimeMS, 61000 + 90000) << "begin + absolute duration";
         EXPECT_EQ(shifts->Shift(2).GameTimeInMS, 1120000);
+    }
+}
+
+TEST_F(RecordFixture, EquestrianItemsByVersion)
+{
+    for (int v : cVersions) {
+        SCOPED_TRACE("session version " + std::to_string(v));
+        const ByteBuffer record = fixture("record_v" + std::to_string(v) + ".bin");
+        auto c = reading();
+        BinaryReader r(record);
+        c->ReadFromStream(r, v);
+        auto* items = dynamic_cast<TyufEquestrianInfo*>(c->Figure(fkEquestrian));
+        ASSERT_EQ(items != nullptr, v >= 119);
+        if (!items)
+            continue;
+        ASSERT_EQ(items->Count(), 4);
+        EXPECT_EQ(items->Data(2).EndTimeInMS, 2900);
+        EXPECT_EQ(items->Data(3).Type(), v < 122 ? imtGallop : imtIgnoredGallopToShort2) << "older: all strides";
+        EXPECT_EQ(items->Data(3).MaxImpact, v < 122 ? 0.0 : 3.125) << "stored in thousandths";
+        EXPECT_EQ(items->Data(2).DistanceToJumpMM, v < 127 ? 0 : 1432);
     }
 }
 

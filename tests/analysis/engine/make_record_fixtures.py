@@ -15,8 +15,8 @@ turning-load and game-speed sections from the version that stores each (mechanic
 numbers before 157; HML times from 150; game speed from 150, its acceleration values from 160,
 which an older record leaves at the reader's empty values).
 
-Every record holds two ice-hockey actions and from 103 three shifts, each with the fields of its
-version; every record from 87 holds an agility block with two finished runs of two splits each (block
+Every record holds two ice-hockey actions, from 103 three shifts and from 119 four equestrian
+items, each with the fields of its version; every record from 87 holds an agility block with two finished runs of two splits each (block
 version 2, without decelerations, for 96 .. 119). The fuzz target of the record reader starts
 from these records (its seeds: the version byte, then the record).
 Run from this folder: python3 make_record_fixtures.py
@@ -503,7 +503,7 @@ class Record:
         self.impacts = self.turning = self.shifts = True
         self.agility = Agility(version)
         self.ice_hockey = IceHockey()
-        self.equestrian = None
+        self.equestrian = Equestrian()
 
     @staticmethod
     def threshold_values(version):
@@ -561,7 +561,7 @@ class Record:
         r.turning = v >= 120
         r.agility = self.agility.as_read()
         r.ice_hockey = self.ice_hockey.as_read(v)
-        r.equestrian = None
+        r.equestrian = self.equestrian.as_read(v) if v >= 119 else None
         r.shifts = v >= 103
         r.game_speed = self.game_speed.as_read(v) if v >= 150 else None
         return r
@@ -621,7 +621,7 @@ class Record:
         if v >= 118:
             b += boolean(self.hml is not None) + (self.hml.write(v) if self.hml else b"")
         if v >= 119:
-            b += boolean(False)  # equestrian figures
+            b += boolean(self.equestrian is not None) + (self.equestrian.write(v) if self.equestrian else b"")
         if v >= 120:
             b += boolean(self.turning) + (turning_load() if self.turning else b"")
         if v >= 137:
