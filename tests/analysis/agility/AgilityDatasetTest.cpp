@@ -9,9 +9,9 @@
 #include "analysis/engine/Calculation.h"
 #include "database/tables/DatabaseTables.h"
 #include "model/dataset/Dataset.h"
-#include "model/field/FieldObjects.h"
 
 #include "analysis/engine/DatasetSource.h"
+#include "analysis/support/Courses.h"
 #include "analysis/support/EngineDataset.h"
 #include "analysis/support/FigureSteps.h"
 #include "database/support/ScratchDatabase.h"
@@ -65,21 +65,11 @@ struct InTheDataset : ::testing::Test {
     {
         SetSessionServices({&tables, &TheAnalysisEngine(), nullptr});
         ds = std::make_unique<TyufDataset>();
-        const char* names[] = {"Start", "Mid", "Finish"};
         auto& defs = dynamic_cast<TyufdbAgilityDefinitions&>(ds->AgilityDefinitions());
         course = defs.AddDefinition();
         course->SetAgilityID(8);
         course->CanCrossStartDuringTest = true;
-        for (int i = 0; i < 3; ++i) {
-            auto* line = new TyufFieldLineObject(&ds->Field());
-            line->SetName(QString::fromLatin1(names[i]));
-            line->setStartPoint(10000 * i, -5000 * (i + 1)); // room for athletes side by side
-            line->setEndPoint(10000 * i, 5000 * (i + 1));
-            TyufdbAgilityLine* l = course->AddLine();
-            l->LineID = i + 1;
-            l->LineName = QString::fromLatin1(names[i]);
-            l->CrossingDirection = lcdPositiveX;
-        }
+        test::AddStraightCourse(ds->Field(), *course, {"Start", "Mid", "Finish"}, 5000, true);
         ds->subscribeToSignals(&subscriber);
     }
     ~InTheDataset() override

@@ -6,9 +6,9 @@
 #include "analysis/agility/AgilityCalc.h"
 #include "analysis/engine/Calculation.h"
 #include "model/field/Field.h"
-#include "model/field/FieldObjects.h"
 
 #include "analysis/support/AnalysisFakes.h"
+#include "analysis/support/Courses.h"
 #include "analysis/support/FigureSteps.h"
 
 #include <gtest/gtest.h>
@@ -37,17 +37,9 @@ struct Course : ::testing::Test {
 
     Course()
     {
-        const char* names[] = {"Start", "Mid", "Finish"};
-        for (int i = 0; i < 3; ++i) {
-            auto* line = new TyufFieldLineObject(&field);
-            line->SetName(QString::fromLatin1(names[i]));
-            line->setStartPoint(10000 * i, -5000);
-            line->setEndPoint(10000 * i, 5000);
-            TyufdbAgilityLine* l = course.AddLine();
-            l->LineID = i + 1;
-            l->LineName = QString::fromLatin1(names[i]).toUpper(); // found without regard to case
-            l->CrossingDirection = lcdPositiveX;
-        }
+        test::AddStraightCourse(field, course, {"Start", "Mid", "Finish"});
+        for (int i = 0; i < 3; ++i)
+            course.Line(i)->LineName = course.Line(i)->LineName.toUpper(); // found without regard to case
         course.SetAgilityID(cAgilityID);
         course.MaxDurationInMS = 60000;
         course.CanCrossStartDuringTest = true;

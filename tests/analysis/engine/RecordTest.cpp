@@ -58,6 +58,16 @@ struct RecordFixture : ::testing::Test {
 
     // A calculation of a transponder being read: no definition, no figures.
     std::unique_ptr<TyufCalculation> reading() { return std::make_unique<TyufCalculation>(&tp, nullptr, nullptr, nullptr, true); }
+    // The record of a session version read into such a calculation.
+    std::unique_ptr<TyufCalculation> readVersion(int v)
+    {
+        const ByteBuffer record = fixture("record_v" + std::to_string(v) + ".bin");
+        auto c = reading();
+        BinaryReader r(record);
+        c->ReadFromStream(r, v);
+        EXPECT_TRUE(r.atEnd());
+        return c;
+    }
 };
 
 TEST_F(RecordFixture, EveryVersionIsReadAndWrittenInTheNewestLayout)
@@ -264,10 +274,7 @@ TEST_F(RecordFixture, IceHockeySectionsByVersion)
 {
     for (int v : cVersions) {
         SCOPED_TRACE("session version " + std::to_string(v));
-        const ByteBuffer record = fixture("record_v" + std::to_string(v) + ".bin");
-        auto c = reading();
-        BinaryReader r(record);
-        c->ReadFromStream(r, v);
+        auto c = readVersion(v);
         auto* actions = dynamic_cast<TyufIcehockeyActions*>(c->Figure(fkIceHockeyActions));
         ASSERT_NE(actions, nullptr);
         ASSERT_EQ(actions->ActionCount(), 2);
@@ -293,10 +300,7 @@ TEST_F(RecordFixture, EquestrianItemsByVersion)
 {
     for (int v : cVersions) {
         SCOPED_TRACE("session version " + std::to_string(v));
-        const ByteBuffer record = fixture("record_v" + std::to_string(v) + ".bin");
-        auto c = reading();
-        BinaryReader r(record);
-        c->ReadFromStream(r, v);
+        auto c = readVersion(v);
         auto* items = dynamic_cast<TyufEquestrianInfo*>(c->Figure(fkEquestrian));
         ASSERT_EQ(items != nullptr, v >= 119);
         if (!items)
@@ -313,10 +317,7 @@ TEST_F(RecordFixture, AgilityRunsAreReadWithTheBlocksVersion)
 {
     for (int v : cVersions) {
         SCOPED_TRACE("session version " + std::to_string(v));
-        const ByteBuffer record = fixture("record_v" + std::to_string(v) + ".bin");
-        auto c = reading();
-        BinaryReader r(record);
-        c->ReadFromStream(r, v);
+        auto c = readVersion(v);
         TyufAgilityInfo& agility = *c->AgilityInfo();
         ASSERT_EQ(agility.Count(), v >= 87 ? 2 : 0);
         if (v < 87)

@@ -6,9 +6,9 @@
 #include "analysis/engine/Calculation.h"
 #include "analysis/equestrian/EquestrianInfo.h"
 #include "model/field/Field.h"
-#include "model/field/FieldObjects.h"
 
 #include "analysis/support/AnalysisFakes.h"
+#include "analysis/support/Courses.h"
 #include "analysis/support/FigureSteps.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +27,7 @@ struct Horse : ::testing::Test {
 
     Horse()
     {
-        const char* names[] = {"Start", "Oxer", "Finish"};
-        for (int i = 0; i < 3; ++i) {
-            auto* line = new TyufFieldLineObject(&field);
-            line->SetName(QString::fromLatin1(names[i]));
-            line->setStartPoint(10000 * i, -5000);
-            line->setEndPoint(10000 * i, 5000);
-            TyufdbAgilityLine* l = course.AddLine();
-            l->LineName = QString::fromLatin1(names[i]);
-            l->CrossingDirection = lcdPositiveX;
-        }
+        test::AddStraightCourse(field, course, {"Start", "Oxer", "Finish"});
         course.SetAgilityID(4);
         source->field = &field;
         source->sport = source->fieldSport = sportEquestrian;

@@ -7,7 +7,7 @@
 #include "analysis/engine/AnalysisEngine.h"
 #include "analysis/engine/Calculation.h"
 #include "database/tables/DatabaseTables.h"
-#include "model/field/FieldObjects.h"
+#include "analysis/support/Courses.h"
 
 #include "outputs/feeds/LiveOutputs.h"
 #include "outputs/feeds/SCGFeed.h"
@@ -426,15 +426,7 @@ TEST(SCGFeed, TheEnginesFinishedRunIsReported)
         auto& defs = dynamic_cast<TyufdbAgilityDefinitions&>(s.ds->AgilityDefinitions());
         TyufdbAgilityDef* course = defs.AddDefinition();
         course->SetAgilityID(3);
-        for (int i = 0; i < 3; ++i) {
-            auto* line = new TyufFieldLineObject(&s.ds->Field());
-            line->SetName(QStringLiteral("L%1").arg(i));
-            line->setStartPoint(10000 * i, -5000);
-            line->setEndPoint(10000 * i, 5000);
-            TyufdbAgilityLine* l = course->AddLine();
-            l->LineName = line->Name();
-            l->CrossingDirection = lcdPositiveX;
-        }
+        test::AddStraightCourse(s.ds->Field(), *course, {"L0", "L1", "L2"});
         TyufCalculation* calc = s.ds->getTransponder(0)->Calculation()->GetCalculationObject();
         ASSERT_NE(calc, nullptr);
         calc->SetTimeFrame(100);
