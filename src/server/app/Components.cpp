@@ -3,6 +3,7 @@
 #include "outputs/liveserver/RecorderAdapter.h"
 #include "outputs/udp/NMEAThread.h"
 #include "outputs/udp/PosiStageNetThread.h"
+#include "video/balltracking/BallTrackingClient.h"
 #include "video/panel/CameraController.h"
 #include "video/videoserver/VideoServerClient.h"
 
@@ -43,7 +44,11 @@ TyufServerComponents DefaultServerComponents()
     c.VideoClient = [](IyufVideoCallbacks& callbacks) {
         return std::unique_ptr<IyufVideoServerClient>(std::make_unique<TyufVideoServerClient>(&callbacks));
     };
-    // Ball tracking, recording server, live video compilation and the version check: their
+    // The outside ball-tracking server's client; the post-processing follows the program's settings.
+    c.BallTrackingClient = [](IyufBallTrackingCallbacks& callbacks) {
+        return std::unique_ptr<IyufBallTrackingClient>(std::make_unique<TyufBallTrackingClient>(&callbacks));
+    };
+    // Recording server, live video compilation and the version check: their
     // stand-ins until the components exist.
     return c;
 }

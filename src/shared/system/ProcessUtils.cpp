@@ -123,6 +123,40 @@ int ExecuteProgram(const QString& file, const QString& parameters, int showState
     return ExecuteProgram(file, QProcess::splitCommand(parameters), showState);
 }
 
+int RunProgramAndWait(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                      bool wait, std::int32_t timeOutMs)
+{
+    const QFileInfo info(program);
+    if (program.isEmpty() || !info.isFile() || !info.isExecutable())
+        return -1;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setWorkingDirectory(workingFolder.isEmpty() ? info.absolutePath() : workingFolder);
+    if (!wait) {
+        process.setProgram(info.absoluteFilePath());
+        process.setArguments(arguments);
+        return process.startDetached() ? 0 : -1;
+    }
+    process.start(info.absoluteFilePath(), arguments);
+    if (!process.waitForStarted(-1))
+        return -1;
+    std::int32_t steps = timeOutMs / 100;
+    if (steps == 0 && timeOutMs > 0)
+        steps = 1;
+    while (!process.waitForFinished(100)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (steps > 0 && --steps == 0) {
+            process.kill();
+            process.waitForFinished(-1);
+            return -2;
+        }
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return -2;
+    return process.exitCode();
+}
+
 int WinExecAndWait32V2(const QString& program, const QStringList& arguments, int /*showState*/)
 {
     if (program.isEmpty())

@@ -46,6 +46,15 @@ int WinExecAndWait32V2(const QString& program, const QStringList& arguments, int
 // The same from a command line of at most 512 characters, split like a command line (no shell).
 int WinExecAndWait32V2(const QString& commandLine, int showState = swShowNormal);
 
+// Starts the program (an existing executable file; arguments as they are, never through a shell)
+// in the working folder (its own folder when empty) and, when asked, waits for its end in rounds
+// of 100 ms: timeOutMs / 100 rounds, at least one for a positive time-out; 0 or below waits
+// without limit. Blocks the calling thread: call it on a worker. The exit code; 0 when it started
+// and no waiting was asked for; -1 when it could not start; -2 when it did not end in time (it is
+// then killed) or crashed.
+int RunProgramAndWait(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                      bool wait, std::int32_t timeOutMs);
+
 // Writes the program's embedded resource ":/<resourceName>" (or the given ":/..." path) to the
 // file, created or overwritten; false on any error.
 bool ExtractFileFromResource(const QString& resourceName, const QString& fileName);
