@@ -9,6 +9,7 @@
 #include "shared/views/ShowTextDialog.h"
 #include "video/panel/CameraController.h"
 #include "video/views/CameraPanelWidget.h"
+#include "video/views/DomeOrientationWindow.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -300,7 +301,10 @@ void TKelvaroServerMainForm::rebuildCameraTabs()
     for (int i = 0; i < FController.CameraCount(); ++i) {
         QWidget* page;
         if (auto* camera = dynamic_cast<CameraController*>(FController.Camera(i))) {
-            page = new CameraPanelWidget(*camera, FCameraTabs);
+            auto* panel = new CameraPanelWidget(*camera, FCameraTabs);
+            panel->SetAlignCameraHandler(
+                [this](CameraController& c) { OpenDomeOrientationWindow(c, this); });
+            page = panel;
         } else {
             auto* label = new QLabel(tx("Camera control is not available"), FCameraTabs);
             label->setAlignment(Qt::AlignCenter);

@@ -545,8 +545,7 @@ void CameraController::SetPTZPosition(double aPan, double aTilt, double aZoom)
 
 void CameraController::SettingsSaved()
 {
-    if (FDomeSettings)
-        FDomeSettings->Reload();
+    DoSettingsChanged();
 }
 
 std::int32_t CameraController::GetBaseStationsPos(std::int32_t aPitchID, TyufArrayOfPositionRec& aPositions)

@@ -21,6 +21,7 @@
 #include "shared/types/Enums.h"
 #include "shared/types/Records.h"
 #include "video/camera/DomeCamera.h"
+#include "video/orientation/DomeOrientation.h"
 #include "video/panel/CameraDrivers.h"
 #include "video/recording/CommandLine.h"
 #include "video/seams/CameraPanel.h"
@@ -72,7 +73,10 @@ struct TyufCameraDiagnostics {
     QString FFMpegVersionHint;
 };
 
-class CameraController : public QObject, public IyufCameraPanel, public IyufDomeCameraCallback {
+class CameraController : public QObject,
+                         public IyufCameraPanel,
+                         public IyufDomeCameraCallback,
+                         public IyufDomeOrientaionCallBacks {
     Q_OBJECT
 public:
     static constexpr std::int32_t cJoystickSize = 200;     // pixels of the joystick area
@@ -219,10 +223,11 @@ public:
 
     // ---- the camera's calibration (what the orientation window uses of the panel) ------------
     // The answer's pan, tilt and zoom, or false with zeros when the camera gave none.
-    void GetPTZPosition(std::function<void(bool anOK, double aPan, double aTilt, double aZoom)> anAnswer);
-    void SetPTZPosition(double aPan, double aTilt, double aZoom);
-    void SettingsSaved();
-    std::int32_t GetBaseStationsPos(std::int32_t aPitchID, TyufArrayOfPositionRec& aPositions);
+    void GetPTZPosition(std::function<void(bool anOK, double aPan, double aTilt, double aZoom)> anAnswer) override;
+    void SetPTZPosition(double aPan, double aTilt, double aZoom) override;
+    // The camera setting was stored: the running driver and the settings window take it again.
+    void SettingsSaved() override;
+    std::int32_t GetBaseStationsPos(std::int32_t aPitchID, TyufArrayOfPositionRec& aPositions) override;
 
     // ---- auto follow --------------------------------------------------------------------------
     bool AutoFollowPossible() const { return FAutoFollowPossible; }

@@ -1,14 +1,21 @@
-// The camera panel and the camera settings frame and window drawn offscreen: each is grabbed to a
+// The camera panel, the camera settings frame and window and the orientation window drawn offscreen: each is grabbed to a
 // PNG file in the build folder that must not be blank, and the operator's input reaches the
 // controller and the settings model.
 #include "video/panel/PanelTestSupport.h"
 #include "video/views/CameraPanelWidget.h"
+#include "video/views/DomeOrientationWindow.h"
 #include "video/views/DomeSettingsForm.h"
+#include "video/orientation/DomeOrientation.h"
+#include "shared/types/MathSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLocale>
+#include <QTableWidget>
 #include <QGroupBox>
 #include <QImage>
 #include <QMouseEvent>
@@ -120,4 +127,44 @@ TEST(CameraViews, UncheckingPTZCameraHidesTheControlPage)
     EXPECT_FALSE(model.Value(TyufDomeField::PTZCamera).toBool());
     EXPECT_FALSE(frame.Pages()->isTabVisible(1));
     EXPECT_EQ(frame.Pages()->currentIndex(), 0);
+}
+
+TEST(CameraViews, OrientationWindowWithTwoFocusedRows)
+{
+    preCalculatePositionWeights(100);
+    PanelRig p;
+    ScriptedOperator op;
+    TyufCameraSetting& s = p.camera();
+    s.SetPosZinMM(10000);
+    s.SetPosYinMM(0);
+    auto cam = p.make();
+    p.rig.report(20, 10000, 0, 0);
+    p.rig.report(21, 0, 10000, 0);
+    TyufDomeOrientationSettingsFrm* w = OpenDomeOrientationWindow(*cam, nullptr);
+    TyufDomeOrientationModel& m = w->Model();
+    EXPECT_EQ(m.Choices().size(), 2u);
+    EXPECT_EQ(w->Grid()->rowCount(), 2);
+    EXPECT_FALSE(w->findChild<QPushButton*>("btnStore")->isEnabled());
+
+    const auto focus = [&](int row, int antenna, double panDeg) {
+        auto* choice = qobject_cast<QComboBox*>(w->Grid()->cellWidget(row, 0));
+        ASSERT_NE(choice, nullptr);
+        choice->setCurrentIndex(choice->findData(antenna));
+        emit choice->activated(choice->currentIndex());
+        qobject_cast<QPushButton*>(w->Grid()->cellWidget(row, 2))->click();
+        p.answer(panDeg * cPi / 180, cPi / 4, 2);
+    };
+    focus(0, 20, 330);
+    focus(1, 21, 58.5); // offsets 30.0 and 31.5
+    ASSERT_TRUE(m.Rows()[1].Focused);
+    EXPECT_EQ(w->Grid()->item(0, 3)->text(), QLocale().toString(10000.0, 'f', 0));
+    EXPECT_EQ(w->Grid()->item(1, 9)->text(), "31.50");
+    ASSERT_TRUE(m.Calculate());
+    EXPECT_TRUE(m.HintRed());
+    EXPECT_FALSE(w->findChild<QPushButton*>("btnStore")->isEnabled());
+    EXPECT_TRUE(w->findChild<QLabel*>("cxLabel9")->styleSheet().contains("red"));
+    EXPECT_GT(coloursOfScreenshot(*w, "camera-orientation.png"), 4);
+    EXPECT_TRUE(op.messages.isEmpty()) << op.messages.join(" | ").toStdString();
+    w->close(); // frees itself
+    QApplication::processEvents();
 }
