@@ -69,6 +69,8 @@ public:
     std::int32_t FDecelerationCount() const override { return DecelerationCount(); }
     RyufAcceleration GetAcceleration(std::int32_t i) const override { return Acceleration(i); }
     RyufAcceleration GetDeceleration(std::int32_t i) const override { return Deceleration(i); }
+    std::uint64_t AccelerationListStamp() const override { return FAccelerations.Stamp(); }
+    std::uint64_t DecelerationListStamp() const override { return FDecelerations.Stamp(); }
 
 private:
     void startEpisode(const TyufCalculationParam& p);

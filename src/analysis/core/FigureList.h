@@ -9,6 +9,10 @@
 // belong to the stepping thread while no other thread reads the list: Init, Finalize, a record
 // being read, manual data.
 //
+// Stamp() names the list's contents up to appending: a new list, Clear and Edit take a stamp that no
+// list had before, so a reader that remembers what it derived from the first n records of a stamp
+// may keep it while the stamp stays and the count grows.
+//
 //   TyufFigureList<RSprintBin> sprints;
 //   sprints.Append(finished);                                   // stepping thread
 //   for (std::int32_t i = 0, n = sprints.Count(); i < n; ++i)   // any thread
@@ -16,11 +20,19 @@
 
 #include "model/transponder/ChunkedStore.h"
 
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
 namespace yuf {
+
+// A stamp that no figure list had before (never 0).
+inline std::uint64_t NextFigureListStamp()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 template <typename T>
 class TyufFigureList {
@@ -36,7 +48,11 @@ public:
     T Get(std::int32_t i) const { return FStore.get(checked(i)); }
     const T& operator[](std::int32_t i) const { return FStore.get(checked(i)); }
     // Record i for changing it in place (see above).
-    T& Edit(std::int32_t i) { return FStore.at(checked(i)); }
+    T& Edit(std::int32_t i)
+    {
+        renewStamp();
+        return FStore.at(checked(i));
+    }
 
     // Writes the record, then publishes the new count.
     void Append(const T& aRecord)
@@ -46,7 +62,12 @@ public:
         FStore.setCount(n + 1);
     }
     // Empties the list and frees its records.
-    void Clear() { FStore.clear(); }
+    void Clear()
+    {
+        renewStamp();
+        FStore.clear();
+    }
+    std::uint64_t Stamp() const { return FStamp.load(std::memory_order_acquire); }
 
     template <typename F>
     void ForEach(F&& f) const
@@ -57,6 +78,8 @@ public:
     }
 
 private:
+    void renewStamp() { FStamp.store(NextFigureListStamp(), std::memory_order_release); }
+
     std::int32_t checked(std::int32_t i) const
     {
         if (i < 0 || i >= Count())
@@ -67,6 +90,7 @@ private:
     // Chunks of 16 records first, growing to 4096: a few sprints cost little, long sessions stay
     // cheap to append to.
     TyufChunkedStore<T, 4, 12> FStore;
+    std::atomic<std::uint64_t> FStamp{NextFigureListStamp()};
 };
 
 } // namespace yuf

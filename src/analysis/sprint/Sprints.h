@@ -77,6 +77,7 @@ public:
     // IyufSprints
     std::int32_t FSprintCount() const override { return SprintCount(); }
     RSprintBin GetSprint(std::int32_t i) const override { return Sprint(i); }
+    std::uint64_t SprintListStamp() const override { return FSprints.Stamp(); }
 
     // Sets a finished sprint's bout number (the repeated sprints, after the range).
     void SetRepeatedSprintNr(std::int32_t i, std::int32_t aNumber) { FSprints.Edit(i).RepeatedSprintNr = aNumber; }

@@ -18,6 +18,8 @@
 //  live row       a transponder's live position row
 //  statistics     the slot list of the dataset's statistics
 //  store chunks   the chunk allocation of one chunked store
+//  window figures a transponder's kept window figures (slot maxima, action times; nothing else is
+//                 taken under them)
 //  clock samples  the readings of a session's game clock (innermost: nothing is taken under it;
 //                 the analysis reads the clock in its steps, under a transponder's live update)
 
@@ -38,6 +40,7 @@ inline constexpr RyufLockRank ZoneBins{70, "zone bins"};
 inline constexpr RyufLockRank LiveRow{80, "live row"};
 inline constexpr RyufLockRank Statistics{90, "statistics"};
 inline constexpr RyufLockRank StoreChunks{95, "store chunks"};
+inline constexpr RyufLockRank WindowFigures{96, "window figures"};
 inline constexpr RyufLockRank ClockSamples{97, "clock samples"};
 
 } // namespace yuf::TyufLockRank

@@ -155,6 +155,9 @@ public:
     virtual ~IyufSprints() = default;
     virtual std::int32_t FSprintCount() const = 0;
     virtual RSprintBin GetSprint(std::int32_t index) const = 0;
+    // Names the list's records up to appending (changes when records are cleared or changed, stays
+    // while records are appended); 0 when the list cannot tell.
+    virtual std::uint64_t SprintListStamp() const { return 0; }
 };
 
 class IyufAccelActivity {
@@ -164,6 +167,9 @@ public:
     virtual std::int32_t FDecelerationCount() const = 0;
     virtual RyufAcceleration GetAcceleration(std::int32_t index) const = 0;
     virtual RyufAcceleration GetDeceleration(std::int32_t index) const = 0;
+    // As IyufSprints::SprintListStamp, for each list.
+    virtual std::uint64_t AccelerationListStamp() const { return 0; }
+    virtual std::uint64_t DecelerationListStamp() const { return 0; }
 };
 
 class IyufIcehockeyShifts {

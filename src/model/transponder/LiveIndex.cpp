@@ -51,6 +51,7 @@ void TyufLiveIndex::GrowTo(std::int32_t n)
 void TyufLiveIndex::SetCapacity(std::int32_t n)
 {
     std::lock_guard<TyufRankedMutex> lock(FGrowthLock);
+    Touch();
     FSlots.setCapacity(n);
 }
 
@@ -162,6 +163,10 @@ void TyufLiveIndex::Update(IyufCalculation* calc, std::int32_t lastSampleTime, s
     if (e < p && p < capacity && FSlots.get(e).CumDistanceInMM == FSlots.get(p).CumDistanceInMM)
         e = p;
     const std::int32_t end = std::min(duration / 100, capacity - 1);
+    // Computed slots becoming provisional again: renewed before and after they change.
+    const bool rewritesComputed = e + 1 <= end && e + 1 <= LiveUpdateTimestamp() / 100;
+    if (rewritesComputed)
+        Touch();
     for (std::int32_t i = e + 1; i <= end; ++i) {
         const RyufSampleIdx10Hz& prev = FSlots.get(i - 1);
         RyufSampleIdx10Hz& slot = FSlots.at(i);
@@ -184,6 +189,8 @@ void TyufLiveIndex::Update(IyufCalculation* calc, std::int32_t lastSampleTime, s
         slot.FHeartbeat = 0;
         FPreliminaryIndex = i;
     }
+    if (rewritesComputed)
+        Touch();
 }
 
 void TyufLiveIndex::WriteSlot(IyufCalculation& calc, std::int32_t c)

@@ -35,9 +35,16 @@ public:
     TyufLiveIndex& operator=(const TyufLiveIndex&) = delete;
 
     // ---- slots
-    // Slot n for reading and writing in place (no range check against the capacity).
-    RyufSampleIdx10Hz& Slot(std::int32_t n) { return FSlots.at(n); }
+    // Slot n for reading and writing in place (no range check against the capacity). Writing
+    // through it (or through the store) may change slots already computed: it renews Generation.
+    RyufSampleIdx10Hz& Slot(std::int32_t n)
+    {
+        Touch();
+        return FSlots.at(n);
+    }
     const RyufSampleIdx10Hz& Get(std::int32_t n) const { return FSlots.get(n); }
+    // Links slot n to a newly stored sample (the recording thread); changes nothing else.
+    void LinkSample(std::int32_t n, std::int32_t sampleIndex) { FSlots.at(n).LastSampleIndex = sampleIndex; }
     // Slots allocated (not slots computed).
     std::int32_t Capacity() const { return FSlots.capacity(); }
     // Grows the slots under the growth lock by whole steps until slot n exists.
@@ -45,9 +52,23 @@ public:
     // Capacity becomes n (lowering frees slots: only while no other thread reads the index).
     void SetCapacity(std::int32_t n);
     // Slots and table emptied (count and capacity 0); only while no other thread uses them.
-    void Clear() { FSlots.clear(); }
+    void Clear()
+    {
+        Touch();
+        FSlots.clear();
+    }
     const TyufChunkedStore<RyufSampleIdx10Hz>& Slots() const { return FSlots; }
-    TyufChunkedStore<RyufSampleIdx10Hz>& Slots() { return FSlots; }
+    TyufChunkedStore<RyufSampleIdx10Hz>& Slots()
+    {
+        Touch();
+        return FSlots;
+    }
+
+    // Changes whenever slots up to the live time stamp may have changed other than by the live
+    // update computing new ones (a rebuild, an edit, a file read, the provisional fill reaching
+    // back): what a reader derived from those slots under an unchanged generation still holds.
+    std::uint64_t Generation() const { return FGeneration.load(std::memory_order_acquire); }
+    void Touch() { FGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
     // Slot of t bounded by the computed slots: t div 100, or the last computed slot when t lies up
     // to a second ahead of it (or always with aReturnLastIndex); -1 when none.
@@ -61,7 +82,12 @@ public:
     // ---- live state
     // Start of the last 100 ms slot that the live update completed (ms).
     std::int32_t LiveUpdateTimestamp() const { return FLiveUpdateTimestamp.load(std::memory_order_acquire); }
-    void SetLiveUpdateTimestamp(std::int32_t v) { FLiveUpdateTimestamp.store(v, std::memory_order_release); }
+    void SetLiveUpdateTimestamp(std::int32_t v)
+    {
+        if (v < LiveUpdateTimestamp())
+            Touch(); // slots beyond it will be computed again
+        FLiveUpdateTimestamp.store(v, std::memory_order_release);
+    }
     // The next time the live update feeds to the calculation (ms).
     std::int32_t LiveUpdateTimestampCalculator() const { return FLiveUpdateTimestampCalculator; }
     void SetLiveUpdateTimestampCalculator(std::int32_t v) { FLiveUpdateTimestampCalculator = v; }
@@ -69,7 +95,12 @@ public:
     std::int32_t PreliminaryIndex() const { return FPreliminaryIndex; }
     void SetPreliminaryIndex(std::int32_t v) { FPreliminaryIndex = v; }
     bool Rebuilding() const { return FRebuilding.load(std::memory_order_acquire); }
-    void SetRebuilding(bool v) { FRebuilding.store(v, std::memory_order_release); }
+    void SetRebuilding(bool v)
+    {
+        Touch();
+        FRebuilding.store(v, std::memory_order_release);
+        Touch();
+    }
 
     // ---- per-second metabolic-power table (x 1000)
     std::int32_t MIPCapacity() const { return FMIPDist1Hz.capacity(); }
@@ -134,6 +165,7 @@ private:
     std::int32_t FPreliminaryIndex = 0;
     std::int32_t FPreparedSecond = -1; // recording thread
     std::atomic<bool> FRebuilding{false};
+    std::atomic<std::uint64_t> FGeneration{0};
     mutable TyufRankedSharedMutex FRunLock{TyufLockRank::LiveUpdate};
     mutable TyufRankedMutex FGrowthLock{TyufLockRank::IndexGrowth};
 };

@@ -354,13 +354,8 @@ double TyufTransponderData::indexMaxSpeed(std::int32_t start, std::int32_t end)
     if (i == -1)
         return 0;
     const double maxSpeed = datasetMaxSpeed();
-    result = Sample10HzConst(i).Speed();
-    for (std::int32_t k = i + 1; k <= j; ++k) {
-        const double s = Sample10HzConst(k).Speed();
-        if (s > result && s < maxSpeed)
-            result = s;
-    }
-    return result;
+    // The first slot counts whatever its speed, the others below the dataset's maximum.
+    return std::max(Sample10HzConst(i).Speed(), FWindowFigures.Slots.MaxSpeedBelow(FIndex, i + 1, j, maxSpeed));
 }
 
 double TyufTransponderData::indexMaxSpeedRange(std::int32_t i, std::int32_t j) const
@@ -382,9 +377,7 @@ std::int32_t TyufTransponderData::indexMaxHeartbeat(std::int32_t start, std::int
     if (i == -1)
         return 0;
     // Rounding is monotonic: the largest rounded heart rate is the rounded largest one.
-    std::uint16_t largest = 0;
-    for (std::int32_t k = i; k <= j; ++k)
-        largest = std::max<std::uint16_t>(largest, Sample10HzConst(k).FHeartbeat);
+    const std::uint16_t largest = FWindowFigures.Slots.MaxHeartbeat(FIndex, i, j);
     return static_cast<std::int32_t>(Round(largest / 100.0));
 }
 
@@ -453,12 +446,26 @@ IyufAccelActivity* TyufTransponderData::accelActivity() const
     return FCalculation ? FCalculation->GetAccelActivity() : nullptr;
 }
 
+namespace {
+std::pair<std::int32_t, std::int32_t> sprintTime(const IyufSprints* sprints, std::int32_t k)
+{
+    const RSprintBin s = sprints->GetSprint(k);
+    return {s.SprintCategory, s.StartTimeInMS};
+}
+std::pair<std::int32_t, std::int32_t> actionTime(const RyufAcceleration& a) { return {a.Category, a.StartTimeInMS}; }
+} // namespace
+
 std::int32_t TyufTransponderData::calcNumberSprints(std::int32_t start, std::int32_t end, std::int32_t minCategory)
 {
     IyufSprints* sprints = sprintAnalysis();
     if (!sprints)
         return 0;
     std::int32_t result = 0;
+    const std::uint64_t stamp = sprints->SprintListStamp(); // before the count
+    if (FWindowFigures.Sprints.Count(
+            stamp, sprints->FSprintCount(),
+            [sprints](std::int32_t k) { return sprintTime(sprints, k); }, start, end, minCategory, nullptr, result))
+        return result;
     const std::int32_t n = sprints->FSprintCount();
     for (std::int32_t k = 0; k < n; ++k) {
         const RSprintBin s = sprints->GetSprint(k);
@@ -505,6 +512,13 @@ std::int32_t TyufTransponderData::calcNumberAccelerations(std::int32_t start, st
     IyufAccelActivity* activity = accelActivity();
     if (!activity)
         return 0;
+    std::int32_t result = 0;
+    const std::uint64_t stamp = activity->AccelerationListStamp(); // before the count
+    if (FWindowFigures.Accelerations.Count(
+            stamp, activity->FAccelerationCount(),
+            [activity](std::int32_t k) { return actionTime(activity->GetAcceleration(k)); }, start, end, minCategory,
+            nullptr, result))
+        return result;
     return countEvents(activity->FAccelerationCount(), start, end, minCategory,
                        [activity](std::int32_t k) { return activity->GetAcceleration(k); });
 }
@@ -515,6 +529,13 @@ std::int32_t TyufTransponderData::calcNumberDecelerations(std::int32_t start, st
     IyufAccelActivity* activity = accelActivity();
     if (!activity)
         return 0;
+    std::int32_t result = 0;
+    const std::uint64_t stamp = activity->DecelerationListStamp(); // before the count
+    if (FWindowFigures.Decelerations.Count(
+            stamp, activity->FDecelerationCount(),
+            [activity](std::int32_t k) { return actionTime(activity->GetDeceleration(k)); }, start, end, minCategory,
+            nullptr, result))
+        return result;
     return countEvents(activity->FDecelerationCount(), start, end, minCategory,
                        [activity](std::int32_t k) { return activity->GetDeceleration(k); });
 }
@@ -527,6 +548,12 @@ std::int32_t TyufTransponderData::calcNumberSprintsPerCategory(std::vector<std::
     IyufSprints* sprints = sprintAnalysis();
     if (!sprints)
         return 0;
+    std::int32_t result = 0;
+    const std::uint64_t stamp = sprints->SprintListStamp(); // before the count
+    if (FWindowFigures.Sprints.Count(
+            stamp, sprints->FSprintCount(),
+            [sprints](std::int32_t k) { return sprintTime(sprints, k); }, start, end, minCategory, &list, result))
+        return result;
     return countPerCategory(list, sprints->FSprintCount(), start, end, minCategory,
                             [sprints](std::int32_t k, std::int32_t& category, std::int32_t& time) {
                                 const RSprintBin s = sprints->GetSprint(k);
@@ -543,6 +570,13 @@ std::int32_t TyufTransponderData::calcNumberAccelPerCategory(std::vector<std::in
     IyufAccelActivity* activity = accelActivity();
     if (!activity)
         return 0;
+    std::int32_t result = 0;
+    const std::uint64_t stamp = activity->AccelerationListStamp(); // before the count
+    if (FWindowFigures.Accelerations.Count(
+            stamp, activity->FAccelerationCount(),
+            [activity](std::int32_t k) { return actionTime(activity->GetAcceleration(k)); }, start, end, minCategory,
+            &list, result))
+        return result;
     return countPerCategory(list, activity->FAccelerationCount(), start, end, minCategory,
                             [activity](std::int32_t k, std::int32_t& category, std::int32_t& time) {
                                 const RyufAcceleration a = activity->GetAcceleration(k);
@@ -559,6 +593,13 @@ std::int32_t TyufTransponderData::calcNumberDecelPerCategory(std::vector<std::in
     IyufAccelActivity* activity = accelActivity();
     if (!activity)
         return 0;
+    std::int32_t result = 0;
+    const std::uint64_t stamp = activity->DecelerationListStamp(); // before the count
+    if (FWindowFigures.Decelerations.Count(
+            stamp, activity->FDecelerationCount(),
+            [activity](std::int32_t k) { return actionTime(activity->GetDeceleration(k)); }, start, end, minCategory,
+            &list, result))
+        return result;
     return countPerCategory(list, activity->FDecelerationCount(), start, end, minCategory,
                             [activity](std::int32_t k, std::int32_t& category, std::int32_t& time) {
                                 const RyufAcceleration a = activity->GetDeceleration(k);

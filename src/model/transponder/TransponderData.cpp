@@ -240,7 +240,7 @@ void TyufTransponderData::appendRawSample(const RyufRawSample& sample)
     FIndex.PrepareFor(time);
     FStore.SetCount(count + 1);
     // Linked after the count is published, so a reader that follows the link finds the sample.
-    FIndex.Slot(time / 100).LastSampleIndex = count;
+    FIndex.LinkSample(time / 100, count);
 }
 
 void TyufTransponderData::clearSamples()

@@ -35,6 +35,7 @@
 #include "model/transponder/SampleIdx10Hz.h"
 #include "model/transponder/SampleStore.h"
 #include "model/transponder/TransponderTypes.h"
+#include "model/transponder/WindowFigures.h"
 #include "shared/types/Enums.h"
 #include "shared/types/IsolatedTypes.h"
 #include "shared/types/ModelInterfaces.h"
@@ -831,6 +832,8 @@ protected:
     std::int32_t batterySampleAt(std::int32_t t) const;
     // Live figures: guards the transponder's own live row while a snapshot replaces it
     TyufRankedMutex FLiveRowSection{TyufLockRank::LiveRow};
+    // Window maxima and action counts kept between the snapshots' calls
+    mutable TyufWindowFigures FWindowFigures;
 };
 
 } // namespace yuf

@@ -1,7 +1,7 @@
 // The engine inside the data core: the calculation a dataset's transponder gets through the
 // analysis seam, the live index and the rebuild filled from its figures, the transponder record
-// carrying the calculation record, the session source over the dataset's games and groups, and
-// the calculation block of older group-member records.
+// carrying the calculation record, the session source over the dataset's games and groups, the
+// calculation block of older group-member records, and the window figures kept between snapshots.
 
 #include "analysis/accel/AccelActivity.h"
 #include "analysis/engine/AnalysisEngine.h"
@@ -15,6 +15,8 @@
 #include "model/dataset/Dataset.h"
 #include "model/dataset/GameClock.h"
 #include "model/seams/SessionServices.h"
+#include "shared/geometry/Geometry.h"
+#include "shared/types/MathSupport.h"
 
 #include "analysis/support/AnalysisFakes.h"
 #include "analysis/support/EngineDataset.h"
@@ -23,8 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <string>
 
 namespace yuf {
 namespace {
@@ -254,6 +259,179 @@ TEST(EngineInTheDataset, TheGameClockIsReadUnderTheLiveUpdate)
         EXPECT_FALSE(p.steps.back().ClockIsRunning) << "ten seconds without a change";
     }
     SetSessionServices({});
+}
+
+} // namespace
+} // namespace yuf
+
+namespace yuf {
+namespace {
+
+// The window figures as a scan over the whole window gives them.
+struct FullScan {
+    TyufTransponderData& tp;
+    std::int32_t maxSpeed;
+
+    double MaxSpeed(std::int32_t start, std::int32_t end) const
+    {
+        double result = 0;
+        if (IyufSprints* s = tp.Calculation()->GetSprintAct())
+            for (std::int32_t k = 0; k < s->FSprintCount(); ++k)
+                if (ValueBetween(start, end, s->GetSprint(k).StartTimeInMS))
+                    result = std::max(result, s->GetSprint(k).MaxSpeedMS);
+        if (result != 0 || start < 0 || end < start)
+            return result;
+        const std::int32_t i = tp.Get10HzIndex(start, true), j = tp.Get10HzIndex(end, true);
+        if (i < 0)
+            return 0;
+        result = tp.Sample10HzConst(i).Speed();
+        for (std::int32_t k = i + 1; k <= j; ++k)
+            if (const double v = tp.Sample10HzConst(k).Speed(); v < maxSpeed)
+                result = std::max(result, v);
+        return result;
+    }
+    std::int32_t MaxHeartbeat(std::int32_t start, std::int32_t end) const
+    {
+        const std::int32_t i = tp.Get10HzIndex(start, true), j = tp.Get10HzIndex(end, true);
+        if (start < 0 || end < start || i < 0)
+            return 0;
+        std::uint16_t largest = 0;
+        for (std::int32_t k = i; k <= j; ++k)
+            largest = std::max<std::uint16_t>(largest, tp.Sample10HzConst(k).FHeartbeat);
+        return static_cast<std::int32_t>(Round(largest / 100.0));
+    }
+    // Actions (or sprints) with a category from minCategory, per category below the list's size.
+    template <typename Get>
+    static std::int32_t Count(std::int32_t n, Get get, std::int32_t start, std::int32_t end, std::int32_t minCategory,
+                              std::vector<std::int32_t>* list)
+    {
+        std::int32_t result = 0;
+        for (std::int32_t k = 0; k < n; ++k) {
+            const auto [category, time] = get(k);
+            if (category < minCategory || !ValueBetween(start, end, time))
+                continue;
+            if (list && category >= static_cast<std::int32_t>(list->size()))
+                continue;
+            if (list)
+                ++(*list)[static_cast<std::size_t>(category)];
+            ++result;
+        }
+        return result;
+    }
+};
+
+// A jittery run whose speed changes every half second between 0 and 9 m/s, heart rate each second.
+struct JitteryRun {
+    std::mt19937 rng{41};
+    double x = -40000, speed = 3;
+    RyufJEPSample Sample(std::int32_t t)
+    {
+        if (t % 500 == 0)
+            speed = std::clamp(speed + std::uniform_real_distribution<double>(-2.5, 2.5)(rng), 0.0, 9.0);
+        x += speed * 40;
+        if (x > 40000)
+            x = -40000;
+        const auto jitter = std::uniform_int_distribution<std::int32_t>(-60, 60)(rng);
+        RyufJEPSample s = test::liveSample(0x1207, static_cast<std::int32_t>(x) + jitter, 2000 + jitter);
+        if (t % 1000 == 0) {
+            s.TelemetryType = 252;
+            s.SetHeartbeatInBPM(static_cast<std::uint16_t>(std::uniform_int_distribution<int>(90, 190)(rng)));
+        }
+        return s;
+    }
+};
+
+TEST_F(EngineDatasetFixture, KeptWindowFiguresEqualAFullScanAsTheRecordingGrowsAfterAnEditAndARebuild)
+{
+    ds.def.values.AccelminAccel = 0.5; // many short actions
+    ds.def.values.AccelMinAccelTimeMS = 100;
+    tp->SetAccelFrameInterval(200);
+    ds.recording = true;
+    tp->InitLiveNewTransponder();
+    const FullScan full{*tp, ds.maxSpeed};
+    JitteryRun run;
+    std::mt19937 windows(7);
+    std::int64_t checked = 0;
+
+    auto compare = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        IyufAccelActivity* act = tp->Calculation()->GetAccelActivity();
+        IyufSprints* sprints = tp->Calculation()->GetSprintAct();
+        ASSERT_NE(act, nullptr);
+        ASSERT_NE(sprints, nullptr);
+        const auto accel = [act](std::int32_t k) {
+            const RyufAcceleration a = act->GetAcceleration(k);
+            return std::pair(a.Category, a.StartTimeInMS);
+        };
+        const auto decel = [act](std::int32_t k) {
+            const RyufAcceleration a = act->GetDeceleration(k);
+            return std::pair(a.Category, a.StartTimeInMS);
+        };
+        const auto sprint = [sprints](std::int32_t k) {
+            const RSprintBin s = sprints->GetSprint(k);
+            return std::pair(s.SprintCategory, s.StartTimeInMS);
+        };
+        const std::int32_t last = ds.duration;
+        std::uniform_int_distribution<std::int32_t> at(-500, last + 500);
+        for (int q = 0; q < 30; ++q) {
+            // The snapshot's own window (from the start to the newest data), then any window.
+            std::int32_t a = q == 0 ? 0 : at(windows), b = q == 0 ? last : at(windows);
+            if (q % 5 == 1)
+                std::swap(a, b);
+            SCOPED_TRACE(std::to_string(a) + " .. " + std::to_string(b));
+            EXPECT_EQ(tp->indexMaxSpeed(a, b), full.MaxSpeed(a, b));
+            EXPECT_EQ(tp->indexMaxHeartbeat(a, b), full.MaxHeartbeat(a, b));
+            const std::int32_t minCategory = q % 3;
+            EXPECT_EQ(tp->calcNumberAccelerations(a, b, minCategory),
+                      FullScan::Count(act->FAccelerationCount(), accel, a, b, minCategory, nullptr));
+            EXPECT_EQ(tp->calcNumberDecelerations(a, b, minCategory),
+                      FullScan::Count(act->FDecelerationCount(), decel, a, b, minCategory, nullptr));
+            EXPECT_EQ(tp->calcNumberSprints(a, b, minCategory),
+                      FullScan::Count(sprints->FSprintCount(), sprint, a, b, minCategory, nullptr));
+            std::vector<std::int32_t> list, expected;
+            tp->calcNumberAccelPerCategory(list, a, b, minCategory);
+            expected.assign(list.size(), 0);
+            FullScan::Count(act->FAccelerationCount(), accel, a, b, minCategory, &expected);
+            EXPECT_EQ(list, expected);
+            tp->calcNumberDecelPerCategory(list, a, b, minCategory);
+            expected.assign(list.size(), 0);
+            FullScan::Count(act->FDecelerationCount(), decel, a, b, minCategory, &expected);
+            EXPECT_EQ(list, expected);
+            tp->calcNumberSprintsPerCategory(list, a, b, minCategory);
+            expected.assign(list.size(), 0);
+            FullScan::Count(sprints->FSprintCount(), sprint, a, b, minCategory, &expected);
+            EXPECT_EQ(list, expected);
+            ++checked;
+        }
+    };
+
+    constexpr std::int32_t cEnd = 150000;
+    for (std::int32_t t = 0; t <= cEnd; t += 40) {
+        tp->recordJEPSample(t, run.Sample(t));
+        ds.duration = t;
+        if (t % 3000 == 0) {
+            tp->updateLiveIndex();
+            compare("live at " + std::to_string(t));
+        }
+    }
+    IyufAccelActivity* act = tp->Calculation()->GetAccelActivity();
+    ASSERT_GT(act->FAccelerationCount() + act->FDecelerationCount(), 10);
+    ASSERT_GT(tp->Calculation()->GetSprintAct()->FSprintCount(), 0);
+    ASSERT_GT(tp->LiveUpdateTimestamp(), 100 * 64 * 20) << "windows over many whole blocks of slots";
+
+    // Slots changed in place: a heart rate and a speed far above the rest, an invalidated slot.
+    tp->Sample10Hz(300).FHeartbeat = 25000;
+    tp->Sample10Hz(301).FSpeedMMS = 14000;
+    compare("after an edit");
+    EXPECT_EQ(tp->indexMaxHeartbeat(0, cEnd), 250);
+    tp->Sample10Hz(301).SetInvalidated(true);
+    compare("after invalidating a slot");
+
+    // The rebuild replaces the calculation's lists and every slot.
+    ds.recording = false;
+    ASSERT_TRUE(tp->rebuildIndexes(true));
+    compare("after the rebuild");
+    EXPECT_GT(checked, 1000);
 }
 
 } // namespace

@@ -216,6 +216,9 @@ TEST(EngineThreads, SprintAndActionListsGrowWhileOthersReadThem)
                     sink += a->GetDeceleration(k).DistanceInMM;
             }
             sink += tp->calcNumberSprintsPerCategory(list, 0, cEnd, 0) + c->GetHeartInfo()->FHITimeInMS();
+            // The window figures kept between calls, asked from several threads at once.
+            sink += tp->calcNumberAccelPerCategory(list, 0, cEnd, 0) + tp->calcNumberDecelerations(0, cEnd, 0);
+            sink += tp->indexMaxSpeed(0, cEnd) + tp->indexMaxHeartbeat(0, cEnd);
             sink += c->GetAccelInfo()->AccelIndex();
         }
         return sink;
@@ -240,6 +243,8 @@ TEST(EngineThreads, SprintAndActionListsGrowWhileOthersReadThem)
         std::vector<std::int32_t> list;
         EXPECT_EQ(tp->calcNumberSprintsPerCategory(list, 0, cEnd, 0), 3);
         EXPECT_EQ(list, (std::vector<std::int32_t>{0, 1, 1, 1, 0}));
+        EXPECT_EQ(tp->calcNumberAccelerations(0, cEnd, 0), 3);
+        EXPECT_EQ(tp->calcNumberDecelerations(0, cEnd, 0), 3);
     }
 }
 
