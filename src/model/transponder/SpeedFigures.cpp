@@ -355,7 +355,7 @@ double TyufTransponderData::indexMaxSpeed(std::int32_t start, std::int32_t end)
         return 0;
     const double maxSpeed = datasetMaxSpeed();
     // The first slot counts whatever its speed, the others below the dataset's maximum.
-    return std::max(Sample10HzConst(i).Speed(), FWindowFigures.Slots.MaxSpeedBelow(FIndex, i + 1, j, maxSpeed));
+    return std::max(Sample10HzConst(i).Speed(), FWindowFigures->Slots.MaxSpeedBelow(FIndex, i + 1, j, maxSpeed));
 }
 
 double TyufTransponderData::indexMaxSpeedRange(std::int32_t i, std::int32_t j) const
@@ -377,7 +377,7 @@ std::int32_t TyufTransponderData::indexMaxHeartbeat(std::int32_t start, std::int
     if (i == -1)
         return 0;
     // Rounding is monotonic: the largest rounded heart rate is the rounded largest one.
-    const std::uint16_t largest = FWindowFigures.Slots.MaxHeartbeat(FIndex, i, j);
+    const std::uint16_t largest = FWindowFigures->Slots.MaxHeartbeat(FIndex, i, j);
     return static_cast<std::int32_t>(Round(largest / 100.0));
 }
 
@@ -462,7 +462,7 @@ std::int32_t TyufTransponderData::calcNumberSprints(std::int32_t start, std::int
         return 0;
     std::int32_t result = 0;
     const std::uint64_t stamp = sprints->SprintListStamp(); // before the count
-    if (FWindowFigures.Sprints.Count(
+    if (FWindowFigures->Sprints.Count(
             stamp, sprints->FSprintCount(),
             [sprints](std::int32_t k) { return sprintTime(sprints, k); }, start, end, minCategory, nullptr, result))
         return result;
@@ -514,7 +514,7 @@ std::int32_t TyufTransponderData::calcNumberAccelerations(std::int32_t start, st
         return 0;
     std::int32_t result = 0;
     const std::uint64_t stamp = activity->AccelerationListStamp(); // before the count
-    if (FWindowFigures.Accelerations.Count(
+    if (FWindowFigures->Accelerations.Count(
             stamp, activity->FAccelerationCount(),
             [activity](std::int32_t k) { return actionTime(activity->GetAcceleration(k)); }, start, end, minCategory,
             nullptr, result))
@@ -531,7 +531,7 @@ std::int32_t TyufTransponderData::calcNumberDecelerations(std::int32_t start, st
         return 0;
     std::int32_t result = 0;
     const std::uint64_t stamp = activity->DecelerationListStamp(); // before the count
-    if (FWindowFigures.Decelerations.Count(
+    if (FWindowFigures->Decelerations.Count(
             stamp, activity->FDecelerationCount(),
             [activity](std::int32_t k) { return actionTime(activity->GetDeceleration(k)); }, start, end, minCategory,
             nullptr, result))
@@ -550,7 +550,7 @@ std::int32_t TyufTransponderData::calcNumberSprintsPerCategory(std::vector<std::
         return 0;
     std::int32_t result = 0;
     const std::uint64_t stamp = sprints->SprintListStamp(); // before the count
-    if (FWindowFigures.Sprints.Count(
+    if (FWindowFigures->Sprints.Count(
             stamp, sprints->FSprintCount(),
             [sprints](std::int32_t k) { return sprintTime(sprints, k); }, start, end, minCategory, &list, result))
         return result;
@@ -572,7 +572,7 @@ std::int32_t TyufTransponderData::calcNumberAccelPerCategory(std::vector<std::in
         return 0;
     std::int32_t result = 0;
     const std::uint64_t stamp = activity->AccelerationListStamp(); // before the count
-    if (FWindowFigures.Accelerations.Count(
+    if (FWindowFigures->Accelerations.Count(
             stamp, activity->FAccelerationCount(),
             [activity](std::int32_t k) { return actionTime(activity->GetAcceleration(k)); }, start, end, minCategory,
             &list, result))
@@ -595,7 +595,7 @@ std::int32_t TyufTransponderData::calcNumberDecelPerCategory(std::vector<std::in
         return 0;
     std::int32_t result = 0;
     const std::uint64_t stamp = activity->DecelerationListStamp(); // before the count
-    if (FWindowFigures.Decelerations.Count(
+    if (FWindowFigures->Decelerations.Count(
             stamp, activity->FDecelerationCount(),
             [activity](std::int32_t k) { return actionTime(activity->GetDeceleration(k)); }, start, end, minCategory,
             &list, result))

@@ -832,8 +832,9 @@ protected:
     std::int32_t batterySampleAt(std::int32_t t) const;
     // Live figures: guards the transponder's own live row while a snapshot replaces it
     TyufRankedMutex FLiveRowSection{TyufLockRank::LiveRow};
-    // Window maxima and action counts kept between the snapshots' calls
-    mutable TyufWindowFigures FWindowFigures;
+    // Window maxima and action counts kept between the snapshots' calls (on the heap: they are
+    // large beside an idle transponder)
+    const std::unique_ptr<TyufWindowFigures> FWindowFigures = std::make_unique<TyufWindowFigures>();
 };
 
 } // namespace yuf
