@@ -6,6 +6,7 @@
 #include "shared/db/Database.h"
 #include "shared/ini/IniFile.h"
 #include "shared/log/Logger.h"
+#include "shared/system/NetUtils.h"
 #include "shared/ui/Translate.h"
 #include "shared/ui/UserInteraction.h"
 #include "measurement/asi/ASIAPI.h"
@@ -317,6 +318,9 @@ TyufServerConfigEditor::TyufServerConfigEditor(TyufServerConfig& config, const Q
         FPitches.push_back(std::move(copy));
     }
     FPitch.SetOwner(&FConfig);
+    QString host, address, error;
+    if (GetIPFromHost(host, address, error) && !address.isEmpty())
+        FLocalAddresses << address;
     rebuildPowerStates();
     rebuildBTSChoices();
 
@@ -443,10 +447,9 @@ bool TyufServerConfigEditor::PageVisible(TyufCfgPage page) const
     }
 }
 
-bool TyufServerConfigEditor::FieldEnabled(int field) const
+QStringList TyufServerConfigEditor::StartSignalPorts()
 {
-    (void)field;
-    return true;
+    return QStringList{QStringLiteral("<None>")} + SerialPortNames();
 }
 
 // ---- database -------------------------------------------------------------------------------------

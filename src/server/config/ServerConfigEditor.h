@@ -119,7 +119,8 @@ public:
     // Group and page visibility.
     bool GroupVisible(const QString& group) const;
     bool PageVisible(TyufCfgPage page) const;
-    bool FieldEnabled(int field) const;
+    // "<None>" and this machine's serial ports (the start signal's port list).
+    static QStringList StartSignalPorts();
 
     // ---- database group ---------------------------------------------------------------------------
     TyufDatabaseConnectionModel& Database() { return *FDatabase; }
@@ -165,6 +166,8 @@ public:
         std::int32_t State = -1; // 1 on, 0 off, -1 N/A
     };
     static const std::vector<TyufCfgFieldInfo>& PitchFields();
+    // The choices of "IP Control PC" and "IP Data Receiver": this computer's IPv4 address.
+    const QStringList& LocalAddresses() const { return FLocalAddresses; }
     static int PitchFieldIndex(const char* key);
     QVariant PitchShown(int field) const;
     void SetPitchShown(int field, const QVariant& shown);
@@ -276,6 +279,7 @@ private:
     std::vector<std::unique_ptr<TyufDomeSettingsModel>> FFrames;
     std::function<void()> FOnFramesChanged;
 
+    QStringList FLocalAddresses;
     std::vector<std::unique_ptr<TyufFieldSettings>> FPitches;
     TyufFieldSettings FPitch; // the page's controls
     bool FSelectionRequired = false;

@@ -232,6 +232,12 @@ QWidget* TyufServerConfigDialog::makeControl(const TyufCfgFieldInfo& info, int f
         connect(FHubPower, &QComboBox::activated, this,
                 [this, report](int i) { report(FHubPower->itemData(i).toString()); });
         w = FHubPower;
+    } else if (pitch && (std::strcmp(info.Key, "cbIPControlPC") == 0 || std::strcmp(info.Key, "cbIPDataReceiver") == 0)) {
+        auto* c = new QComboBox(box);
+        c->setEditable(true);
+        c->addItems(FEditor.LocalAddresses());
+        connect(c, &QComboBox::currentTextChanged, this, [report](const QString& t) { report(t); });
+        w = c;
     } else {
         switch (info.Kind) {
         case K::Text:
@@ -338,7 +344,10 @@ void TyufServerConfigDialog::showControl(const FieldControl& c)
     } else if (auto* d = qobject_cast<QDoubleSpinBox*>(w)) {
         d->setValue(v.toDouble());
     } else if (auto* l = qobject_cast<QComboBox*>(w)) {
-        l->setCurrentIndex(l->findData(v.toInt()));
+        if (l->isEditable())
+            l->setCurrentText(v.toString());
+        else
+            l->setCurrentIndex(l->findData(v.toInt()));
     } else if (auto* e2 = w->findChild<QLineEdit*>(QStringLiteral("edit"))) {
         if (e2->text() != v.toString())
             e2->setText(v.toString());

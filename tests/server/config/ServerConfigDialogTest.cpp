@@ -116,6 +116,9 @@ TEST_F(Dialog, WidgetsEditTheEditorAndOkSaves)
     emit system->activated(system->currentIndex());
     EXPECT_FALSE(dialog.findChild<QGroupBox*>("Measurement border")->isVisibleTo(&dialog));
     EXPECT_TRUE(dialog.findChild<QPushButton*>("btnAdvancedSettings")->isVisibleTo(&dialog));
+    auto* controlPC = qobject_cast<QComboBox*>(dialog.Control("cbIPControlPC"));
+    ASSERT_TRUE(controlPC && controlPC->isEditable());
+    controlPC->setCurrentText("10.1.1.1");
 
     // A new pitch through the name field.
     dialog.findChild<QLineEdit*>("edtPitchName")->setText("Beach");
@@ -143,6 +146,7 @@ TEST_F(Dialog, WidgetsEditTheEditorAndOkSaves)
     EXPECT_EQ(config.FieldSettingsCount(), 3);
     EXPECT_EQ(config.FieldSettings()[0]->FieldName(), "Arena");
     EXPECT_EQ(config.FieldSettings()[0]->SystemType(), mstZXY);
+    EXPECT_EQ(config.FieldSettings()[0]->IPControlePC(), "10.1.1.1");
     EXPECT_EQ(config.RecordingBy(), recNone);
     EXPECT_EQ(config.GetBallTrackingServerCount(), 2);
     EXPECT_EQ(config.TransponderHeightinMM(), 1555);
