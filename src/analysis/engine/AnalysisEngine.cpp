@@ -3,7 +3,9 @@
 #include "analysis/agility/AgilityCalc.h"
 #include "analysis/engine/Calculation.h"
 #include "analysis/engine/DatasetSource.h"
+#include "analysis/possession/BallPossession.h"
 #include "analysis/team/GroupCalculation.h"
+#include "model/dataset/Game.h"
 
 namespace yuf {
 
@@ -19,6 +21,13 @@ std::unique_ptr<IyufCalculation> TyufAnalysisEngine::createCalculation(IyufTrans
 std::unique_ptr<IyufGroupCalculation> TyufAnalysisEngine::createGroupCalculation(IyufDatasetGroupServices& dataset)
 {
     return std::make_unique<TyufGroupCalculation>(std::make_shared<TyufDatasetSource>(dataset.Services(), nullptr));
+}
+
+std::unique_ptr<IyufBallPossession> TyufAnalysisEngine::createBallPossession(TyufGame& game)
+{
+    if (!game.Dataset())
+        return nullptr;
+    return std::make_unique<TyufBallPossesion>(game);
 }
 
 void TyufAnalysisEngine::SetDtsID(IyufCalculation& calculation, std::int32_t dtsID)

@@ -20,7 +20,8 @@ public:
     void RemoveAgility(IyufCalculation& calculation, std::int32_t agilityID) override;
     std::int32_t AgilityCalcCount(IyufCalculation& calculation) override;
     IyufAgilityCalc* AgilityCalc(IyufCalculation& calculation, std::int32_t index) override;
-    std::unique_ptr<IyufBallPossession> createBallPossession(TyufGame&) override { return nullptr; }
+    // The game's possession analysis; nullptr for a game without dataset.
+    std::unique_ptr<IyufBallPossession> createBallPossession(TyufGame& game) override;
     // Reads the block into a calculation of the transponder without definition and drops it.
     void ReadMemberCalculation(IyufTransponderData& transponder, BinaryReader& r, std::int32_t version) override;
 };
