@@ -3,12 +3,14 @@
 #include "server/ServerTestSupport.h"
 #include "server/views/MainWindow.h"
 #include "server/views/StatusPages.h"
+#include "shared/config/BallTrackingServer.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QComboBox>
 #include <QImage>
+#include <QPushButton>
 #include <QPixmap>
 #include <QSet>
 #include <QTabWidget>
@@ -66,6 +68,47 @@ TEST(MainWindow, ShowsTheControllersStateAndAScreenshotIsNotBlank)
     f.recorder->recording = false;
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(c->Closed());
+}
+
+TEST(MainWindow, TheBallTrackingGroupShowsServersPresetsAndMeasuring)
+{
+    ControllerFixture f;
+    TyufBallTrackingServer* server = f.server->BallTrackingServerAdd();
+    server->SetID(3);
+    server->SetDescription("Ball cam");
+    TyufFieldSettings* north = f.AddField("North");
+    north->EnableBTS(3);
+    f.AddField("South");
+    auto c = f.Make();
+    TKelvaroServerMainForm window(*c);
+    c->Create(&window);
+    window.show();
+    QApplication::processEvents();
+    auto* group = window.findChild<QGroupBox*>("grpBallTracking");
+    auto* servers = window.findChild<QComboBox*>("icbBTSServer");
+    auto* presets = window.findChild<QComboBox*>("icbPreset");
+    auto* button = window.findChild<QPushButton*>("btnBallTracking");
+    ASSERT_TRUE(group && servers && presets && button);
+    EXPECT_TRUE(group->isVisible());
+    EXPECT_EQ(servers->currentText(), "Ball cam");
+
+    c->BallTrackingServerListOfPresets({"Match", "Training"});
+    c->BallTrackingCurrentPreset("Training");
+    c->BallTrackingMeasuring(true);
+    c->BallTrackingStatusString("3 of 4 camera's active");
+    c->BallTrackingserverStateChange(wsConnected);
+    QApplication::processEvents();
+    EXPECT_EQ(presets->currentText(), "Training");
+    EXPECT_FALSE(servers->isEnabled());
+    EXPECT_FALSE(presets->isEnabled());
+    EXPECT_EQ(button->text(), "Stop");
+    const QString file = QStringLiteral(YUF_BUILD_DIR "/main-window-ball-tracking.png");
+    ASSERT_TRUE(group->grab().toImage().save(file));
+
+    // A pitch without ball tracking hides the group.
+    window.pitchSelector()->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_FALSE(group->isVisible());
 }
 
 // The share of sampled pixels of an image in exactly that colour.

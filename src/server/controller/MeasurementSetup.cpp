@@ -128,6 +128,7 @@ void ServerController::setupStart(std::int32_t aFieldID, std::int32_t aPrepID)
         if (FState.PitchValues[i] == aFieldID && FState.PitchIndex != static_cast<int>(i)) {
             FState.PitchIndex = static_cast<int>(i);
             RefreshPrepareRecording(aFieldID);
+            RefreshBallTrackingServers(aFieldID);
         }
     }
     FMeasurementControl->MeasurementSystemAdd(FField);

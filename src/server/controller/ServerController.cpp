@@ -21,6 +21,7 @@
 #include "shared/ui/UserInteraction.h"
 #include "video/seams/NullVideoComponents.h"
 
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QSysInfo>
 #include <QThread>
@@ -555,9 +556,11 @@ void ServerController::fillPitchSelector()
     } else {
         FState.PitchIndex = FState.PitchItems.isEmpty() ? -1 : 0;
     }
-    // The prepared-recording selector follows the pitch shown.
-    if (FState.PitchIndex >= 0)
+    // The prepared-recording selector and the ball-tracking servers follow the pitch shown.
+    if (FState.PitchIndex >= 0) {
         RefreshPrepareRecording(FState.PitchValues[static_cast<std::size_t>(FState.PitchIndex)]);
+        RefreshBallTrackingServers(FState.PitchValues[static_cast<std::size_t>(FState.PitchIndex)]);
+    }
 }
 
 void ServerController::SelectPitchIndex(int anIndex)
@@ -566,6 +569,7 @@ void ServerController::SelectPitchIndex(int anIndex)
         return;
     FState.PitchIndex = anIndex;
     if (anIndex >= 0) {
+        RefreshBallTrackingServers(FState.PitchValues[static_cast<std::size_t>(anIndex)]);
         const TyufFieldSettings* field = FServerConfig.GetFieldSettings(FState.PitchValues[static_cast<std::size_t>(anIndex)]);
         if (field) {
             FState.TransposeXinMM = field->TransposeXinMM();
@@ -1027,9 +1031,30 @@ void ServerController::CameraVideoServerLogMessage(const QString& aText)
 
 // ---- IyufBallTrackingCallbacks -----------------------------------------------------------------
 
-void ServerController::BallTrackingserverStateChange(TSocketState)
+void ServerController::BallTrackingserverStateChange(TSocketState aState)
 {
-    notAvailable(QStringLiteral("BallTrackingserverStateChange"));
+    switch (aState) {
+    case wsInvalidState:
+        FState.BallTrackingImage = 4;
+        break;
+    case wsConnecting:
+        FState.BallTrackingImage = 3;
+        break;
+    case wsClosed:
+        FState.BallTrackingImage = 2;
+        break;
+    case wsOpened:
+    case wsBound:
+    case wsSocksConnected:
+    case wsConnected:
+    case wsAccepting:
+    case wsListening:
+        FState.BallTrackingImage = 1;
+        break;
+    default:
+        return;
+    }
+    changed();
 }
 
 void ServerController::BallTrackingServerLogMessage(const QString& aText)
@@ -1037,9 +1062,11 @@ void ServerController::BallTrackingServerLogMessage(const QString& aText)
     logWindow(FBallTrackingLog.get(), aText);
 }
 
-void ServerController::BallTrackingServerListOfPresets(const QStringList&)
+void ServerController::BallTrackingServerListOfPresets(const QStringList& aPresets)
 {
-    notAvailable(QStringLiteral("BallTrackingServerListOfPresets"));
+    FState.BallTrackingPresetItems = aPresets;
+    FState.BallTrackingPresetIndex = -1;
+    changed();
 }
 
 void ServerController::BallTrackingStatusString(const QString& aStatus)
@@ -1048,19 +1075,113 @@ void ServerController::BallTrackingStatusString(const QString& aStatus)
     changed();
 }
 
-void ServerController::BallTrackingCurrentPreset(const QString&)
+void ServerController::BallTrackingCurrentPreset(const QString& aPreset)
 {
-    notAvailable(QStringLiteral("BallTrackingCurrentPreset"));
+    const int shown = FState.BallTrackingPresetIndex;
+    if (shown >= 0 && shown < FState.BallTrackingPresetItems.size() && FState.BallTrackingPresetItems[shown] == aPreset)
+        return;
+    const int index = static_cast<int>(FState.BallTrackingPresetItems.indexOf(aPreset));
+    if (index < 0)
+        return;
+    // Shown only: the server named it, so nothing goes back to it.
+    FState.BallTrackingPresetIndex = index;
+    changed();
 }
 
-void ServerController::BallTrackingMeasuring(bool)
+void ServerController::BallTrackingMeasuring(bool aMeasuring)
 {
-    notAvailable(QStringLiteral("BallTrackingMeasuring"));
+    FState.BallTrackingSelectorsEnabled = !aMeasuring;
+    FState.BallTrackingStopShown = aMeasuring;
+    changed();
 }
 
-void ServerController::BallTrackingPostProcessedFile(const QString&)
+void ServerController::BallTrackingPostProcessedFile(const QString& aFileName)
 {
-    notAvailable(QStringLiteral("BallTrackingPostProcessedFile"));
+    logWindow(FBallTrackingLog.get(), QStringLiteral("Main.BallTrackingPostProcessedFile: ") + aFileName);
+    if (FServer)
+        FServer->BallTrackingPostFilePostProcessed(aFileName);
+}
+
+void ServerController::RefreshBallTrackingServers(std::int32_t aPitchID)
+{
+    FState.BallTrackingServerItems.clear();
+    FState.BallTrackingServerValues.clear();
+    FState.BallTrackingServerIndex = -1;
+    const TyufFieldSettings* field = FServerConfig.GetFieldSettings(aPitchID);
+    if (!field) {
+        FState.BallTrackingGroupVisible = false;
+        changed();
+        return;
+    }
+    for (std::int32_t i = 0; i < field->EnabledBTSIDCount(); ++i) {
+        const std::int32_t id = field->EnabledBTSID(i);
+        if (const TyufBallTrackingServer* server = FServerConfig.BallTrackingServerByID(id)) {
+            FState.BallTrackingServerItems << server->Description();
+            FState.BallTrackingServerValues.push_back(id);
+        }
+    }
+    FState.BallTrackingGroupVisible = field->BallTrackingEnabled();
+    if (FState.BallTrackingServerItems.size() == 1)
+        SelectBallTrackingServer(0);
+    changed();
+}
+
+void ServerController::SelectBallTrackingServer(int anIndex)
+{
+    if (anIndex < 0 || anIndex >= FState.BallTrackingServerItems.size())
+        return;
+    FState.BallTrackingServerIndex = anIndex;
+    if (FBallTrackingClient)
+        FBallTrackingClient->ChangeSettings(
+            FServerConfig.BallTrackingServerByID(FState.BallTrackingServerValues[static_cast<std::size_t>(anIndex)]));
+    changed();
+}
+
+void ServerController::SelectBallTrackingPreset(int anIndex)
+{
+    if (anIndex < 0 || anIndex >= FState.BallTrackingPresetItems.size() || !FBallTrackingClient)
+        return;
+    FState.BallTrackingPresetIndex = anIndex;
+    FBallTrackingClient->RequestPresetSelect(FState.BallTrackingPresetItems[anIndex]);
+    FBallTrackingClient->RequestStatus();
+    changed();
+}
+
+void ServerController::BallTrackingStartStop()
+{
+    if (!FBallTrackingClient)
+        return;
+    if (FState.BallTrackingStopShown)
+        FBallTrackingClient->StopServer();
+    else
+        FBallTrackingClient->RequestStart(0, 0, 0, 0);
+    FState.BallTrackingStopShown = !FState.BallTrackingStopShown;
+    FBallTrackingClient->RequestStatus();
+    changed();
+}
+
+void ServerController::BallTrackingVideoRecStartStop()
+{
+    if (!FBallTrackingClient)
+        return;
+    if (FState.BallTrackingVideoStopShown)
+        FBallTrackingClient->RequestVideoRecordingStop();
+    else
+        FBallTrackingClient->RequestVideoRecordingStart();
+    FState.BallTrackingVideoStopShown = !FState.BallTrackingVideoStopShown;
+    FBallTrackingClient->RequestStatus();
+    changed();
+}
+
+QString ServerController::BallTrackingPostProcessDirectory() const
+{
+    return FBallTrackingClient ? FBallTrackingClient->PostProcessDirectory() : QString();
+}
+
+void ServerController::TestProcessingFile(const QString& aFileName)
+{
+    if (FBallTrackingClient && !aFileName.isEmpty())
+        FBallTrackingClient->ProcessBallTrackingFileTest(QFileInfo(aFileName).completeBaseName());
 }
 
 // ---- IyufRecordingServerCallback ---------------------------------------------------------------

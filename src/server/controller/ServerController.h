@@ -104,6 +104,17 @@ struct TyufMainWindowState {
     // 0 none, 1 connected or idle, 2 closed, 3 connecting, 4 invalid.
     std::int32_t VideoServerImage = 0;
     std::int32_t BallTrackingImage = 0;
+    // The "Ball Tracking" group: the servers of the shown pitch (value = server id), the presets
+    // the server reported, and the two buttons ("Stop" / "Video Stop" shown when true).
+    bool BallTrackingGroupVisible = false;
+    QStringList BallTrackingServerItems;
+    std::vector<std::int32_t> BallTrackingServerValues;
+    int BallTrackingServerIndex = -1;
+    QStringList BallTrackingPresetItems;
+    int BallTrackingPresetIndex = -1;
+    bool BallTrackingSelectorsEnabled = true;
+    bool BallTrackingStopShown = false;
+    bool BallTrackingVideoStopShown = false;
     // What the selected measurement shows.
     bool PageTabsVisible = false;      // long JEP records or a ZXY system
     bool ZXYPanelVisible = false;
@@ -208,6 +219,16 @@ public:
     void SetSelectedStateTab(int aTab) { FState.SelectedStateTab = aTab; }
     // The operator chose a pitch in the selector.
     void SelectPitchIndex(int anIndex);
+    // The "Ball Tracking" group: the servers enabled for a pitch (the only one is selected and
+    // handed to the client); a server or preset the operator picks; the two buttons' actions;
+    // the post-processing of a file the operator picks in the server's recording folder.
+    void RefreshBallTrackingServers(std::int32_t aPitchID);
+    void SelectBallTrackingServer(int anIndex);
+    void SelectBallTrackingPreset(int anIndex);
+    void BallTrackingStartStop();
+    void BallTrackingVideoRecStartStop();
+    QString BallTrackingPostProcessDirectory() const;
+    void TestProcessingFile(const QString& aFileName);
 
     // ---- the GUI refresh, the grids and the system-state page (Refresh.cpp) -----------------------
     // The 500 ms refresh (skipped while one runs and once the window is being destroyed).

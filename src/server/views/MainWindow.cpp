@@ -17,7 +17,9 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -104,12 +106,12 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     FMeasurementStatus = new QLabel(central);
     FMeasurementError = new QLabel(central);
     FMeasurementError->setStyleSheet(QStringLiteral("color: #b00020"));
-    FBallTrackingStatus = new QLabel(central);
     status->addWidget(FMeasurementStatus);
     status->addWidget(FMeasurementError);
     status->addStretch();
-    status->addWidget(FBallTrackingStatus);
     layout->addLayout(status);
+    buildBallTrackingGroup(central);
+    layout->addWidget(FBallTrackingGroup);
 
     FPages = new QTabWidget(central);
     FPages->setObjectName(QStringLiteral("pcMain"));
@@ -247,7 +249,7 @@ void TKelvaroServerMainForm::refresh()
     FTransposeLabel->setText(tx("Shift X %1 mm, Y %2 mm").arg(s.TransposeXinMM).arg(s.TransposeYinMM));
     FMeasurementStatus->setText(s.MeasurementStatusText);
     FMeasurementError->setText(s.MeasurementErrorText);
-    FBallTrackingStatus->setText(s.BallTrackingStatusText);
+    showBallTracking();
     FRecordButton->setVisible(s.RecordButtonVisible);
     FVideoServerGroup->setVisible(s.VideoServerGroupVisible && s.CameraPageVisible);
     FDatabasePanel->setText(tx("Database: %1").arg(s.DatabaseImage == 5 ? tx("connected") : tx("not connected")));
@@ -259,6 +261,79 @@ void TKelvaroServerMainForm::refresh()
         FCameraTabs->setTabIcon(i, cameraStateIcon(FController.CameraTabImage(i)));
     applyColumnVisibility();
     FSystemState->refresh();
+}
+
+void TKelvaroServerMainForm::buildBallTrackingGroup(QWidget* aParent)
+{
+    FBallTrackingGroup = new QGroupBox(tx("Ball Tracking"), aParent);
+    FBallTrackingGroup->setObjectName(QStringLiteral("grpBallTracking"));
+    auto* row = new QHBoxLayout(FBallTrackingGroup);
+    FBallTrackingImage = new QLabel(FBallTrackingGroup);
+    FBallTrackingImage->setObjectName(QStringLiteral("imgBallTracking"));
+    FBallTrackingImage->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FBallTrackingImage, &QLabel::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        menu.addAction(tx("Show Log"), this, [this] { showLog(FController.BallTrackingLog()); });
+        menu.addSeparator();
+        menu.addAction(tx("Test processing File"), this, [this] { testProcessingFile(); });
+        menu.exec(FBallTrackingImage->mapToGlobal(at));
+    });
+    row->addWidget(FBallTrackingImage);
+    row->addWidget(new QLabel(tx("Server"), FBallTrackingGroup));
+    FBTSServer = new QComboBox(FBallTrackingGroup);
+    FBTSServer->setObjectName(QStringLiteral("icbBTSServer"));
+    row->addWidget(FBTSServer);
+    row->addWidget(new QLabel(tx("Preset"), FBallTrackingGroup));
+    FBTSPreset = new QComboBox(FBallTrackingGroup);
+    FBTSPreset->setObjectName(QStringLiteral("icbPreset"));
+    row->addWidget(FBTSPreset);
+    FBallTrackingStatus = new QLabel(FBallTrackingGroup);
+    FBallTrackingStatus->setObjectName(QStringLiteral("lblBallTrackingStatus"));
+    row->addWidget(FBallTrackingStatus, 1);
+    FBallTrackingButton = new QPushButton(FBallTrackingGroup);
+    FBallTrackingButton->setObjectName(QStringLiteral("btnBallTracking"));
+    FBallVideoRecordButton = new QPushButton(FBallTrackingGroup);
+    FBallVideoRecordButton->setObjectName(QStringLiteral("btnBallVideoRecord"));
+    row->addWidget(FBallTrackingButton);
+    row->addWidget(FBallVideoRecordButton);
+    connect(FBTSServer, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!FFilling)
+            FController.SelectBallTrackingServer(index);
+    });
+    connect(FBTSPreset, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!FFilling)
+            FController.SelectBallTrackingPreset(index);
+    });
+    connect(FBallTrackingButton, &QPushButton::clicked, this, [this] { FController.BallTrackingStartStop(); });
+    connect(FBallVideoRecordButton, &QPushButton::clicked, this, [this] { FController.BallTrackingVideoRecStartStop(); });
+}
+
+void TKelvaroServerMainForm::showBallTracking()
+{
+    const TyufMainWindowState& s = FController.State();
+    FBallTrackingGroup->setVisible(s.BallTrackingGroupVisible);
+    const bool filling = FFilling;
+    FFilling = true;
+    showChoices(FBTSServer, s.BallTrackingServerItems, s.BallTrackingServerValues, s.BallTrackingServerIndex);
+    std::vector<std::int32_t> presetValues;
+    for (int i = 0; i < s.BallTrackingPresetItems.size(); ++i)
+        presetValues.push_back(i + 1);
+    showChoices(FBTSPreset, s.BallTrackingPresetItems, presetValues, s.BallTrackingPresetIndex);
+    FFilling = filling;
+    FBTSServer->setEnabled(s.BallTrackingSelectorsEnabled);
+    FBTSPreset->setEnabled(s.BallTrackingSelectorsEnabled);
+    FBallTrackingStatus->setText(s.BallTrackingStatusText);
+    FBallTrackingButton->setText(s.BallTrackingStopShown ? tx("Stop") : tx("Start"));
+    FBallVideoRecordButton->setText(s.BallTrackingVideoStopShown ? tx("Video Stop") : tx("Video Rec"));
+    // 0 none, 1 connected, 2 closed, 3 connecting, 4 invalid (orange).
+    FBallTrackingImage->setPixmap(cameraStateIcon(s.BallTrackingImage == 4 ? 6 : s.BallTrackingImage).pixmap(12, 12));
+}
+
+void TKelvaroServerMainForm::testProcessingFile()
+{
+    const QString file = QFileDialog::getOpenFileName(this, tx("Select file"), FController.BallTrackingPostProcessDirectory(),
+                                                      tx("Ball Tracking Postprocessing file (*.lpp)"));
+    FController.TestProcessingFile(file);
 }
 
 QTableView* TKelvaroServerMainForm::grid() const

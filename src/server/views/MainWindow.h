@@ -40,6 +40,9 @@ public:
     void refresh();
     // Shows a log window (created on first use).
     void showLog(TyufLogWindowModel* aModel);
+    void buildBallTrackingGroup(QWidget* aParent);
+    void showBallTracking();
+    void testProcessingFile();
 
     QTableView* grid() const;
     TransponderPage* transponderPage() const { return FTransponders; }
@@ -75,6 +78,12 @@ private:
     QLabel* FRemainingTime = nullptr;
     QTabWidget* FCameraTabs = nullptr;
     QGroupBox* FVideoServerGroup = nullptr;
+    QGroupBox* FBallTrackingGroup = nullptr;
+    QLabel* FBallTrackingImage = nullptr;
+    QComboBox* FBTSServer = nullptr;
+    QComboBox* FBTSPreset = nullptr;
+    QPushButton* FBallTrackingButton = nullptr;
+    QPushButton* FBallVideoRecordButton = nullptr;
     QPushButton* FRecordButton = nullptr;
     QLabel* FClientsPanel = nullptr;
     QLabel* FDatabasePanel = nullptr;

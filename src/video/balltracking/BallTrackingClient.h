@@ -85,21 +85,21 @@ public:
     void Connect(const TyufBallTrackingServer& aServer) override;
     // Stores the settings; an open or opening connection is closed and, with settings, the
     // client connects to them once it has closed (on the event loop, never blocking).
-    void ChangeSettings(const TyufBallTrackingServer* aServer);
+    void ChangeSettings(const TyufBallTrackingServer* aServer) override;
     void Disconnect() override;
     TSocketState State() const override;
     bool Connected() const { return FSocket->Connected(); }
     QString BallTrackingServer() const { return FSocket->ServerAddress(); }
     std::int32_t BallTrackingPort() const;
-    QString PostProcessDirectory() const;
+    QString PostProcessDirectory() const override;
 
-    void RequestStatus();
+    void RequestStatus() override;
     void RequestStart(std::int32_t aPitch, std::int32_t aSportType, std::int32_t aMode,
                       std::int32_t aNumberOfBalls) override;
     void RequestStop();
     void StopServer() override { RequestStop(); }
     void RequestPresetList();
-    void RequestPresetSelect(const QString& aName);
+    void RequestPresetSelect(const QString& aName) override;
     void RequestShutdown();
     void RequestSelectPitch();
     void RequestBallRecordingStart() override;
@@ -108,7 +108,7 @@ public:
     void RequestVideoRecordingStop() override;
     // Runs the post-processing on a file of the server's recording folder, named without folder
     // and extension, as after a ball-data recording.
-    void ProcessBallTrackingFileTest(const QString& aBaseName);
+    void ProcessBallTrackingFileTest(const QString& aBaseName) override;
 
     QString BallTrackingStatus() const override { return FBallTrackingStatus; }
     std::int32_t NumberCam() const override { return FNumberCam; }

@@ -30,6 +30,8 @@ public:
     // Connects to a configured server (its address and port); Disconnect ends the connection
     // without further retries.
     virtual void Connect(const TyufBallTrackingServer& aServer) = 0;
+    // Another server (none: stay closed); an open connection is closed and made again to it.
+    virtual void ChangeSettings(const TyufBallTrackingServer*) {}
     virtual void Disconnect() = 0;
     virtual TSocketState State() const = 0;
     // Asks the server to start measuring: the pitch, the sport type, the mode and the number of
@@ -38,6 +40,9 @@ public:
                               std::int32_t aNumberOfBalls) = 0;
     // Asks the server to stop its measurement.
     virtual void StopServer() = 0;
+    // Asks for the server's status; selects one of its presets by name.
+    virtual void RequestStatus() {}
+    virtual void RequestPresetSelect(const QString&) {}
     // The server's recordings of the ball data and of its video.
     virtual void RequestBallRecordingStart() = 0;
     virtual void RequestBallRecordingStop() = 0;
@@ -49,6 +54,10 @@ public:
     virtual std::int32_t NumberCam() const { return 0; }
     virtual std::int32_t ActiveCam() const { return 0; }
     virtual bool BallRecording() const { return false; }
+    // The server's recording folder, and the post-processing of one of its files (named without
+    // folder and extension).
+    virtual QString PostProcessDirectory() const { return {}; }
+    virtual void ProcessBallTrackingFileTest(const QString&) {}
 };
 
 } // namespace yuf
