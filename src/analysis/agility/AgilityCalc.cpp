@@ -249,7 +249,7 @@ RyufAgilityRunInfo TyufAgilityTest::Info() const
     RyufAgilityRunInfo info;
     info.Test = const_cast<TyufAgilityTest*>(this);
     info.EntryInMS = EntryInMS();
-    info.ExitInMS = GetExitInMS();
+    info.ExitInMS = RoundClamped<std::int32_t>(double(EntryInMS()) + DurationInMS()); // also for runs read from a file
     info.DistanceM = DistanceM();
     info.IsSended = IsSended;
     for (std::int32_t i = 0; i < CrossingCount(); ++i)

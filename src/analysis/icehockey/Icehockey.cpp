@@ -93,7 +93,7 @@ void TyufIcehockeyActions::ReadFromStream(BinaryReader& r, std::int32_t v)
         a.AccelStartTimeInMS = r.i32();
         a.ActionCategory = r.i32();
         a.InitClockRunning = v >= cVersionActionClock ? r.u8() != 0 : true;
-        a.EffectiveTime = v >= cVersionActionClock ? r.i32() : a.EndTimeInMS - a.StartTimeInMS;
+        a.EffectiveTime = v >= cVersionActionClock ? r.i32() : a.DurationInMS();
         a.OnFieldTime = v >= cVersionActionOnField ? r.i32() : a.EffectiveTime;
     }
     FActions.Clear();
@@ -342,7 +342,7 @@ void TyufIcehockeyShifts::ReadFromStream(BinaryReader& r, std::int32_t /*aVersio
         s.EffectiveDurationInMS = r.i32();
         s.AbsolutDurationInMS = r.i32();
         s.GameTimeInMS = r.i32();
-        s.EndTimeMS = s.BeginTimeMS + s.AbsolutDurationInMS;
+        s.EndTimeMS = RoundClamped<std::int32_t>(double(s.BeginTimeMS) + s.AbsolutDurationInMS);
     }
     std::lock_guard<std::mutex> lock(FCurrentLock);
     FShifts.Clear();

@@ -11,6 +11,7 @@
 #include "analysis/core/CalculationObject.h"
 #include "analysis/core/FigureList.h"
 #include "model/seams/Calculation.h"
+#include "shared/types/MathSupport.h"
 
 #include <cstdint>
 #include <mutex>
@@ -31,7 +32,8 @@ struct RyufIcehockeyAction {
     std::int32_t OnFieldTime = 0;
     std::int32_t EffectiveTime = 0;       // on the field with the game clock running
 
-    std::int32_t DurationInMS() const { return EndTimeInMS - StartTimeInMS; }
+    // End - start (held within 32 bits for records read from a file).
+    std::int32_t DurationInMS() const { return RoundClamped<std::int32_t>(double(EndTimeInMS) - StartTimeInMS); }
     // Every field but AccelStartTimeInMS and ActionCategory.
     void Clear();
 };
