@@ -10,18 +10,14 @@
 
 namespace yuf {
 
-namespace {
-constexpr int cProbeMS = 200;
-}
-
-bool ProbeCameraReachable(const QString& anAddress, std::uint16_t aTcpPort)
+bool ProbeCameraReachable(const QString& anAddress, std::uint16_t aTcpPort, int aTimeoutMS)
 {
-    const TyufPingResult ping = PingHost(anAddress, cProbeMS, false);
+    const TyufPingResult ping = PingHost(anAddress, aTimeoutMS, false);
     if (ping != TyufPingResult::CannotPing)
         return ping == TyufPingResult::Reply;
     QTcpSocket socket;
     socket.connectToHost(anAddress, aTcpPort);
-    const bool up = socket.waitForConnected(cProbeMS);
+    const bool up = socket.waitForConnected(aTimeoutMS);
     socket.abort();
     return up;
 }

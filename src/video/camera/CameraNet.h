@@ -12,9 +12,12 @@ namespace yuf {
 
 class TyufCameraSetting;
 
-// Whether the camera answers: an ICMP echo within 200 ms; where this process may not send echo
-// requests, a TCP connection to aTcpPort within 200 ms instead. Blocks: run it on a pool task.
-bool ProbeCameraReachable(const QString& anAddress, std::uint16_t aTcpPort);
+inline constexpr int cCameraProbeMS = 200;
+
+// Whether the camera answers: an ICMP echo within aTimeoutMS; where this process may not send
+// echo requests, a TCP connection to aTcpPort within aTimeoutMS instead. Blocks: run it on a pool
+// task.
+bool ProbeCameraReachable(const QString& anAddress, std::uint16_t aTcpPort, int aTimeoutMS = cCameraProbeMS);
 
 // "user:password@", "user@" (no password) or "" (no user) for a stream address.
 QString StreamUserInfo(const TyufCameraSetting& aSettings);

@@ -45,8 +45,8 @@ void TyufHikvisionIPCamera::_DoConnect()
     const QString address = FURLVBasic;
     const std::uint16_t port = FCameraPort;
     ++FRunning;
-    startPoolTask(nullptr, [this, address, port, generation, post = FLink.Poster()] {
-        const bool up = ProbeCameraReachable(address, port);
+    startPoolTask(nullptr, [this, address, port, generation, timeout = FProbeTimeoutMS, post = FLink.Poster()] {
+        const bool up = ProbeCameraReachable(address, port, timeout);
         post([this, up, generation] {
             --FRunning;
             if (generation == FGeneration)
@@ -118,8 +118,8 @@ void TyufHikvisionIPCamera::request(const QByteArray& aMethod, const QByteArray&
         r.Headers = {{"Content-Type", "application/xml"}};
     r.User = Settings().RTSPUsername();
     r.Password = Settings().RTSPPassword();
-    r.ConnectTimeoutMS = cConnectTimeoutMS;
-    r.TimeoutMS = cRequestTimeoutMS;
+    r.ConnectTimeoutMS = FConnectTimeoutMS;
+    r.TimeoutMS = FRequestTimeoutMS;
     r.MaxResponseBytes = 1024 * 1024;
     const std::uint32_t generation = FGeneration;
     ++FRunning;

@@ -46,6 +46,15 @@ public:
     std::uint16_t CameraPort() const { return FCameraPort; }
     void SetCameraPort(std::uint16_t aPort) { FCameraPort = aPort; }
 
+    // The time-outs of the requests and of the reachability probe (the values above and 200 ms
+    // unless set; a loaded test machine sets longer ones).
+    void SetTimeouts(int aConnectMS, int aRequestMS, int aProbeMS)
+    {
+        FConnectTimeoutMS = aConnectMS;
+        FRequestTimeoutMS = aRequestMS;
+        FProbeTimeoutMS = aProbeMS;
+    }
+
     bool Unauthorized() const { return FUnauthorized; }
     std::int32_t CurrentCameraZoom() const { return FCurrentZoom; }
     bool UseProportionalPANSpeed() const { return FUseProportionalPANSpeed; }
@@ -102,6 +111,9 @@ private:
     THikKeyboardControlSpeed FKeyboardControlSpeed = hikkcsMedium;
 
     std::uint16_t FCameraPort = 80;
+    int FConnectTimeoutMS = cConnectTimeoutMS;
+    int FRequestTimeoutMS = cRequestTimeoutMS;
+    int FProbeTimeoutMS = cCameraProbeMS;
     // Bumped at every connect: answers of an older connection change nothing.
     std::uint32_t FGeneration = 0;
     int FRunning = 0;

@@ -18,8 +18,8 @@ void TyufPixellotCamera::probe()
     const std::int32_t line = Settings().LineIndex();
     const auto port = static_cast<std::uint16_t>(line > 0 && line <= 65535 ? line : cDefaultStreamPort);
     ++FProbesStarted;
-    startPoolTask(nullptr, [this, address, port, post = FLink.Poster()] {
-        const bool up = ProbeCameraReachable(address, port);
+    startPoolTask(nullptr, [this, address, port, timeout = FProbeTimeoutMS, post = FLink.Poster()] {
+        const bool up = ProbeCameraReachable(address, port, timeout);
         post([this, up] {
             FConnected = up;
             ++FProbesDone;

@@ -24,6 +24,8 @@ public:
 
     using TyufDomeCamera::TyufDomeCamera;
 
+    // The probe's time-out (200 ms unless set; a loaded test machine sets a longer one).
+    void SetProbeTimeoutMS(int aValue) { FProbeTimeoutMS = aValue; }
     // Probes started so far, and those whose result came back.
     int ProbesStarted() const { return FProbesStarted; }
     int ProbesDone() const { return FProbesDone; }
@@ -53,6 +55,7 @@ private:
     void probe();
 
     bool FConnected = false;
+    int FProbeTimeoutMS = cCameraProbeMS;
     int FProbesStarted = 0;
     int FProbesDone = 0;
     TyufDriverLink FLink; // last: gone before anything a late probe would touch

@@ -37,6 +37,7 @@ struct HikRig : ::testing::Test {
         s.SetRTSPPassword(QString::fromLatin1(cPassword));
         cam = std::make_unique<TyufHikvisionIPCamera>(&rig.owner, rig.followIndex, rig.services());
         cam->SetCameraPort(peer.port());
+        cam->SetTimeouts(10000, 30000, 10000); // answers that come at all come in time
         cam->InitializeCam(0);
     }
 
@@ -171,6 +172,9 @@ TEST_F(HikRig, RefusedCredentialsStopEveryRequestUntilTheNextConnect)
 TEST_F(HikRig, FailedRequestsReportThePathOnly)
 {
     connect();
+    // The camera's own limits against answers that come ten times later than they allow.
+    cam->SetTimeouts(TyufHikvisionIPCamera::cConnectTimeoutMS, TyufHikvisionIPCamera::cRequestTimeoutMS, 200);
+    peer.setLateMs(3000);
     struct Case {
         HikCamera::Mode mode;
     } cases[] = {{HikCamera::Mode::Late}, {HikCamera::Mode::Drop}};
@@ -191,6 +195,7 @@ TEST_F(HikRig, FailedRequestsReportThePathOnly)
     EXPECT_GE(rig.owner.logged(QStringLiteral("Error - DoPut: PTZCtrl/channels/1/continuous - Error: ")), 2);
 
     // Missing or garbled elements read as 0.
+    cam->SetTimeouts(10000, 30000, 10000);
     peer.setMode(HikCamera::Mode::Missing);
     peer.setPosition(900, 900, 20);
     TyufPTZRad p = position();

@@ -24,6 +24,7 @@ struct PixellotRig : ::testing::Test {
         s.SetIPAddress(QStringLiteral("127.0.0.1"));
         s.SetLineIndex(stream.serverPort());
         cam = std::make_unique<TyufPixellotCamera>(&rig.owner, rig.followIndex, rig.services());
+        cam->SetProbeTimeoutMS(10000);
         cam->InitializeCam(0);
     }
     bool probed(int n)
