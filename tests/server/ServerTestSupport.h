@@ -10,6 +10,7 @@
 #include "shared/clientconfig/ClientConfig.h"
 #include "shared/config/ServerConfig.h"
 #include "shared/registry/RegistryHelper.h"
+#include "video/recordingserver/RecordingServerMessages.h"
 #include "shared/thread/TimeOutManager.h"
 #include "shared/ui/UserInteraction.h"
 #include "support/TestSupport.h"
@@ -19,6 +20,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -137,7 +139,21 @@ public:
     }
     void ClearCameras() override { *FLog << "recording server clear cameras"; }
     void StopRecording() override { *FLog << "recording server stop recording"; }
+    TyufCameraObject& AddCamera(const TyufCameraSetting&) override
+    {
+        cameras.emplace_back();
+        return cameras.back();
+    }
+    void StartRecording() override { *FLog << "recording server start recording"; }
+    void ClearStopRecoringEntries() override {}
+    void AddStopRecordingEntry(std::int32_t, std::int32_t) override {}
+    void JobAddCut(const QString&, std::int32_t, std::int32_t) override {}
+    void SetJobConcatFilename(const QString&) override {}
+    bool ExecuteJobs() override { return false; }
+    void GetRecorderStatus() override {}
+    void GetVersion() override {}
     CallLog FLog;
+    std::deque<TyufCameraObject> cameras;
     bool connected = false;
 };
 

@@ -19,6 +19,7 @@
 #include "shared/thread/TimeOutManager.h"
 #include "shared/ui/Translate.h"
 #include "shared/ui/UserInteraction.h"
+#include "video/recordingserver/RecordingServerClient.h"
 #include "video/seams/NullVideoComponents.h"
 
 #include <QFileInfo>
@@ -272,8 +273,17 @@ void ServerController::createVideoComponents()
                                            : std::make_unique<TyufNullVideoServerClient>(log);
     FBallTrackingClient = FComponents.BallTrackingClient ? FComponents.BallTrackingClient(*this)
                                                          : std::make_unique<TyufNullBallTrackingClient>(log);
-    FRecordingServer = FComponents.RecordingServer ? FComponents.RecordingServer(*this)
-                                                   : std::make_unique<TyufNullRecordingServerClient>(log);
+    if (FComponents.RecordingServer) {
+        FRecordingServer = FComponents.RecordingServer(*this);
+    } else {
+        static TRegistryHelper fallbackRegistry;
+        TyufRecordingServerObject::Folders folders{
+            [this] { return FServerConfig.GetVideoDir(); }, [this] { return FServerConfig.RecordingServerTempDir(); },
+            [this] { return FServerConfig.RecordingServerDeleteTemp(); }};
+        FRecordingServer = std::make_unique<TyufRecordingServerObject>(
+            this, gRegHelper ? *gRegHelper : fallbackRegistry, std::move(folders),
+            [this](const QString& line) { logWindow(FVideoServerLog.get(), line); });
+    }
     FVideoCompilation = FComponents.VideoCompilation ? FComponents.VideoCompilation(*this)
                                                      : std::make_unique<TyufNullLiveVideoCompilation>(log);
     FVideoCompilation->Init(FRecordingServer.get());

@@ -62,21 +62,6 @@ private:
     TyufNotAvailable FNote;
 };
 
-class TyufNullRecordingServerClient final : public IyufRecordingServerClient {
-public:
-    explicit TyufNullRecordingServerClient(TyufComponentLog log) : FNote(QStringLiteral("Recording-server client"), std::move(log)) {}
-    bool Connected() const override { return false; }
-    void SetServer(const QString&, std::int32_t) override {}
-    void Connect() override { FNote.used(); }
-    void Disconnect() override {}
-    void AddNetworkDriveMount(const QString&, const QString&, const QString&) override { FNote.used(); }
-    void ClearCameras() override {}
-    void StopRecording() override {}
-
-private:
-    TyufNotAvailable FNote;
-};
-
 class TyufNullLiveVideoCompilation final : public IyufLiveVideoCompilation {
 public:
     explicit TyufNullLiveVideoCompilation(TyufComponentLog log) : FNote(QStringLiteral("Live video compilation"), std::move(log)) {}

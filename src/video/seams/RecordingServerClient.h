@@ -12,13 +12,31 @@
 
 namespace yuf {
 
-// The recorders of an answer (their layout belongs to the recording-server messages).
+// The recorders of an answer and the camera description of a Start command (their layout belongs
+// to the recording-server messages).
 class TyufRecorderEntries;
+class TyufCameraObject;
+class TyufCameraSetting;
 
 class IyufRecordingServerInterface {
 public:
     virtual ~IyufRecordingServerInterface() = default;
     virtual bool Connected() const = 0;
+    // Cameras queued for the next Start command; AddCamera answers the queued description (valid
+    // until the queue changes) for the caller to fill in the file name and what else differs.
+    virtual void ClearCameras() = 0;
+    virtual TyufCameraObject& AddCamera(const TyufCameraSetting& aSetting) = 0;
+    // Sends Start when connected (carrying and emptying the drive mounts and cameras).
+    virtual void StartRecording() = 0;
+    virtual void ClearStopRecoringEntries() = 0;
+    virtual void AddStopRecordingEntry(std::int32_t aCameraID, std::int32_t aRecorderID) = 0;
+    // Sends Stop when connected (carrying and emptying the stop entries).
+    virtual void StopRecording() = 0;
+    // Editing: cuts of source files (ms from the file's start), joined into one file.
+    virtual void JobAddCut(const QString& aSourceFile, std::int32_t aStartMS, std::int32_t anEndMS) = 0;
+    virtual void SetJobConcatFilename(const QString& aFileName) = 0;
+    // Sends VideoEdit when connected; answers whether it was sent (the jobs stay queued otherwise).
+    virtual bool ExecuteJobs() = 0;
 };
 
 class IyufRecordingServerCallback {
@@ -49,8 +67,8 @@ public:
     virtual void Disconnect() = 0;
     // A network folder the server writes its recordings to.
     virtual void AddNetworkDriveMount(const QString& aPath, const QString& aUsername, const QString& aPassword) = 0;
-    virtual void ClearCameras() = 0;
-    virtual void StopRecording() = 0;
+    virtual void GetRecorderStatus() = 0;
+    virtual void GetVersion() = 0;
 };
 
 } // namespace yuf
