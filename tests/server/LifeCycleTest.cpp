@@ -3,6 +3,7 @@
 #include "server/ServerTestSupport.h"
 
 #include "shared/thread/TimeOutManager.h"
+#include "video/recordingserver/RecordingServerClient.h"
 
 #include <QFile>
 
@@ -87,7 +88,7 @@ TEST(ServerLifeCycle, StandInsLogThatTheirComponentIsNotAvailable)
     auto c = f.Make();
     c->Create();
     const QStringList log = f.ServerLog(*c);
-    EXPECT_TRUE(log.contains("Recording-server client: not available")) << log.join('\n').toStdString();
+    EXPECT_NE(dynamic_cast<TyufRecordingServerObject*>(c->RecordingServer()), nullptr) << "the real client by default";
     EXPECT_TRUE(log.contains("CheckNewVersion: not available"));
     // Without a recorder the live server records nothing and the window may close.
     EXPECT_FALSE(c->Server()->Recording());

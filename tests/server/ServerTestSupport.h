@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <set>
 
 // Readable failure messages of texts and text lists.
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -183,7 +184,25 @@ public:
                      .arg(athlete ? athlete->AntennaID() : 0)
                      .arg(timeOfDayMS);
     }
+    bool CameraInUse(std::int32_t camera) const override { return camerasInUse.count(camera) > 0; }
+    void CameraStartRecording(std::int32_t camera, std::int32_t) override
+    {
+        *FLog << QStringLiteral("compilation: Cam %1 start recording").arg(camera + 1);
+    }
+    void CameraStartedRecording(std::int32_t camera, const QString& file, std::int32_t recorder) override
+    {
+        *FLog << QStringLiteral("compilation: Cam %1 started recording %2 recorder %3").arg(camera + 1).arg(file).arg(recorder);
+    }
+    void CameraStoppedRecording(std::int32_t camera) override
+    {
+        *FLog << QStringLiteral("compilation: Cam %1 stopped recording").arg(camera + 1);
+    }
+    void CameraRecordingStatus(std::int32_t camera, std::int32_t delay) override
+    {
+        *FLog << QStringLiteral("compilation: Cam %1 start delay %2").arg(camera + 1).arg(delay);
+    }
     CallLog FLog;
+    std::set<std::int32_t> camerasInUse;
 };
 
 class FakeCameraPanel final : public TyufNullCameraPanel {
@@ -224,6 +243,16 @@ public:
     std::int64_t RecordingFilesize() const override { return fileSize; }
     void SetRecordingFilename(const QString& name) override { fileName = name; }
     void SetRecordingFilesize(std::int64_t size) override { fileSize = size; }
+    bool AutoFollowPossible() const override { return autoFollowPossible; }
+    void SetRecording(bool v) override { recording = v; }
+    void SetRecordingInitiatedAt(std::int32_t ms) override { initiatedAt = ms; }
+    void SetRecordingStartDelayInMS(std::int32_t ms) override { startDelay = ms; }
+    bool RecordingJEPTimeSet() const override { return jepTimeSet; }
+    void RecordingJEPTimeAtTimeStamp(std::int32_t reply, std::int32_t received) override
+    {
+        jepTimeSet = true;
+        *FLog << QStringLiteral("Cam %1 start in measurement time %2 %3").arg(FIndex + 1).arg(reply).arg(received);
+    }
     // What the window asks of the panel goes into the call log.
     void GotoPreset(const QString& name) override { *FLog << QStringLiteral("Cam %1 preset %2").arg(FIndex + 1).arg(name); }
     void PTZSpeed(double pan, double tilt, double zoomSpeed) override
@@ -270,6 +299,10 @@ public:
     bool recording = false;
     QString fileName;
     std::int64_t fileSize = 0;
+    bool autoFollowPossible = false;
+    std::int32_t initiatedAt = -1;
+    std::int32_t startDelay = 0;
+    bool jepTimeSet = false;
 };
 
 class FakeRecorder final : public IyufServerRecorder {

@@ -98,7 +98,7 @@ void ServerController::ServerRecordingStarted(bool started)
         SetFMeasurementStatus(imsRecording);
         if (FServerConfig.UseVideoRecordingServer()) {
             if (videoRecording)
-                notAvailable(QStringLiteral("StartRecServerRecoding"));
+                StartRecServerRecoding();
         } else {
             const QDateTime start = FClock->now();
             for (const auto& panel : FCameras) {

@@ -1196,43 +1196,6 @@ void ServerController::TestProcessingFile(const QString& aFileName)
 
 // ---- IyufRecordingServerCallback ---------------------------------------------------------------
 
-void ServerController::RecordingServerConnected(IyufRecordingServerInterface*)
-{
-    notAvailable(QStringLiteral("RecordingServerConnected"));
-}
-
-void ServerController::RecordingServerClosed(IyufRecordingServerInterface*)
-{
-    notAvailable(QStringLiteral("RecordingServerClosed"));
-}
-
-void ServerController::RecordingServerException(IyufRecordingServerInterface*, const QString& aMessage)
-{
-    LogServerMessage(QStringLiteral("RecordingServerException: %1").arg(aMessage));
-}
-
-
-void ServerController::RecordingServerStartRecording(IyufRecordingServerInterface*, bool, const TyufRecorderEntries&)
-{
-    notAvailable(QStringLiteral("RecordingServerStartRecording"));
-}
-
-void ServerController::RecordingServerStopRecording(IyufRecordingServerInterface*, bool, const TyufRecorderEntries&)
-{
-    notAvailable(QStringLiteral("RecordingServerStopRecording"));
-}
-
-void ServerController::RecordingServerGetVersion(IyufRecordingServerInterface*, bool, const QString& aVersion)
-{
-    LogServerMessage(QStringLiteral("RecordingServerGetVersion: %1").arg(aVersion));
-}
-
-void ServerController::RecordingServerGetRecorderStatus(IyufRecordingServerInterface*, bool,
-                                                        const TyufRecorderEntries&)
-{
-    notAvailable(QStringLiteral("RecordingServerGetRecorderStatus"));
-}
-
 // ---- IyufLiveVideoCompilationCallback ------------------------------------------------------------
 
 

@@ -512,6 +512,11 @@ private:
     void reinitialiseCameraPanels();
     void applyVideoServer();
     void applyRecordingServer();
+public:
+    // Registers the panels in use (and the compilation's second recorders) with the recording
+    // server and starts it.
+    void StartRecServerRecoding();
+private:
     void applyTimeServer();
     void applyWebServer();
 

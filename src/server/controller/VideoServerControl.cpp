@@ -65,7 +65,7 @@ void ServerController::VideoServerStartRecordingClick()
         for (const auto& panel : FCameras)
             panel->ResetRecordingState();
     } else if (FServerConfig.VideoRecording() && FServerConfig.UseVideoRecordingServer()) {
-        notAvailable(QStringLiteral("StartRecServerRecoding"));
+        StartRecServerRecoding();
     } else if (FServerConfig.VideoRecording()) {
         const QDateTime start = FRecordingStartedAt != 0 ? DateTimeFromDays(FRecordingStartedAt) : FClock->now();
         for (const auto& panel : FCameras)
@@ -125,8 +125,8 @@ void ServerController::onVideoRecordingTimer()
                     }
                 }
             }
-            // The recording server's files are polled through its recorder status, which comes
-            // with its client.
+            if (FServerConfig.VideoRecording() && FServerConfig.UseVideoRecordingServer() && FRecordingServer->Connected())
+                FRecordingServer->GetRecorderStatus();
         } else {
             for (const auto& panel : FCameras) {
                 if (!panel->InUse())

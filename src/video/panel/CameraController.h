@@ -230,7 +230,7 @@ public:
     std::int32_t GetBaseStationsPos(std::int32_t aPitchID, TyufArrayOfPositionRec& aPositions) override;
 
     // ---- auto follow --------------------------------------------------------------------------
-    bool AutoFollowPossible() const { return FAutoFollowPossible; }
+    bool AutoFollowPossible() const override { return FAutoFollowPossible; }
     void SetAutoFollowPossible(bool aValue);
     TyufFieldLineObject* AutoFollowStartLine() const { return FAutoFollowStartLine; }
     TyufFieldLineObject* AutoFollowEndLine() const { return FAutoFollowEndLine; }

@@ -50,6 +50,8 @@ public:
     virtual void SetTrackMode(TyufTrackingMode aMode) = 0;
     // Whether the camera belongs to the current measurement.
     virtual bool InUse() const = 0;
+    // The camera can follow athletes on its own (its auto-follow rule is set up).
+    virtual bool AutoFollowPossible() const = 0;
     // In use: the driver connects (and the camera log goes to its file when the camera logs).
     virtual void SetInUse(bool aValue) = 0;
     // Settings changed in the panel and not saved yet.

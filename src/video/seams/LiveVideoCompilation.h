@@ -38,6 +38,16 @@ public:
                                         std::int32_t aTimeOfDayMS) = 0;
     virtual void CameraStoppedFollowing(std::uint8_t aCameraIndex, TyufAntennaData* anAthlete,
                                         std::int32_t aTimeOfDayMS) = 0;
+    // Whether a section of the compilation uses the camera (it then records it a second time).
+    virtual bool CameraInUse(std::int32_t aCameraIndex) const = 0;
+    // The compilation recorder of the camera was asked to start (ms since local midnight), was
+    // started by the recording server (its file and recorder), stopped, and reported its start
+    // delay.
+    virtual void CameraStartRecording(std::int32_t aCameraIndex, std::int32_t aTimeOfDayMS) = 0;
+    virtual void CameraStartedRecording(std::int32_t aCameraIndex, const QString& aFileName,
+                                        std::int32_t aRecorderID) = 0;
+    virtual void CameraStoppedRecording(std::int32_t aCameraIndex) = 0;
+    virtual void CameraRecordingStatus(std::int32_t aCameraIndex, std::int32_t aStartDelayMS) = 0;
 };
 
 } // namespace yuf

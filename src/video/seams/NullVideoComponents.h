@@ -73,6 +73,11 @@ public:
     }
     void CameraStartedFollowing(std::uint8_t, TyufAntennaData*, std::int32_t) override {}
     void CameraStoppedFollowing(std::uint8_t, TyufAntennaData*, std::int32_t) override {}
+    bool CameraInUse(std::int32_t) const override { return false; }
+    void CameraStartRecording(std::int32_t, std::int32_t) override {}
+    void CameraStartedRecording(std::int32_t, const QString&, std::int32_t) override {}
+    void CameraStoppedRecording(std::int32_t) override {}
+    void CameraRecordingStatus(std::int32_t, std::int32_t) override {}
 
 private:
     TyufNotAvailable FNote;
@@ -87,6 +92,7 @@ public:
     TyufTrackingMode TrackMode() const override { return FMode; }
     void SetTrackMode(TyufTrackingMode aMode) override { FMode = aMode; }
     bool InUse() const override { return false; }
+    bool AutoFollowPossible() const override { return false; }
     void SetInUse(bool) override {}
     bool HasUnsavedSettings() const override { return false; }
     TyufArrayOfWord FollowingAntennaIDs() const override { return {}; }
