@@ -8,6 +8,7 @@
 #include "shared/registry/RegistryHelper.h"
 #include "support/TestSupport.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -329,8 +330,10 @@ TEST(RecordingServerMessages, StatusLineAndMaskedPasswords)
     r.FPS = 25;
     r.Size = 1536;
     r.Bitrate = 2048;
-    EXPECT_EQ(r.GetStatusMessage().toStdString(),
-              "File: a.mp4 | ID: 3 | IP: 10.0.0.3 | Frames: 250 | FPS: 25 | Size: 1.5 KB | Bitrate: 2 KB/s");
+    // The quotients in the system's number format.
+    EXPECT_EQ(r.GetStatusMessage(), QStringLiteral("File: a.mp4 | ID: 3 | IP: 10.0.0.3 | Frames: 250 | FPS: 25 | Size: %1 KB | "
+                                                   "Bitrate: 2 KB/s")
+                                        .arg(QLocale().toString(1.5)));
     TyufCameraObject c;
     c.Filename = "rec_dome1";
     EXPECT_EQ(c.FullFilename(), "rec_dome1") << "no folder given";
