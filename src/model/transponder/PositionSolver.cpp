@@ -16,6 +16,9 @@ namespace yuf {
 
 namespace {
 
+// Linear interpolation bridges at most this gap between two valid samples (ms).
+constexpr std::int32_t cLinearMaxGapMS = 10000;
+
 RyufCalculatedPosition invalidPosition()
 {
     return RyufCalculatedPosition::Missing(0);
@@ -224,11 +227,14 @@ RyufCalculatedPosition TyufPositionSolver::linear(std::int32_t t) const
     if (t2 >= timeOf(last))
         return invalidPosition();
 
-    // The nearest slot at or before t2 that links a sample.
+    // The nearest slot at or before t2 that links a sample. A sample further back than the
+    // longest gap bridged gives no position, so the search ends there (a record with long empty
+    // stretches is not walked back slot by slot for every time).
     const std::int32_t slotCount = FSlots.capacity();
     std::int32_t n = std::min(t2 / 100, slotCount - 1);
+    const std::int32_t lowest = std::max(0, (t2 - cLinearMaxGapMS) / 100);
     std::int32_t i = -1;
-    for (; n >= 0; --n) {
+    for (; n >= lowest; --n) {
         const std::int32_t link = FSlots.get(n).LastSampleIndex;
         if (link >= 0) {
             i = std::min(link, last);
@@ -251,7 +257,7 @@ RyufCalculatedPosition TyufPositionSolver::linear(std::int32_t t) const
         ++a;
     if (a > last || !isOK(a))
         return invalidPosition();
-    if (timeOf(a) - timeOf(b) > 10000)
+    if (timeOf(a) - timeOf(b) > cLinearMaxGapMS)
         return invalidPosition();
 
     double bx = x(b), by = y(b), bz = z(b);

@@ -48,10 +48,13 @@ public:
 
     RyufCalculatedPosition at(std::int32_t t)
     {
-        Entry& e = ring_[static_cast<std::size_t>(t) & cMask];
-        if (e.t != t) {
-            e.t = t;
-            e.p = solver_.Compute(std::clamp(t, 0, std::max(0, duration_)));
+        // Keyed by the clamped time: slots past the session's end (samples recorded beyond it)
+        // share the one position at the end instead of computing it again each.
+        const std::int32_t c = std::clamp(t, 0, std::max(0, duration_));
+        Entry& e = ring_[static_cast<std::size_t>(c) & cMask];
+        if (e.t != c) {
+            e.t = c;
+            e.p = solver_.Compute(c);
         }
         return e.p;
     }

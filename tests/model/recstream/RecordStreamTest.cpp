@@ -533,3 +533,30 @@ TEST(RecordStream, BadRecordsRaiseAndLeaveThePropertiesAlone)
     BinaryReader r(badName);
     EXPECT_THROW(tp.readFromStream(r, 170, nullptr), EStreamError);
 }
+
+TEST(RecordStream, OldRecordWithSamplesHoursPastTheSessionRebuildsItsIndex)
+{
+    // An old layout (its first byte, 24, picks version 25) whose samples run hours past the
+    // session's minute: every slot past the end shares the position at the end, so the index is
+    // rebuilt without computing that position again for each slot (once it took minutes).
+    const QByteArray bytes = QByteArray::fromBase64(
+        "GAAJAAAAUnVubmVyIDI1AP8AAAC+AAAAAAAAAAAAI0ATAAkAAABSdW5uZXIgMjAA/wAAAL4AAAAKAAAAqrvM3QUAAAABAAAA"
+        "ZADIAAJkAABuAC7/A/oAAIgp/9wAACwBAIIA5gAB4AEAjADwAAUAAAAAAAAALbrj6wDmAAHgAUEAAAAAAAAA+D8CAAAA4lgX"
+        "t9EACEADAAAAcayL22gAEkAEAAAAJqyL22gAGEADAACAAAAAADwAAALoAwAAAgLbaAASQAEAAAAEAAAAcayL22gAGEADAAAA"
+        "AAAAADwAAALoAwAAPAABAtAHAAA8AAIC");
+    ASSERT_EQ(bytes.at(0), 24);
+    FakeDataset ds;
+    ds.duration = 60000;
+    TyufTransponderData tp(&ds, true);
+    BinaryReader r(reinterpret_cast<const std::uint8_t*>(bytes.constData()) + 1,
+                   static_cast<std::size_t>(bytes.size()) - 1);
+    tp.readFromStream(r, 25, nullptr);
+    const std::int32_t slotCount = tp.Sample10HzCount();
+    ASSERT_GT(slotCount, 36000) << "samples an hour past the session";
+    const RyufSampleIdx10Hz& end = tp.Sample10Hz(600);
+    for (std::int32_t n = 601; n < slotCount; n += 997) {
+        EXPECT_EQ(tp.Sample10Hz(n).XinMM, end.XinMM) << n;
+        EXPECT_EQ(tp.Sample10Hz(n).YinMM, end.YinMM) << n;
+    }
+}
+

@@ -60,6 +60,23 @@ TEST_F(Positions, LinearInterpolationDoesNotExtrapolate)
     EXPECT_EQ(ds.statistics.GaussianCalculationCount(), 2);
 }
 
+TEST_F(Positions, LinearInterpolationBridgesAtMostTenSeconds)
+{
+    struct Case {
+        std::int32_t before, after, t;
+        bool bridged;
+    };
+    for (const Case& c : {Case{0, 10000, 5000, true}, Case{2050, 12050, 12049, true},
+                          Case{2050, 12051, 12049, false}, Case{0, 10001, 5000, false}}) {
+        auto tp = make(posLinearInterpolation, 1, {{c.before, 1000, 1000}, {c.after, 3000, 1000}});
+        const RyufCalculatedPosition p = tp->calcPosition(c.t);
+        EXPECT_EQ(p.OnField, c.bridged) << c.before << " .. " << c.after << " at " << c.t;
+        if (c.bridged) {
+            EXPECT_NEAR(p.XinM, 1.0 + 2.0 * (c.t - c.before) / (c.after - c.before), 1e-9);
+        }
+    }
+}
+
 TEST_F(Positions, LinearInterpolationSkipsInvalidSamplesAndAveragesWithSensitivity)
 {
     auto tp = make(posLinearInterpolation, 1,
