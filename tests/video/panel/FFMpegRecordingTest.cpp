@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -97,21 +98,34 @@ protected:
     }
     QString dir() const { return p.rig.dir.path(); }
 
-    // ffmpeg serves a live transport stream of a test picture (and a tone) over HTTP.
+    // ffmpeg serves a live transport stream of a test picture (and a tone) over HTTP. A port found
+    // free can be taken by another program before ffmpeg binds it: ffmpeg then ends, and the source
+    // starts again on another port.
     void serveHttp(bool withAudio)
     {
-        const quint16 port = freeProgramPort();
-        QStringList args{"-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i", "testsrc=rate=25:size=320x240"};
-        if (withAudio)
-            args << "-re" << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=44100";
-        args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-tune" << "zerolatency" << "-g" << "25";
-        if (withAudio)
-            args << "-c:a" << "mp2";
-        args << "-f" << "mpegts" << "-listen" << "1" << QStringLiteral("http://127.0.0.1:%1/s.ts").arg(port);
-        source.start("ffmpeg", args);
-        ASSERT_TRUE(source.waitForStarted());
-        address = QStringLiteral("http://127.0.0.1:%1/s.ts").arg(port);
-        ASSERT_TRUE(waitUntil([&] { return listening(port); }));
+        QByteArray errors;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const quint16 port = freeProgramPort();
+            QStringList args{"-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
+                             "testsrc=rate=25:size=320x240"};
+            if (withAudio)
+                args << "-re" << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=44100";
+            args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-tune" << "zerolatency" << "-g" << "25";
+            if (withAudio)
+                args << "-c:a" << "mp2";
+            const QString url = QStringLiteral("http://127.0.0.1:%1/s.ts").arg(port);
+            args << "-f" << "mpegts" << "-listen" << "1" << url;
+            source.start("ffmpeg", args);
+            ASSERT_TRUE(source.waitForStarted());
+            ASSERT_TRUE(
+                waitUntil([&] { return listening(port) || source.state() == QProcess::NotRunning; }, 120000));
+            if (source.state() == QProcess::Running) {
+                address = url;
+                return;
+            }
+            errors += source.readAllStandardError();
+        }
+        FAIL() << "the stream source did not start: " << errors.toStdString();
     }
     // GStreamer's RTSP server with an H.264 picture and a PCMA tone.
     void serveRtsp()
@@ -124,10 +138,21 @@ protected:
         ASSERT_EQ(rtsp.readLine().trimmed(), "ready") << rtsp.readAllStandardError().toStdString();
         address = QStringLiteral("rtsp://127.0.0.1:%1/cam").arg(port);
     }
+    // Whether a socket listens on the port, read from the kernel's table: the source takes one
+    // client only, so the test must not connect, and binding the port to look could take it from
+    // the source while it starts.
     static bool listening(quint16 port)
     {
-        QTcpServer probeServer; // the source takes one client only: look without connecting
-        return !probeServer.listen(QHostAddress::LocalHost, port);
+        QFile table("/proc/net/tcp");
+        if (!table.open(QIODevice::ReadOnly | QIODevice::Text))
+            return false;
+        const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 3 && fields[1].endsWith(local) && fields[3] == "0A") // 0A: listening
+                return true;
+        }
+        return false;
     }
     QString log() const
     {
