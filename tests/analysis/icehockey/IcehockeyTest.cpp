@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace yuf {
 namespace {
 
@@ -274,6 +276,14 @@ TEST_F(Rink, ShiftsComeBackFromTheRecordWithTheirEnds)
     BinaryReader rb(bad);
     EXPECT_THROW(back.ReadFromStream(rb, 170), EStreamError);
     EXPECT_EQ(back.ShiftCount(), 2) << "kept as it was";
+
+    // A damaged length whose end passes 32 bits ends at the last time that fits.
+    ByteBuffer far = bytes;
+    for (int k = 0; k < 4; ++k) // the second shift's length: the largest there is
+        far[44 + k] = k == 3 ? 0x7F : 0xFF;
+    BinaryReader rf(far);
+    back.ReadFromStream(rf, 170);
+    EXPECT_EQ(back.Shift(1).EndTimeMS, std::numeric_limits<std::int32_t>::max());
 }
 
 } // namespace
