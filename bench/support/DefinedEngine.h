@@ -1,6 +1,8 @@
 #pragma once
 // The analysis engine with a plain definition of speed zones of both classes, for benchmarks that
-// have no database to read a definition from.
+// have no database to read a definition from. Its action thresholds are 0 unless asked for those
+// of a playing definition: with a minimum acceleration of 0 every change of sign of the
+// acceleration starts an action, so even a steady run yields about ten actions a second.
 
 #include "analysis/engine/AnalysisEngine.h"
 #include "analysis/support/AnalysisFakes.h"
@@ -12,6 +14,11 @@ namespace yuf::bench {
 
 class DefinedEngine final : public TyufNullAnalysisEngine {
 public:
+    explicit DefinedEngine(bool playingThresholds = false)
+    {
+        if (playingThresholds)
+            FDefinition.UsePlayingThresholds();
+    }
     std::unique_ptr<IyufCalculation> createCalculation(IyufTransponderData& t, IyufdbAnalyzeDef*,
                                                        TyufCheckIsCanceled cancel, bool reading) override
     {

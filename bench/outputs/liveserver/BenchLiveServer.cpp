@@ -3,7 +3,8 @@
 // server while 50 desktop clients on another thread read their live data, each checking that its
 // stream has no gap, with the delay from storing a sample to its arrival at the client (and the
 // same with one more client that never reads), and the same with a web page polling the newest
-// positions of a 90-minute recording of 100 athletes twice a second on the main thread.
+// positions of a 90-minute recording of 100 athletes twice a second on the main thread (its first
+// answer, before the measurement, is reported apart).
 //
 //   build/bench/bench_liveserver --benchmark_filter=Stream
 #include "outputs/liveserver/JEPServer.h"
@@ -159,8 +160,15 @@ void BM_LiveStream(benchmark::State& state)
     const int seconds = static_cast<int>(state.range(1));
     const bool webPoll = state.range(2) != 0;
     std::unique_ptr<bench::RecordingAtMinute90> web;
-    if (webPoll)
+    double firstPollMs = 0;
+    if (webPoll) {
         web = std::make_unique<bench::RecordingAtMinute90>();
+        // The page has been open since the recording started: its first answer, which takes the
+        // window's figures of the whole 90 minutes, comes before the measurement (and is reported).
+        const std::int64_t begin = nowNs();
+        benchmark::DoNotOptimize(web->Poll());
+        firstPollMs = static_cast<double>(nowNs() - begin) / 1e6;
+    }
     for (auto _ : state) {
         TyufJEPServer server;
         server.start(QStringLiteral("127.0.0.1"), QStringLiteral("0"));
@@ -304,6 +312,7 @@ void BM_LiveStream(benchmark::State& state)
         if (webPoll) {
             state.counters["web_polls"] = static_cast<double>(polls.count);
             state.counters["web_poll_max_ms"] = polls.maxMs();
+            state.counters["web_first_poll_ms"] = firstPollMs;
         }
     }
     state.SetLabel(std::string(withStalledClient ? "50 clients + 1 stalled" : "50 clients") +

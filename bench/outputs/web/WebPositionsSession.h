@@ -1,6 +1,6 @@
 #pragma once
 // A recording of 100 athletes at 10 Hz, 90 minutes in, on a fresh SQLite session database with the
-// analysis engine computing the live figures, and a web interface whose main window answers
+// analysis engine computing the live figures (a playing definition's sprint and action thresholds), and a web interface whose main window answers
 // "GetPositions" from it as the program does: the snapshot list refreshed for the request's
 // window, then copied.
 
@@ -112,7 +112,7 @@ private:
 
     BenchDatabase FDatabase;
     TyufDatabaseTables FTables;
-    DefinedEngine FEngine;
+    DefinedEngine FEngine{true}; // sprint and action thresholds of a playing definition
     std::unique_ptr<TyufDataset> FDataset;
     test::FakeWebCallback FCallback;
     std::unique_ptr<TyufWebInterfaceServer> FServer;
