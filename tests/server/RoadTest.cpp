@@ -2,7 +2,10 @@
 // loopback, a desktop client that activates the pitch, records for 20 s with live positions and
 // stops; then the session file holds every position the hub sent after the session's start.
 #include "peers/road/RoadRig.h"
+#include "outputs/protocol/Protocol.h"
 #include "support/TestSupport.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,26 @@ TEST(MainRoad, ARecordedSessionHoldsEveryPositionTheHubSent)
     // A recording of the server keeps no live row in the database: the session is its file.
     EXPECT_EQ(r.DatasetRows, QStringList{});
     EXPECT_TRUE(r.ServerLog.contains("SetSelectedField: Finished"));
+}
+
+// The browser's start and stop reach the real program: it sets the pitch up for the prepared
+// recording, records, and ends the measurement it started; a listening client hears the statuses.
+TEST(MainRoad, TheWebInterfaceStartsAndStopsARecordingOfAPreparation)
+{
+    TempDir folder;
+    RoadOptions options;
+    options.Program = QStringLiteral(YUF_SERVER_PROGRAM);
+    options.Folder = folder.qpath();
+    options.ThroughWeb = true;
+    const RoadResult r = RoadRig(options).run();
+    ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString() << "\n" << r.ServerLog.toStdString();
+    EXPECT_EQ(r.ExitCode, 0);
+    ASSERT_EQ(r.WebAnswers.size(), 2);
+    EXPECT_TRUE(r.WebAnswers[0].contains("\"State\":\"OK\"")) << r.WebAnswers[0].toStdString();
+    EXPECT_TRUE(r.WebAnswers[1].contains("\"State\":\"OK\"")) << r.WebAnswers[1].toStdString();
+    ASSERT_FALSE(r.Statuses.empty());
+    EXPECT_NE(std::find(r.Statuses.begin(), r.Statuses.end(), imsRecording), r.Statuses.end());
+    EXPECT_EQ(r.Statuses.back(), imsIdle);
 }
 
 } // namespace

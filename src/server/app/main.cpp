@@ -3,6 +3,7 @@
 
 #include "analysis/engine/AnalysisEngine.h"
 #include "database/tables/DatabaseTables.h"
+#include "measurement/asi/ASIBrowserLogin.h"
 #include "measurement/hub/HubMaintenance.h"
 #include "measurement/jep/JEPBaseStationTable.h"
 #include "measurement/jep/JEPSystem.h"
@@ -30,6 +31,7 @@
 #include "video/recording/CommandLine.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -77,6 +79,8 @@ int main(int argc, char* argv[])
     SetProgramVersion(version);
 
     QApplication app(argc, argv);
+    // Links and the browser logins open in the desktop's browser.
+    SetASIBrowserLauncher([](const QUrl& address) { return QDesktopServices::openUrl(address); });
     app.setApplicationName(QStringLiteral("yufServer"));
     // Nobody can answer a message box that is drawn offscreen: questions are logged instead.
     const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");

@@ -25,6 +25,7 @@
 #include "server/controller/BaseStationTableModel.h"
 #include "server/controller/GuiRefresh.h"
 #include "server/controller/TransponderTableModel.h"
+#include "server/controller/WindowActions.h"
 #include "shared/db/Database.h"
 #include "shared/log/LogWindowModel.h"
 #include "shared/thread/Clock.h"
@@ -55,6 +56,7 @@ class TyufClientConfig;
 class TyufDBMeasurementPitches;
 class TyufdbPrepareRecordings;
 class TyufField;
+class TyufMeasurementSystem;
 class TyufFieldSettings;
 class TyufPrepareRecording;
 class TyufRecorder;
@@ -360,6 +362,21 @@ public:
     void VideoServerActivateClick();
     TyufVideoPrograms& VideoPrograms() { return *FVideoPrograms; }
 
+    // ---- window actions, state images and hub menus (WindowActions.cpp) -----------------------
+    // The maker's site in the browser (nothing when none is configured).
+    void actAboutExecute();
+    // The log window a double click on the image opens (none: nothing to show, or the image's
+    // measurement system showed its own log).
+    TyufLogWindowModel* LogWindowOfImage(TyufLogImage anImage);
+    // The items of the measurement-system image's menu, for the chosen pitch.
+    TyufHubMenu RadeveMenu() const;
+    // The system-state image's menu opens: the items of the measurement pitch's system type.
+    void FieldStatusMenuOpening(TyufHubMenu& aMenu) const;
+    // Items of the measurement-system menu (the chosen pitch) and of the system-state menu (the
+    // system of the selected state tab). "Reconnect" starts the systems again a second later.
+    void RadeveMenuClick(TyufHubMenuItem anItem);
+    void FieldStatusMenuClick(TyufHubMenuItem anItem);
+
     // ---- IyufServerCallbacks -----------------------------------------------------------------
     void ActivateMeasurement(std::int32_t pitchId, std::int32_t preparationId) override;
     void DeActivateMeasurement() override;
@@ -557,6 +574,17 @@ private:
     int cameraIndexByName(const QString& aName) const;
     void addExerciseToPreparation(std::int32_t aPrepID, std::int32_t aExerciseID, QString aName,
                                   std::int32_t aNumberParts);
+
+    TyufFieldSettings* chosenPitch() const;
+    TyufMeasurementSystem* stateTabSystem() const;
+    // The maintenance login of the pitch's hub; false (and a log line) when a text is refused.
+    bool hubLogin(const TyufFieldSettings& aPitch, TyufSshLogin& aLogin);
+    // Starts the program of the setting, not waiting for it; the arguments get the password file.
+    void startHubTool(const QString& aSetting,
+                      const std::function<QStringList(const QString& passwordFile)>& anArguments);
+    void openHubTerminal(const TyufFieldSettings& aPitch);
+    void rebootHub(const TyufFieldSettings& aPitch);
+    void openHubShare(const TyufFieldSettings& aPitch);
 
     void notAvailable(const QString& anOperation);
     // The recording file watcher's tick.

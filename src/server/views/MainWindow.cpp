@@ -4,6 +4,7 @@
 #include "server/views/GridViews.h"
 #include "server/views/ServerConfigDialog.h"
 #include "server/views/StatusPages.h"
+#include "measurement/base/MeasurementSystem.h"
 #include "shared/ui/Translate.h"
 #include "shared/views/GuiUtils.h"
 #include "shared/views/ShowTextDialog.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -62,6 +64,27 @@ QIcon cameraStateIcon(std::int32_t anImage)
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(1, 1, 10, 10);
     return QIcon(dot);
+}
+
+// The items of a hub menu, separators before the settings folder and before the reboot.
+std::array<QAction*, hmiCount> addHubItems(QMenu* aMenu, const std::function<void(TyufHubMenuItem)>& aClick)
+{
+    const char* const captions[hmiCount] = {"Reconnect", "Show connection log", "Open Putty", "Open ini-file location",
+                                            "Open JEP share", "Reboot", "Server settings"};
+    std::array<QAction*, hmiCount> items{};
+    for (int i = 0; i < hmiCount; ++i) {
+        if (i == hmiOpenIniLocation || i == hmiReboot)
+            aMenu->addSeparator();
+        const auto item = static_cast<TyufHubMenuItem>(i);
+        items[static_cast<std::size_t>(i)] = aMenu->addAction(tx(captions[i]), aMenu, [aClick, item] { aClick(item); });
+    }
+    return items;
+}
+
+void showHubItems(const std::array<QAction*, hmiCount>& anItems, const TyufHubMenu& aMenu)
+{
+    for (int i = 0; i < hmiCount; ++i)
+        anItems[static_cast<std::size_t>(i)]->setVisible(aMenu.Visible[i]);
 }
 
 } // namespace
@@ -109,6 +132,15 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     status->addWidget(FMeasurementStatus);
     status->addWidget(FMeasurementError);
     status->addStretch();
+    FRadeveImage = new QLabel(central);
+    FRadeveImage->setObjectName(QStringLiteral("imgRadeve"));
+    FRadeveImage->setToolTip(tx("Measurement system"));
+    FFieldStatusImage = new QLabel(central);
+    FFieldStatusImage->setObjectName(QStringLiteral("imgFieldStatus"));
+    FFieldStatusImage->setToolTip(tx("System state"));
+    FFieldStatusImage->setPixmap(cameraStateIcon(1).pixmap(16, 16));
+    status->addWidget(FRadeveImage);
+    status->addWidget(FFieldStatusImage);
     layout->addLayout(status);
     buildBallTrackingGroup(central);
     layout->addWidget(FBallTrackingGroup);
@@ -143,6 +175,9 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
         });
     });
     config->setObjectName(QStringLiteral("actConfig"));
+    application->addAction(tx("Close"), this, [this] { close(); })->setObjectName(QStringLiteral("actClose"));
+    application->addAction(tx("Improve\u00a0your\u00a0performance"), this, [this] { FController.actAboutExecute(); })
+        ->setObjectName(QStringLiteral("actAbout"));
     QMenu* video = menuBar()->addMenu(tx("Video server"));
     video->addAction(tx("Restart"), this, [this] { FController.VideoServerRestartClick(); });
     video->addAction(tx("Reconnect"), this, [this] { FController.VideoServerReconnectClick(); });
@@ -164,6 +199,34 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     for (const auto& [name, getter] : windows)
         logs->addAction(tx(name), this, [this, getter] { showLog((FController.*getter)()); });
 
+    FRadeveMenu = new QMenu(this);
+    FRadeveMenu->setObjectName(QStringLiteral("pmRadeve"));
+    FRadeveItems = addHubItems(FRadeveMenu, [this](TyufHubMenuItem item) {
+        if (item == hmiShowConnectionLog)
+            showLog(FController.LogWindowOfImage(limRadeve));
+        else
+            FController.RadeveMenuClick(item);
+    });
+    connect(FRadeveMenu, &QMenu::aboutToShow, this, [this] { showHubItems(FRadeveItems, FController.RadeveMenu()); });
+    FFieldStatusMenu = new QMenu(this);
+    FFieldStatusMenu->setObjectName(QStringLiteral("pmFieldStatus"));
+    FFieldStatusItems = addHubItems(FFieldStatusMenu, [this](TyufHubMenuItem item) { FController.FieldStatusMenuClick(item); });
+    FFieldStatusItems[hmiServerSettings]->setVisible(false);
+    connect(FFieldStatusMenu, &QMenu::aboutToShow, this, [this] {
+        TyufHubMenu menu;
+        for (int i = 0; i < hmiCount; ++i)
+            menu.Visible[i] = FFieldStatusItems[static_cast<std::size_t>(i)]->isVisible();
+        FController.FieldStatusMenuOpening(menu);
+        showHubItems(FFieldStatusItems, menu);
+    });
+    for (QLabel* image : {FRadeveImage, FFieldStatusImage}) {
+        image->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(image, &QWidget::customContextMenuRequested, this, [this, image](const QPoint& at) {
+            (image == FRadeveImage ? FRadeveMenu : FFieldStatusMenu)->popup(image->mapToGlobal(at));
+        });
+    }
+    TyufMeasurementSystem::SetShowLogHandler([this](TyufLogWindowModel& log) { showLog(&log); });
+
     FClientsPanel = new QLabel(this);
     FDatabasePanel = new QLabel(this);
     FWebServerPanel = new QLabel(this);
@@ -173,6 +236,11 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     for (QLabel* panel : {FClientsPanel, FDatabasePanel, FWebServerPanel, FLegalPanel, FTextPanel1})
         statusBar()->addWidget(panel);
     statusBar()->addWidget(FTextPanel2, 1);
+    FLogImages = {{FRadeveImage, limRadeve},
+                  {FFieldStatusImage, limFieldStatus}, {FVideoServerGroup, limVideoServer},
+                  {FDatabasePanel, limDatabaseConnection}, {FWebServerPanel, limWebServer}};
+    for (const auto& entry : FLogImages)
+        entry.first->installEventFilter(this);
 
     connect(FPitchSelector, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!FFilling)
@@ -256,6 +324,8 @@ void TKelvaroServerMainForm::refresh()
     FDatabasePanel->setToolTip(s.DatabaseHint);
     FWebServerPanel->setText(s.WebServerHint);
     FTextPanel2->setVisible(s.StatusPanel2Visible);
+    if (const std::int32_t index = MeasurementStateToImageIndex(FController.JEPState()); FRadeveState.ChangeStateImage(index))
+        FRadeveImage->setPixmap(cameraStateIcon(index == 0 ? 4 : index == 1 ? 1 : index == 2 ? 2 : 3).pixmap(16, 16));
     rebuildCameraTabs();
     for (int i = 0; i < FCameraTabs->count(); ++i)
         FCameraTabs->setTabIcon(i, cameraStateIcon(FController.CameraTabImage(i)));
@@ -399,6 +469,14 @@ void TKelvaroServerMainForm::showLog(TyufLogWindowModel* aModel)
         window = new TyufShowTextDialog(this, aModel);
     window->show();
     window->raise();
+}
+
+bool TKelvaroServerMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick)
+        if (const auto it = FLogImages.find(watched); it != FLogImages.end())
+            showLog(FController.LogWindowOfImage(it->second));
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TKelvaroServerMainForm::closeEvent(QCloseEvent* event)

@@ -3,6 +3,9 @@
 // the transponder grid, the camera tabs and the log windows, and forwards the operator's actions.
 
 #include "server/controller/MainView.h"
+#include "server/controller/WindowActions.h"
+
+#include <array>
 
 #include <QMainWindow>
 
@@ -11,6 +14,8 @@
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QMenu;
+class QAction;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -51,9 +56,15 @@ public:
     QTabWidget* cameraTabs() const { return FCameraTabs; }
     QComboBox* pitchSelector() const { return FPitchSelector; }
     QComboBox* preparationSelector() const { return FPreparationSelector; }
+    // The menus of the measurement-system image and of the system-state image (items shown as
+    // the controller says when they open).
+    QMenu* radeveMenu() const { return FRadeveMenu; }
+    QMenu* fieldStatusMenu() const { return FFieldStatusMenu; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Double clicks on the state images open their log windows.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyColumnVisibility();
@@ -92,6 +103,14 @@ private:
     QLabel* FTextPanel1 = nullptr;
     QLabel* FTextPanel2 = nullptr;
     std::map<TyufLogWindowModel*, TyufShowTextDialog*> FLogWindows;
+    QLabel* FRadeveImage = nullptr;      // the measurement system's control connection
+    QLabel* FFieldStatusImage = nullptr; // the system of the selected state tab
+    TyufStateImage FRadeveState;
+    QMenu* FRadeveMenu = nullptr;
+    QMenu* FFieldStatusMenu = nullptr;
+    std::array<QAction*, hmiCount> FRadeveItems{};
+    std::array<QAction*, hmiCount> FFieldStatusItems{};
+    std::map<QObject*, TyufLogImage> FLogImages;
     bool FFilling = false;
 };
 

@@ -195,6 +195,10 @@ void TyufServerConfig::SetJEPHubPassword(const QString& v) { setText(FJEPHubPass
 void TyufServerConfig::SetJEPHubHostKey(const QString& v) { setText(FJEPHubHostKey, v); }
 void TyufServerConfig::SetPscpProgram(const QString& v) { setText(FPscpProgram, v); }
 void TyufServerConfig::SetPlinkProgram(const QString& v) { setText(FPlinkProgram, v); }
+void TyufServerConfig::SetJEPHubMaintenanceUser(const QString& v) { setText(FJEPHubMaintenanceUser, v); }
+void TyufServerConfig::SetJEPHubMaintenancePassword(const QString& v) { setText(FJEPHubMaintenancePassword, v); }
+void TyufServerConfig::SetTerminalProgram(const QString& v) { setText(FTerminalProgram, v); }
+void TyufServerConfig::SetAboutLink(const QString& v) { setText(FAboutLink, v); }
 
 void TyufServerConfig::SetStartSignalDataBits(TDataBits v)
 {

@@ -209,6 +209,17 @@ public:
     void SetPscpProgram(const QString& v);
     const QString& PlinkProgram() const { return FPlinkProgram; }
     void SetPlinkProgram(const QString& v);
+    // The operator's login for the hub's terminal and reboot (password in the stored-password
+    // form), and the terminal program the terminal opens in (a bare name is looked up on PATH).
+    const QString& JEPHubMaintenanceUser() const { return FJEPHubMaintenanceUser; }
+    void SetJEPHubMaintenanceUser(const QString& v);
+    const QString& JEPHubMaintenancePassword() const { return FJEPHubMaintenancePassword; }
+    void SetJEPHubMaintenancePassword(const QString& v);
+    const QString& TerminalProgram() const { return FTerminalProgram; }
+    void SetTerminalProgram(const QString& v);
+    // The maker's web site the window opens in the browser (none when empty).
+    const QString& AboutLink() const { return FAboutLink; }
+    void SetAboutLink(const QString& v);
 
     TDataBits StartSignalDataBits() const { return FStartSignalDataBits; }
     void SetStartSignalDataBits(TDataBits v);
@@ -488,6 +499,10 @@ private:
     QString FJEPSavePath;
     QString FJEPHubUserName = QStringLiteral("jepuser");
     QString FJEPHubPassword;
+    QString FJEPHubMaintenanceUser = QStringLiteral("llcibze");
+    QString FJEPHubMaintenancePassword = QStringLiteral(":;dataman:;");
+    QString FTerminalProgram = QStringLiteral("x-terminal-emulator");
+    QString FAboutLink;
     QString FJEPHubHostKey;
     QString FPscpProgram = QStringLiteral("pscp");
     QString FPlinkProgram = QStringLiteral("plink");

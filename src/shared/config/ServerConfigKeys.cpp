@@ -132,6 +132,11 @@ void TyufServerConfig::ReadSettings(TyufdbSettings& v, TyufdbSettings* personal)
     SetJEPHubHostKey(v.ReadString(sControl, "JEP Hub Host Key", QString()));
     SetPscpProgram(v.ReadString(sControl, "PSCP Program", QStringLiteral("pscp")));
     SetPlinkProgram(v.ReadString(sControl, "Plink Program", QStringLiteral("plink")));
+    SetJEPHubMaintenanceUser(v.ReadString(sControl, "JEP Hub Maintenance User", QStringLiteral("llcibze")));
+    SetJEPHubMaintenancePassword(DecriptPassword(
+        v.ReadString(sControl, "JEP Hub Maintenance Password", EncriptPassword(QStringLiteral(":;dataman:;")))));
+    SetTerminalProgram(v.ReadString(sControl, "Terminal Program", QStringLiteral("x-terminal-emulator")));
+    SetAboutLink(v.ReadString(sControl, "About Link", QString()));
     SetRaduZidivirEnabled(v.ReadBool(sControl, "RaduZidivir Enabled", FRaduZidivirEnabled));
     SetRaduZidivirServerPort(v.ReadInteger(sControl, "RaduZidivir server Port", FRaduZidivirServerPort));
     SetRaduZidivirServerIP(v.ReadString(sControl, "RaduZidivir server IP", FRaduZidivirServerIP));
@@ -433,6 +438,10 @@ void TyufServerConfig::WriteSettings(TyufdbSettings& v)
     v.WriteString(sControl, "JEP Hub Host Key", FJEPHubHostKey);
     v.WriteString(sControl, "PSCP Program", FPscpProgram);
     v.WriteString(sControl, "Plink Program", FPlinkProgram);
+    v.WriteString(sControl, "JEP Hub Maintenance User", FJEPHubMaintenanceUser);
+    writePassword(v, sControl, "JEP Hub Maintenance Password", FJEPHubMaintenancePassword);
+    v.WriteString(sControl, "Terminal Program", FTerminalProgram);
+    v.WriteString(sControl, "About Link", FAboutLink);
     v.WriteBool(sControl, "RaduZidivir Enabled", FRaduZidivirEnabled);
     v.WriteInteger(sControl, "RaduZidivir server Port", FRaduZidivirServerPort);
     v.WriteString(sControl, "RaduZidivir server IP", FRaduZidivirServerIP);

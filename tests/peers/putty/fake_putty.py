@@ -46,6 +46,7 @@ if "-pwfile" in options:
     record["pwmode"] = oct(stat.S_IMODE(os.stat(path).st_mode))
     with open(path, encoding="utf-8") as f:
         record["password"] = f.read()
+    record["password_in_env"] = bool(record["password"]) and any(record["password"] in v for v in os.environ.values())
 
 with open(os.path.join(record_dir, "calls.jsonl"), "a", encoding="utf-8") as f:
     f.write(json.dumps(record) + "\n")

@@ -75,6 +75,7 @@ struct Road {
     quint16 clientPort = 0;
     quint16 controlPort = 0;
     quint16 udpPort = 0;
+    quint16 webPort = 0;
     peers::JepHubSim hub;
     QProcess program;
     std::unique_ptr<DesktopPeer> client;
@@ -101,6 +102,8 @@ struct Road {
     bool activate();
     bool record();
     bool stop();
+    bool recordThroughWeb();
+    QByteArray web(const QByteArray& command);
     void countLive();
     bool readBack();
     void quitProgram();
@@ -135,7 +138,10 @@ bool Road::configure()
     TyufServerConfig config(ini);
     config.LoadSettings();
     config.SetServerPort(QString::number(clientPort));
-    config.SetWebServerInterfacePort(0);
+    if (o.ThroughWeb)
+        while (webPort == 0 || webPort == clientPort || webPort == controlPort)
+            webPort = freePort(false);
+    config.SetWebServerInterfacePort(webPort);
     config.SetNTPTimeServer(QString());
     config.SetEnableRemoteControl(true);
     config.SetFieldSelectionRequired(true);
@@ -409,12 +415,56 @@ int RoadResult::TotalExpected() const
     return total;
 }
 
+QByteArray Road::web(const QByteArray& command)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    QProcess p;
+    p.start(curl, {"-s", "--max-time", "60", "--data-binary", QString::fromUtf8(command),
+                   QStringLiteral("http://127.0.0.1:%1/").arg(webPort)});
+    if (!p.waitForStarted(10000) || !wait([&] { return p.state() == QProcess::NotRunning; }, QStringLiteral("curl")))
+        return {};
+    const QByteArray answer = p.readAllStandardOutput();
+    r.WebAnswers << QString::fromUtf8(answer);
+    return answer;
+}
+
+bool Road::recordThroughWeb()
+{
+    const auto heard = [&](TyufMeasurementStatus wanted) {
+        return wait(
+            [&] {
+                client->pump();
+                r.Statuses.clear();
+                for (const ByteBuffer& d : client->of(msg_MeasurementStateChanged)) {
+                    TyufMeasurementStatus status = imsNone;
+                    std::int32_t remaining = 0;
+                    TyufProtocol::decodeMeasurementStateChanged(d, status, remaining);
+                    r.Statuses.push_back(status);
+                }
+                return !r.Statuses.empty() && r.Statuses.back() == wanted;
+            },
+            QStringLiteral("the status %1").arg(static_cast<int>(wanted)));
+    };
+    web(QStringLiteral("{\"SetStartRecording\":{\"PreparationID\":%1,\"Duration\":5}}").arg(preparationId).toUtf8());
+    progress(QStringLiteral("The web interface asked for a recording of preparation %1").arg(preparationId));
+    if (!heard(imsRecording))
+        return false;
+    web("{\"SetStopRecording\":0}");
+    return heard(imsIdle);
+}
+
 RoadRig::RoadRig(RoadOptions options) : FOptions(std::move(options)) {}
 
 RoadResult RoadRig::run()
 {
     RoadResult result;
     Road road(FOptions, result);
+    if (FOptions.ThroughWeb) {
+        if (road.configure() && road.startProgram())
+            road.recordThroughWeb();
+        road.quitProgram();
+        return result;
+    }
     const bool driven = road.configure() && road.startProgram() && road.activate() && road.record() && road.stop();
     road.quitProgram();
     if (driven)

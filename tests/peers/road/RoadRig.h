@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace yuf::test {
 
@@ -29,6 +30,9 @@ struct RoadOptions {
     int RecordSeconds = 20;    // positions sent while recording
     int CapMs = 120000;        // cap of every wait (a safety net, never a measure)
     std::function<void(const QString&)> Progress; // what happens, for a person watching
+    // The web interface starts and stops the recording (curl on the web port) while the client
+    // only listens: no activation, no live data, no positions.
+    bool ThroughWeb = false;
 };
 
 struct RoadResult {
@@ -43,6 +47,8 @@ struct RoadResult {
     QStringList DatasetRows;                // "GUID|recording flag" of the database's DATASETS rows
     int ExitCode = -1;                      // of the server after SIGTERM
     QString ServerLog;                      // the program's server log file
+    QStringList WebAnswers;                 // ThroughWeb: the answers to the start and the stop
+    std::vector<int> Statuses;              // ThroughWeb: the measurement statuses the client heard
     int TotalStored() const;
     int TotalExpected() const;
 };
