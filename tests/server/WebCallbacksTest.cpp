@@ -274,5 +274,18 @@ TEST_F(WebCallbacksTest, CamerasTakeSpeedsAndPresetsOnlyInManualModesAndTranspon
     EXPECT_EQ(width, 68000);
 }
 
+TEST_F(WebCallbacksTest, TheStateTreeTakesTheRecordingFromTheRecorderWhenAsked)
+{
+    EXPECT_FALSE(post({{"Ping", 0}}).contains("DurationInMS"));
+    f.recorder->recording = true;
+    f.recorder->durationMS = 65000;
+    f.recorder->remainingMS = 1234;
+    const nlohmann::json state = post({{"Ping", 0}});
+    EXPECT_EQ(state["DurationInMS"].dump(), "\"65000\"") << state.dump();
+    EXPECT_EQ(state["RemainingInMS"].dump(), "\"1234\"") << state.dump();
+    // The analysis definition and the browser's zones exist only with a recording's dataset.
+    EXPECT_EQ(c->WebInterfaceGetAnalDef(), nullptr);
+}
+
 } // namespace
 } // namespace yuf::test
