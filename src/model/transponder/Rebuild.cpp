@@ -53,8 +53,8 @@ public:
         const std::int32_t c = std::clamp(t, 0, std::max(0, duration_));
         Entry& e = ring_[static_cast<std::size_t>(c) & cMask];
         if (e.t != c) {
-            e.t = c;
             e.p = solver_.Compute(c);
+            e.t = c; // only once computed: a position that raised is asked again
         }
         return e.p;
     }
@@ -76,15 +76,26 @@ private:
 // added in the order calcSpeed adds them.
 class SpeedSource {
 public:
-    SpeedSource(TyufTransponderData& tp, PositionMemo& positions, std::int32_t duration, std::int32_t maxSpeed)
-        : tp_(tp), positions_(positions), duration_(duration), frame_(tp.SpeedFrameInterval()),
+    // frame: the speed window's half length (ms); the transponder's own when 0.
+    SpeedSource(TyufTransponderData& tp, PositionMemo& positions, std::int32_t duration, std::int32_t maxSpeed,
+                std::int32_t frame = 0)
+        : tp_(tp), positions_(positions), duration_(duration), frame_(frame != 0 ? frame : tp.SpeedFrameInterval()),
           accelFrame_(tp.AccelFrameInterval()), lastSample_(tp.getLastSampleTime()), ball_(tp.Role() == roleBall),
           maxSpeed_(maxSpeed), sensor_(tp.GetUseSensorSpeed())
     {
         for (GridEntry& e : grid_)
             e.g = std::numeric_limits<std::int32_t>::min();
-        for (SpeedEntry& e : speeds_)
-            e.t = std::numeric_limits<std::int32_t>::min();
+        forgetSpeeds();
+    }
+
+    std::int32_t frame() const { return frame_; }
+    std::int32_t accelFrame() const { return accelFrame_; }
+
+    // Another window length: the speeds are computed anew (the grid's steps do not depend on it).
+    void setFrame(std::int32_t frame)
+    {
+        frame_ = frame;
+        forgetSpeeds();
     }
 
     double speed(std::int32_t t, bool& valid)
@@ -105,6 +116,12 @@ public:
     }
 
 private:
+    void forgetSpeeds()
+    {
+        for (SpeedEntry& e : speeds_)
+            e.t = std::numeric_limits<std::int32_t>::min();
+    }
+
     // A point of the 50 ms grid: its position and, once asked, the step from the grid's previous
     // valid point to it.
     struct GridEntry {
@@ -163,8 +180,11 @@ private:
                     // The grid's previous valid point lies in this window: the shared step.
                     GridEntry& e = grid_[static_cast<std::size_t>(g / 50) & cGridMask];
                     if (e.g != g || !e.stepKnown) {
+                        bool stepUsed = false;
+                        const double stepAdded = step(positions_.at(prevTime), p, stepUsed);
                         e.g = g;
-                        e.step = step(positions_.at(prevTime), p, e.used);
+                        e.step = stepAdded;
+                        e.used = stepUsed;
                         e.stepKnown = true;
                     }
                     add = e.step;
@@ -203,7 +223,7 @@ private:
     TyufTransponderData& tp_;
     PositionMemo& positions_;
     const std::int32_t duration_;
-    const std::int32_t frame_;
+    std::int32_t frame_;
     const std::int32_t accelFrame_;
     const std::int32_t lastSample_;
     const bool ball_;
@@ -213,7 +233,70 @@ private:
     std::array<SpeedEntry, cSpeedSize> speeds_;
 };
 
+// This thread's innermost RebuildReadScope.
+thread_local TyufRebuildReads* tServedReads = nullptr;
+
 } // namespace
+
+// ---- reads served during a rebuild -----------------------------------------------------------------
+
+// The memos of one RebuildReadScope: positions, and the speeds of the transponder's own window
+// (with the acceleration from them) and of one other window length, the last one asked.
+class TyufRebuildReads {
+public:
+    TyufRebuildReads(TyufTransponderData& tp, std::int32_t duration, std::int32_t maxSpeed, TyufRebuildReads* outer)
+        : Owner(&tp), Outer(outer), Positions(tp.Positions(), duration), Own(tp, Positions, duration, maxSpeed),
+          Other(tp, Positions, duration, maxSpeed)
+    {
+    }
+
+    const TyufTransponderData* const Owner;
+    TyufRebuildReads* const Outer;
+    PositionMemo Positions;
+    SpeedSource Own;
+    SpeedSource Other;
+};
+
+TyufTransponderData::RebuildReadScope::RebuildReadScope(TyufTransponderData& tp)
+    : FReads(std::make_unique<TyufRebuildReads>(tp, tp.durationInMS(), tp.datasetMaxSpeed(), tServedReads))
+{
+    tServedReads = FReads.get();
+}
+
+TyufTransponderData::RebuildReadScope::~RebuildReadScope() { tServedReads = FReads->Outer; }
+
+RyufCalculatedPosition TyufTransponderData::calcPosition(std::int32_t t)
+{
+    TyufRebuildReads* r = tServedReads;
+    if (r && r->Owner == this)
+        return r->Positions.at(t);
+    return FPositions.Position(t);
+}
+
+bool TyufTransponderData::servedSpeed(std::int32_t t, std::int32_t frameInterval, bool& valid, double& speed)
+{
+    TyufRebuildReads* r = tServedReads;
+    if (!r || r->Owner != this)
+        return false;
+    const std::int32_t frame = frameInterval == 0 ? FSpeedFrameInterval : frameInterval;
+    if (frame == r->Own.frame()) {
+        speed = r->Own.speed(t, valid);
+    } else {
+        if (frame != r->Other.frame())
+            r->Other.setFrame(frame);
+        speed = r->Other.speed(t, valid);
+    }
+    return true;
+}
+
+bool TyufTransponderData::servedAcceleration(std::int32_t t, double& acceleration)
+{
+    TyufRebuildReads* r = tServedReads;
+    if (!r || r->Owner != this || r->Own.frame() != FSpeedFrameInterval || r->Own.accelFrame() != FAccelFrameInterval)
+        return false;
+    acceleration = r->Own.acceleration(t);
+    return true;
+}
 
 // ---- the phases ---------------------------------------------------------------------------------------
 
@@ -336,6 +419,8 @@ std::int32_t TyufTransponderData::rebuildSegment(const RyufRebuildPlan& plan, st
 
     IyufCalculation* calc = FCalculation.get();
     if (plan.CalculationPath) {
+        // The calculation's reads of this transponder: each position and speed computed once.
+        const RebuildReadScope served(*this);
         const std::int32_t step = calc->FTimeFrame() > 0 ? calc->FTimeFrame() : cRebuildTimeFrameMS;
         std::int32_t c = 0; // next time of the replayed calculation
         for (std::int32_t n = std::max(1, a); n <= b; ++n) {

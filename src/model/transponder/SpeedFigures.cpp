@@ -78,6 +78,8 @@ std::int32_t TyufTransponderData::datasetMaxSpeed() const
 
 double TyufTransponderData::calcSpeed(std::int32_t t, bool& valid, std::int32_t frameInterval)
 {
+    if (double served = 0; servedSpeed(t, frameInterval, valid, served))
+        return served;
     valid = false;
     try {
         if (FUseSensorSpeed)
@@ -265,6 +267,8 @@ double TyufTransponderData::calcTrackSpeed(std::int32_t t)
 
 double TyufTransponderData::calcAcceleration(std::int32_t t)
 {
+    if (double served = 0; servedAcceleration(t, served))
+        return served;
     // Always the full window, also where the window was shifted at the session's start or end.
     return AccelerationFromSpeeds(t, FAccelFrameInterval, getLastSampleTime(),
                                   [this](std::int32_t at, bool& valid) { return calcSpeed(at, valid, 0); });

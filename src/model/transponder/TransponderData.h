@@ -56,6 +56,7 @@
 namespace yuf {
 
 class IjepProgress; // record stream and editing
+class TyufRebuildReads; // Rebuild.cpp
 
 class TyufTransponderData : public TNotifyObject, public IyufTransponderData {
 public:
@@ -181,6 +182,23 @@ public:
     // aCompletedSlots (negative: all) are the slots computed in time order. With fewer than the
     // plan's, the index ends after them (LiveUpdateTimestamp) and the laps are not recalculated.
     void endRebuild(const RyufRebuildPlan& plan, std::int32_t aCompletedSlots = -1);
+
+    // While one lives, this thread's calcPosition, calcSpeed and calcAcceleration of the
+    // transponder are served from memos of positions, grid steps and speeds that compute each
+    // value once, by the same operations in the same order as the figures (so they answer the
+    // same values; a pinned position is not seen). The replayed calculation of a rebuild reads
+    // through one. The samples and settings must not change while it lives; other threads and
+    // other transponders read as before. Scopes nest on a thread (the inner one serves).
+    class RebuildReadScope {
+    public:
+        explicit RebuildReadScope(TyufTransponderData& tp);
+        ~RebuildReadScope();
+        RebuildReadScope(const RebuildReadScope&) = delete;
+        RebuildReadScope& operator=(const RebuildReadScope&) = delete;
+
+    private:
+        std::unique_ptr<TyufRebuildReads> FReads;
+    };
 
     // ---- athlete and display properties (setters notify the dataset when the value changes) ----
     QString GetAthleteName() override { return FAthleteName; }
@@ -376,7 +394,7 @@ public:
     TyufPositionSolver& Positions() { return FPositions; }
     const TyufPositionSolver& Positions() const { return FPositions; }
     // Position at session time t (ms) by the selected algorithm, through the cache.
-    RyufCalculatedPosition calcPosition(std::int32_t t) override { return FPositions.Position(t); }
+    RyufCalculatedPosition calcPosition(std::int32_t t) override;
     // Empties the position cache.
     void invalidatePositionCache() { FPositions.Invalidate(); }
     // Pins (x, y) in metres at time t until a position for another time is asked.
@@ -746,6 +764,10 @@ protected:
     // Session duration used to clamp times: the dataset's, or the last sample's time without one.
     std::int32_t durationInMS() const { return FPositions.DurationInMS(); }
     bool recording() const { return FSession && FSession->Recording(); }
+    // A read served by this thread's RebuildReadScope of this transponder (Rebuild.cpp): false
+    // when none lives.
+    bool servedSpeed(std::int32_t t, std::int32_t frameInterval, bool& valid, double& speed);
+    bool servedAcceleration(std::int32_t t, double& acceleration);
 
     void notifyChanged();
     // The dataset's calculation for this transponder (the null calculation for a dataset without

@@ -17,8 +17,10 @@
 #include <QThreadPool>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace yuf {
@@ -181,6 +183,52 @@ TEST_P(RebuildReference, SegmentsGiveTheSlotsOfTheFiguresStepByStep)
         tp->rebuildSegment(plan, k);
     tp->endRebuild(plan);
     expectSlots(*tp, want);
+}
+
+// What a rebuild serves its calculation equals the figures: steps of 10 ms through the session with
+// scans back over single milliseconds, windows of other lengths and times outside the session,
+// then random times; the served reads leave the position cache alone.
+TEST_P(RebuildReference, ServedReadsEqualTheFigures)
+{
+    auto tp = make();
+    auto twin = make();
+    ASSERT_TRUE(tp->rebuildIndexes(false));
+    ASSERT_TRUE(twin->rebuildIndexes(false));
+    const std::int32_t L = tp->getLastSampleTime();
+    struct Ask {
+        std::int32_t t, frame;
+    };
+    std::vector<Ask> asks;
+    const std::int32_t frames[] = {0, 1000, 0, 330};
+    for (std::int32_t t = -40; t <= L + 40; t += 10) {
+        asks.push_back({t, frames[(t / 10) & 3]});
+        if (t % 7000 == 0)
+            for (std::int32_t b = t - 4000; b < t; ++b)
+                asks.push_back({b, 0});
+    }
+    std::mt19937 rng(static_cast<std::uint32_t>(GetParam().speedFrame * 31 + GetParam().accelFrame));
+    std::uniform_int_distribution<std::int32_t> anyTime(-1500, L + 1500), anyFrame(-5, 1300);
+    for (int k = 0; k < 4000; ++k)
+        asks.push_back({anyTime(rng), k % 3 == 0 ? anyFrame(rng) : 0});
+
+    {
+        const TyufTransponderData::RebuildReadScope served(*tp);
+        for (const Ask& a : asks) {
+            SCOPED_TRACE(testing::Message() << "t " << a.t << " frame " << a.frame);
+            const RyufCalculatedPosition p = tp->calcPosition(a.t), q = twin->calcPosition(a.t);
+            ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << p.XinM << " " << q.XinM;
+            bool valid = false, twinValid = false;
+            ASSERT_EQ(tp->calcSpeed(a.t, valid, a.frame), twin->calcSpeed(a.t, twinValid, a.frame));
+            ASSERT_EQ(valid, twinValid);
+            ASSERT_EQ(tp->calcAcceleration(a.t), twin->calcAcceleration(a.t));
+        }
+        ds.statistics.ResetCache();
+        for (std::int32_t t = 0; t < 3000; t += 7)
+            tp->calcAcceleration(t + tp->calcPosition(t).SpikeLow % 2);
+        EXPECT_EQ(ds.statistics.CacheRequests(), 0);
+    }
+    tp->calcPosition(L / 2); // through the cache again
+    EXPECT_EQ(ds.statistics.CacheRequests(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
