@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <numeric>
 
 namespace yuf {
 
@@ -550,6 +551,16 @@ int TyufServerConfigEditor::AddPowerControl()
     return static_cast<int>(FPowerRows.size()) - 1;
 }
 
+std::vector<int> TyufServerConfigEditor::PowerControlOrder() const
+{
+    std::vector<int> order(FPowerRows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return FPowerRows[a].DeviceName.compare(FPowerRows[b].DeviceName, Qt::CaseInsensitive) < 0;
+    });
+    return order;
+}
+
 void TyufServerConfigEditor::SetPowerControl(int row, const TyufPowerControlRow& value)
 {
     TyufPowerControlRow& r = FPowerRows.at(row);
@@ -695,11 +706,10 @@ void TyufServerConfigEditor::BrowseLPPLocation(int row)
     SetBallTrackingServer(row, r);
 }
 
-void TyufServerConfigEditor::LoginAsOtherUser(std::function<void(bool success)> done)
+void TyufServerConfigEditor::LoginAsOtherUser(std::function<void(bool success)> done, TyufASIAPIOptions client)
 {
-    TyufASIAPIOptions options;
-    options.Settings = FConfig.ASICloud();
-    auto* api = new TyufASIAPI(options);
+    client.Settings = FConfig.ASICloud();
+    auto* api = new TyufASIAPI(std::move(client));
     api->Logout();
     api->Login([api, done = std::move(done)](bool success) {
         if (done)

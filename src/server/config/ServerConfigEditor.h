@@ -17,6 +17,7 @@
 // password at startup", a higher "Number of camera's" (the cameras are added), and the camera
 // positions the tachymeter import writes.
 
+#include "measurement/asi/ASIAPI.h"
 #include "shared/config/DatabaseDialogs.h"
 #include "shared/config/FieldSettings.h"
 #include "shared/types/Enums.h"
@@ -215,7 +216,10 @@ public:
     bool PitchConnectedSystemsVisible() const;
 
     // ---- "Powercontrol" and "Balltracking servers" tables -----------------------------------------
+    // The switches in configuration order (as saved); the table shows them in PowerControlOrder():
+    // row indices sorted by device name without regard to case, equal names in configuration order.
     const std::vector<TyufPowerControlRow>& PowerControls() const { return FPowerRows; }
+    std::vector<int> PowerControlOrder() const;
     int AddPowerControl();
     void SetPowerControl(int row, const TyufPowerControlRow& value);
     void DeletePowerControl(int row);
@@ -233,8 +237,9 @@ public:
     // The folder button of a ball-tracking row.
     void BrowseLPPLocation(int row);
     // "Login as other user": forgets the device cloud's stored tokens and starts the browser
-    // login; `done` is told the outcome.
-    void LoginAsOtherUser(std::function<void(bool success)> done = {});
+    // login; `done` is told the outcome. `client` says where the tokens are kept and how the browser
+    // opens (the defaults: the per-user store and the desktop browser); the cloud is the configured one.
+    void LoginAsOtherUser(std::function<void(bool success)> done = {}, TyufASIAPIOptions client = {});
 
     // ---- closing ----------------------------------------------------------------------------------
     // OK: writes everything into the configuration and saves it (ini file and database).

@@ -677,7 +677,7 @@ void TyufServerConfigDialog::buildTables()
     });
     connect(deletePower, &QPushButton::clicked, this, [this] {
         if (FPowerTable->currentRow() >= 0) {
-            FEditor.DeletePowerControl(FPowerTable->currentRow());
+            FEditor.DeletePowerControl(FPowerOrder.at(FPowerTable->currentRow()));
             Refresh();
         }
     });
@@ -701,12 +701,14 @@ void TyufServerConfigDialog::refreshTables()
 {
     const auto& power = FEditor.PowerControls();
     if (FPowerTable->rowCount() != static_cast<int>(power.size())) {
+        // Re-sorted only when rows come or go, so a name being typed keeps its row.
+        FPowerOrder = FEditor.PowerControlOrder();
         FPowerTable->setRowCount(static_cast<int>(power.size()));
         for (int r = 0; r < FPowerTable->rowCount(); ++r) {
             auto edit = [this, r](auto change) {
-                TyufPowerControlRow row = FEditor.PowerControls().at(r);
+                TyufPowerControlRow row = FEditor.PowerControls().at(FPowerOrder.at(r));
                 change(row);
-                FEditor.SetPowerControl(r, row);
+                FEditor.SetPowerControl(FPowerOrder.at(r), row);
             };
             auto* name = lineEdit({}, false, FPowerTable);
             auto* host = lineEdit({}, false, FPowerTable);
@@ -733,7 +735,7 @@ void TyufServerConfigDialog::refreshTables()
         }
     }
     for (int r = 0; r < static_cast<int>(power.size()); ++r) {
-        const TyufPowerControlRow& p = power[r];
+        const TyufPowerControlRow& p = power[FPowerOrder.at(r)];
         auto setText = [&](int c, const QString& t) {
             auto* e = static_cast<QLineEdit*>(FPowerTable->cellWidget(r, c));
             if (e->text() != t)

@@ -122,6 +122,7 @@ private:
     QTableWidget* FPowerStateTable = nullptr;
     // Device pages.
     QTableWidget* FPowerTable = nullptr;
+    std::vector<int> FPowerOrder; // table row -> editor row, sorted by device name when rows come or go
     QTableWidget* FBTSTable = nullptr;
 };
 

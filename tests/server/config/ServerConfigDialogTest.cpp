@@ -47,6 +47,7 @@ struct Dialog : ::testing::Test {
         TyufEPCConfig* s = config.AddPowerControl();
         s->SetDeviceName("Hub");
         s->SetAdminPassword("admin-secret");
+        config.AddPowerControl()->SetDeviceName("amp");
         config.BallTrackingServerAdd()->SetDescription("Left");
         config.SetEnableRemoteControl(true);
         config.SetFieldSelectionRequired(true);
@@ -135,6 +136,13 @@ TEST_F(Dialog, WidgetsEditTheEditorAndOkSaves)
     EXPECT_EQ(qobject_cast<QSpinBox*>(dialog.BallTrackingTable()->cellWidget(1, 0))->value(), 2);
     EXPECT_EQ(qobject_cast<QSpinBox*>(dialog.BallTrackingTable()->cellWidget(1, 3))->value(), 4101);
 
+    // The switches show by name; an edit reaches the switch of its row.
+    ASSERT_EQ(dialog.PowerTable()->rowCount(), 2);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(dialog.PowerTable()->cellWidget(0, 0))->text(), "amp");
+    auto* hubHost = qobject_cast<QLineEdit*>(dialog.PowerTable()->cellWidget(1, 1));
+    hubHost->setText("10.0.0.9");
+    emit hubHost->textEdited(hubHost->text());
+
     // The tachymeter writes a camera's position: its frame shows it at once.
     static_cast<TyufCamerasSettings*>(config.Cameras())->GetCamera(1).SetPosXinMM(12345);
     dialog.UpdateCameraPosition(1);
@@ -150,4 +158,6 @@ TEST_F(Dialog, WidgetsEditTheEditorAndOkSaves)
     EXPECT_EQ(config.RecordingBy(), recNone);
     EXPECT_EQ(config.GetBallTrackingServerCount(), 2);
     EXPECT_EQ(config.TransponderHeightinMM(), 1555);
+    EXPECT_EQ(config.GetExpertPowerControl(0)->DeviceName(), "Hub");
+    EXPECT_EQ(config.GetExpertPowerControl(0)->IPAddress(), "10.0.0.9");
 }

@@ -241,6 +241,7 @@ TEST_F(EditorRules, DeviceTablesFeedThePitchPageWhenItIsShownAgain)
     TyufPowerControlRow r;
     r.DeviceName = "Amp";
     e.SetPowerControl(row, r);
+    EXPECT_EQ(e.PowerControlOrder(), (std::vector<int>{1, 0})); // shown by name, saved in configuration order
     const int bts = e.AddBallTrackingServer();
     EXPECT_EQ(e.BallTrackingServers()[bts].ID, 5);
     EXPECT_EQ(e.BallTrackingServers()[bts].PortNr, 4101);
@@ -261,6 +262,7 @@ TEST_F(EditorRules, DeviceTablesFeedThePitchPageWhenItIsShownAgain)
     EXPECT_EQ(config.GetBallTrackingServer(1)->ID(), 5);
     EXPECT_EQ(config.FieldSettings()[0]->GetBallTrackingServer(0), config.GetBallTrackingServer(0));
     ASSERT_EQ(config.ExpertPowerControlCount(), 2);
+    EXPECT_EQ(config.GetExpertPowerControl(0)->DeviceName(), "Hub");
     EXPECT_EQ(config.GetExpertPowerControl(1)->PortNumber(), 1);
     EXPECT_EQ(config.GetExpertPowerControl(1)->AdminPassword(), "");
 }
