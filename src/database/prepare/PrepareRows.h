@@ -339,6 +339,7 @@ public:
 
     // ---- sections, cameras, exercises, agility tests ----
     List<TyufPrepareSection>& Sections() { return FSections; }
+    const List<TyufPrepareSection>& Sections() const { return FSections; }
     List<TyufPrepareCamera>& Cameras() { return FCameras; }
     List<TyufDBPrepareExercise>& Exercises() { return FExercises; }
     List<TyufConnectedAgilityTest>& AgilityTests() { return FAgilityTests; }

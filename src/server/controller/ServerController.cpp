@@ -19,6 +19,7 @@
 #include "shared/thread/TimeOutManager.h"
 #include "shared/ui/Translate.h"
 #include "shared/ui/UserInteraction.h"
+#include "video/compilation/LiveVideoCompilation.h"
 #include "video/recordingserver/RecordingServerClient.h"
 #include "video/seams/NullVideoComponents.h"
 
@@ -285,7 +286,7 @@ void ServerController::createVideoComponents()
             [this](const QString& line) { logWindow(FVideoServerLog.get(), line); });
     }
     FVideoCompilation = FComponents.VideoCompilation ? FComponents.VideoCompilation(*this)
-                                                     : std::make_unique<TyufNullLiveVideoCompilation>(log);
+                                                     : std::make_unique<TyufLiveVideoCompilation>(this, FServerConfig, *FClock);
     FVideoCompilation->Init(FRecordingServer.get());
 }
 

@@ -62,27 +62,6 @@ private:
     TyufNotAvailable FNote;
 };
 
-class TyufNullLiveVideoCompilation final : public IyufLiveVideoCompilation {
-public:
-    explicit TyufNullLiveVideoCompilation(TyufComponentLog log) : FNote(QStringLiteral("Live video compilation"), std::move(log)) {}
-    void Init(IyufRecordingServerInterface*) override {}
-    void SetPreparation(bool aLiveCompilation, const TyufPrepareRecording*) override
-    {
-        if (aLiveCompilation)
-            FNote.used();
-    }
-    void CameraStartedFollowing(std::uint8_t, TyufAntennaData*, std::int32_t) override {}
-    void CameraStoppedFollowing(std::uint8_t, TyufAntennaData*, std::int32_t) override {}
-    bool CameraInUse(std::int32_t) const override { return false; }
-    void CameraStartRecording(std::int32_t, std::int32_t) override {}
-    void CameraStartedRecording(std::int32_t, const QString&, std::int32_t) override {}
-    void CameraStoppedRecording(std::int32_t) override {}
-    void CameraRecordingStatus(std::int32_t, std::int32_t) override {}
-
-private:
-    TyufNotAvailable FNote;
-};
-
 class TyufNullCameraPanel : public IyufCameraPanel {
 public:
     TyufNullCameraPanel(std::int32_t aCameraIndex, TyufComponentLog log);
