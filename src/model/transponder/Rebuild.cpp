@@ -122,10 +122,11 @@ private:
             e.t = std::numeric_limits<std::int32_t>::min();
     }
 
-    // A point of the 50 ms grid: its position and, once asked, the step from the grid's previous
-    // valid point to it.
+    // A point of the 50 ms grid: whether its position is valid and, once asked, the step from the
+    // grid's previous valid point to it (a window's sum reads these, not the positions).
     struct GridEntry {
         std::int32_t g;
+        bool onField;
         bool stepKnown;
         bool used;
         double step;
@@ -171,18 +172,22 @@ private:
             if (first + 25 < 0)
                 g = 0;
             for (; g < last - 25; g += 50) {
-                const RyufCalculatedPosition p = positions_.at(g);
-                if (!p.OnField)
+                GridEntry& e = grid_[static_cast<std::size_t>(g / 50) & cGridMask];
+                if (e.g != g) {
+                    const bool onField = positions_.at(g).OnField;
+                    e.g = g;
+                    e.onField = onField;
+                    e.stepKnown = false;
+                }
+                if (!e.onField)
                     continue;
                 bool used = false;
                 double add = 0;
                 if (prevKind == Prev::Grid) {
                     // The grid's previous valid point lies in this window: the shared step.
-                    GridEntry& e = grid_[static_cast<std::size_t>(g / 50) & cGridMask];
-                    if (e.g != g || !e.stepKnown) {
+                    if (!e.stepKnown) {
                         bool stepUsed = false;
-                        const double stepAdded = step(positions_.at(prevTime), p, stepUsed);
-                        e.g = g;
+                        const double stepAdded = step(positions_.at(prevTime), positions_.at(g), stepUsed);
                         e.step = stepAdded;
                         e.used = stepUsed;
                         e.stepKnown = true;
@@ -190,7 +195,7 @@ private:
                     add = e.step;
                     used = e.used;
                 } else if (prevKind == Prev::First) {
-                    add = step(positions_.at(prevTime), p, used);
+                    add = step(positions_.at(prevTime), positions_.at(g), used);
                 }
                 if (prevKind != Prev::None && used) {
                     sum += add;

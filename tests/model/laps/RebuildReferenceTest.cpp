@@ -17,10 +17,10 @@
 #include <QThreadPool>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace yuf {
@@ -216,7 +216,11 @@ TEST_P(RebuildReference, ServedReadsEqualTheFigures)
         for (const Ask& a : asks) {
             SCOPED_TRACE(testing::Message() << "t " << a.t << " frame " << a.frame);
             const RyufCalculatedPosition p = tp->calcPosition(a.t), q = twin->calcPosition(a.t);
-            ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << p.XinM << " " << q.XinM;
+            const auto fields = [](const RyufCalculatedPosition& r) {
+                return std::make_tuple(r.XinM, r.YinM, r.ZinM, r.Angle, r.SpikeLow, r.SpikeHigh, r.TransponderID,
+                                       r.OnField, r.ValideForSpeed);
+            };
+            ASSERT_EQ(fields(p), fields(q));
             bool valid = false, twinValid = false;
             ASSERT_EQ(tp->calcSpeed(a.t, valid, a.frame), twin->calcSpeed(a.t, twinValid, a.frame));
             ASSERT_EQ(valid, twinValid);
