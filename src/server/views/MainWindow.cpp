@@ -32,6 +32,8 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace yuf {
 
 namespace {
@@ -49,6 +51,20 @@ void showChoices(QComboBox* box, const QStringList& items, const std::vector<std
     }
     box->setCurrentIndex(index);
 }
+
+// A label that reports a double click.
+class DoubleClickLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> OnDoubleClick;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent*) override
+    {
+        if (OnDoubleClick)
+            OnDoubleClick();
+    }
+};
 
 // The camera tab's image: a dot in the colour of the camera's connection state.
 QIcon cameraStateIcon(std::int32_t anImage)
@@ -338,7 +354,9 @@ void TKelvaroServerMainForm::buildBallTrackingGroup(QWidget* aParent)
     FBallTrackingGroup = new QGroupBox(tx("Ball Tracking"), aParent);
     FBallTrackingGroup->setObjectName(QStringLiteral("grpBallTracking"));
     auto* row = new QHBoxLayout(FBallTrackingGroup);
-    FBallTrackingImage = new QLabel(FBallTrackingGroup);
+    auto* image = new DoubleClickLabel(FBallTrackingGroup);
+    image->OnDoubleClick = [this] { showLog(FController.BallTrackingLog()); };
+    FBallTrackingImage = image;
     FBallTrackingImage->setObjectName(QStringLiteral("imgBallTracking"));
     FBallTrackingImage->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FBallTrackingImage, &QLabel::customContextMenuRequested, this, [this](const QPoint& at) {

@@ -151,9 +151,14 @@ TEST_F(PostProcessing, OnlyTheReplyToAStopRunsTheToolAndAnnouncesItsFileOnce)
     ASSERT_TRUE(finished(QStringLiteral("Reply Recording Balldata: Status=0")));
     client.RequestBallRecordingStop();
     EXPECT_TRUE(client.BallRecording());
-    // The stop's reply and a stray second one.
+    // The stop's reply and a stray second one; status requests and replies go on meanwhile.
+    server.autoReply = true;
     server.send(btMessage(19, btInt(0)) + btMessage(19));
-    ASSERT_TRUE(waitUntil([&] { return spy.processed.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        client.RequestStatus();
+        server.statusWord = server.statusWord == 0 ? 2 : 0;
+        return spy.processed.size() == 1;
+    }));
     client.WaitForPostProcessing();
     EXPECT_FALSE(client.BallRecording());
     EXPECT_EQ(spy.processed, QStringList{base + QStringLiteral(".processed")});
