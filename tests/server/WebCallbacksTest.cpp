@@ -8,6 +8,10 @@
 #include "database/prepare/PrepareRecordings.h"
 #include "measurement/antennas/AntennaList.h"
 #include "outputs/protocol/Protocol.h"
+#include "analysis/engine/AnalysisEngine.h"
+#include "database/tables/DatabaseTables.h"
+#include "model/seams/SessionServices.h"
+#include "outputs/liveserver/RecorderAdapter.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -19,6 +23,18 @@
 
 namespace yuf::test {
 namespace {
+
+// curl posts the message while the event loop serves the program; its exit code.
+int runWhileServingCurl(const QByteArray& message, const QString& url, QByteArray* out)
+{
+    QProcess curl;
+    curl.start(QStandardPaths::findExecutable(QStringLiteral("curl")),
+               {"-s", "--max-time", "60", "--data-binary", QString::fromUtf8(message), url});
+    if (!curl.waitForStarted(10000) || !waitUntil([&] { return curl.state() == QProcess::NotRunning; }, 60000))
+        return -1;
+    *out = curl.readAllStandardOutput();
+    return curl.exitCode();
+}
 
 struct WebCallbacksTest : ::testing::Test {
     WebCallbacksTest()
@@ -285,6 +301,66 @@ TEST_F(WebCallbacksTest, TheStateTreeTakesTheRecordingFromTheRecorderWhenAsked)
     EXPECT_EQ(state["RemainingInMS"].dump(), "\"1234\"") << state.dump();
     // The analysis definition and the browser's zones exist only with a recording's dataset.
     EXPECT_EQ(c->WebInterfaceGetAnalDef(), nullptr);
+}
+
+// A real session recorder behind the live server: while it records a dataset, the browser gets
+// the dataset's analysis definition, and its category lists begin with the empty entry.
+TEST(WebCallbacksRecording, TheBrowsersZonesComeFromTheRecordingsAnalysisDefinition)
+{
+    ControllerFixture f;
+    TyufServerRecorderAdapter* adapter = nullptr;
+    f.components.Recorder = [&adapter] {
+        auto r = std::make_unique<TyufServerRecorderAdapter>();
+        adapter = r.get();
+        return std::unique_ptr<IyufServerRecorder>(std::move(r));
+    };
+    TyufServerConfig& global = *ServerConfig();
+    global.SetVideoDir(f.dir.qpath() + "/video/");
+    global.SetYufFileLocation(f.dir.qpath() + "/sessions/");
+    global.SetCreateYuffile(true);
+    TyufDatabaseTables tables;
+    SetSessionServices({&tables, &TheAnalysisEngine(), nullptr});
+    f.server->SetEnableRemoteControl(true);
+    TyufFieldSettings* north = f.AddField("North");
+    north->SetSystemType(mstPremium);
+    auto c = f.Make();
+    c->Create();
+    const std::int32_t morning = f.AddPreparation(north->FieldID(), "Morning", {{"V1", 101, "Ann", {}}});
+    {
+        // The schema's default analysis definition.
+        TyufdbPrepareRecordings table(&f.client->Database());
+        TyufPrepareRecording* p = table.OpenPrc(morning);
+        p->SetAnalyzeDefID(1);
+        table.Save(p);
+    }
+    c->WebServer()->Start(0, true);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(c->WebServer()->Port());
+    const auto post = [&](const QByteArray& message) {
+        QByteArray out;
+        EXPECT_EQ(runWhileServingCurl(message, url, &out), 0);
+        return out;
+    };
+
+    EXPECT_EQ(c->WebInterfaceGetAnalDef(), nullptr);
+    c->SelectPitchIndex(0);
+    c->SelectPreparationIndex(0);
+    c->btnActivateFieldClick();
+    c->MeasurementControlStateChanged(0, startRunning);
+    ASSERT_EQ(c->MeasurementStatus(), imsActivated);
+    EXPECT_TRUE(post("{\"SetStartRecording\":{\"PreparationID\":" + QByteArray::number(morning) + "}}").contains("OK"));
+    ASSERT_TRUE(waitUntil([&] { return adapter->Recorder().Dataset() != nullptr; }));
+    ASSERT_NE(c->WebInterfaceGetAnalDef(), nullptr);
+    const QByteArray config = post("{\"GetConfig\":0}");
+    // A definition without categories: each category list is the empty entry alone.
+    const QByteArray empty = R"([{"ID":"0","Description":"","Visible":"0","Color":"1FFFFFFF"}])";
+    for (const char* list : {"SprintCategories", "AccelCategories", "DecelCategories"})
+        EXPECT_TRUE(config.contains("\"" + QByteArray(list) + "\":" + empty)) << list << config.constData();
+
+    post("{\"SetStopRecording\":0}");
+    adapter->Recorder().WaitForFinishing();
+    EXPECT_EQ(c->WebInterfaceGetAnalDef(), nullptr);
+    c.reset();
+    SetSessionServices({});
 }
 
 } // namespace

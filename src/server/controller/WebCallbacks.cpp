@@ -347,7 +347,9 @@ TyufdbAnalyzeDef* ServerController::WebInterfaceGetAnalDef()
         return nullptr;
     const TyufRecorder* recorder = sessionRecorder();
     TyufDataset* dataset = recorder ? recorder->Dataset() : nullptr;
-    return dataset ? dynamic_cast<TyufdbAnalyzeDef*>(dataset->AnalyzeDef()) : nullptr;
+    // The dataset reads the definition through a view of the tables; the browser gets the row.
+    IyufdbAnalyzeDef* definition = dataset ? dataset->AnalyzeDef() : nullptr;
+    return definition ? definition->GetAnalyzeDefObject() : nullptr;
 }
 
 } // namespace yuf
