@@ -6,6 +6,7 @@
 #include "analysis/engine/AnalysisEngine.h"
 #include "analysis/support/AnalysisFakes.h"
 #include "model/group/GroupFakes.h"
+#include "model/support/ZonelessAnalyzeDef.h"
 #include "shared/thread/CrashReport.h"
 
 #include <gtest/gtest.h>
@@ -63,10 +64,9 @@ public:
     }
 };
 
-class TeamDef final : public IyufdbAnalyzeDef {
+class TeamDef final : public ZonelessAnalyzeDef<> {
 public:
     RyufAnalyzeDefTeamSettings team;
-    TyufdbAnalyzeDef* GetAnalyzeDefObject() override { return nullptr; }
     RyufAnalyzeDefThresholds AnalysisThresholds() const override
     {
         RyufAnalyzeDefThresholds t;
@@ -74,20 +74,6 @@ public:
         return t;
     }
     RyufAnalyzeDefTeamSettings TeamSettings() const override { return team; }
-    std::int32_t SpeedZonesAbsoluteCount() const override { return 0; }
-    std::int32_t SpeedZonesRelativeCount() const override { return 0; }
-    std::int32_t HeartbeatZonesAbsoluteCount() const override { return 0; }
-    std::int32_t HeartbeatZonesRelativeCount() const override { return 0; }
-    std::int32_t AccelZonesAbsoluteCount() const override { return 0; }
-    std::int32_t AccelZonesRelativeCount() const override { return 0; }
-    std::int32_t DecelZonesAbsoluteCount() const override { return 0; }
-    std::int32_t DecelZonesRelativeCount() const override { return 0; }
-    std::int32_t PowerZonesAbsoluteCount() const override { return 0; }
-    double FMaxValidSpeed() const override { return 12; }
-    double FMaxValidAccel() const override { return 10; }
-    std::int32_t SprintCategoriesCount() const override { return 0; }
-    std::int32_t AccelerationCategoriesCount() const override { return 0; }
-    std::int32_t DecelerationCategoriesCount() const override { return 0; }
 };
 
 TeamDef allFigures()

@@ -4,6 +4,7 @@
 #include "DatasetTestSupport.h"
 
 #include "model/seams/NullServices.h"
+#include "model/support/ZonelessAnalyzeDef.h"
 #include "shared/clientconfig/ClientConfig.h"
 #include "shared/db/ConnectionStrings.h"
 #include "shared/db/Database.h"
@@ -98,24 +99,9 @@ public:
     bool found = false;
 };
 
-class AnalyzeDef final : public IyufdbAnalyzeDefRow {
+class AnalyzeDef final : public ZonelessAnalyzeDef<IyufdbAnalyzeDefRow> {
 public:
     AnalyzeDef(std::int32_t id, bool active, std::int32_t power) : id_(id), active_(active), power_(power) {}
-    TyufdbAnalyzeDef* GetAnalyzeDefObject() override { return nullptr; }
-    std::int32_t SpeedZonesAbsoluteCount() const override { return 0; }
-    std::int32_t SpeedZonesRelativeCount() const override { return 0; }
-    std::int32_t HeartbeatZonesAbsoluteCount() const override { return 0; }
-    std::int32_t HeartbeatZonesRelativeCount() const override { return 0; }
-    std::int32_t AccelZonesAbsoluteCount() const override { return 0; }
-    std::int32_t AccelZonesRelativeCount() const override { return 0; }
-    std::int32_t DecelZonesAbsoluteCount() const override { return 0; }
-    std::int32_t DecelZonesRelativeCount() const override { return 0; }
-    std::int32_t PowerZonesAbsoluteCount() const override { return 0; }
-    double FMaxValidSpeed() const override { return 12; }
-    double FMaxValidAccel() const override { return 10; }
-    std::int32_t SprintCategoriesCount() const override { return 0; }
-    std::int32_t AccelerationCategoriesCount() const override { return 0; }
-    std::int32_t DecelerationCategoriesCount() const override { return 0; }
     std::int32_t ID() const override { return id_; }
     bool Active() const override { return active_; }
     std::int32_t PowerMax() const override { return power_; }

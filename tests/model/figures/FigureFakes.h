@@ -7,6 +7,7 @@
 #include "model/transponder/TransponderData.h"
 
 #include "model/support/FakeDataset.h"
+#include "model/support/ZonelessAnalyzeDef.h"
 
 #include <QStringList>
 
@@ -106,20 +107,8 @@ private:
     std::int32_t countFor_ = 0;
 };
 
-class FigureAnalyzeDef final : public IyufdbAnalyzeDef {
+class FigureAnalyzeDef final : public ZonelessAnalyzeDef<> {
 public:
-    TyufdbAnalyzeDef* GetAnalyzeDefObject() override { return nullptr; }
-    std::int32_t SpeedZonesAbsoluteCount() const override { return 0; }
-    std::int32_t SpeedZonesRelativeCount() const override { return 0; }
-    std::int32_t HeartbeatZonesAbsoluteCount() const override { return 0; }
-    std::int32_t HeartbeatZonesRelativeCount() const override { return 0; }
-    std::int32_t AccelZonesAbsoluteCount() const override { return 0; }
-    std::int32_t AccelZonesRelativeCount() const override { return 0; }
-    std::int32_t DecelZonesAbsoluteCount() const override { return 0; }
-    std::int32_t DecelZonesRelativeCount() const override { return 0; }
-    std::int32_t PowerZonesAbsoluteCount() const override { return 0; }
-    double FMaxValidSpeed() const override { return 12; }
-    double FMaxValidAccel() const override { return 10; }
     std::int32_t SprintCategoriesCount() const override { return sprintCategories; }
     std::int32_t AccelerationCategoriesCount() const override { return accelCategories; }
     std::int32_t DecelerationCategoriesCount() const override { return decelCategories; }

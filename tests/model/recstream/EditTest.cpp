@@ -4,6 +4,7 @@
 #include "model/transponder/TransponderData.h"
 #include "model/seams/NullCalculation.h"
 #include "model/support/FakeDataset.h"
+#include "model/support/ZonelessAnalyzeDef.h"
 #include "shared/progress/Progress.h"
 
 #include <gtest/gtest.h>
@@ -353,23 +354,13 @@ public:
     }
 };
 
-class SpikeDef final : public IyufdbAnalyzeDef {
+class SpikeDef final : public test::ZonelessAnalyzeDef<> {
 public:
-    TyufdbAnalyzeDef* GetAnalyzeDefObject() override { return nullptr; }
-    std::int32_t SpeedZonesAbsoluteCount() const override { return 0; }
-    std::int32_t SpeedZonesRelativeCount() const override { return 0; }
-    std::int32_t HeartbeatZonesAbsoluteCount() const override { return 0; }
-    std::int32_t HeartbeatZonesRelativeCount() const override { return 0; }
-    std::int32_t AccelZonesAbsoluteCount() const override { return 0; }
-    std::int32_t AccelZonesRelativeCount() const override { return 0; }
-    std::int32_t DecelZonesAbsoluteCount() const override { return 0; }
-    std::int32_t DecelZonesRelativeCount() const override { return 0; }
-    std::int32_t PowerZonesAbsoluteCount() const override { return 0; }
-    double FMaxValidSpeed() const override { return 10; }
-    double FMaxValidAccel() const override { return 6; }
-    std::int32_t SprintCategoriesCount() const override { return 0; }
-    std::int32_t AccelerationCategoriesCount() const override { return 0; }
-    std::int32_t DecelerationCategoriesCount() const override { return 0; }
+    SpikeDef()
+    {
+        maxValidSpeed = 10;
+        maxValidAccel = 6;
+    }
 };
 
 class SpikeDefinitions final : public IyufdbAnalyzeDefinitions {
