@@ -12,8 +12,11 @@
 #include "support/TestSupport.h"
 #include "video/recordingserver/RecordingServerClient.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -95,7 +98,7 @@ struct Compilation : ::testing::Test {
     {
         for (int c : {0, 1}) {
             compilation.CameraStartRecording(c, start);
-            compilation.CameraStartedRecording(c, QStringLiteral("/rec/run_dome%1.mp4").arg(c + 1001), 10 + c);
+            compilation.CameraStartedRecording(c, folder + QStringLiteral("run_dome%1.mp4").arg(c + 1001), 10 + c);
         }
         compilation.CameraStartedFollowing(0, &athlete, f0);
         compilation.CameraStoppedFollowing(0, &athlete, t0);
@@ -104,6 +107,7 @@ struct Compilation : ::testing::Test {
         compilation.CameraStoppedRecording(1);
     }
 
+    QString folder = QStringLiteral("/rec/"); // of the compilation recorders' files
     FakeClock clock{1000, QDateTime(QDate(2024, 5, 7), QTime(14, 5, 9))};
     QTemporaryDir dir;
     TRegistryHelper registry{dir.filePath("r.ini")};
@@ -225,4 +229,73 @@ TEST_F(Compilation, WrongFollowOrdersAreLoggedAndUnknownCamerasIgnored)
     EXPECT_TRUE(window.logs.contains("TyufLiveSection - Cam: 1 Antenna: 77 No LiveRec Found"));
     compilation.SetPreparation(false, &preparation);
     EXPECT_FALSE(compilation.CameraInUse(0));
+}
+
+// The recording server's side of a VideoEdit command, done with ffmpeg: each Cut job re-encodes
+// its stretch, the Concat job joins the pieces, the Delete job removes its files.
+namespace {
+
+void runVideoEdit(const QByteArray& command)
+{
+    QXmlStreamReader r(command);
+    QString concatDestination;
+    QString job;
+    QStringList concat;
+    QStringList remove;
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto a = r.attributes();
+        if (r.name() == QLatin1String("Job")) {
+            job = a.value("Type").toString();
+            if (job == "Cut") {
+                const double from = a.value("StartTimeInMS").toInt() / 1000.0;
+                const double to = a.value("EndTimeInMS").toInt() / 1000.0;
+                EXPECT_EQ(runProgram("ffmpeg", {"-v", "error", "-y", "-ss", QString::number(from), "-to", QString::number(to),
+                                                "-i", a.value("SourceFile").toString(), "-c:v", "mpeg4",
+                                                a.value("DestinationFile").toString()}),
+                          0);
+            } else if (job == "Concat") {
+                concatDestination = a.value("DestinationFile").toString();
+            }
+        } else if (r.name() == QLatin1String("SourceFile")) {
+            (job == "Concat" ? concat : remove) << r.readElementText();
+        }
+    }
+    ASSERT_FALSE(r.hasError());
+    QString list;
+    for (const QString& f : concat)
+        list += "file '" + f + "'\n";
+    ASSERT_TRUE(writeTestFile(concatDestination + ".txt", list.toUtf8()));
+    EXPECT_EQ(runProgram("ffmpeg", {"-v", "error", "-y", "-f", "concat", "-safe", "0", "-i", concatDestination + ".txt",
+                                    "-c", "copy", concatDestination}),
+              0);
+    for (const QString& f : remove)
+        EXPECT_TRUE(QFile::remove(f)) << f.toStdString();
+}
+
+} // namespace
+
+TEST_F(Compilation, TheEditCommandMakesTheClipOutOfRealRecordings)
+{
+    QTemporaryDir media;
+    for (const char* name : {"run_dome1001.mp4", "run_dome1002.mp4"})
+        ASSERT_EQ(runProgram("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=22",
+                                        "-c:v", "mpeg4", media.filePath(name)}),
+                  0);
+    config.SetRecordingServerTempDir(media.path());
+    config.SetRecordingServerExportDir(media.path());
+    folder = media.path() + "/";
+    connect();
+    compilation.SetPreparation(true, &preparation);
+    clock.setNow(QDateTime(QDate(2024, 5, 7), QTime(0, 0, 20)));
+    // Cuts 2–10 s of camera 0's file and 10–19 s of camera 1's.
+    pass(1000, 5000, 12000, 10000, 20000);
+    ASSERT_TRUE(waitUntil([this] { return peer.commandTypes().contains("VideoEdit"); }));
+    runVideoEdit(peer.commandsOf("VideoEdit")[0]);
+    const QString clip = media.filePath("Anna_Run1_Sprint_20240507 0000.mp4");
+    QByteArray duration;
+    ASSERT_EQ(runProgram("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", clip}, &duration), 0);
+    EXPECT_NEAR(duration.trimmed().toDouble(), 17.0, 0.25);
+    EXPECT_EQ(QDir(media.path()).entryList({"*dome*"}), QStringList{}) << "sources and pieces deleted";
 }
