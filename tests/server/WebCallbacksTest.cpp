@@ -304,7 +304,7 @@ TEST_F(WebCallbacksTest, TheStateTreeTakesTheRecordingFromTheRecorderWhenAsked)
 }
 
 // A real session recorder behind the live server: while it records a dataset, the browser gets
-// the dataset's analysis definition, and its category lists begin with the empty entry.
+// the dataset's analysis definition (its category lists begin with the empty entry) and its events.
 TEST(WebCallbacksRecording, TheBrowsersZonesComeFromTheRecordingsAnalysisDefinition)
 {
     ControllerFixture f;
@@ -355,6 +355,14 @@ TEST(WebCallbacksRecording, TheBrowsersZonesComeFromTheRecordingsAnalysisDefinit
     const QByteArray empty = R"([{"ID":"0","Description":"","Visible":"0","Color":"1FFFFFFF"}])";
     for (const char* list : {"SprintCategories", "AccelCategories", "DecelCategories"})
         EXPECT_TRUE(config.contains("\"" + QByteArray(list) + "\":" + empty)) << list << config.constData();
+
+    // A marker of the browser reaches the recording's events, which the browser reads back.
+    EXPECT_TRUE(post(R"({"SetMarker":{"GUID":"6F9619FF-8B86-D011-B42D-00C04FC964FF","Description":"Goal"}})").contains("OK"));
+    QByteArray events;
+    EXPECT_TRUE(waitUntil([&] {
+        events = post(R"({"GetEvents":0})");
+        return events.contains("Goal");
+    })) << events.constData();
 
     post("{\"SetStopRecording\":0}");
     adapter->Recorder().WaitForFinishing();
