@@ -4,13 +4,13 @@
 // time, the speed-up over one thread and the share of the 3 s budget of a full recompute.
 
 #include "model/dataset/Dataset.h"
+#include "support/WanderingAthlete.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QThreadPool>
 
 #include <chrono>
-#include <cmath>
 #include <memory>
 
 namespace yuf {
@@ -27,17 +27,8 @@ TyufDataset& session()
         d->SetDurationInMS(cSessionMS);
         for (int k = 0; k < cAthletes; ++k) {
             auto tp = std::make_unique<TyufTransponderData>(d, false);
-            tp->SetTPid(k + 1);
             tp->SetAntenna1ID(static_cast<std::uint16_t>(100 + k));
-            tp->SetSpeedFrameInterval(500);
-            tp->SetAccelFrameInterval(500);
-            tp->SetAthleteWeight(75);
-            for (std::int32_t t = 0; t <= cSessionMS; t += 40) {
-                const double a = t / 7000.0 + k;
-                const auto x = static_cast<std::int32_t>(40000 * std::sin(a) + 5000 * std::sin(3.1 * a));
-                const auto y = static_cast<std::int32_t>(25000 * std::cos(0.7 * a) + 4000 * std::sin(2.3 * a));
-                tp->appendSample(t, x, y, 1000, 1, 0x2800, 0, 0, 0);
-            }
+            bench::fillWanderingAthlete(*tp, k, cSessionMS);
             d->AppendTransponder(std::move(tp));
         }
         d->rebuildIndexes(true); // takes the index memory once

@@ -14,6 +14,7 @@
 
 #include "model/support/FakeDataset.h"
 #include "analysis/support/EngineDataset.h"
+#include "support/WanderingAthlete.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,17 +53,7 @@ struct Session {
         ds.duration = cSessionMS;
         for (int k = 0; k < cTransponders; ++k) {
             auto tp = std::make_unique<TyufTransponderData>(&ds, false);
-            tp->SetTPid(k + 1);
-            tp->SetSpeedFrameInterval(500);
-            tp->SetAccelFrameInterval(500);
-            tp->SetAthleteWeight(75);
-            // Wandering over the pitch at up to about 6 m/s.
-            for (std::int32_t t = 0; t <= cSessionMS; t += 40) {
-                const double a = t / 7000.0 + k;
-                const auto x = static_cast<std::int32_t>(40000 * std::sin(a) + 5000 * std::sin(3.1 * a));
-                const auto y = static_cast<std::int32_t>(25000 * std::cos(0.7 * a) + 4000 * std::sin(2.3 * a));
-                tp->appendSample(t, x, y, 1000, 1, 0x2800, 0, 0, 0);
-            }
+            bench::fillWanderingAthlete(*tp, k, cSessionMS);
             transponders.push_back(tp.get());
             owned.push_back(std::move(tp));
         }
