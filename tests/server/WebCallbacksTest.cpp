@@ -12,6 +12,7 @@
 #include "database/tables/DatabaseTables.h"
 #include "model/seams/SessionServices.h"
 #include "outputs/liveserver/RecorderAdapter.h"
+#include "model/recorder/RecorderTestSupport.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -304,8 +305,9 @@ TEST_F(WebCallbacksTest, TheStateTreeTakesTheRecordingFromTheRecorderWhenAsked)
 }
 
 // A real session recorder behind the live server: while it records a dataset, the browser gets
-// the dataset's analysis definition (its category lists begin with the empty entry) and its events.
-TEST(WebCallbacksRecording, TheBrowsersZonesComeFromTheRecordingsAnalysisDefinition)
+// the dataset's analysis definition (its category lists begin with the empty entry), its events,
+// speed curves, positions and exercises.
+TEST(WebCallbacksRecording, TheBrowserReadsTheRecordingsZonesEventsSpeedsPositionsAndExercises)
 {
     ControllerFixture f;
     TyufServerRecorderAdapter* adapter = nullptr;
@@ -364,8 +366,45 @@ TEST(WebCallbacksRecording, TheBrowsersZonesComeFromTheRecordingsAnalysisDefinit
         return events.contains("Goal");
     })) << events.constData();
 
+    // The recording's own figures: Ann (antenna 101) walks along x at 1 m/s as the live server hands
+    // the samples on; the browser reads her speed curve and the positions, begins an exercise, gives
+    // it a remark and moves the marker.
+    for (std::int32_t t = 0; t <= 5000; t += 100) {
+        RyufJEPSample sample = liveSample(101, t, 10000 + t, 20000, 0, 1000);
+        adapter->ProcessPositionSample(sample);
+    }
+    QByteArray speeds;
+    EXPECT_TRUE(waitUntil([&] {
+        speeds = post(R"({"GetSpeedAndHeartbeat":{"tpid":1}})");
+        return speeds.contains("\"MaxSpeed\":\"1.00\"") && speeds.contains("\"t\":\"3000\"");
+    })) << speeds.constData();
+    const QByteArray positions = post(R"({"GetPositions":{"EndTimeMS":3000}})");
+    EXPECT_TRUE(positions.contains("\"timestamp\":\"3000\"")) << positions.constData();
+    EXPECT_TRUE(positions.contains("\"fieldLengthInMM\"")) << positions.constData();
+
+    const QByteArray drill = "\"GUID\":\"1B4E28BA-2FA1-11D2-883F-0016D3CCA427\"";
+    EXPECT_TRUE(post("{\"SetStartExercise\":{" + drill + ",\"Description\":\"Drill\"}}").contains("OK"));
+    EXPECT_TRUE(post("{\"SetExerciseRemark\":{" + drill + ",\"Remark\":\"Wet grass\"}}").contains("OK"));
+    QByteArray info;
+    EXPECT_TRUE(waitUntil([&] {
+        info = post(R"({"GetExerciseInfo":{"Info Only":1}})");
+        return info.contains("\"Remark\":\"Wet grass\"");
+    })) << info.constData();
+    EXPECT_TRUE(info.contains("Drill")) << info.constData();
+
+    const QByteArray moved =
+        post(R"({"SetEventTimestamp":{"GUID":"6F9619FF-8B86-D011-B42D-00C04FC964FF","TimestampMS":1234}})");
+    EXPECT_TRUE(moved.contains("\"TimestampMS\":\"1234\"")) << moved.constData();
+    EXPECT_TRUE(waitUntil([&] {
+        events = post(R"({"GetEvents":0})");
+        return events.contains("\"BeginTimeMS\":\"1234\"");
+    })) << events.constData();
+
     post("{\"SetStopRecording\":0}");
     adapter->Recorder().WaitForFinishing();
+    // Without a recording no event time is changed.
+    EXPECT_FALSE(post(R"({"SetEventTimestamp":{"GUID":"6F9619FF-8B86-D011-B42D-00C04FC964FF","TimestampMS":5}})")
+                     .contains("TimestampMS"));
     EXPECT_EQ(c->WebInterfaceGetAnalDef(), nullptr);
     c.reset();
     SetSessionServices({});
