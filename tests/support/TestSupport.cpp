@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUdpSocket>
 
 #include <cstdio>
 #include <cstdlib>
@@ -109,12 +110,14 @@ QByteArray readTestFile(const QString& name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-quint16 freeProgramPort()
+quint16 freeProgramPort(QAbstractSocket::SocketType type)
 {
     for (;;) {
         const auto port = static_cast<quint16>(QRandomGenerator::global()->bounded(20000, 32000));
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::Any, port))
+        QTcpServer tcp;
+        QUdpSocket udp;
+        if (type == QAbstractSocket::UdpSocket ? udp.bind(QHostAddress::AnyIPv4, port)
+                                               : tcp.listen(QHostAddress::Any, port))
             return port;
     }
 }

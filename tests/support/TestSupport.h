@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests.
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -57,10 +58,11 @@ QByteArray readTestFile(const QString& name);
 int runProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,
                const QByteArray& input = {}, int timeoutMs = 60000);
 
-// A port that a started program can listen on, free now. It lies below the range from which the
-// system hands out ports of its own (to listeners on port 0 and outgoing connections of tests
-// running at the same time), so that none of those takes it before the program listens.
-quint16 freeProgramPort();
+// A port that a started program can listen on (TCP) or bind (UDP), free now. It lies below the
+// range from which the system hands out ports of its own (to listeners on port 0 and outgoing
+// connections of tests running at the same time), so that none of those takes it before the
+// program listens.
+quint16 freeProgramPort(QAbstractSocket::SocketType type = QAbstractSocket::TcpSocket);
 
 // Settings of the PostgreSQL server started by scripts/test; empty host when none runs.
 struct PgSettings {

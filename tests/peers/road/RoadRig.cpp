@@ -22,9 +22,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTimer>
-#include <QUdpSocket>
 
 #include <csignal>
 #include <memory>
@@ -36,19 +34,6 @@ namespace {
 // The hub's start-up port, which the server always calls.
 constexpr quint16 cHubStartupPort = 1132;
 constexpr std::uint16_t cFirstAntenna = 101;
-
-// A port below the system's range of automatic ports, free now for TCP or UDP (see the program
-// run test).
-quint16 freePort(bool udp)
-{
-    for (;;) {
-        const auto port = static_cast<quint16>(QRandomGenerator::global()->bounded(20000, 32000));
-        QTcpServer tcp;
-        QUdpSocket datagrams;
-        if (udp ? datagrams.bind(QHostAddress::AnyIPv4, port) : tcp.listen(QHostAddress::Any, port))
-            return port;
-    }
-}
 
 void writeFile(const QString& name, const QByteArray& bytes)
 {
@@ -128,11 +113,11 @@ bool Road::configure()
     // The hub lives on a loopback address of its own, so its real start-up port is free.
     const auto rnd = [] { return QRandomGenerator::global()->bounded(1, 255); };
     hubAddress = QStringLiteral("127.%1.%2.%3").arg(rnd()).arg(rnd()).arg(rnd());
-    clientPort = freePort(false);
-    controlPort = freePort(false);
+    clientPort = freeProgramPort();
+    controlPort = freeProgramPort();
     while (controlPort == clientPort)
-        controlPort = freePort(false);
-    udpPort = freePort(true);
+        controlPort = freeProgramPort();
+    udpPort = freeProgramPort(QAbstractSocket::UdpSocket);
 
     const QString ini = site + "/yufServer.ini";
     TyufServerConfig config(ini);
@@ -140,7 +125,7 @@ bool Road::configure()
     config.SetServerPort(QString::number(clientPort));
     if (o.ThroughWeb)
         while (webPort == 0 || webPort == clientPort || webPort == controlPort)
-            webPort = freePort(false);
+            webPort = freeProgramPort();
     config.SetWebServerInterfacePort(webPort);
     config.SetNTPTimeServer(QString());
     config.SetEnableRemoteControl(true);
