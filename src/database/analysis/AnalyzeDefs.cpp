@@ -199,11 +199,7 @@ void TyufdbAnalyzeDef::ObjectToDataSet(TyufQuery& aSQL)
 
 RyufAnalyzeDefTeamSettings TyufdbAnalyzeDef::TeamSettings() const
 {
-    const TyufAnalyzeDefValues& v = FValues;
-    return {v.TeamAvgArea,          v.TeamAvgWidth,           v.TeamAvgLength,          v.TeamCalcVertCompactness,
-            v.TeamVertCompMaxLengthMM, v.TeamVertCompMinTimeMS, v.TeamCalcHorzCompactness, v.TeamHorzCompMaxLengthMM,
-            v.TeamHorzCompMinTimeMS, v.TeamCalcRMSEPosition,   v.TeamCalcRMSESpeed,      v.TeamRMSEPosDifSignalInM,
-            v.TeamRMSESpeedDifSignalInMS};
+    return static_cast<const RyufAnalyzeDefTeamSettings&>(FValues);
 }
 
 RyufAnalyzeDefThresholds TyufdbAnalyzeDef::AnalysisThresholds() const

@@ -25,8 +25,9 @@
 namespace yuf {
 
 // The stored thresholds of a definition (speeds in m/s, accelerations in m/s², MS milliseconds,
-// MM millimetres), named as the definition's properties.
-struct TyufAnalyzeDefValues {
+// MM millimetres), named as the definition's properties. The team-figure settings are those the
+// engine reads (the RMSE ones are kept in memory only, no column holds them).
+struct TyufAnalyzeDefValues : RyufAnalyzeDefTeamSettings {
     std::int32_t ID = 0;
     QString Description;
     std::int32_t AnlType = 1;
@@ -88,20 +89,6 @@ struct TyufAnalyzeDefValues {
     std::int32_t GallopMinThresholdMS = 0;
     std::int32_t GallopMinDistObstacleMM = 0;
     bool MIPDoCalc = false;
-    bool TeamAvgArea = false;
-    bool TeamAvgLength = false;
-    bool TeamAvgWidth = false;
-    bool TeamCalcVertCompactness = false;
-    std::int32_t TeamVertCompMaxLengthMM = 0;
-    std::int32_t TeamVertCompMinTimeMS = 0;
-    bool TeamCalcHorzCompactness = false;
-    std::int32_t TeamHorzCompMaxLengthMM = 0;
-    std::int32_t TeamHorzCompMinTimeMS = 0;
-    // kept in memory only
-    bool TeamCalcRMSEPosition = false;
-    bool TeamCalcRMSESpeed = false;
-    double TeamRMSEPosDifSignalInM = 0;
-    double TeamRMSESpeedDifSignalInMS = 0;
 };
 
 // One ANALYZE_DEF column and the value it holds. Reading and writing a definition both walk the
