@@ -3,6 +3,7 @@
 #include "shared/thread/Clock.h"
 #include "shared/thread/TimeOutManager.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -19,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+
+#include <sched.h>
 
 namespace yuf::test {
 
@@ -37,16 +40,42 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 
 bool runOnFakeTime(FakeClock& clock, TjepTimeOutManager& timeOuts, const std::function<bool()>& done, int fakeMs)
 {
-    for (int turn = 0; turn <= fakeMs * 2; ++turn) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // A turn of the loop that handled something may have sent bytes whose answer comes on a
+    // later turn: the clock waits until a turn finds nothing to do. Before it moves, the thread
+    // gives up the processor once: on a loaded machine the kernel hands loopback delivery to a
+    // thread of this processor, which a loop that never sleeps would keep from running while the
+    // fake time raced ahead. A loop that never runs dry (a zero-interval timer) still moves on.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    const auto turn = [dispatcher] {
+        if (!dispatcher) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            return false;
+        }
+        return dispatcher->processEvents(QEventLoop::AllEvents);
+    };
+    constexpr int cBusyTurns = 200;
+    int busy = 0;
+    for (int elapsed = 0;;) {
+        const bool worked = turn();
         if (done())
             return true;
-        if (turn % 2 == 1) {
-            clock.advance(1);
-            timeOuts.tick();
+        if (worked && ++busy < cBusyTurns)
+            continue;
+        busy = 0;
+        if (!worked) {
+            sched_yield();
+            if (turn()) {
+                if (done())
+                    return true;
+                continue;
+            }
         }
+        if (elapsed == fakeMs)
+            return done();
+        clock.advance(1);
+        timeOuts.tick();
+        ++elapsed;
     }
-    return done();
 }
 
 void spin(int ms)

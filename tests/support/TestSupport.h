@@ -25,9 +25,11 @@ namespace yuf::test {
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 // Spins the event loop for about `ms` milliseconds.
 void spin(int ms);
-// Runs the event loop on a fake clock: every second turn the clock moves 1 ms and the time-out
-// manager's list is checked, so peers on loopback, which deliver at once, never fall behind the
-// fake time. True once `done` holds; false when `fakeMs` fake milliseconds passed first.
+// Runs the event loop on a fake clock: the clock moves 1 ms and the time-out manager's list is
+// checked only when a turn of the loop finds nothing to do (after the thread gave way to the
+// kernel's delivery of loopback bytes), so peers on loopback never fall behind the fake time,
+// however loaded the machine. True once `done` holds; false when `fakeMs` fake milliseconds
+// passed first.
 bool runOnFakeTime(FakeClock& clock, TjepTimeOutManager& timeOuts, const std::function<bool()>& done, int fakeMs);
 
 // A fresh empty folder under the system's temporary folder, removed by the destructor.

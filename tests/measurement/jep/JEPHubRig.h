@@ -66,18 +66,20 @@ struct FakeMaintenance : IyufJEPHubMaintenance {
     std::function<void()> pending;
 };
 
-inline quint16 freeTcpPort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
+// Ports the driver listens on. The driver closes its control port at each start-up and listens
+// again a second later, so the port comes from below the range the system hands out to port-0
+// listeners and outgoing connections: no test running at the same time takes it meanwhile (a
+// hub of another test would otherwise connect to this driver, or this hub to another one).
+inline quint16 freeTcpPort() { return freeProgramPort(); }
 
 inline quint16 freeUdpPort()
 {
-    QUdpSocket s;
-    s.bind(QHostAddress::AnyIPv4, 0);
-    return s.localPort();
+    for (;;) {
+        const quint16 port = freeProgramPort();
+        QUdpSocket s;
+        if (s.bind(QHostAddress::AnyIPv4, port))
+            return port;
+    }
 }
 
 inline void writeFile(const QString& name, const QByteArray& bytes)

@@ -433,7 +433,8 @@ TEST(JEPSystem, BaseStationNormsComeFromAndGoToTheServerDatabase)
     rig.driver->SetBaseStationTables([&store] { return std::make_unique<StoreTable>(store); });
     rig.field.SetFieldID(7);
     rig.driver->SetField(&rig.field);
-    ASSERT_TRUE(rig.run([&] { return rig.driver->BaseStation(0).NormValueSet; }, 2000));
+    // The norms are read by a pool thread, which the fake clock does not wait for: real time.
+    ASSERT_TRUE(waitUntil([&] { return rig.driver->BaseStation(0).NormValueSet; }));
     EXPECT_EQ(rig.driver->BaseStation(0).NormValue(), 77);
     EXPECT_FALSE(rig.driver->BaseStation(1).NormValueSet);
     EXPECT_EQ(rig.driver->BaseStation(1).NormValue(), 0);
