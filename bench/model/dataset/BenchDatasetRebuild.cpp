@@ -4,6 +4,7 @@
 // time, the speed-up over one thread and the share of the 3 s budget of a full recompute.
 
 #include "model/dataset/Dataset.h"
+#include "support/ScalingCounters.h"
 #include "support/WanderingAthlete.h"
 
 #include <benchmark/benchmark.h>
@@ -53,13 +54,7 @@ void BM_DatasetRebuild(benchmark::State& state)
         state.SetIterationTime(seconds);
     }
     pool->setMaxThreadCount(threads);
-    if (state.range(0) == 1)
-        gOneThreadSeconds = seconds;
-    state.counters["threads"] = static_cast<double>(state.range(0));
-    state.counters["wall_s"] = seconds;
-    if (gOneThreadSeconds > 0)
-        state.counters["speedup"] = gOneThreadSeconds / seconds;
-    state.counters["budget_share"] = seconds / cBudgetSeconds;
+    bench::reportScaling(state, seconds, gOneThreadSeconds, cBudgetSeconds);
 }
 BENCHMARK(BM_DatasetRebuild)
     ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

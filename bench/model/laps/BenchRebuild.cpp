@@ -14,6 +14,7 @@
 
 #include "model/support/FakeDataset.h"
 #include "analysis/support/EngineDataset.h"
+#include "support/ScalingCounters.h"
 #include "support/WanderingAthlete.h"
 
 #include <benchmark/benchmark.h>
@@ -85,13 +86,7 @@ void BM_RebuildSession(benchmark::State& state)
             state.SkipWithError("rebuild refused");
         state.SetIterationTime(seconds);
     }
-    if (state.range(0) == 1)
-        gOneThreadSeconds = seconds;
-    state.counters["threads"] = static_cast<double>(state.range(0));
-    state.counters["wall_s"] = seconds;
-    if (gOneThreadSeconds > 0)
-        state.counters["speedup"] = gOneThreadSeconds / seconds;
-    state.counters["budget_share"] = seconds / cRecomputeBudgetSeconds;
+    bench::reportScaling(state, seconds, gOneThreadSeconds, cRecomputeBudgetSeconds);
     state.counters["slots_per_s"] =
         benchmark::Counter(static_cast<double>(cTransponders) * (cSessionMS / 100 + 1) / seconds);
     // With the engine: the sprints found and the transponder's accelerations read, one per ms, for
