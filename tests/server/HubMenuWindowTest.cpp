@@ -1,5 +1,5 @@
 // The hub menus of the main window, opened offscreen for a JEP and a ZXY pitch and kept as
-// pictures in the build folder.
+// pictures in the build folder; double clicks on the live server's image and the clients panel.
 #include "server/ServerTestSupport.h"
 #include "server/views/MainWindow.h"
 
@@ -7,8 +7,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QTcpSocket>
 #include <QPixmap>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +58,36 @@ TEST(HubMenuWindow, TheMeasurementSystemMenuShowsTheItemsOfThePitchsSystem)
         EXPECT_GT(shot.height(), 20);
         menu->hide();
     }
+}
+
+TEST(HubMenuWindow, DoubleClicksOnTheAntennaImageAndTheClientsPanelShowTheServerLogAndTheClients)
+{
+    ControllerFixture f;
+    ScriptedQuestions questions;
+    auto c = f.Make();
+    TKelvaroServerMainForm window(*c);
+    c->Create(&window);
+    window.show();
+    QApplication::processEvents();
+    const auto doubleClick = [](QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &click);
+    };
+
+    doubleClick(window.findChild<QLabel*>("imgAntenna"));
+    bool shown = false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        shown = shown || (top->isVisible() && top->windowTitle() == "Server log");
+    EXPECT_TRUE(shown);
+
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, c->Server()->Port());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    ASSERT_TRUE(waitUntil([&] { return c->Server()->ClientCount() == 1; }));
+    doubleClick(window.statusBar()->findChildren<QLabel*>().value(0));
+    EXPECT_EQ(questions.messages, QStringList{QString::number(umkInformation) + " 127.0.0.1"});
 }
 
 } // namespace

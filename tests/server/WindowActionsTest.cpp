@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,20 @@ TEST_F(WindowActionsTest, DoubleClickedImagesNameTheirLogWindows)
     EXPECT_EQ(c->LogWindowOfImage(limVideoServer), c->VideoServerLog());
     EXPECT_EQ(c->LogWindowOfImage(limDatabaseConnection), c->DatabasesLog());
     EXPECT_EQ(c->LogWindowOfImage(limWebServer), c->WebServerLog());
+}
+
+TEST_F(WindowActionsTest, TheClientsPanelListsTheConnectedDesktopClientsOnePerLine)
+{
+    c->ClientsPanelDoubleClick();
+    QTcpSocket one, two;
+    for (QTcpSocket* client : {&one, &two}) {
+        client->connectToHost(QHostAddress::LocalHost, c->Server()->Port());
+        ASSERT_TRUE(client->waitForConnected(5000));
+    }
+    ASSERT_TRUE(waitUntil([&] { return c->Server()->ClientCount() == 2; }));
+    c->ClientsPanelDoubleClick();
+    const QString info = QString::number(umkInformation) + QLatin1Char(' ');
+    EXPECT_EQ(questions.messages, QStringList({info, info + "127.0.0.1\n127.0.0.1"}));
 }
 
 } // namespace

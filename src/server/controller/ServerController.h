@@ -368,6 +368,9 @@ public:
     // The log window a double click on the image opens (none: nothing to show, or the image's
     // measurement system showed its own log).
     TyufLogWindowModel* LogWindowOfImage(TyufLogImage anImage);
+    // A double click on the first status-bar panel: a message lists the peer addresses of the
+    // connected desktop clients, one per line.
+    void ClientsPanelDoubleClick();
     // The items of the measurement-system image's menu, for the chosen pitch.
     TyufHubMenu RadeveMenu() const;
     // The system-state image's menu opens: the items of the measurement pitch's system type.

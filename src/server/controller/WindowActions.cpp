@@ -7,6 +7,7 @@
 
 #include "measurement/asi/ASIBrowserLogin.h"
 #include "measurement/base/MeasurementSystem.h"
+#include "outputs/liveserver/JEPServer.h"
 #include "shared/config/FieldSettings.h"
 #include "shared/config/ServerConfig.h"
 #include "shared/ui/Translate.h"
@@ -71,6 +72,14 @@ TyufLogWindowModel* ServerController::LogWindowOfImage(TyufLogImage anImage)
     case limWebServer: return FWebServerLog.get();
     }
     return nullptr;
+}
+
+void ServerController::ClientsPanelDoubleClick()
+{
+    if (!FServer)
+        return;
+    QStringList lines = FServer->ClientPeerAddresses().split(QLatin1Char('\r'), Qt::SkipEmptyParts);
+    UserInteraction().ShowMessage(umkInformation, lines.join(QLatin1Char('\n')));
 }
 
 // ---- hub menus ---------------------------------------------------------------------------------------

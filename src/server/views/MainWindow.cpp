@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QPainter>
@@ -155,6 +156,11 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     FFieldStatusImage->setObjectName(QStringLiteral("imgFieldStatus"));
     FFieldStatusImage->setToolTip(tx("System state"));
     FFieldStatusImage->setPixmap(cameraStateIcon(1).pixmap(16, 16));
+    FAntennaImage = new QLabel(central);
+    FAntennaImage->setObjectName(QStringLiteral("imgAntenna"));
+    FAntennaImage->setToolTip(tx("Server log"));
+    FAntennaImage->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(16, 16));
+    status->addWidget(FAntennaImage);
     status->addWidget(FRadeveImage);
     status->addWidget(FFieldStatusImage);
     layout->addLayout(status);
@@ -252,7 +258,8 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     for (QLabel* panel : {FClientsPanel, FDatabasePanel, FWebServerPanel, FLegalPanel, FTextPanel1})
         statusBar()->addWidget(panel);
     statusBar()->addWidget(FTextPanel2, 1);
-    FLogImages = {{FRadeveImage, limRadeve},
+    FClientsPanel->installEventFilter(this);
+    FLogImages = {{FAntennaImage, limAntenna}, {FRadeveImage, limRadeve},
                   {FFieldStatusImage, limFieldStatus}, {FVideoServerGroup, limVideoServer},
                   {FDatabasePanel, limDatabaseConnection}, {FWebServerPanel, limWebServer}};
     for (const auto& entry : FLogImages)
@@ -491,7 +498,9 @@ void TKelvaroServerMainForm::showLog(TyufLogWindowModel* aModel)
 
 bool TKelvaroServerMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick)
+    if (event->type() == QEvent::MouseButtonDblClick && watched == FClientsPanel)
+        FController.ClientsPanelDoubleClick();
+    else if (event->type() == QEvent::MouseButtonDblClick)
         if (const auto it = FLogImages.find(watched); it != FLogImages.end())
             showLog(FController.LogWindowOfImage(it->second));
     return QMainWindow::eventFilter(watched, event);

@@ -103,6 +103,7 @@ private:
     QLabel* FTextPanel1 = nullptr;
     QLabel* FTextPanel2 = nullptr;
     std::map<TyufLogWindowModel*, TyufShowTextDialog*> FLogWindows;
+    QLabel* FAntennaImage = nullptr;     // the live server: a double click shows its log
     QLabel* FRadeveImage = nullptr;      // the measurement system's control connection
     QLabel* FFieldStatusImage = nullptr; // the system of the selected state tab
     TyufStateImage FRadeveState;
