@@ -1,7 +1,9 @@
 // The hub menus of the main window, opened offscreen for a JEP and a ZXY pitch and kept as
-// pictures in the build folder; double clicks on the live server's image and the clients panel.
+// pictures in the build folder; double clicks on the live server's image and the clients panel;
+// the status bar's image sliders.
 #include "server/ServerTestSupport.h"
 #include "server/views/MainWindow.h"
+#include "server/views/StateImageSlider.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,6 +90,32 @@ TEST(HubMenuWindow, DoubleClicksOnTheAntennaImageAndTheClientsPanelShowTheServer
     ASSERT_TRUE(waitUntil([&] { return c->Server()->ClientCount() == 1; }));
     doubleClick(window.statusBar()->findChildren<QLabel*>().value(0));
     EXPECT_EQ(questions.messages, QStringList{QString::number(umkInformation) + " 127.0.0.1"});
+}
+
+TEST(HubMenuWindow, TheStatusBarSlidersShowTheControllersStatesAndAClickChangesNothing)
+{
+    ControllerFixture f;
+    auto c = f.Make();
+    TKelvaroServerMainForm window(*c);
+    c->Create(&window);
+    window.show();
+    auto* web = window.findChild<TyufStateImageSlider*>("imgWebServer");
+    auto* database = window.findChild<TyufStateImageSlider*>("imgDatabaseConnectionState");
+    ASSERT_NE(web, nullptr);
+    ASSERT_NE(database, nullptr);
+    c->WebServer()->Start(0, true);
+    EXPECT_TRUE(waitUntil([&] { return web->Tag() == 1; }));
+    EXPECT_EQ(web->toolTip(), QStringLiteral("WebServer listening on port %1").arg(f.server->WebServerInterfacePort()));
+    EXPECT_EQ(database->Tag(), c->State().DatabaseImage);
+
+    const QImage listening = web->pixmap().toImage();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), web->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(web, &press);
+    EXPECT_EQ(web->ShownImage(), 1);
+    EXPECT_EQ(web->pixmap().toImage(), listening);
+    web->SetTag(2);
+    EXPECT_NE(web->pixmap().toImage(), listening);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "server/views/MainWindow.h"
+#include "server/views/StateImageSlider.h"
 
 #include "server/controller/ServerController.h"
 #include "server/views/GridViews.h"
@@ -250,12 +251,21 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     TyufMeasurementSystem::SetShowLogHandler([this](TyufLogWindowModel& log) { showLog(&log); });
 
     FClientsPanel = new QLabel(this);
-    FDatabasePanel = new QLabel(this);
-    FWebServerPanel = new QLabel(this);
+    // Database: the connection state (0 .. 5); web server: 1 listening, 2 failed, 3 not started.
+    const auto dots = [](std::initializer_list<std::int32_t> colours) {
+        std::vector<QPixmap> images;
+        for (const std::int32_t colour : colours)
+            images.push_back(cameraStateIcon(colour).pixmap(16, 16));
+        return images;
+    };
+    FDatabasePanel = new TyufStateImageSlider(dots({0, 4, 0, 2, 6, 1}), this);
+    FDatabasePanel->setObjectName(QStringLiteral("imgDatabaseConnectionState"));
+    FWebServerPanel = new TyufStateImageSlider(dots({0, 1, 2, 4}), this);
+    FWebServerPanel->setObjectName(QStringLiteral("imgWebServer"));
     FLegalPanel = new QLabel(this);
     FTextPanel1 = new QLabel(this);
     FTextPanel2 = new QLabel(this);
-    for (QLabel* panel : {FClientsPanel, FDatabasePanel, FWebServerPanel, FLegalPanel, FTextPanel1})
+    for (QLabel* panel : std::initializer_list<QLabel*>{FClientsPanel, FDatabasePanel, FWebServerPanel, FLegalPanel, FTextPanel1})
         statusBar()->addWidget(panel);
     statusBar()->addWidget(FTextPanel2, 1);
     FClientsPanel->installEventFilter(this);
@@ -343,9 +353,10 @@ void TKelvaroServerMainForm::refresh()
     showBallTracking();
     FRecordButton->setVisible(s.RecordButtonVisible);
     FVideoServerGroup->setVisible(s.VideoServerGroupVisible && s.CameraPageVisible);
-    FDatabasePanel->setText(tx("Database: %1").arg(s.DatabaseImage == 5 ? tx("connected") : tx("not connected")));
+    FDatabasePanel->SetTag(s.DatabaseImage);
     FDatabasePanel->setToolTip(s.DatabaseHint);
-    FWebServerPanel->setText(s.WebServerHint);
+    FWebServerPanel->SetTag(s.WebServerImage);
+    FWebServerPanel->setToolTip(s.WebServerHint);
     FTextPanel2->setVisible(s.StatusPanel2Visible);
     if (const std::int32_t index = MeasurementStateToImageIndex(FController.JEPState()); FRadeveState.ChangeStateImage(index))
         FRadeveImage->setPixmap(cameraStateIcon(index == 0 ? 4 : index == 1 ? 1 : index == 2 ? 2 : 3).pixmap(16, 16));

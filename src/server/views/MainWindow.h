@@ -25,6 +25,7 @@ namespace yuf {
 class ServerController;
 class TyufLogWindowModel;
 class TyufShowTextDialog;
+class TyufStateImageSlider;
 class TransponderPage;
 class SystemStatePage;
 
@@ -97,8 +98,8 @@ private:
     QPushButton* FBallVideoRecordButton = nullptr;
     QPushButton* FRecordButton = nullptr;
     QLabel* FClientsPanel = nullptr;
-    QLabel* FDatabasePanel = nullptr;
-    QLabel* FWebServerPanel = nullptr;
+    TyufStateImageSlider* FDatabasePanel = nullptr;
+    TyufStateImageSlider* FWebServerPanel = nullptr;
     QLabel* FLegalPanel = nullptr;
     QLabel* FTextPanel1 = nullptr;
     QLabel* FTextPanel2 = nullptr;
