@@ -1,14 +1,11 @@
 #include "measurement/control/MeasurementControl.h"
 
+#include "measurement/base/PreparedTransponderFile.h"
+
 #include "model/transponder/TransponderTypes.h"
-#include "shared/config/ConfigFolders.h"
 #include "shared/geometry/Geometry.h"
-#include "shared/ini/IniFile.h"
 #include "shared/log/Logger.h"
 #include "shared/types/MathSupport.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -146,7 +143,7 @@ void TyufMeasurementControl::SetDataReceiving(bool value)
 
 QString TyufMeasurementControl::TransponderIniFileName()
 {
-    return cfg::CommonAppDataFolder() + QStringLiteral("Prepared_Transponder.ini");
+    return PreparedTransponderFileName();
 }
 
 void TyufMeasurementControl::SetPrepareRecording(TyufPrepareRecording* preparation)
@@ -161,13 +158,9 @@ void TyufMeasurementControl::SetPrepareRecording(TyufPrepareRecording* preparati
     QByteArray data;
     for (const QString& line : std::as_const(FTransponderIni))
         data += line.toLatin1() + "\r\n";
-    const QString fileName = TransponderIniFileName();
-    try {
-        QDir().mkpath(QFileInfo(fileName).absolutePath());
-        writeFileAtomically(fileName, data, IniFile::Access::Keep);
-    } catch (const std::exception& e) {
-        const QString text = QStringLiteral("TyufMeasurementControl.SetPrepareRecording: %1 not written: %2")
-                                 .arg(fileName, QString::fromUtf8(e.what()));
+    const QString error = WritePreparedTransponderFile(data);
+    if (!error.isEmpty()) {
+        const QString text = QStringLiteral("TyufMeasurementControl.SetPrepareRecording: ") + error;
         Logger().error(text);
         log(text);
     }

@@ -1,6 +1,7 @@
 #include "measurement/jep/JEPSystem.h"
 
 #include "measurement/antennas/AntennaList.h"
+#include "measurement/base/PreparedTransponderFile.h"
 #include "measurement/jep/JEPSettingsFiles.h"
 #include "shared/config/ServerConfig.h"
 #include "shared/ini/IniFile.h"
@@ -908,12 +909,9 @@ void TyufJEPSystem::SendStrings(TjepClientConnection* connection, std::uint32_t 
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += toCP1252(line) + "\r\n";
-    const QString copy = ProgramFolder() + QStringLiteral("Prepared_Transponder.ini");
-    try {
-        writeFileAtomically(copy, bytes, IniFile::Access::Keep);
-    } catch (const std::exception& e) {
-        LogMessage(QStringLiteral("TyufJEPSystem.SendStrings: %1").arg(QString::fromUtf8(e.what())));
-    }
+    const QString error = WritePreparedTransponderFile(bytes);
+    if (!error.isEmpty())
+        LogMessage(QStringLiteral("TyufJEPSystem.SendStrings: ") + error);
     sendBytes(connection, fileId, bytes);
 }
 

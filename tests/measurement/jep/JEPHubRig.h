@@ -96,6 +96,10 @@ struct HubRig {
         QNetworkProxyFactory::setUseSystemConfiguration(false);
         settings = dir.qpath() + "/settings/";
         QDir().mkpath(settings);
+        // The common data folder (the prepared transponder copy goes there) is the rig's own.
+        previousDataFolder = qgetenv("YUF_COMMON_APPDATA");
+        hadDataFolder = qEnvironmentVariableIsSet("YUF_COMMON_APPDATA");
+        qputenv("YUF_COMMON_APPDATA", (dir.qpath() + "/data").toLocal8Bit());
         writeFile(settings + "parameter.ini", "[Parameters]\r\nrate=25\r\n");
         writeFile(settings + "system.ini", "[Section:BaseStations]\r\n1 3 100 200 300 50 2 10 0 1\r\n1 4 -100 200 300 50 2 10 0 0\r\n");
         writeFile(settings + "system_wlan.ini", "[Section:LANBaseStations]\r\n7 10.1.1.7 10001 1 2 3 50 2 1\r\n");
@@ -123,7 +127,14 @@ struct HubRig {
         driver->SetStartupTCPPort(QString::number(startupPort));
         driver->SetField(&field);
     }
-    ~HubRig() { driver.reset(); }
+    ~HubRig()
+    {
+        driver.reset();
+        if (hadDataFolder)
+            qputenv("YUF_COMMON_APPDATA", previousDataFolder);
+        else
+            qunsetenv("YUF_COMMON_APPDATA");
+    }
 
     // Runs the event loop on the fake clock (runOnFakeTime). True once `done` holds; false when
     // the fake time passed `fakeMs`.
@@ -153,6 +164,8 @@ struct HubRig {
 
     TempDir dir;
     QString settings;
+    QByteArray previousDataFolder;
+    bool hadDataFolder = false;
     FakeClock clock{0, QDateTime(QDate(2024, 5, 6), QTime(14, 30))};
     TjepTimeOutManager timeOuts{&clock, false};
     MainWindowSpy spy{clock};

@@ -118,10 +118,10 @@ TEST(JEPSystem, WirelessHubAndThePreparedTransponderList)
     EXPECT_EQ(rig.hub.files[1].bytes, rig.file("system_wlan.ini"));
     EXPECT_EQ(rig.hub.files[2].id, 3u);
     EXPECT_EQ(rig.hub.files[2].bytes, "; prepared\r\n1 17 1\r\n2 18 0\r\n");
-    QFile copy(ProgramFolder() + "Prepared_Transponder.ini");
+    QFile copy(rig.dir.qpath() + "/data/Prepared_Transponder.ini");
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), rig.hub.files[2].bytes);
-    copy.remove();
+    EXPECT_FALSE(QFile::exists(ProgramFolder() + "Prepared_Transponder.ini"));
 }
 
 TEST(JEPSystem, FileErrorsAreResentThreeTimesAtMost)
