@@ -59,7 +59,12 @@ TEST(TransponderThreads, RecordingWhileReadingPositionsAndLookups)
                 const std::int32_t count = tp.SampleCount();
                 const std::int32_t last = tp.getLastSampleIndexBefore(t, 2000);
                 const std::int32_t first = tp.getFirstSampleIndexAfter(t, 2000);
-                if (last >= count || first > tp.SampleCount() || (count > 0 && tp.sampleTime(count - 1) < 0))
+                // A duration of 0 is read both before and after the first samples go in: with
+                // no sample published yet the look-up may already find the one arriving, so it
+                // is bounded by the count read after it. Once a sample is published every sample
+                // at or before t is among the count read first.
+                const std::int32_t bound = count > 0 ? count : tp.SampleCount();
+                if (last >= bound || first > tp.SampleCount() || (count > 0 && tp.sampleTime(count - 1) < 0))
                     ++badLookups;
                 if (last >= 0 && tp.sampleTime(last) > t)
                     ++badLookups;
