@@ -5,11 +5,14 @@
 #include "shared/thread/PoolTask.h"
 
 #include <QHostInfo>
-#include <QPointer>
 #include <QThreadPool>
 #include <QUuid>
 
 #include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -148,7 +151,29 @@ TyufVersionCheck::TyufVersionCheck(Options options, Notify notify, QObject* pare
         FOptions.ComputerName = QHostInfo::localHostName();
 }
 
-TyufVersionCheck::~TyufVersionCheck() { FCancel->store(true); }
+struct TyufVersionCheck::RunningTask {
+    std::atomic<bool> Cancel{false};
+    std::mutex Lock;
+    std::condition_variable Ended;
+    bool Done = false;
+};
+
+TyufVersionCheck::~TyufVersionCheck()
+{
+    endTask();
+    FPool.reset(); // joins its thread
+}
+
+void TyufVersionCheck::endTask()
+{
+    if (!FTask)
+        return;
+    FTask->Cancel.store(true);
+    std::unique_lock<std::mutex> lock(FTask->Lock);
+    FTask->Ended.wait(lock, [this] { return FTask->Done; });
+    lock.unlock();
+    FTask.reset();
+}
 
 bool TyufVersionCheck::Start()
 {
@@ -171,19 +196,28 @@ bool TyufVersionCheck::Start()
     request.TimeoutMS = 12500;
     request.MaxResponseBytes = 64 * 1024;
     request.CAFile = FOptions.CAFile;
-    QPointer<TyufVersionCheck> self(this);
-    startPoolTask(QThreadPool::globalInstance(), [self, request, cancel = FCancel]() mutable {
-        request.Cancel = cancel.get();
-        const TyufHttpResponse answer = HttpPerform(request);
-        QString error = answer.Completed ? QString() : answer.Error;
-        if (error.isEmpty() && answer.Status != 200)
-            error = QStringLiteral("HTTP status %1").arg(answer.Status);
-        const QByteArray body = answer.Body;
-        if (self)
-            postQueuedCall(self.data(), [self, body, error] {
-                if (self)
-                    self->answered(body, error);
-            });
+    endTask(); // one request at a time
+    FTask = std::make_shared<RunningTask>();
+    if (!FPool) {
+        FPool = std::make_unique<QThreadPool>();
+        FPool->setMaxThreadCount(1);
+    }
+    startPoolTask(FPool.get(), [this, task = FTask, request = std::move(request)]() mutable {
+        {
+            request.Cancel = &task->Cancel;
+            const TyufHttpResponse answer = HttpPerform(request);
+            QString error = answer.Completed ? QString() : answer.Error;
+            if (error.isEmpty() && answer.Status != 200)
+                error = QStringLiteral("HTTP status %1").arg(answer.Status);
+            // The destructor waits for this task, so the check is still alive here; a call
+            // queued to it is dropped when it is freed first.
+            if (!task->Cancel.load())
+                postQueuedCall(this, [this, body = answer.Body, error] { answered(body, error); });
+            request = TyufHttpRequest();
+        }
+        std::lock_guard<std::mutex> lock(task->Lock);
+        task->Done = true;
+        task->Ended.notify_all();
     });
     return true;
 }

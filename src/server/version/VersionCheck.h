@@ -15,8 +15,8 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -82,7 +82,7 @@ public:
     TyufVersionCheck(Options options, Notify notify, QObject* parent = nullptr);
     ~TyufVersionCheck() override;
 
-    // Sends the request on a pool thread; false when no service address is set. The answer is
+    // Sends the request on a thread of its own; false when no service address is set. The answer is
     // evaluated on this object's thread: a newer build is notified at most once a week.
     bool Start();
     // Why the last check ended without a notice (for the log of a test or of the operator).
@@ -94,11 +94,18 @@ signals:
 
 private:
     void answered(const QByteArray& body, const QString& error);
+    // Cancels the request still on the pool and waits until its task has ended.
+    void endTask();
 
     Options FOptions;
     Notify FNotify;
-    // Set when the check is freed: a request still running ends soon.
-    std::shared_ptr<std::atomic<bool>> FCancel = std::make_shared<std::atomic<bool>>(false);
+    // The request on the pool: cancelled and waited for when the check is freed, so no task
+    // outlives the check nor posts to it once it is gone.
+    struct RunningTask;
+    std::shared_ptr<RunningTask> FTask;
+    // The request's own thread, joined with the check: what the TLS library keeps per thread is
+    // freed when it ends, never left to the program's exit.
+    std::unique_ptr<QThreadPool> FPool;
     QString FLastError;
 };
 

@@ -7,6 +7,7 @@
 #include "shared/registry/RegistryHelper.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -166,4 +167,28 @@ TEST_F(VersionService, OlderBuildFailuresAndNoAddressGiveNothing)
     EXPECT_TRUE(notices.isEmpty());
     EXPECT_FALSE(untrusted.LastError().isEmpty());
     EXPECT_EQ(peer.requests().size(), 1u);
+}
+
+TEST_F(VersionService, FreeingTheCheckEndsItsRequestOnAPeerThatNeverAnswers)
+{
+    peer.setHandler([](const PeerRequest&) {
+        PeerResponse r;
+        r.hang = true;
+        return r;
+    });
+    QStringList notices;
+    bool done = false;
+    {
+        TyufVersionCheck c({peer.baseUrl(), TestCA::shared().caFile(), "yufServer", "2.1.0.9", "PC1", &registry, {}},
+                           [&](const QString& n) { notices << n; });
+        QObject::connect(&c, &TyufVersionCheck::finished, [&] { done = true; });
+        ASSERT_TRUE(c.Start());
+        ASSERT_TRUE(waitUntil([&] { return peer.requestCount() == 1; }));
+        // Freed while its request is outstanding: the request is cancelled and its pool task
+        // has ended, its thread joined, when the destructor returns (the peer would hold it
+        // until the test ends).
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(notices.isEmpty());
 }
