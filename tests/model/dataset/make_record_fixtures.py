@@ -120,7 +120,7 @@ def game_record(v, complete=False, parts=None, phases=PHASES):
     if v >= 66: out += i32(len(PHASES)) + b''.join(phase_record(v, p) for p in phases)
     if 73 <= v <= 86: out += text(v, '')  # agility test name
     if 75 <= v <= 160: out += i32(99)    # skipped
-    if v >= 161: out += i32(5) + i32(6)  # exercise type, exercise specification
+    if v >= 161: out += i32(5) + i32(6)  # ids of the exercise type and of the exercise row
     if v >= 87: out += u8(3) + i32(0)    # agility block: version 3, no definitions
     if v >= 98: out += i32(9)            # ball
     if v >= 108: out += ustr(GAME_GUID) + u8(0)
