@@ -23,8 +23,11 @@ int main(int argc, char** argv)
 #endif
     yuf::TyufLockRanks::SetViolationHandler([](const char* taking, int takingRank, const char* holding,
                                                int holdingRank) {
-        ADD_FAILURE() << "lock order: taking " << taking << " (rank " << takingRank << ") while holding " << holding
-                      << " (rank " << holdingRank << ")";
+        if (takingRank < 0)
+            ADD_FAILURE() << "lock order: waiting for " << taking << " while holding " << holding;
+        else
+            ADD_FAILURE() << "lock order: taking " << taking << " (rank " << takingRank << ") while holding "
+                          << holding << " (rank " << holdingRank << ")";
     });
     yuf::TyufLockRanks::SetChecking(true);
     ::testing::InitGoogleTest(&argc, argv);

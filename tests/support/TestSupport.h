@@ -76,4 +76,19 @@ PgSettings postgres();
 // Source folder of the project (for fixtures).
 std::string sourceDir();
 
+// Whether the program is built with ThreadSanitizer, which makes threaded code 5 to 20 times
+// slower. Tests that run threads against each other size their work with forThreadChecker, so that
+// a checked run on a loaded machine stays well inside its time-out and still makes the threads
+// meet often.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool cUnderThreadChecker = true;
+#else
+inline constexpr bool cUnderThreadChecker = false;
+#endif
+// n in a plain build, n / divisor (at least 1) under ThreadSanitizer.
+constexpr int forThreadChecker(int n, int divisor = 10)
+{
+    return cUnderThreadChecker ? (n / divisor > 0 ? n / divisor : 1) : n;
+}
+
 } // namespace yuf::test

@@ -26,11 +26,39 @@ SharedHold* sharedHoldOf(const TyufDatasetLock* l)
     return nullptr;
 }
 
+bool enterRank()
+{
+    const bool counted = TyufLockRanks::Enter(TyufLockRank::Dataset.Rank, TyufLockRank::Dataset.Name);
+    if (counted)
+        TyufLockRanks::EnterWaitSensitive(TyufLockRank::Dataset.Name);
+    return counted;
+}
+
+void leaveRank(bool counted)
+{
+    if (!counted)
+        return;
+    TyufLockRanks::LeaveWaitSensitive();
+    TyufLockRanks::Leave(TyufLockRank::Dataset.Rank);
+}
+
 } // namespace
 
 bool TyufDatasetLock::held() const
 {
     return heldExclusively() || sharedHoldOf(this) != nullptr;
+}
+
+std::int32_t TyufDatasetLock::WaitingWriters() const
+{
+    std::lock_guard<std::mutex> guard(state_);
+    return waitingWriters_;
+}
+
+std::int32_t TyufDatasetLock::WaitingReaders() const
+{
+    std::lock_guard<std::mutex> guard(state_);
+    return waitingReaders_;
 }
 
 void TyufDatasetLock::lock()
@@ -41,8 +69,14 @@ void TyufDatasetLock::lock()
     }
     if (sharedHoldOf(this))
         throw std::logic_error("A thread that reads a dataset under its lock cannot change it");
-    const bool counted = TyufLockRanks::Enter(TyufLockRank::Dataset.Rank, TyufLockRank::Dataset.Name);
-    mutex_.lock();
+    const bool counted = enterRank();
+    {
+        std::unique_lock<std::mutex> guard(state_);
+        ++waitingWriters_;
+        writersCv_.wait(guard, [this] { return !writerActive_ && readers_ == 0 && admitted_ == 0; });
+        --waitingWriters_;
+        writerActive_ = true;
+    }
     owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     exclusiveDepth_ = 1;
     exclusiveCounted_ = counted;
@@ -54,15 +88,51 @@ void TyufDatasetLock::unlock()
         return;
     const bool counted = exclusiveCounted_;
     owner_.store(std::thread::id(), std::memory_order_relaxed);
-    mutex_.unlock();
-    if (counted)
-        TyufLockRanks::Leave(TyufLockRank::Dataset.Rank);
+    bool wakeReaders = false;
+    bool wakeWriter = false;
+    {
+        std::lock_guard<std::mutex> guard(state_);
+        writerActive_ = false;
+        ++writerTurns_;
+        // Every reader waiting now goes before the next writer.
+        admitted_ = waitingReaders_;
+        wakeReaders = admitted_ > 0;
+        wakeWriter = !wakeReaders && waitingWriters_ > 0;
+    }
+    if (wakeReaders)
+        readersCv_.notify_all();
+    else if (wakeWriter)
+        writersCv_.notify_one();
+    leaveRank(counted);
+}
+
+void TyufDatasetLock::enterShared(bool counted)
+{
+    bool wakeReaders = false;
+    {
+        std::unique_lock<std::mutex> guard(state_);
+        if (!readerMayEnter()) {
+            const std::uint64_t turn = writerTurns_;
+            ++waitingReaders_;
+            // In once a writer's turn has ended since this reader began to wait (it is one of the
+            // readers that turn admitted), or when no writer is in or waiting at all.
+            readersCv_.wait(guard, [&] { return (writerTurns_ != turn && admitted_ > 0) || readerMayEnter(); });
+            --waitingReaders_;
+            if (writerTurns_ != turn && admitted_ > 0 && --admitted_ == 0)
+                // The last of the admitted: readers that came meanwhile may follow when no writer waits.
+                wakeReaders = waitingReaders_ > 0 && readerMayEnter();
+        }
+        ++readers_;
+    }
+    if (wakeReaders)
+        readersCv_.notify_all();
+    tSharedHolds.push_back({this, 1, counted});
 }
 
 void TyufDatasetLock::lock_shared()
 {
     if (heldExclusively()) {
-        // Counted as a shared hold without touching the mutex (the thread owns it already).
+        // Counted as a shared hold without touching the state (the thread owns the lock already).
         tSharedHolds.push_back({this, -1, false});
         return;
     }
@@ -70,9 +140,23 @@ void TyufDatasetLock::lock_shared()
         ++h->depth;
         return;
     }
-    const bool counted = TyufLockRanks::Enter(TyufLockRank::Dataset.Rank, TyufLockRank::Dataset.Name);
-    mutex_.lock_shared();
-    tSharedHolds.push_back({this, 1, counted});
+    enterShared(enterRank());
+}
+
+bool TyufDatasetLock::try_lock_shared()
+{
+    if (heldExclusively() || sharedHoldOf(this)) {
+        lock_shared();
+        return true;
+    }
+    {
+        std::lock_guard<std::mutex> guard(state_);
+        if (!readerMayEnter())
+            return false;
+        ++readers_;
+    }
+    tSharedHolds.push_back({this, 1, enterRank()});
+    return true;
 }
 
 void TyufDatasetLock::unlock_shared()
@@ -90,9 +174,15 @@ void TyufDatasetLock::unlock_shared()
         return;
     const bool counted = it->counted;
     tSharedHolds.erase(std::next(it).base());
-    mutex_.unlock_shared();
-    if (counted)
-        TyufLockRanks::Leave(TyufLockRank::Dataset.Rank);
+    bool wakeWriter = false;
+    {
+        std::lock_guard<std::mutex> guard(state_);
+        --readers_;
+        wakeWriter = readers_ == 0 && admitted_ == 0 && waitingWriters_ > 0;
+    }
+    if (wakeWriter)
+        writersCv_.notify_one();
+    leaveRank(counted);
 }
 
 } // namespace yuf

@@ -12,6 +12,7 @@
 #include "shared/system/FileUtils.h"
 #include "shared/thread/PoolTask.h"
 #include "shared/thread/ProcessThread.h"
+#include "shared/thread/RankedMutex.h"
 #include "shared/types/MathSupport.h"
 #include "shared/ui/Translate.h"
 #include "shared/ui/UserInteraction.h"
@@ -747,6 +748,7 @@ void TyufRecorder::workerLoop()
 
 void TyufRecorder::WaitForFinishing()
 {
+    TyufLockRanks::WaitingFor("the recorder's finishing worker");
     {
         std::unique_lock guard(FQueueLock);
         FQueueCond.wait(guard, [this] { return FBusyJobs == 0; });
@@ -758,6 +760,7 @@ void TyufRecorder::WaitForFinishing()
 void TyufRecorder::finishRun(const std::shared_ptr<Run>& run, const FinishInputs& in)
 {
     QString guid;
+    TyufLockRanks::WaitingFor("the recording's pool tasks");
     {
         std::unique_lock guard(run->lock);
         run->cond.wait(guard, [&] { return run->tasks == 0; });

@@ -4,6 +4,7 @@
 #include "shared/log/Logger.h"
 #include "shared/thread/CrashReport.h"
 #include "shared/thread/PoolTask.h"
+#include "shared/thread/RankedMutex.h"
 
 #include <exception>
 #include <shared_mutex>
@@ -194,6 +195,7 @@ void TyufTransponderTasks::Cancel()
 
 bool TyufTransponderTasks::Wait(std::chrono::milliseconds aTimeout, std::vector<std::int32_t>* aFinished)
 {
+    TyufLockRanks::WaitingFor("transponder tasks on the pool");
     std::unique_lock<std::mutex> lock(FLock);
     const auto allEnded = [this] { return FRunning == 0; };
     if (aTimeout == std::chrono::milliseconds::max())

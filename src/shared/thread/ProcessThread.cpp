@@ -1,6 +1,7 @@
 #include "shared/thread/ProcessThread.h"
 
 #include "shared/thread/CrashReport.h"
+#include "shared/thread/RankedMutex.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -86,8 +87,10 @@ TyufProcessThread::~TyufProcessThread()
         }
         pending->cond.notify_all();
     }
-    if (thread_.joinable())
+    if (thread_.joinable()) {
+        TyufLockRanks::WaitingFor("a worker thread's end");
         thread_.join();
+    }
 }
 
 void TyufProcessThread::Start()
@@ -129,8 +132,10 @@ void TyufProcessThread::Terminate()
 
 void TyufProcessThread::WaitFor()
 {
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
+        TyufLockRanks::WaitingFor("a worker thread's end");
         thread_.join();
+    }
 }
 
 void TyufProcessThread::SetName(const QString& name)
@@ -225,6 +230,7 @@ void TyufProcessThread::runProcessOnce()
         Qt::QueuedConnection);
     std::exception_ptr error;
     {
+        TyufLockRanks::WaitingFor("a call queued to the main thread");
         std::unique_lock<std::mutex> guard(call->lock);
         waitsForMain_.store(true);
         call->cond.wait(guard, [&] { return call->done; });

@@ -19,6 +19,13 @@ struct HeldRanks {
 };
 thread_local HeldRanks tHeld;
 
+// Wait-sensitive holds of the calling thread (see TyufLockRanks::EnterWaitSensitive).
+struct WaitSensitiveHolds {
+    std::int32_t count = 0;
+    const char* name = nullptr;
+};
+thread_local WaitSensitiveHolds tWaitSensitive;
+
 void reportToStandardError(const char* taking, int takingRank, const char* holding, int holdingRank)
 {
     static std::mutex lock;
@@ -26,17 +33,24 @@ void reportToStandardError(const char* taking, int takingRank, const char* holdi
     std::lock_guard<std::mutex> guard(lock);
     if (!reported.insert({takingRank, holdingRank}).second)
         return;
-    std::fprintf(stderr, "lock order: taking %s (rank %d) while holding %s (rank %d)\n", taking, takingRank, holding,
-                 holdingRank);
+    if (takingRank < 0)
+        std::fprintf(stderr, "lock order: waiting for %s while holding %s\n", taking, holding);
+    else
+        std::fprintf(stderr, "lock order: taking %s (rank %d) while holding %s (rank %d)\n", taking, takingRank,
+                     holding, holdingRank);
 }
 
 std::atomic<TyufLockRanks::ViolationHandler> gHandler{&reportToStandardError};
 
-// The server switches checking on with YUF_LOCK_RANKS=1.
+// A debug build checks from the start; YUF_LOCK_RANKS=1 switches checking on in any build, =0 off.
 const bool gFromEnvironment = [] {
     const char* v = std::getenv("YUF_LOCK_RANKS");
-    if (v && v[0] == '1')
-        TyufLockRanks::SetChecking(true);
+#ifdef NDEBUG
+    const bool byDefault = false;
+#else
+    const bool byDefault = true;
+#endif
+    TyufLockRanks::SetChecking(v && v[0] ? v[0] == '1' : byDefault);
     return true;
 }();
 
@@ -71,6 +85,27 @@ void TyufLockRanks::Leave(int rank)
     auto& n = h.counts[static_cast<std::size_t>(rank)];
     if (n > 0 && --n == 0)
         h.held &= ~(std::uint64_t{1} << rank);
+}
+
+void TyufLockRanks::EnterWaitSensitive(const char* name)
+{
+    WaitSensitiveHolds& h = tWaitSensitive;
+    ++h.count;
+    h.name = name;
+}
+
+void TyufLockRanks::LeaveWaitSensitive()
+{
+    WaitSensitiveHolds& h = tWaitSensitive;
+    if (h.count > 0)
+        --h.count;
+}
+
+void TyufLockRanks::waitingForChecked(const char* what)
+{
+    const WaitSensitiveHolds& h = tWaitSensitive;
+    if (h.count > 0)
+        gHandler.load()(what, -1, h.name, -1);
 }
 
 std::uint64_t TyufLockRanks::HeldByThisThread()

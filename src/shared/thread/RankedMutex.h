@@ -6,11 +6,11 @@
 // always allowed). The ranks of the program's locks are listed in one place per layer (the data
 // core: model/core/LockRanks.h), so the documented lock order is the order that is checked.
 //
-// Checking is off unless switched on (the test programs switch it on; the server with the
-// environment variable YUF_LOCK_RANKS=1). While it is off a lock costs one relaxed load more than
-// a plain mutex. A lock taken out of order is reported to the violation handler before the thread
-// waits for it (the default handler writes one line per pair of locks to standard error); the lock
-// is then taken as usual.
+// Checking is off in a release build unless switched on (the test programs switch it on; the
+// server with the environment variable YUF_LOCK_RANKS=1); a debug build checks from the start.
+// While it is off a lock costs one relaxed load more than a plain mutex. A lock taken out of order
+// is reported to the violation handler before the thread waits for it (the default handler writes
+// one line per pair of locks to standard error); the lock is then taken as usual.
 
 #include <atomic>
 #include <cstdint>
@@ -47,11 +47,26 @@ public:
         return enterChecked(rank, name);
     }
     static void Leave(int rank);
+
+    // Locks that make other threads' shared requests wait while a writer waits (the phase-fair
+    // dataset lock): a thread holding one must never wait for another thread, which may need the
+    // same lock and would then wait for ever behind the writer. The lock counts its holds (checking
+    // on); code that waits for another thread (a pool task, a call it queued to the main thread, a
+    // worker's end) calls WaitingFor first, which reports such a hold to the violation handler
+    // (takingRank -1, taking = what is waited for).
+    static void EnterWaitSensitive(const char* name);
+    static void LeaveWaitSensitive();
+    static void WaitingFor(const char* what)
+    {
+        if (Checking())
+            waitingForChecked(what);
+    }
     // Ranks the calling thread holds, as a bit set (bit r = rank r), for tests.
     static std::uint64_t HeldByThisThread();
 
 private:
     static bool enterChecked(int rank, const char* name);
+    static void waitingForChecked(const char* what);
     static inline std::atomic<bool> gChecking{false};
 };
 

@@ -4,13 +4,19 @@
 // Run it in a ThreadSanitizer build as well (label threads).
 #include "DatasetTestSupport.h"
 
+#include "model/transponder/RebuildTasks.h"
+#include "shared/thread/RankedMutex.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace yuf;
 using namespace yuf::test;
@@ -112,4 +118,117 @@ TEST(DatasetThreads, AReaderCannotChangeTheDatasetItReads)
     });
     t.join();
     EXPECT_EQ(ds.getMarkerCount(), 0);
+}
+
+namespace {
+
+// Lets the other threads run until `done` holds (they are parked in the lock, so it soon does).
+template <typename Pred>
+void until(Pred done)
+{
+    while (!done())
+        std::this_thread::yield();
+}
+
+} // namespace
+
+// A reader holds the lock; a writer waits for it. A second thread asking for it shared then waits
+// behind the writer instead of joining the first reader, so a stream of readers cannot keep the
+// main thread's changes out.
+TEST(DatasetLock, AWaitingWriterGoesBeforeReadersThatComeAfterIt)
+{
+    TyufDatasetLock lock;
+    std::mutex orderLock;
+    std::vector<std::string> order;
+    const auto note = [&](const char* who) {
+        std::lock_guard<std::mutex> g(orderLock);
+        order.emplace_back(who);
+    };
+
+    lock.lock_shared(); // the first reader: this thread
+    std::thread writer([&] {
+        TyufDatasetWriteGuard g(lock);
+        note("writer");
+    });
+    until([&] { return lock.WaitingWriters() == 1; });
+
+    std::atomic<bool> gotInAtOnce{true}, in{false};
+    std::thread reader([&] {
+        gotInAtOnce = lock.try_lock_shared();
+        if (gotInAtOnce)
+            lock.unlock_shared();
+        TyufDatasetReadGuard g(lock);
+        in = true;
+        note("second reader");
+    });
+    until([&] { return lock.WaitingReaders() == 1 || in; });
+    EXPECT_FALSE(gotInAtOnce);
+    EXPECT_FALSE(in);
+
+    // A thread that already reads is not held back: its second hold only counts.
+    EXPECT_TRUE(lock.try_lock_shared());
+    lock.unlock_shared();
+
+    lock.unlock_shared();
+    writer.join();
+    reader.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"writer", "second reader"}));
+}
+
+// Readers that waited through a writer's turn go before the next writer, so a steady stream of
+// changes cannot keep the readers out either.
+TEST(DatasetLock, ReadersThatWaitedThroughAWriterGoBeforeTheNextWriter)
+{
+    TyufDatasetLock lock;
+    std::mutex orderLock;
+    std::vector<std::string> order;
+    const auto note = [&](const char* who) {
+        std::lock_guard<std::mutex> g(orderLock);
+        order.emplace_back(who);
+    };
+
+    lock.lock(); // the first writer: this thread
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i)
+        readers.emplace_back([&] {
+            TyufDatasetReadGuard g(lock);
+            note("reader");
+        });
+    until([&] { return lock.WaitingReaders() == 3; });
+    std::thread writer([&] {
+        TyufDatasetWriteGuard g(lock);
+        note("second writer");
+    });
+    until([&] { return lock.WaitingWriters() == 1; });
+
+    lock.unlock();
+    writer.join();
+    for (auto& t : readers)
+        t.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"reader", "reader", "reader", "second writer"}));
+}
+
+// Waiting for another thread while reading the dataset could hang behind a waiting writer: the
+// lock-rank check reports it at the wait (here the wait for transponder tasks on the pool).
+TEST(DatasetLock, WaitingForAnotherThreadWhileReadingIsReported)
+{
+    static std::vector<std::string> reports;
+    reports.clear();
+    TyufLockRanks::SetViolationHandler([](const char* taking, int takingRank, const char* holding, int) {
+        if (takingRank < 0)
+            reports.push_back(std::string(taking) + " / " + holding);
+    });
+    TyufDataset ds;
+    {
+        TyufDatasetReadGuard g = ds.ReadGuard();
+        rebuildIndexesInParallel({}, false);
+    }
+    const std::size_t whileReading = reports.size();
+    rebuildIndexesInParallel({}, false); // not reading: nothing to report
+    TyufLockRanks::SetViolationHandler([](const char* taking, int, const char* holding, int) {
+        ADD_FAILURE() << "lock order: " << taking << " while holding " << holding;
+    });
+    ASSERT_GE(whileReading, 1u);
+    EXPECT_EQ(reports.front(), "transponder tasks on the pool / dataset");
+    EXPECT_EQ(reports.size(), whileReading);
 }
