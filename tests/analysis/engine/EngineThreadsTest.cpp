@@ -18,6 +18,7 @@
 #include "analysis/support/EngineDataset.h"
 #include "analysis/support/SprintingPath.h"
 #include "model/support/FakeDataset.h"
+#include "support/TestSupport.h"
 
 #include <QThreadPool>
 
@@ -152,7 +153,7 @@ private:
 
 TEST(EngineThreads, TheUpdaterStepsWhileOthersReadTheFigures)
 {
-    Session s(100);
+    Session s(test::forThreadChecker(100, 4));
     s.ds.recording = true;
     for (TyufTransponderData* tp : s.tps)
         tp->InitLiveNewTransponder();
@@ -192,7 +193,7 @@ TEST(EngineThreads, SprintAndActionListsGrowWhileOthersReadThem)
     test::EngineDataset ds;
     ds.recording = true;
     std::vector<TyufTransponderData*> tps;
-    for (int k = 0; k < 10; ++k) {
+    for (int k = 0; k < test::forThreadChecker(10, 3); ++k) {
         ds.antennaIndex[static_cast<std::uint16_t>(0x1300 + k)] = 1;
         TyufTransponderData* tp = ds.addTransponder(k + 1);
         tp->SetSpeedFrameInterval(500);

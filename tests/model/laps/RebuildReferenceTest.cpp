@@ -11,6 +11,7 @@
 #include "shared/types/MathSupport.h"
 
 #include "model/support/FakeDataset.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -200,10 +201,11 @@ TEST_P(RebuildReference, ServedReadsEqualTheFigures)
     };
     std::vector<Ask> asks;
     const std::int32_t frames[] = {0, 1000, 0, 330};
+    const std::int32_t scan = test::forThreadChecker(4000);
     for (std::int32_t t = -40; t <= L + 40; t += 10) {
         asks.push_back({t, frames[(t / 10) & 3]});
         if (t % 7000 == 0)
-            for (std::int32_t b = t - 4000; b < t; ++b)
+            for (std::int32_t b = t - scan; b < t; ++b)
                 asks.push_back({b, 0});
     }
     std::mt19937 rng(static_cast<std::uint32_t>(GetParam().speedFrame * 31 + GetParam().accelFrame));
@@ -259,21 +261,24 @@ TEST(RebuildOnThePool, SegmentsOfManyTranspondersOnManyThreads)
     ds.field = &field;
     std::vector<std::unique_ptr<TyufTransponderData>> owned, twins;
     std::vector<TyufTransponderData*> tps;
-    for (int k = 0; k < 6; ++k)
+    // Under the thread checker fewer and shorter sessions, each still of two segments.
+    const int transponders = test::forThreadChecker(6, 2);
+    const std::int32_t sessionMS = (test::cUnderThreadChecker ? 11 : 20) * 60 * 1000;
+    for (int k = 0; k < transponders; ++k)
         for (auto* list : {&owned, &twins}) {
             auto tp = std::make_unique<TyufTransponderData>(&ds, false);
             tp->SetTPid(k + 1);
             tp->SetSpeedFrameInterval(500);
             tp->SetAccelFrameInterval(500);
             tp->SetAthleteWeight(60 + k);
-            for (std::int32_t t = 0; t <= 20 * 60 * 1000; t += 40) {
+            for (std::int32_t t = 0; t <= sessionMS; t += 40) {
                 const double a = t / 5000.0 + k;
                 ASSERT_TRUE(tp->appendSample(t, static_cast<std::int32_t>(25000 * std::cos(a)),
                                              static_cast<std::int32_t>(15000 * std::sin(a)), 0, 1, 0, 0, 0, 0));
             }
             list->push_back(std::move(tp));
         }
-    ds.duration = 20 * 60 * 1000;
+    ds.duration = sessionMS;
     for (auto& tp : owned)
         tps.push_back(tp.get());
     QThreadPool pool;

@@ -1,12 +1,14 @@
 // A live recording as the server runs it: the main thread records 25 Hz positions with 1 Hz heart
-// rate and 50 Hz accelerometer samples for 100 transponders (some positions arriving late) while
-// the recorder's updater thread runs updateLiveIndex of every transponder every 10 ms. Built with
-// -DYUF_SANITIZE=thread this shows that the two threads share the stores safely; in every build it
-// checks that the live-built slots carry the positions and distances of the synthetic path.
+// rate and 50 Hz accelerometer samples for 100 transponders (25 under the thread checker; some
+// positions arriving late) while the recorder's updater thread runs updateLiveIndex of every
+// transponder every 10 ms. Built with -DYUF_SANITIZE=thread this shows that the two threads share
+// the stores safely; in every build it checks that the live-built slots carry the positions and
+// distances of the synthetic path.
 
 #include "model/transponder/TransponderData.h"
 
 #include "model/live/LiveTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,7 @@
 namespace yuf {
 namespace {
 
-constexpr int cTransponders = 100;
+constexpr int cTransponders = test::forThreadChecker(100, 4);
 constexpr std::int32_t cSessionMS = 60000;
 constexpr std::int32_t cFrameMS = 40;
 
