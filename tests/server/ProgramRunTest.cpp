@@ -73,6 +73,9 @@ protected:
 TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
 {
     SntpResponder sntp(SntpResponder::Mode::Answer, 1000);
+    // The version service: only whether the program calls it at its start is of interest here.
+    QTcpServer versionService;
+    ASSERT_TRUE(versionService.listen(QHostAddress::LocalHost));
     const QString ini = root.qpath() + "/site/yufServer.ini";
     const quint16 clientPort = freeProgramPort();
     quint16 webPort = freeProgramPort();
@@ -84,6 +87,7 @@ TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
         config.SetServerPort(QString::number(clientPort));
         config.SetWebServerInterfacePort(webPort);
         config.SetNTPTimeServer(sntp.server());
+        config.SetVersionCheckURL(QStringLiteral("https://127.0.0.1:%1").arg(versionService.serverPort()));
         config.SaveSettings();
     }
 
@@ -130,6 +134,9 @@ TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
     EXPECT_TRUE(readFile(serverLog).contains(QStringLiteral("CheckNTPTimeDifference: NTP server: %1 Time: ").arg(sntp.server())))
         << readFile(serverLog).toStdString();
     EXPECT_EQ(sntp.requests(), 1);
+    // The version check ran as part of the window's start, and nothing claims it did not.
+    EXPECT_TRUE(waitUntil([&] { return versionService.hasPendingConnections(); }, cProgramMs));
+    EXPECT_FALSE(readFile(serverLog).contains("CheckNewVersion")) << readFile(serverLog).toStdString();
 
     client.abort();
     stop(program, SIGTERM);
