@@ -1,14 +1,23 @@
 // The real program: started with a test configuration on free ports, asked by a desktop-protocol
-// client and by curl, stopped by SIGTERM; a second copy on a fresh folder beside it.
+// client and by curl, stopped by SIGTERM; a second copy on a fresh folder beside it; a pitch whose
+// set-up at a client's request switches the simulated network power switches.
+#include "database/pitch/MeasurementPitches.h"
 #include "outputs/protocol/Protocol.h"
+#include "peers/desktop/DesktopPeer.h"
+#include "peers/powerswitch/PowerSwitchPeer.h"
 #include "peers/sntp/SntpResponder.h"
+#include "shared/clientconfig/ClientConfig.h"
+#include "shared/config/BallTrackingServer.h"
+#include "shared/config/FieldSettings.h"
 #include "shared/config/ServerConfig.h"
+#include "shared/util/StoredPassword.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -64,6 +73,9 @@ protected:
 TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
 {
     SntpResponder sntp(SntpResponder::Mode::Answer, 1000);
+    // The version service: only whether the program calls it at its start is of interest here.
+    QTcpServer versionService;
+    ASSERT_TRUE(versionService.listen(QHostAddress::LocalHost));
     const QString ini = root.qpath() + "/site/yufServer.ini";
     const quint16 clientPort = freeProgramPort();
     quint16 webPort = freeProgramPort();
@@ -75,6 +87,7 @@ TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
         config.SetServerPort(QString::number(clientPort));
         config.SetWebServerInterfacePort(webPort);
         config.SetNTPTimeServer(sntp.server());
+        config.SetVersionCheckURL(QStringLiteral("https://127.0.0.1:%1").arg(versionService.serverPort()));
         config.SaveSettings();
     }
 
@@ -121,6 +134,9 @@ TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
     EXPECT_TRUE(readFile(serverLog).contains(QStringLiteral("CheckNTPTimeDifference: NTP server: %1 Time: ").arg(sntp.server())))
         << readFile(serverLog).toStdString();
     EXPECT_EQ(sntp.requests(), 1);
+    // The version check ran as part of the window's start, and nothing claims it did not.
+    EXPECT_TRUE(waitUntil([&] { return versionService.hasPendingConnections(); }, cProgramMs));
+    EXPECT_FALSE(readFile(serverLog).contains("CheckNewVersion")) << readFile(serverLog).toStdString();
 
     client.abort();
     stop(program, SIGTERM);
@@ -180,6 +196,127 @@ TEST_F(ProgramRun, FirstStartInAnEmptyFolderBesideARunningCopy)
 
     stop(second, SIGINT);
     stop(first, SIGTERM);
+}
+
+// A desktop client asks for a pitch: its set-up switches every configured outlet as the pitch
+// stores it (0 off, 1 on, anything else left alone). A switch that refuses the login and one that
+// does not answer are reported to the clients and in the log, and the set-up goes on.
+TEST_F(ProgramRun, APitchSetUpSwitchesThePowerSwitchesAsThePitchStoresThem)
+{
+    PowerSwitchPeer rack(4);
+    rack.setState(1, 0); // "Lights": stored on
+    rack.setState(2, 1); // "Hub": stored off
+    rack.setState(3, 1); // "Fan": stored 2, left alone
+    rack.setState(4, 0); // not configured
+    PowerSwitchPeer gate(1);
+    gate.setBlocked(true);
+    const quint16 clientPort = freeProgramPort();
+    quint16 nobody = freeProgramPort(); // no switch listens there
+    while (nobody == clientPort)
+        nobody = freeProgramPort();
+
+    const QString ini = root.qpath() + "/site/yufServer.ini";
+    std::int32_t pitchId = 0;
+    {
+        // The switches' password is stored under the key the program will read it with.
+        SetPasswordKeyFolder(root.qpath() + "/cfg/Kelvaro");
+        const std::unique_ptr<void, void (*)(void*)> keyFolder(&root, [](void*) { SetPasswordKeyFolder(QString()); });
+        TyufServerConfig config(ini);
+        config.LoadSettings();
+        config.SetServerPort(QString::number(clientPort));
+        config.SetWebServerInterfacePort(0);
+        config.SetNTPTimeServer(QString());
+        config.SetEnableRemoteControl(true);
+        config.SetFieldSelectionRequired(true);
+        const auto addSwitch = [&](const char* name, const QString& host, int outlet, bool overviewPage = false) {
+            TyufEPCConfig* s = config.AddPowerControl();
+            s->SetDeviceName(name);
+            s->SetIPAddress(host);
+            s->SetPortNumber(outlet);
+            s->SetUserPassword("switch pw");
+            s->SetUseOVhtml(overviewPage);
+        };
+        addSwitch("Lights", rack.hostname(), 1);
+        addSwitch("Hub", rack.hostname(), 2, true);
+        addSwitch("Fan", rack.hostname(), 3);
+        addSwitch("Gate", gate.hostname(), 1);
+        addSwitch("Door", QStringLiteral("127.0.0.1:%1").arg(nobody), 1);
+
+        // The pitch row first, so the pitch keeps its id.
+        TyufClientConfig client(ini);
+        client.LoadSettings(ini);
+        TyufDBMeasurementPitches pitches(&client.Database());
+        TyufMeasurementPitch* row = pitches.AddMeasurementPitch();
+        row->SetDescription("Power pitch");
+        row->SetActive(true);
+        row->SetSystemType(mstSTSP);
+        pitches.Save(row);
+        pitchId = row->MPTid();
+
+        TyufFieldSettings* pitch = config.AddFieldSetting();
+        pitch->SetFieldID(pitchId);
+        pitch->SetFieldName("Power pitch");
+        pitch->SetSystemType(mstSTSP);
+        pitch->SetSTSPServerIPAddress("127.0.0.1");
+        pitch->SetSTSPDataPort(nobody);
+        pitch->SetPowerControlState("Lights", 1);
+        pitch->SetPowerControlState("Hub", 0);
+        pitch->SetPowerControlState("Fan", 2);
+        pitch->SetPowerControlState("Gate", 1);
+        pitch->SetPowerControlState("Door", 0);
+        config.SaveSettings();
+    }
+
+    QProcess program;
+    program.setProcessEnvironment(environment(root.qpath() + "/data"));
+    program.start(QStringLiteral(YUF_SERVER_PROGRAM), {ini});
+    ASSERT_TRUE(program.waitForStarted(cProgramMs));
+    std::unique_ptr<DesktopPeer> client;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            client = std::make_unique<DesktopPeer>(clientPort);
+            return client->socket().waitForConnected(200) && client->waitFor(msg_ProtocolVersion);
+        },
+        cProgramMs))
+        << program.readAllStandardError().toStdString();
+    client->send(TyufProtocol::encodeAuthenticatedUser(QStringLiteral("coach")));
+    client->send(TyufProtocol::encodeActivateMeasurement(pitchId, 0));
+
+    // The errors come once every switch has answered.
+    const auto errors = [&] {
+        QStringList out;
+        for (const ByteBuffer& d : client->of(msg_EventMessage)) {
+            TyufEventMessageType type = emtNone;
+            QString text;
+            TyufProtocol::decodeEventMessageText(d, type, text);
+            if (type == emtError)
+                out << text;
+        }
+        return out;
+    };
+    ASSERT_TRUE(waitUntil([&] { return errors().size() >= 2; }, cProgramMs)) << errors().join('\n').toStdString();
+    EXPECT_EQ(errors(), (QStringList{"Power switch \"Gate\" is not switched ON",
+                                     "Power switch \"Door\" is not switched OFF"}));
+    EXPECT_EQ(rack.state(1), 1);
+    EXPECT_EQ(rack.state(2), 0);
+    EXPECT_EQ(rack.state(3), 1);
+    EXPECT_EQ(rack.state(4), 0);
+    const QStringList commands = rack.targets().filter("cmd=");
+    EXPECT_EQ(commands, (QStringList{"/switch.html?cmd=1&p=1&s=1", "/ov.html?cmd=1&p=2&s=0"}))
+        << rack.targets().join(' ').toStdString();
+    EXPECT_TRUE(gate.targets().filter("cmd=").isEmpty()) << gate.targets().join(' ').toStdString();
+
+    // The set-up went on past the switches.
+    const QString serverLog = root.qpath() + "/site/yufServer_JEP.log";
+    ASSERT_TRUE(waitUntil([&] { return readFile(serverLog).contains("SetSelectedField: Finished"); }, cProgramMs))
+        << readFile(serverLog).toStdString();
+    const QString log = readFile(serverLog);
+    EXPECT_TRUE(log.contains("SetSelectedField: Power switch \"Gate\" is not switched ON")) << log.toStdString();
+    EXPECT_TRUE(log.contains("SetSelectedField: Power switch \"Door\" is not switched OFF")) << log.toStdString();
+    EXPECT_FALSE(log.contains("switch pw"));
+
+    client->socket().abort();
+    stop(program, SIGTERM);
 }
 
 } // namespace

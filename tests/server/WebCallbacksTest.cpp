@@ -352,6 +352,11 @@ TEST(WebCallbacksRecording, TheBrowserReadsTheRecordingsZonesEventsSpeedsPositio
     EXPECT_TRUE(post("{\"SetStartRecording\":{\"PreparationID\":" + QByteArray::number(morning) + "}}").contains("OK"));
     ASSERT_TRUE(waitUntil([&] { return adapter->Recorder().Dataset() != nullptr; }));
     ASSERT_NE(c->WebInterfaceGetAnalDef(), nullptr);
+    // A reloaded configuration refills the browser's zone sets from the recording's definition.
+    EXPECT_EQ(c->WebServer()->Configuration().SprintCategories.Count(), 0);
+    f.server->SetWebServerInterfacePort(c->WebServer()->Port()); // the web server stays where it is
+    c->AfterLoadConfig();
+    EXPECT_EQ(c->WebServer()->Configuration().SprintCategories.Count(), 1);
     const QByteArray config = post("{\"GetConfig\":0}");
     // A definition without categories: each category list is the empty entry alone.
     const QByteArray empty = R"([{"ID":"0","Description":"","Visible":"0","Color":"1FFFFFFF"}])";

@@ -41,6 +41,8 @@ enum TyufPowerSwitchActions : std::uint8_t {
     psaOffWaitOn = 5,
 };
 
+// The outcome of switching an outlet, here and behind IyufPowerSwitch: the outlet's new state, or
+// why it is not known.
 enum TyufSwitchResult : std::uint8_t {
     swrNone = 0, // no outcome; also every failed request
     swrPowerOn = 1,

@@ -126,7 +126,8 @@ void TyufWebInterfaceServer::SetPlayers(std::string_view answer, const OrderedJs
                 tp->SetPlrId(textFormAsInt(playerID).value_or(0));
                 tp->SetEnabled(JSONToString(active, QString()) == QLatin1String("1"));
             }
-            // The main window stores the changed players; what it cannot store is taken back.
+            // The main window is told of the changed players, which stay in memory only (nothing is
+            // written to the database); a failure of the call takes the changes back.
             FCallBack->WebInterfaceSavePreparation(*prep);
             w.Member("State", "Finished");
         } catch (...) {

@@ -1,5 +1,6 @@
 #include "server/app/Components.h"
 
+#include "measurement/control/PowerSwitch.h"
 #include "outputs/liveserver/RecorderAdapter.h"
 #include "outputs/udp/NMEAThread.h"
 #include "outputs/udp/PosiStageNetThread.h"
@@ -48,8 +49,12 @@ TyufServerComponents DefaultServerComponents()
     c.BallTrackingClient = [](IyufBallTrackingCallbacks& callbacks) {
         return std::unique_ptr<IyufBallTrackingClient>(std::make_unique<TyufBallTrackingClient>(&callbacks));
     };
-    // Recording server, live video compilation and the version check: their
-    // stand-ins until the components exist.
+    // A configured network power switch, asked through its web pages.
+    c.PowerSwitch = [](const TyufEPCConfig& config) {
+        return std::unique_ptr<IyufPowerSwitch>(std::make_unique<TyufExpertPowerSwitch>(config));
+    };
+    // Recording-server client and live video compilation: the controller's own defaults. The
+    // version check needs the window: main fills it in.
     return c;
 }
 

@@ -137,9 +137,26 @@ int main(int argc, char* argv[])
     options.ProgramTitle = tx("yufServer");
     int exitCode = 0;
     {
-        ServerController controller(serverConfig, ClientConfig(), DefaultServerComponents(), options);
+        // The version check belongs to the window (its notice does), so it is made after the
+        // window; the controller starts it near the end of its creation.
+        TyufVersionCheck* versionCheckToStart = nullptr;
+        TyufServerComponents components = DefaultServerComponents();
+        components.VersionCheck = [&versionCheckToStart](ServerController&) {
+            if (versionCheckToStart)
+                versionCheckToStart->Start();
+        };
+        ServerController controller(serverConfig, ClientConfig(), std::move(components), options);
         controllerForReports = &controller;
         TKelvaroServerMainForm window(controller);
+        // Whether a newer build exists: asked off the main thread, noticed at most once a week.
+        TyufVersionCheck versionCheck(
+            {serverConfig.VersionCheckURL(), {}, QFileInfo(exe).completeBaseName(), globVersionInfo().BuildInfo(), {},
+             gRegHelper, {}},
+            [&](const QString& newest) {
+                ShowNewVersionNotice(&window, newest, serverConfig.DownloadPageURL(),
+                                     [&controller](const QString& line) { controller.LogServerMessage(line); });
+            });
+        versionCheckToStart = &versionCheck;
         // "Advanced" of a tracking-server pitch: the server's settings in a window of their own,
         // owned by the main window so that it goes before the controller it reports to.
         controller.SetZXYAdvancedHandler([&window](TyufFieldSettings& pitch, IyufMeasurementControlCallBack& owner) {
@@ -176,16 +193,6 @@ int main(int argc, char* argv[])
         controller.LogServerMessage(QStringLiteral("Web interface: %1").arg(controller.State().WebServerHint));
         if (offscreen)
             controller.LogServerMessage(QStringLiteral("No display: the window is drawn offscreen"));
-
-        // Whether a newer build exists: asked off the main thread, noticed at most once a week.
-        TyufVersionCheck versionCheck(
-            {serverConfig.VersionCheckURL(), {}, QFileInfo(exe).completeBaseName(), globVersionInfo().BuildInfo(), {},
-             gRegHelper, {}},
-            [&](const QString& newest) {
-                ShowNewVersionNotice(&window, newest, serverConfig.DownloadPageURL(),
-                                     [&controller](const QString& line) { controller.LogServerMessage(line); });
-            });
-        versionCheck.Start();
 
         exitCode = app.exec();
         if (!controller.Closed()) {

@@ -52,7 +52,7 @@ struct PowerJob {
     QString DeviceName;
     std::int32_t State = -1; // 0 off, 1 on
     std::unique_ptr<IyufPowerSwitch> Switch;
-    TyufSwitchResult Result = swrUnknown;
+    TyufSwitchResult Result = swrNone;
     QString Error;
 };
 

@@ -1,9 +1,11 @@
 #pragma once
 // How the controller makes each run-time component: one creator per component, in creation order.
-// An empty creator gives the component this program builds itself (measurement control, live
-// server, web interface server) or, for a component that does not exist yet, its stand-in that
-// logs "not available". The program fills the creators in one place (app/Components.cpp); tests
-// fill them with fakes.
+// An empty creator gives the component the controller builds itself (measurement control, live
+// server, recording-server client, live video compilation, web interface server), a stand-in
+// that logs once that it is not available (video-server and ball-tracking clients), or none at
+// all: the operation logs "<what>: not available" (power switches, position outputs, version
+// check). The program fills the creators in one place (app/Components.cpp, and main for the
+// version check, which needs the window); tests fill them with fakes.
 
 #include "measurement/control/MeasurementControl.h"
 #include "measurement/control/PowerSwitch.h"
@@ -59,7 +61,7 @@ struct TyufServerComponents {
         PosiStageNetSender;
     // A configured network power switch (none: switching is not available).
     std::function<std::unique_ptr<IyufPowerSwitch>(const TyufEPCConfig& config)> PowerSwitch;
-    // The check for a newer program version at the end of the start.
+    // Starts the check for a newer program version near the end of the controller's creation.
     std::function<void(ServerController& controller)> VersionCheck;
 };
 

@@ -687,6 +687,8 @@ void ServerController::applyWebServer()
         FState.WebServerImage = 3;
         FState.WebServerHint = tx("WebServer not enabled");
     }
+    // The browser's zone sets follow the configuration as it is now.
+    FWebServer->AfterConfigChanged();
 }
 
 // ---- closing ------------------------------------------------------------------------------------
