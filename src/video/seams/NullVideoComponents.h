@@ -1,6 +1,7 @@
 #pragma once
-// Stand-ins for the video components that this program does not have yet: each logs once that it
-// is not available and otherwise does nothing (never connected, no camera in use).
+// Stand-ins for the video components where the controller is given no creator for them (the
+// tests that leave video out): each logs once that it is not available and otherwise does nothing
+// (never connected, no camera in use). The program itself fills every creator.
 
 #include "video/seams/BallTrackingClient.h"
 #include "video/seams/CameraPanel.h"
