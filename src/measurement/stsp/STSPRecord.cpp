@@ -51,15 +51,16 @@ std::int32_t STSPTimeOfDayMS(QStringView text, const QDateTime& now)
     p.msec = valueAt(text, 21, 23);
     if (!TryEncodeDateTime(p))
         throw EyufSTSPTimeError("Invalid date-time \"" + text.left(29).toString().toStdString() + "\"");
+    const QDate date(p.year, p.month, p.day);
+    const QTime time(p.hour, p.minute, p.second, p.msec);
+    const QChar zone = text.size() >= 24 ? text[23] : QChar();
+    if (zone != u'+' && zone != u'-' && zone != u'Z')
+        return time.msecsSinceStartOfDay(); // no zone: a local time as written
+    // The written time is UTC plus the offset ("Z": no offset).
     const std::int64_t offsetMS =
         std::int64_t{valueAt(text, 25, 26)} * 3600000 + std::int64_t{valueAt(text, 28, 29)} * 60000;
-    const bool negative = text.size() >= 24 && text[23] == u'-';
-    std::int64_t ms = std::int64_t{p.hour} * 3600000 + std::int64_t{p.minute} * 60000
-        + std::int64_t{p.second} * 1000 + p.msec + (negative ? -offsetMS : offsetMS);
-    ms %= cMsPerDay;
-    if (ms < 0)
-        ms += cMsPerDay;
-    return static_cast<std::int32_t>(ms);
+    const QDateTime utc = QDateTime(date, time, Qt::UTC).addMSecs(zone == u'-' ? offsetMS : -offsetMS);
+    return utc.toLocalTime().time().msecsSinceStartOfDay();
 }
 
 std::optional<RyufPositionRec> ParseSTSPRecord(QStringView frameText, std::uint16_t numberOfBaseStations,
@@ -71,8 +72,6 @@ std::optional<RyufPositionRec> ParseSTSPRecord(QStringView frameText, std::uint1
         return std::nullopt;
     RyufPositionRec r;
     r.TimeStampInMS = STSPTimeOfDayMS(fields[3], now);
-    if (r.TimeStampInMS < 1)
-        return std::nullopt;
     r.AntennaID = static_cast<std::uint16_t>(TextToInt32(fields[4]).value_or(0));
     if (r.AntennaID == 0 || fields.size() < 9)
         return std::nullopt;

@@ -30,17 +30,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Milliseconds since midnight of a time text read at fixed character positions (year 1-4,
-// month 6-7, day 9-10, hour 12-13, minute 15-16, second 18-19, ms 21-23, the offset's sign at 24,
-// its hours 25-26 and minutes 28-29; a missing or non-numeric value reads 0). The offset is added
-// with its sign and the result taken modulo one day. Without a date (year, month or day 0) the
-// time of `now` is the answer. Raises EyufSTSPTimeError for a value out of range (month 13,
-// hour 25, ...).
+// The server's local time of day, in ms since midnight, of a time text read at fixed character
+// positions (year 1-4, month 6-7, day 9-10, hour 12-13, minute 15-16, second 18-19, ms 21-23, the
+// zone at 24: "+" or "-" with the offset's hours at 25-26 and minutes at 28-29, or "Z"; a missing
+// or non-numeric value reads 0). A time with a zone is the written time minus its offset in UTC,
+// then in local time ("+00:00" and "Z" are UTC); a time without a zone is taken as a local time.
+// Without a date (year, month or day 0) the time of `now` is the answer. Raises
+// EyufSTSPTimeError for a value out of range (month 13, hour 25, ...).
 std::int32_t STSPTimeOfDayMS(QStringView text, const QDateTime& now);
 
 // One record (the frame's text as received) as a position report whose TimeStampInMS is the time
 // of day; none when the record is dropped: not a "STK|P|L" record with a time, id, X, Y, Z and
-// speed, a time of day or id of 0, or a number that does not fit. X and Y both 0 give a report
+// speed, an id of 0, or a number that does not fit. X and Y both 0 give a report
 // with ldsAllZeroCoords that is not valid; otherwise it is valid with `numberOfBaseStations`.
 // Time values out of range raise EyufSTSPTimeError.
 std::optional<RyufPositionRec> ParseSTSPRecord(QStringView frameText, std::uint16_t numberOfBaseStations,

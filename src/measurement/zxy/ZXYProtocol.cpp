@@ -242,7 +242,7 @@ std::int32_t ZXYLineLength(const std::uint8_t* data, std::int32_t size)
 
 std::int64_t ZXYUnixTimeOffset(const QDate& today)
 {
-    return QDate(1970, 1, 1).daysTo(today) * 86400;
+    return today.startOfDay(Qt::LocalTime).toSecsSinceEpoch();
 }
 
 std::int32_t ZXYTimeOfDayMS(QStringView unixSeconds, std::int64_t offset)

@@ -112,7 +112,8 @@ bool ZXYSessionAnswerOk(const QStringList& items);
 inline constexpr std::int64_t cZXYMaxLineBytes = 1024 * 1024;
 // Length of the first line in data[0..size) through its LF; 0 while no line is complete.
 std::int32_t ZXYLineLength(const std::uint8_t* data, std::int32_t size);
-// Seconds from 1970-01-01 00:00 to 00:00 of the given calendar date (no time-zone correction).
+// The Unix time in seconds of the start of the given day in local time, so that the lines' Unix
+// times become local times of day like those of the other drivers.
 std::int64_t ZXYUnixTimeOffset(const QDate& today);
 // Milliseconds of the day of a Unix time text: round((seconds - offset) * 1000); raises
 // EyufMathError when that leaves the 32-bit range (a word that is not a number reads 0).

@@ -269,6 +269,24 @@ TyufGroup* TyufGame::GetOpponentTeam(TyufGroup* aTeam)
 TyufGamePart* TyufGame::AddPart(const QString& aName, std::int32_t aPartID, std::int32_t aBeginInMS,
                                 std::int32_t anEndInMS, bool anEnded)
 {
+    TyufGamePart* p = newPart(aName, aPartID, aBeginInMS, anEndInMS, anEnded);
+    if (FDataSet) {
+        if (FDataSet->Recording()) {
+            if (TyufGamePart* last = FDataSet->LastPart())
+                last->SetRestTimeInMS(aBeginInMS - last->EndTimeInMS());
+            TyufDatasetWriteGuard guard(FDataSet->Lock());
+            FDataSet->FLastPart = p;
+        } else if (UpdateCount() == 0) {
+            FDataSet->RecalculatePartsRestTime();
+        }
+    }
+    SetChanged(true);
+    return p;
+}
+
+TyufGamePart* TyufGame::newPart(const QString& aName, std::int32_t aPartID, std::int32_t aBeginInMS,
+                                std::int32_t anEndInMS, bool anEnded)
+{
     std::int32_t id = aPartID;
     if (id == -1)
         id = FLastPartID + 1;
@@ -288,17 +306,6 @@ TyufGamePart* TyufGame::AddPart(const QString& aName, std::int32_t aPartID, std:
     p->SetFieldDimensions(QStringLiteral("%1-%2")
                               .arg(QString::number(FFieldLengthInMM / 1000.0, 'g', QLocale::FloatingPointShortest),
                                    QString::number(FFieldWidthInMM / 1000.0, 'g', QLocale::FloatingPointShortest)));
-    if (FDataSet) {
-        if (FDataSet->Recording()) {
-            if (TyufGamePart* last = FDataSet->LastPart())
-                last->SetRestTimeInMS(aBeginInMS - last->EndTimeInMS());
-            TyufDatasetWriteGuard guard(FDataSet->Lock());
-            FDataSet->FLastPart = p;
-        } else if (UpdateCount() == 0) {
-            FDataSet->RecalculatePartsRestTime();
-        }
-    }
-    SetChanged(true);
     return p;
 }
 
@@ -391,16 +398,10 @@ TyufGamePart* TyufGame::GetPartByID(std::int32_t aPartID)
         name = QStringLiteral("Part 0");
         break;
     }
-    // The whole-game part takes the game's begin and end, which it holds itself: -1 until set.
-    auto part = std::make_unique<TyufGamePart>(this, 0, true);
-    TyufGamePart* p = part.get();
-    {
-        auto guard = writeGuard();
-        FParts.push_back(std::move(part));
-    }
-    p->SetPartName(name);
-    p->SetPartIsEnded(false);
-    return p;
+    // Made like every other part, but it is no period of the session: the dataset's last part
+    // and the rest times stay as they are. It takes the game's begin and end, which it holds
+    // itself: -1 until set.
+    return newPart(name, 0, 0, 0, false);
 }
 
 TyufGamePart* TyufGame::GetPartByTime(std::int32_t aTimeInMS)

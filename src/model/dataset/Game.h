@@ -210,6 +210,10 @@ private:
     void removePartAt(std::size_t anIndex, bool aDeleteGroup);
     void readTeams(BinaryReader& r, std::int32_t v);
     void readParts(BinaryReader& r, std::int32_t v);
+    // A new part appended with its id, name, times, ended flag and field dimensions (AddPart
+    // without the dataset's last part, rest times and change report).
+    TyufGamePart* newPart(const QString& aName, std::int32_t aPartID, std::int32_t aBeginInMS, std::int32_t anEndInMS,
+                          bool anEnded);
 
     QUuid FGUID;
     TyufDataset* FDataSet = nullptr;

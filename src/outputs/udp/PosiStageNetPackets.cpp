@@ -85,8 +85,11 @@ std::int32_t TyufPSNPackets::AddTracker(const QString& aName, std::uint16_t anAn
 void TyufPSNPackets::SetPosition(std::int32_t anIndex, const RyufPositionRec& aReport, std::int32_t aPredictMS)
 {
     Tracker& t = FTrackers.at(std::size_t(anIndex));
+    // Without a previous report (a new tracker, or one whose antenna fell silent) there is no step
+    // to extrapolate along: the report's own position goes out.
+    const bool hasPrevious = t.LastPos != RyufPositionRec{};
     const std::int32_t dt = aReport.TimeStampInMS - t.LastPos.TimeStampInMS;
-    const double f = dt >= 1 ? static_cast<double>(aPredictMS) / dt : 0.0;
+    const double f = hasPrevious && dt >= 1 ? static_cast<double>(aPredictMS) / dt : 0.0;
     t.X = static_cast<float>((aReport.XinMM + (aReport.XinMM - t.LastPos.XinMM) * f) / 1000.0);
     t.Y = static_cast<float>((aReport.YinMM + (aReport.YinMM - t.LastPos.YinMM) * f) / 1000.0);
     t.Z = static_cast<float>(t.ZOffset + (aReport.ZinMM + (aReport.ZinMM - t.LastPos.ZinMM) * f) / 1000.0);

@@ -41,7 +41,8 @@ public:
 
     // The tracker's position from the antenna's newest report (all 0 when it has none): in the
     // cycle in which a new report arrives, moved on by aPredictMS along its step from the previous
-    // report; later cycles give the report's own position. Metres, plus the height offset.
+    // report; later cycles, and the first report after none, give the report's own position.
+    // Metres, plus the height offset.
     void SetPosition(std::int32_t anIndex, const RyufPositionRec& aReport, std::int32_t aPredictMS);
     // The position last set (x, y, z in metres).
     std::array<float, 3> Position(std::int32_t anIndex) const;

@@ -52,10 +52,17 @@ public:
     std::optional<QString> text()
     {
         const auto n = int32();
-        if (!n || *n < 0 || *n > FSize - FPos)
+        if (!n || *n < 0)
             return std::nullopt;
-        QString t = fromCP1252(reinterpret_cast<const char*>(FData + FPos), static_cast<std::size_t>(*n));
-        FPos += *n;
+        return chars(*n);
+    }
+    // The next n bytes as text; none when fewer are left.
+    std::optional<QString> chars(std::int32_t n)
+    {
+        if (n < 0 || n > FSize - FPos)
+            return std::nullopt;
+        QString t = fromCP1252(reinterpret_cast<const char*>(FData + FPos), static_cast<std::size_t>(n));
+        FPos += n;
         return t;
     }
     bool atEnd() const { return FPos >= FSize; }
@@ -323,11 +330,17 @@ void TyufBallTrackingClient::ProcessMessage(const std::uint8_t* aData, std::int3
         if (!status || !sport || !cameras || !active)
             return tooShort();
         if (!r.atEnd()) {
-            const auto preset = r.text();
-            if (!preset)
+            // The current preset's name; a length of 0 or below names none.
+            const auto n = r.int32();
+            if (!n)
                 return tooShort();
-            if (!preset->isEmpty() && FCallback)
-                FCallback->BallTrackingCurrentPreset(*preset);
+            if (*n > 0) {
+                const auto preset = r.chars(*n);
+                if (!preset)
+                    return tooShort();
+                if (FCallback)
+                    FCallback->BallTrackingCurrentPreset(*preset);
+            }
         }
         setStatus(*status);
         setActiveCam(*active);

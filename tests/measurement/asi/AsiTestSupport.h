@@ -1,8 +1,9 @@
 #pragma once
-// Shared pieces of the cloud driver's tests: a time-zone guard, the per-user store and password
-// key of a test, and settings for the simulated cloud.
+// Shared pieces of the cloud driver's tests: the per-user store and password key of a test, and
+// settings for the simulated cloud.
 
 #include "measurement/asi/ASIAPI.h"
+#include "measurement/support/TimeZoneGuard.h"
 #include "peers/asicloud/AsiCloudPeer.h"
 #include "peers/https/TestCA.h"
 #include "shared/registry/RegistryHelper.h"
@@ -12,32 +13,9 @@
 #include <QProcess>
 #include <QTcpServer>
 
-#include <ctime>
 #include <memory>
 
 namespace yuf::test {
-
-// Runs the test in another local time zone.
-class TimeZoneGuard {
-public:
-    explicit TimeZoneGuard(const char* zone) : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~TimeZoneGuard()
-    {
-        if (had_)
-            qputenv("TZ", old_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray old_;
-    bool had_;
-};
 
 // The per-user store and password key of one test, in a folder of its own.
 struct TokenStore {

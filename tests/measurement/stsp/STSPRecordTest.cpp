@@ -1,10 +1,12 @@
 // The feed's record format: framing, the fixed-position time, the fields and the time line.
 #include "measurement/stsp/STSPRecord.h"
+#include "measurement/support/TimeZoneGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <utility>
 
 using namespace yuf;
 
@@ -36,6 +38,7 @@ TEST(STSPRecord, FramesEndWithTheirEndByteAndWaitForIt)
 
 TEST(STSPRecord, AReportWithEveryField)
 {
+    yuf::test::TimeZoneGuard utc("UTC0");
     const auto r = parse(record("2024-05-01T10:15:30.250+00:00"));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->AntennaID, 25);
@@ -56,33 +59,59 @@ TEST(STSPRecord, AReportWithEveryField)
     EXPECT_EQ(*r, expected);
 }
 
-TEST(STSPRecord, TimeOfDayFromFixedPositions)
+TEST(STSPRecord, TimeOfDayIsTheServersLocalTimeOfTheWrittenMoment)
 {
+    // A written time with an offset is that time minus the offset in UTC, then the server's local
+    // time of day; one without a zone is a local time already.
     struct Case {
         const char* text;
-        std::int32_t ms;
+        std::int32_t utc;     // on a server in UTC
+        std::int32_t plusTwo; // on a server two hours ahead of UTC
     } cases[] = {
-        {"2024-05-01T10:15:30.250+02:00", 44130250},
-        {"2024-05-01T10:15:30.250-02:00", 29730250}, // the sign counts
-        {"2024-05-01T10:15:30.250+00:30", 38730250},
-        {"2024-05-01T23:30:00.000+01:00", 1800000},  // past midnight: the next day's time
-        {"2024-05-01T00:30:00.000-01:00", 84600000}, // before midnight
-        {"2024-05-01T10:15:30.250Z", 36930250},
-        {"2024-05-01T10:15:30", 36930000},
-        {"0000-00-00T10:15:30.250+00:00", 32400005}, // no date: the time now
-        {"", 32400005},
+        {"2024-05-01T10:15:30.250+00:00", 36930250, 44130250},
+        {"2024-05-01T10:15:30.250+02:00", 29730250, 36930250},
+        {"2024-05-01T10:15:30.250-02:00", 44130250, 51330250},
+        {"2024-05-01T10:15:30.250+00:30", 35130250, 42330250},
+        {"2024-05-01T10:15:30.250Z", 36930250, 44130250},
+        {"2024-05-01T23:30:00.000-01:00", 1800000, 9000000},   // the next day in UTC
+        {"2024-05-01T00:30:00.000+01:00", 84600000, 5400000},  // the day before in UTC
+        {"2024-04-30T22:00:00.000+00:00", 79200000, 0},        // local midnight
+        {"2024-05-01T10:15:30", 36930000, 36930000},
+        {"0000-00-00T10:15:30.250+00:00", 32400005, 32400005}, // no date: the time now
+        {"", 32400005, 32400005},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(STSPTimeOfDayMS(QString::fromLatin1(c.text), cNow), c.ms) << c.text;
+    for (const auto& [zone, column] : {std::pair{"UTC0", &Case::utc}, std::pair{"LOC-2:00", &Case::plusTwo}}) {
+        yuf::test::TimeZoneGuard guard(zone);
+        for (const Case& c : cases)
+            EXPECT_EQ(STSPTimeOfDayMS(QString::fromLatin1(c.text), cNow), c.*column) << zone << " " << c.text;
+    }
+    {
+        // The zone's offset on the written day, not today's.
+        yuf::test::TimeZoneGuard guard("CET-1CEST,M3.5.0,M10.5.0/3");
+        EXPECT_EQ(STSPTimeOfDayMS(u"2024-05-01T10:15:30.250+00:00", cNow), 44130250);
+        EXPECT_EQ(STSPTimeOfDayMS(u"2024-01-15T10:15:30.250+00:00", cNow), 40530250);
+    }
     for (const char* bad : {"2024-13-01T10:15:30.250+00:00", "2024-05-01T25:15:30.250+00:00",
                             "2024-02-30T10:15:30.250+00:00"})
         EXPECT_THROW(STSPTimeOfDayMS(QString::fromLatin1(bad), cNow), EyufSTSPTimeError) << bad;
 }
 
+TEST(STSPRecord, ARecordAtMidnightIsKept)
+{
+    for (const auto& [zone, time] : {std::pair{"UTC0", "2024-05-01T00:00:00.000+00:00"},
+                                     std::pair{"LOC-2:00", "2024-05-01T00:00:00.000+02:00"}}) {
+        yuf::test::TimeZoneGuard guard(zone);
+        const auto r = parse(record(QString::fromLatin1(time)));
+        ASSERT_TRUE(r) << zone;
+        EXPECT_EQ(r->TimeStampInMS, 0) << zone;
+        EXPECT_EQ(r->AntennaID, 25) << zone;
+    }
+}
+
 TEST(STSPRecord, DroppedRecords)
 {
     const QString t = "2024-05-01T10:15:30.250+00:00";
-    for (const QString& text : {record(t, "0"), record("2024-05-01T00:00:00.000+00:00"),
+    for (const QString& text : {record(t, "0"),
                                 QString("STK|P|L|" + t + "|25|1|2|3\x03"),                    // no speed
                                 QString("STX|P|L|" + t + "|25|1|2|3|4\x03"), QString("STK|P|X|" + t + "|25|1|2|3|4"),
                                 record(t, "abc"), record(t, "25", "1e300"), QString("\x03"), QString()})

@@ -3,6 +3,7 @@
 // the reported states.
 #include "measurement/stsp/STSPSystem.h"
 #include "measurement/support/DriverSpy.h"
+#include "measurement/support/TimeZoneGuard.h"
 #include "peers/stsp/StspFeed.h"
 #include "shared/config/ServerConfig.h"
 #include "shared/log/Logger.h"
@@ -58,6 +59,7 @@ struct STSPDriverTest : ::testing::Test {
         return false;
     }
 
+    TimeZoneGuard zone{"UTC0"}; // first: the driver's threads start after it
     FakeClock clock{1000, QDateTime(QDate(2024, 5, 1), QTime(10, 15, 0))};
     TjepTimeOutManager timeOuts{&clock, false};
     TempDir dir;
@@ -163,18 +165,19 @@ TEST_F(STSPDriverTest, TimeStampsKeepGrowingPastMidnight)
     start();
     feed.send(rec("2024-05-01T23:59:59.900+00:00", 1) + rec("2024-05-02T00:00:00.100+00:00", 1) +
               rec("2024-05-02T00:00:00.000+00:00", 1) + rec("2024-05-02T00:00:01.000+00:00", 1));
-    ASSERT_TRUE(waitUntil([this] { return spy.positions.size() == 3; }));
+    ASSERT_TRUE(waitUntil([this] { return spy.positions.size() == 4; }));
     EXPECT_EQ(spy.positions[0].TimeStampInMS, 86399900);
     EXPECT_EQ(spy.positions[1].TimeStampInMS, 86400100);
-    EXPECT_EQ(spy.positions[2].TimeStampInMS, 86401000) << "exactly midnight is dropped";
+    EXPECT_EQ(spy.positions[2].TimeStampInMS, 86400000) << "exactly midnight is a time like any other";
+    EXPECT_EQ(spy.positions[3].TimeStampInMS, 86401000);
 
     // A new start begins a new time line.
     driver.StopMeasurement();
     driver.Initialize();
     ASSERT_TRUE(waitUntil([this] { return feed.connected() == 1 && driver.Socket().Connected(); }));
     feed.send(rec("2024-05-02T00:00:02.000+00:00", 1));
-    ASSERT_TRUE(waitUntil([this] { return spy.positions.size() == 4; }));
-    EXPECT_EQ(spy.positions[3].TimeStampInMS, 2000);
+    ASSERT_TRUE(waitUntil([this] { return spy.positions.size() == 5; }));
+    EXPECT_EQ(spy.positions[4].TimeStampInMS, 2000);
 }
 
 TEST_F(STSPDriverTest, AFeedThatIsNotThereIsTriedEverySecond)

@@ -1,6 +1,7 @@
 // The tracking server's formats: daemon frames, the answers to the driver's requests, and the
 // data and RAW lines.
 #include "measurement/antennas/AntennaList.h"
+#include "measurement/support/TimeZoneGuard.h"
 #include "measurement/zxy/ZXYProtocol.h"
 #include "shared/util/Utils.h"
 
@@ -192,6 +193,30 @@ TEST(ZXYDataLine, Positions)
         EXPECT_FALSE(ParseZXYDataLine(ignored, cOffset)) << QString::fromUtf16(ignored).toStdString();
     EXPECT_THROW(ParseZXYDataLine(u"R 6 1 now 5 1 2 3", cOffset), EyufMathError) << "a time that does not fit";
     EXPECT_THROW(ParseZXYDataLine(u"R 6 1 1714559730 5 1e300 2 3", cOffset), EyufMathError);
+}
+
+TEST(ZXYDataLine, UnixTimesBecomeLocalTimesOfDay)
+{
+    // The start of the local day in Unix seconds: 2024-05-01 00:00 in UTC, and two hours earlier
+    // on a server two hours ahead of UTC.
+    struct Case {
+        const char* zone;
+        std::int64_t offset;
+        std::int32_t ms; // of 1714551330.250, 08:15:30.250 UTC
+    } cases[] = {{"UTC0", 1714521600, 29730250}, {"LOC-2:00", 1714514400, 36930250}};
+    for (const Case& c : cases) {
+        yuf::test::TimeZoneGuard guard(c.zone);
+        const std::int64_t offset = ZXYUnixTimeOffset(QDate(2024, 5, 1));
+        EXPECT_EQ(offset, c.offset) << c.zone;
+        auto r = ParseZXYDataLine(u"R 6 1 1714551330.250 12 1 1 1", offset);
+        ASSERT_TRUE(r) << c.zone;
+        EXPECT_EQ(r->TimeStampInMS, c.ms) << c.zone;
+        // Just after local midnight, which lies before UTC midnight here.
+        EXPECT_EQ(ZXYTimeOfDayMS(QString::number(c.offset + 1) + ".5", offset), 1500) << c.zone;
+    }
+    yuf::test::TimeZoneGuard dst("CET-1CEST,M3.5.0,M10.5.0/3");
+    EXPECT_EQ(ZXYUnixTimeOffset(QDate(2024, 5, 1)), 1714514400) << "summer time";
+    EXPECT_EQ(ZXYUnixTimeOffset(QDate(2024, 1, 15)), 1705273200) << "winter time";
 }
 
 TEST(ZXYRAWLine, TagStateFromThePackage)

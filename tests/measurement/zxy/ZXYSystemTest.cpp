@@ -4,6 +4,7 @@
 #include "measurement/control/MeasurementControl.h"
 #include "measurement/stsp/STSPSystem.h"
 #include "measurement/support/DriverSpy.h"
+#include "measurement/support/TimeZoneGuard.h"
 #include "measurement/zxy/ZXYSystem.h"
 #include "peers/zxy/ZxyServer.h"
 #include "shared/config/ServerConfig.h"
@@ -97,6 +98,7 @@ QByteArray readFile(const QString& name)
 }
 
 struct ZXYDriverTest : ::testing::Test {
+    TimeZoneGuard zone{"UTC0"}; // first: the drivers' threads start after it
     TempDir dir;
 };
 
@@ -161,6 +163,19 @@ TEST_F(ZXYDriverTest, StartsASessionReportsPositionsAndClosesTheSession)
         EXPECT_TRUE(texts->filter(cPassword).isEmpty()) << texts->join('\n').toStdString();
     for (const QString& name : QDir(dir.qpath()).entryList(QDir::Files))
         EXPECT_FALSE(readFile(dir.qpath() + "/" + name).contains(cPassword.toLatin1())) << name.toStdString();
+}
+
+TEST_F(ZXYDriverTest, PositionTimesAreLocalTimesOfDay)
+{
+    TimeZoneGuard plusTwo("LOC-2:00"); // before the driver and its threads
+    Rig r(dir.qpath()); // started at 10:15 local time, 08:15 UTC
+    r.driver.Initialize();
+    ASSERT_TRUE(r.runningWithStreams());
+    r.server.data.send("R 6 1 1714551330.250 12 1 1 1\n"); // 2024-05-01 08:15:30.250 UTC
+    ASSERT_TRUE(waitUntil([&] { return r.spy.positions.size() == 1; }));
+    EXPECT_EQ(r.spy.positions[0].TimeStampInMS, 36930250) << "10:15:30.250 local time";
+    r.driver.Stop();
+    ASSERT_TRUE(waitUntil([&] { return r.server.control.connected() == 0; }));
 }
 
 TEST_F(ZXYDriverTest, LoginAnswers)

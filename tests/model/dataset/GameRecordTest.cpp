@@ -149,6 +149,9 @@ TEST(GameRecord, OlderLayoutsCarryWhatTheirVersionHas)
         ASSERT_EQ(g->GetPartCount(), since(40, 3, 1));
         EXPECT_EQ(g->BeginTimeInMS(), 1000);
         EXPECT_EQ(g->EndTimeInMS(), 91000);
+        // Old files keep the whole game apart: its part is made here, like every other part.
+        const QString storedDimensions = since(126, QString("105-68"), QString());
+        EXPECT_EQ(g->GetPartPtr(0)->FieldDimensions(), since(42, storedDimensions, QString("0-0")));
         if (v >= 40) {
             TyufGamePart* first = g->GetPartPtr(1);
             EXPECT_EQ(first->ID(), 1);

@@ -62,6 +62,7 @@ TEST(Game, NewGameAndListBounds)
     TyufGame* g = s.ds.addGame(0, gameMatch, -1, "Match");
     ASSERT_EQ(g->GetPartCount(), 1);
     EXPECT_EQ(g->GetPartPtr(0)->PartName(), "Whole match");
+    EXPECT_EQ(g->GetPartPtr(0)->FieldDimensions(), "0-0") << "made like every other part";
     EXPECT_EQ(g->BeginTimeInMS(), 0);
     EXPECT_EQ(g->EndTimeInMS(), 0);
     EXPECT_EQ(g->GetTeam(g->GetTeamCount()), nullptr);

@@ -270,6 +270,24 @@ TEST(PosiStageNet, ANewPositionIsSentAheadByThePredictionTime)
     EXPECT_EQ(p.Position(0), (std::array<float, 3>{0, 0, 0}));
 }
 
+TEST(PosiStageNet, AFirstPositionIsSentAsItIs)
+{
+    // Nothing to extrapolate from: a new tracker, and one whose antenna fell silent.
+    TyufPSNPackets p;
+    p.AddTracker("Runner", 9);
+    p.SetPosition(0, report(9, 50, 10000, 2000, 500), 100); // 50 ms after midnight
+    EXPECT_EQ(p.Position(0), (std::array<float, 3>{10.0f, 2.0f, 0.5f}));
+    p.SetPosition(0, report(9, 90, 10400, 2000, 500), 100);
+    EXPECT_FLOAT_EQ(p.Position(0)[0], 11.4f) << "the next report is extrapolated";
+    RyufPositionRec silent;
+    silent.Clear();
+    p.SetPosition(0, silent, 100);
+    p.SetPosition(0, report(9, 40000000, 20000, -3000), 100);
+    EXPECT_EQ(p.Position(0), (std::array<float, 3>{20.0f, -3.0f, 0.0f}));
+    p.SetPosition(0, report(9, 40000040, 20400, -3000), 100);
+    EXPECT_FLOAT_EQ(p.Position(0)[0], 21.4f);
+}
+
 TEST(PosiStageNet, TheSenderKeepsItsPaceAcrossMidnight)
 {
     // The clock moves 100 ms per cycle of the sender and crosses local midnight on the way.

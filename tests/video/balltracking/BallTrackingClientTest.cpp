@@ -150,6 +150,17 @@ TEST_F(BallTrackingClient, CameraCountsThatDifferAreLoggedAndShown)
     EXPECT_EQ(client.ActiveCam(), 3);
 }
 
+TEST_F(BallTrackingClient, AStatusReplyWithANegativePresetLengthStillCounts)
+{
+    connect();
+    server.send(QByteArray::fromHex("05000000" "1c000000" "01000000" "00000000" "00000000" "00000000" "fcffffff"));
+    ASSERT_TRUE(waitUntil([&] { return spy.measuring.size() == 1; }));
+    EXPECT_EQ(spy.measuring, std::vector<bool>{true});
+    EXPECT_EQ(client.BallTrackingStatus(), QStringLiteral("Image aquisition is running"));
+    EXPECT_TRUE(spy.presetsReported.isEmpty()) << "no preset";
+    EXPECT_TRUE(spy.logs().filter(QStringLiteral("shorter than its fields")).isEmpty());
+}
+
 TEST_F(BallTrackingClient, PresetListsAndSelectReplies)
 {
     connect();
