@@ -78,6 +78,7 @@ TyufPositionSolver::TyufPositionSolver(const TyufSampleStore& store, const TyufC
     : FStore(store), FSlots(index), FSession(session), FSettings(settings), FStatistics(statistics)
 {
     FTempPosition.Clear();
+    CalculatePositionWeights(posWeightedAverage, FSensitivity, FAverageWeights);
     SetAlgorithm(FAlgorithm);
 }
 
@@ -94,6 +95,14 @@ void TyufPositionSolver::SetAlgorithm(TyufPositionAlgorithm v)
     case posWeightedSportVU: FFunction = &TyufPositionSolver::weightedSportVU; break;
     default: FFunction = &TyufPositionSolver::closestKnown; break;
     }
+}
+
+void TyufPositionSolver::SetSensitivity(std::int32_t v)
+{
+    if (v == FSensitivity)
+        return;
+    FSensitivity = v;
+    CalculatePositionWeights(posWeightedAverage, v, FAverageWeights);
 }
 
 std::int32_t TyufPositionSolver::DurationInMS() const
@@ -306,7 +315,7 @@ RyufCalculatedPosition TyufPositionSolver::linear(std::int32_t t) const
     return p;
 }
 
-RyufCalculatedPosition TyufPositionSolver::weighted(std::int32_t t) const
+RyufCalculatedPosition TyufPositionSolver::weightedBy(std::int32_t t, const TyufPositionWeightArray& weights) const
 {
     const std::int32_t first = FStore.FirstIndexAfter(t - 999, 1998);
     if (first < 0)
@@ -323,7 +332,8 @@ RyufCalculatedPosition TyufPositionSolver::weighted(std::int32_t t) const
             break;
         if (!usableForAverage(s))
             continue;
-        sums.add(s, Weight(t - time));
+        const std::int32_t dt = t - time;
+        sums.add(s, dt < -TyufPositionWeightArray::cRange || dt > TyufPositionWeightArray::cRange ? 0.0 : weights[dt]);
         ++used;
     }
     if (FStatistics && used > 0)
@@ -400,6 +410,13 @@ RyufCalculatedPosition TyufPositionSolver::weightedSportVU(std::int32_t t) const
 }
 
 // ---- averaged positions ---------------------------------------------------------------------------
+
+bool TyufPositionSolver::WeightedAveragePosition(std::int32_t t, RyufCalculatedPosition& out) const
+{
+    out = weightedBy(std::clamp(t, 0, std::max(0, DurationInMS())), FAverageWeights);
+    out.TransponderID = FTPid;
+    return out.OnField;
+}
 
 RyufCalculatedPosition TyufPositionSolver::LongAveragePosition(std::int32_t start, std::int32_t stop) const
 {
