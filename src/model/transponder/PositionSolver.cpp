@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <numbers>
 #include <stdexcept>
 
@@ -65,6 +67,23 @@ struct AntennaSums {
     }
 };
 
+// The Gaussian table of the weighted average for a sensitivity. Tables (16 KB each) are shared by
+// the solvers of one sensitivity and freed with the last of them.
+std::shared_ptr<const TyufPositionWeightArray> averageWeights(std::int32_t sensitivity)
+{
+    static std::mutex lock;
+    static std::map<std::int32_t, std::weak_ptr<const TyufPositionWeightArray>> tables;
+    std::lock_guard<std::mutex> guard(lock);
+    if (const auto found = tables.find(sensitivity); found != tables.end())
+        if (std::shared_ptr<const TyufPositionWeightArray> shared = found->second.lock())
+            return shared;
+    std::erase_if(tables, [](const auto& entry) { return entry.second.expired(); });
+    auto table = std::make_shared<TyufPositionWeightArray>();
+    CalculatePositionWeights(posWeightedAverage, sensitivity, *table);
+    tables[sensitivity] = table;
+    return table;
+}
+
 bool usableForAverage(const RyufRawSample& s)
 {
     return s.getStatus() == ldsOK && s.XinMM() != 0 && s.YinMM() != 0;
@@ -78,7 +97,7 @@ TyufPositionSolver::TyufPositionSolver(const TyufSampleStore& store, const TyufC
     : FStore(store), FSlots(index), FSession(session), FSettings(settings), FStatistics(statistics)
 {
     FTempPosition.Clear();
-    CalculatePositionWeights(posWeightedAverage, FSensitivity, FAverageWeights);
+    FAverageWeights = averageWeights(FSensitivity);
     SetAlgorithm(FAlgorithm);
 }
 
@@ -102,7 +121,7 @@ void TyufPositionSolver::SetSensitivity(std::int32_t v)
     if (v == FSensitivity)
         return;
     FSensitivity = v;
-    CalculatePositionWeights(posWeightedAverage, v, FAverageWeights);
+    FAverageWeights = averageWeights(v);
 }
 
 std::int32_t TyufPositionSolver::DurationInMS() const
@@ -413,7 +432,7 @@ RyufCalculatedPosition TyufPositionSolver::weightedSportVU(std::int32_t t) const
 
 bool TyufPositionSolver::WeightedAveragePosition(std::int32_t t, RyufCalculatedPosition& out) const
 {
-    out = weightedBy(std::clamp(t, 0, std::max(0, DurationInMS())), FAverageWeights);
+    out = weightedBy(std::clamp(t, 0, std::max(0, DurationInMS())), *FAverageWeights);
     out.TransponderID = FTPid;
     return out.OnField;
 }

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace yuf {
 
@@ -129,7 +130,8 @@ private:
     TyufPositionAlgorithm FAlgorithm = posLastKnown;
     std::int32_t FSensitivity = 0;
     TyufPositionWeightArray FWeights;
-    TyufPositionWeightArray FAverageWeights; // the weighted average's, of FSensitivity
+    // The weighted average's table of FSensitivity, shared by every solver of that sensitivity.
+    std::shared_ptr<const TyufPositionWeightArray> FAverageWeights;
     Function FFunction = &TyufPositionSolver::lastKnown;
 
     mutable TyufRankedMutex FCacheLock{TyufLockRank::PositionCache};
