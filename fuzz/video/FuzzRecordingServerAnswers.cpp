@@ -1,12 +1,14 @@
 // Arbitrary bytes as what the recording server sends: cut into frames by the client's boundary
 // rule (each frame must lie within the input and cover at least the length field), each frame
 // through the client's frame handler with the main window set, and the bytes as one document
-// through the answer reader, which either answers or raises std::runtime_error.
+// through the answer reader, which either answers or raises std::runtime_error; the same bytes
+// through the element readers of the server's side, each on the document's first element.
 #include "../FuzzApplication.h"
 #include "shared/registry/RegistryHelper.h"
 #include "video/recordingserver/RecordingServerClient.h"
 
 #include <QDir>
+#include <QXmlStreamReader>
 
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +45,19 @@ struct Window final : yuf::IyufRecordingServerCallback {
     std::size_t limit = 0;
 };
 
+template <class T>
+void readElement(const QByteArray& document)
+{
+    QXmlStreamReader r(document);
+    if (!r.readNextStartElement())
+        return;
+    T element;
+    try {
+        element.FromXmlNode(r);
+    } catch (const std::runtime_error&) {
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -54,10 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 65536)
         return 0;
     window.limit = size;
+    const QByteArray document =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     try {
-        yuf::ParseAnswerDocument(QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+        yuf::ParseAnswerDocument(document);
     } catch (const std::runtime_error&) {
     }
+    readElement<yuf::TyufCameraObject>(document);
+    readElement<yuf::TyufDriveMountObject>(document);
+    readElement<yuf::TyufStopRecordingEntryObject>(document);
+    readElement<yuf::TyufRecorderEntryObject>(document);
+    readElement<yuf::TyufRecordingServerEntry>(document);
     for (std::size_t pos = 0; pos < size;) {
         const auto rest = static_cast<std::int32_t>(size - pos);
         const std::int32_t n = yuf::RecordingServerFrameBoundary(data + pos, rest);

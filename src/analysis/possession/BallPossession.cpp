@@ -78,6 +78,14 @@ std::int32_t TyufBallPossesion::teamIdOf(std::int32_t aTransponderID) const
 
 RyufCalculatedPosition TyufBallPossesion::ballPosition(std::int32_t t) const { return FBall->calcPosition(t); }
 
+RyufCalculatedPosition TyufBallPossesion::averagedPosition(TyufTransponderData& aTransponder, std::int32_t t)
+{
+    RyufCalculatedPosition p;
+    if (!aTransponder.calcPositionByWeightedAverage(t, p))
+        return RyufCalculatedPosition::Missing(aTransponder.TPid());
+    return p;
+}
+
 double TyufBallPossesion::ballSpeed(std::int32_t t) const { return FBall->calcSpeed2(t, 50); }
 
 // ---- set-up and restore -----------------------------------------------------------------------------
@@ -151,7 +159,7 @@ void TyufBallPossesion::Analyse()
 bool TyufBallPossesion::CalcClosesPlayer(std::int32_t t, RyufCalculatedPosition& aClosest, double aMaxDistance)
 {
     aClosest.Clear();
-    const RyufCalculatedPosition b = ballPosition(t);
+    const RyufCalculatedPosition b = averagedPosition(*FBall, t);
     if (!valid(b))
         return false;
     double best = aMaxDistance;
@@ -163,7 +171,7 @@ bool TyufBallPossesion::CalcClosesPlayer(std::int32_t t, RyufCalculatedPosition&
             TyufTransponderData* tp = team->GetMember(m)->GetTransponder();
             if (!tp || tp == FBall)
                 continue;
-            RyufCalculatedPosition p = tp->calcPosition(t);
+            RyufCalculatedPosition p = averagedPosition(*tp, t);
             if (!valid(p))
                 continue;
             const double d = DistanceBetweenPos(b, p);
@@ -261,12 +269,12 @@ void TyufBallPossesion::Run(const TyufPossessionProgress& aProgress)
             aProgress((t - begin) / f, size);
             nextReport = (std::int64_t{t} / second + 1) * second;
         }
-        RyufCalculatedPosition b = ballPosition(t);
+        RyufCalculatedPosition b = averagedPosition(*FBall, t);
         if (valid(b)) {
             nearBallStep(t, b);
             if (FHolder != 0) {
                 TyufTransponderData* h = TransponderByTP(FHolder);
-                const RyufCalculatedPosition hp = h ? h->calcPosition(t) : RyufCalculatedPosition::Missing();
+                const RyufCalculatedPosition hp = h ? averagedPosition(*h, t) : RyufCalculatedPosition::Missing();
                 if (valid(hp)) {
                     if (DistanceBetweenPos(b, hp) < cHoldDistanceM) {
                         FCandidate.BallSendTimeInMS = t;
@@ -303,7 +311,7 @@ void TyufBallPossesion::Run(const TyufPossessionProgress& aProgress)
                     FBallData.TimeMovingAgainInMS = t;
                     if (CalcClosesPlayer(t + 400, c, cRestartDistanceM)) {
                         t += 400;
-                        b = ballPosition(t);
+                        b = averagedPosition(*FBall, t);
                         // The ball was seen all along: the steps skipped on purpose are no gap
                         // that would move the stop to the restart.
                         FLastBallSeen = t - f;

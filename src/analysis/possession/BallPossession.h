@@ -116,8 +116,8 @@ public:
     TyufTransponderData* Ball() const { return FBall; }
 
     // Helpers of the analysis, public for tests.
-    // The closest player (of the game's teams) to the ball at t within aMaxDistance; its distance
-    // in Angle. False when none.
+    // The closest player (of the game's teams) to the ball at t within aMaxDistance, both placed by
+    // the weighted average; its distance in Angle. False when none.
     bool CalcClosesPlayer(std::int32_t aTimeInMS, RyufCalculatedPosition& aClosest, double aMaxDistance);
     // Whether the spell counts as a real possession (the next player starting at aNextStartInMS).
     bool CalcPossessionPlayer(const TyufPossessionData& aPossession, std::int32_t aNextStartInMS);
@@ -126,7 +126,12 @@ private:
     struct NearBall;
     struct Restore;
 
+    // The ball's position by its own algorithm (the direction check of a possession).
     RyufCalculatedPosition ballPosition(std::int32_t t) const;
+    // A position by the weighted average of the transponder's sensitivity (missing when none):
+    // how the ball, the closest player and the holder are placed at each step. The near-ball step
+    // reads the players by their own algorithm.
+    static RyufCalculatedPosition averagedPosition(TyufTransponderData& aTransponder, std::int32_t t);
     double ballSpeed(std::int32_t t) const;
     void changePlayerWithBall(const RyufCalculatedPosition& aClosest, std::int32_t t,
                               const RyufCalculatedPosition& aBall);

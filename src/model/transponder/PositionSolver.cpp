@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <numbers>
 #include <stdexcept>
 
@@ -65,6 +67,23 @@ struct AntennaSums {
     }
 };
 
+// The Gaussian table of the weighted average for a sensitivity. Tables (16 KB each) are shared by
+// the solvers of one sensitivity and freed with the last of them.
+std::shared_ptr<const TyufPositionWeightArray> averageWeights(std::int32_t sensitivity)
+{
+    static std::mutex lock;
+    static std::map<std::int32_t, std::weak_ptr<const TyufPositionWeightArray>> tables;
+    std::lock_guard<std::mutex> guard(lock);
+    if (const auto found = tables.find(sensitivity); found != tables.end())
+        if (std::shared_ptr<const TyufPositionWeightArray> shared = found->second.lock())
+            return shared;
+    std::erase_if(tables, [](const auto& entry) { return entry.second.expired(); });
+    auto table = std::make_shared<TyufPositionWeightArray>();
+    CalculatePositionWeights(posWeightedAverage, sensitivity, *table);
+    tables[sensitivity] = table;
+    return table;
+}
+
 bool usableForAverage(const RyufRawSample& s)
 {
     return s.getStatus() == ldsOK && s.XinMM() != 0 && s.YinMM() != 0;
@@ -78,6 +97,7 @@ TyufPositionSolver::TyufPositionSolver(const TyufSampleStore& store, const TyufC
     : FStore(store), FSlots(index), FSession(session), FSettings(settings), FStatistics(statistics)
 {
     FTempPosition.Clear();
+    FAverageWeights = averageWeights(FSensitivity);
     SetAlgorithm(FAlgorithm);
 }
 
@@ -94,6 +114,14 @@ void TyufPositionSolver::SetAlgorithm(TyufPositionAlgorithm v)
     case posWeightedSportVU: FFunction = &TyufPositionSolver::weightedSportVU; break;
     default: FFunction = &TyufPositionSolver::closestKnown; break;
     }
+}
+
+void TyufPositionSolver::SetSensitivity(std::int32_t v)
+{
+    if (v == FSensitivity)
+        return;
+    FSensitivity = v;
+    FAverageWeights = averageWeights(v);
 }
 
 std::int32_t TyufPositionSolver::DurationInMS() const
@@ -306,7 +334,7 @@ RyufCalculatedPosition TyufPositionSolver::linear(std::int32_t t) const
     return p;
 }
 
-RyufCalculatedPosition TyufPositionSolver::weighted(std::int32_t t) const
+RyufCalculatedPosition TyufPositionSolver::weightedBy(std::int32_t t, const TyufPositionWeightArray& weights) const
 {
     const std::int32_t first = FStore.FirstIndexAfter(t - 999, 1998);
     if (first < 0)
@@ -323,7 +351,8 @@ RyufCalculatedPosition TyufPositionSolver::weighted(std::int32_t t) const
             break;
         if (!usableForAverage(s))
             continue;
-        sums.add(s, Weight(t - time));
+        const std::int32_t dt = t - time;
+        sums.add(s, dt < -TyufPositionWeightArray::cRange || dt > TyufPositionWeightArray::cRange ? 0.0 : weights[dt]);
         ++used;
     }
     if (FStatistics && used > 0)
@@ -400,6 +429,13 @@ RyufCalculatedPosition TyufPositionSolver::weightedSportVU(std::int32_t t) const
 }
 
 // ---- averaged positions ---------------------------------------------------------------------------
+
+bool TyufPositionSolver::WeightedAveragePosition(std::int32_t t, RyufCalculatedPosition& out) const
+{
+    out = weightedBy(std::clamp(t, 0, std::max(0, DurationInMS())), *FAverageWeights);
+    out.TransponderID = FTPid;
+    return out.OnField;
+}
 
 RyufCalculatedPosition TyufPositionSolver::LongAveragePosition(std::int32_t start, std::int32_t stop) const
 {

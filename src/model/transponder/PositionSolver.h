@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace yuf {
 
@@ -49,8 +50,9 @@ public:
     // Stores the algorithm, refills the weight table and binds the algorithm.
     void SetAlgorithm(TyufPositionAlgorithm v);
     std::int32_t Sensitivity() const { return FSensitivity; }
-    // Stores the sensitivity only; the weight table follows at the next SetAlgorithm.
-    void SetSensitivity(std::int32_t v) { FSensitivity = v; }
+    // Stores the sensitivity and refills the Gaussian table of WeightedAveragePosition; the
+    // algorithm's weight table follows at the next SetAlgorithm.
+    void SetSensitivity(std::int32_t v);
     // Weight of a sample dt ms from the wanted time (0 beyond +-999 ms).
     double Weight(std::int32_t dt) const
     {
@@ -82,6 +84,11 @@ public:
     void Invalidate();
     // Plain average of the samples from start to stop.
     RyufCalculatedPosition LongAveragePosition(std::int32_t start, std::int32_t stop) const;
+    // The weighted average at t (clamped like Position) with the Gaussian weights of the
+    // sensitivity, whatever the algorithm and its table; the cache and the pinned position are
+    // neither read nor stored. False, with a missing position, when no usable sample lies within a
+    // second of t.
+    bool WeightedAveragePosition(std::int32_t t, RyufCalculatedPosition& out) const;
 
     // ---- what the samples carry
     // Speed by the algorithm's variant: last known and closest known interpolate, linear
@@ -106,7 +113,8 @@ private:
     RyufCalculatedPosition lastKnown(std::int32_t t) const;
     RyufCalculatedPosition closestKnown(std::int32_t t) const;
     RyufCalculatedPosition linear(std::int32_t t) const;
-    RyufCalculatedPosition weighted(std::int32_t t) const;
+    RyufCalculatedPosition weighted(std::int32_t t) const { return weightedBy(t, FWeights); }
+    RyufCalculatedPosition weightedBy(std::int32_t t, const TyufPositionWeightArray& weights) const;
     RyufCalculatedPosition weightedSportVU(std::int32_t t) const;
     template <typename ValueOf>
     double interpolateAround(std::int32_t t, bool& valid, ValueOf valueOf) const;
@@ -122,6 +130,8 @@ private:
     TyufPositionAlgorithm FAlgorithm = posLastKnown;
     std::int32_t FSensitivity = 0;
     TyufPositionWeightArray FWeights;
+    // The weighted average's table of FSensitivity, shared by every solver of that sensitivity.
+    std::shared_ptr<const TyufPositionWeightArray> FAverageWeights;
     Function FFunction = &TyufPositionSolver::lastKnown;
 
     mutable TyufRankedMutex FCacheLock{TyufLockRank::PositionCache};

@@ -261,7 +261,8 @@ public:
     // Stores the algorithm, refills the weight table and binds the algorithm.
     void SetPositionAlgorithm(TyufPositionAlgorithm v) { FPositions.SetAlgorithm(v); }
     std::int32_t PositionSensitivity() const { return FPositions.Sensitivity(); }
-    // Stores the sensitivity only; the weight table follows at the next SetPositionAlgorithm.
+    // Stores the sensitivity; the algorithm's weight table follows at the next SetPositionAlgorithm
+    // (calcPositionByWeightedAverage weighs by the new sensitivity at once).
     void SetPositionSensitivity(std::int32_t v) { FPositions.SetSensitivity(v); }
     std::int32_t SpeedFrameInterval() const { return FSpeedFrameInterval; }
     void SetSpeedFrameInterval(std::int32_t v) { FSpeedFrameInterval = v; }
@@ -395,6 +396,12 @@ public:
     const TyufPositionSolver& Positions() const { return FPositions; }
     // Position at session time t (ms) by the selected algorithm, through the cache.
     RyufCalculatedPosition calcPosition(std::int32_t t) override;
+    // Position at t by the weighted average with the Gaussian weights of the transponder's
+    // sensitivity, whatever its algorithm, past the position cache; false when there is none.
+    bool calcPositionByWeightedAverage(std::int32_t t, RyufCalculatedPosition& out) const
+    {
+        return FPositions.WeightedAveragePosition(t, out);
+    }
     // Empties the position cache.
     void invalidatePositionCache() { FPositions.Invalidate(); }
     // Pins (x, y) in metres at time t until a position for another time is asked.

@@ -128,7 +128,10 @@ void TyufRecordingServerObject::AddNetworkDriveMount(const QString& aPath, const
 
 void TyufRecordingServerObject::AddStopRecordingEntry(std::int32_t aCameraID, std::int32_t aRecorderID)
 {
-    FStopEntries.push_back({aRecorderID, aCameraID});
+    TyufStopRecordingEntryObject entry;
+    entry.RecorderID = aRecorderID;
+    entry.CameraID = aCameraID;
+    FStopEntries.push_back(entry);
 }
 
 void TyufRecordingServerObject::JobAddCut(const QString& aSourceFile, std::int32_t aStartMS, std::int32_t anEndMS)

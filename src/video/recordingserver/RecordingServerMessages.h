@@ -12,6 +12,9 @@
 #include <optional>
 #include <vector>
 
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
 namespace yuf {
 
 class TyufCameraSetting;
@@ -35,6 +38,19 @@ enum class TyufVideoCodecType {
 // Names on the wire, and the value of a name (none for an unknown one; exact letter case).
 QString CommandTypeName(TyufCommandType aType);
 std::optional<TyufCommandType> CommandTypeByName(const QString& aName);
+
+enum class TyufLogLevelType { None, Error, Warning, Info, Comment }; // of SetLogLevel, which no caller sends
+
+// The wire name of an element enumeration's value, and the value a name stands for, without
+// regard to letter case (the camera settings store "Autodome", "FFMpeg" and "H264" for AutoDome,
+// ffmpeg and h264); none for a name that is no value. Each enumeration has one table of names,
+// which the name properties and the look-up of camera settings share. For TyufCameraManufacturerType,
+// TyufRecordingType, TyufRTSPProtocolType, TyufMuxerType, TyufAudioCodecType, TyufResolutionType,
+// TyufDriveMountType, TyufLogLevelType and TyufVideoCodecType.
+template <class E>
+QString RecordingServerTypeName(E aValue);
+template <class E>
+std::optional<E> RecordingServerTypeByName(QStringView aName);
 
 // A folder as the server expects it: ending with its path delimiter ("\" unless the path already
 // uses "/" only); empty becomes a single "\".
@@ -88,10 +104,37 @@ public:
     // The "Filename" element: folder + name, or the name alone without a folder.
     QString FullFilename() const;
 
+    // The enumeration fields by name. A setter answers false and keeps the value for a name that
+    // is no value; letter case does not count. The resolution's name leaves out the leading "R"
+    // ("1280x720").
+    QString RecordingTypeName() const;
+    bool SetRecordingTypeName(QStringView aName);
+    QString ManufacturerTypeName() const;
+    bool SetManufacturerTypeName(QStringView aName);
+    QString RTSPProtocolTypeName() const;
+    bool SetRTSPProtocolTypeName(QStringView aName);
+    QString VideoCodecTypeName() const;
+    bool SetVideoCodecTypeName(QStringView aName);
+    QString AudioCodecTypeName() const;
+    bool SetAudioCodecTypeName(QStringView aName);
+    QString MuxerTypeName() const;
+    bool SetMuxerTypeName(QStringView aName);
+    QString ResolutionTypeName() const;
+    bool SetResolutionTypeName(QStringView aName);
+
+    // The "Camera" element with one child element per field (RecorderID is not sent).
+    void ToXmlNode(QXmlStreamWriter& w) const;
+    // Reads the element whose start tag the reader stands on, up to its end tag: each known child
+    // element that is present sets its field ("RecordingPath" too), others are skipped. A boolean
+    // is true only for the text "true"; an enumeration name that is no value keeps the field.
+    // Raises std::runtime_error for a number that does not read or XML that is not well-formed.
+    void FromXmlNode(QXmlStreamReader& r);
+
 private:
     QString FRecordingPath;
 };
 
+// One network drive for the server to mount.
 struct TyufDriveMountObject {
     std::int32_t ID = 0;
     QString Path;
@@ -101,11 +144,39 @@ struct TyufDriveMountObject {
     QChar DriveLetter = QLatin1Char('S');
     std::int32_t RecordingServerID = 0;
     TyufDriveMountType DriveMountType = TyufDriveMountType::UNC;
+
+    // The "DriveMount" element with one child element per field.
+    void ToXmlNode(QXmlStreamWriter& w) const;
+    // As TyufCameraObject::FromXmlNode; "DriveLetter" takes the text's first character.
+    void FromXmlNode(QXmlStreamReader& r);
 };
 
+// One recorder for the server to stop. The server's side also reads the file, duration and start
+// delay of the recorder.
 struct TyufStopRecordingEntryObject {
     std::int32_t RecorderID = 0;
     std::int32_t CameraID = 0;
+    QString Filename;
+    std::int32_t DurationInMS = 0;
+    std::int32_t StartDelayInMS = 0;
+
+    // The "Recorder" element of a Stop command: attributes "RecorderID" and "CameraID".
+    void ToXmlNode(QXmlStreamWriter& w) const;
+    // Reads the attributes "RecorderID", "CameraID", "StartDelay", "FileName" and "Duration" that
+    // are present and skips the element's content; errors as TyufCameraObject::FromXmlNode.
+    void FromXmlNode(QXmlStreamReader& r);
+};
+
+// The server itself as its side describes it: element "RecordingServer".
+struct TyufRecordingServerEntry {
+    std::int32_t ID = 0;
+    QString IP;
+    std::int32_t Port = 0;
+
+    // Child elements "ID", "IP" and "Port".
+    void ToXmlNode(QXmlStreamWriter& w) const;
+    // As TyufCameraObject::FromXmlNode.
+    void FromXmlNode(QXmlStreamReader& r);
 };
 
 // One recorder as the server reports it.
@@ -124,8 +195,16 @@ struct TyufRecorderEntryObject {
     std::int32_t StartDelay = 0;
     std::int32_t Duration = 0;
 
-    // "File: … | ID: … | IP: … | Frames: … | FPS: … | Size: … KB | Bitrate: … KB/s".
+    // "File: … | ID: … | IP: … | Frames: … | FPS: … | Size: … KB | Bitrate: … KB/s", the sizes
+    // with the system's decimal separator and without digit grouping.
     QString GetStatusMessage() const;
+
+    // The "Recorder" element as the server's side writes it for itself: the fields from SenderIP
+    // to StartDelay as child elements ("FileName" for Filename), not as attributes.
+    void ToXmlNode(QXmlStreamWriter& w) const;
+    // Reads the attributes that are present, as an answer carries them, then the child elements
+    // of the same names that are present; otherwise as TyufCameraObject::FromXmlNode.
+    void FromXmlNode(QXmlStreamReader& r);
 };
 
 class TyufRecorderEntries : public std::vector<TyufRecorderEntryObject> {
@@ -140,23 +219,40 @@ struct TyufCutFileEntry {
     std::int32_t EndTimeInMS = 0;
 };
 
-// The editing jobs of the next VideoEdit command.
+// The editing jobs of the next VideoEdit command: cuts, then one join of the concat files and the
+// cut pieces into DestinationFile, then one deletion of the delete files (and, with
+// DeleteTempFiles, of each cut's source and piece).
 class TyufJobEntryObject {
 public:
     // A cut of aSource into the temporary folder as "<name>_<n><extension>", n counting this
     // list's cuts from 1.
     void AddCutFile(const QString& aTempDir, const QString& aSource, std::int32_t aStartMS, std::int32_t anEndMS);
-    // Empties the cuts (the destination and the deletion switch stay).
-    void Clear() { FCuts.clear(); }
-    bool Empty() const { return FCuts.empty(); }
+    // A file joined before the cut pieces.
+    void AddConcatFile(const QString& aFile) { FConcat << aFile; }
+    // A file deleted before the cut files.
+    void AddDeleteFile(const QString& aFile) { FDelete << aFile; }
+    // Empties the cuts, the concat and the delete files (the destination and the deletion switch
+    // stay).
+    void Clear()
+    {
+        FCuts.clear();
+        FConcat.clear();
+        FDelete.clear();
+    }
     const std::vector<TyufCutFileEntry>& Cuts() const { return FCuts; }
+    const QStringList& ConcatFiles() const { return FConcat; }
+    const QStringList& DeleteFiles() const { return FDelete; }
+
+    // The "Job" elements: one "Cut" per cut, then "Concat" and "Delete" (both also when empty).
+    void ToXML(QXmlStreamWriter& w) const;
 
     QString DestinationFile;
     bool DeleteTempFiles = true;
 
 private:
     std::vector<TyufCutFileEntry> FCuts;
-    friend class TyufCommandWriter;
+    QStringList FConcat;
+    QStringList FDelete;
 };
 
 // What a command carries; the lists are read, never changed.

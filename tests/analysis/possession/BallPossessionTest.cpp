@@ -260,6 +260,61 @@ TEST(BallPossession, AStoppedBallEndsThePassAndARestartJumpsToTheNextPlayer)
     EXPECT_EQ(ball->PositionAlgorithm(), posLastKnown);
 }
 
+// The players are placed by the weighted average of their sensitivity, whatever the dataset's
+// algorithm; only the near-ball step reads them by that algorithm. The ball rolls along y = 5 m
+// at 10 m/s; A (home) dribbles from x 20 to 40. Of the away players, S stands 10 m off the ball's
+// line but reports one stray sample on the ball at 6 s; N stands 20 m off and reports 300 ms of
+// stray samples on the ball from 7 s.
+TEST(BallPossession, PlayersArePlacedByTheWeightedAverageAndNearBallByTheirAlgorithm)
+{
+    TyufDataset ds;
+    widenField(ds);
+    ds.SetDurationInMS(12000);
+    ds.SetPositionAlgorithm(posLastKnown);
+    ds.SetPositionSensitivity(50);
+    const auto ballX = [](std::int32_t t) { return t / 100.0; };
+    TyufTransponderData* ball = addTransponder(ds, 9, 109);
+    ball->SetRole(roleBall);
+    walk(*ball, 12000, [=](std::int32_t t) { return std::pair{ballX(t), 5.0}; });
+    walk(*addTransponder(ds, 1, 101), 12000, dribble(20, 2000, 4000, ballX));
+    walk(*addTransponder(ds, 2, 102), 12000,
+         [=](std::int32_t t) { return t == 6000 ? std::pair{ballX(t), 5.2} : std::pair{60.0, 15.0}; });
+    walk(*addTransponder(ds, 3, 103), 12000, [=](std::int32_t t) {
+        return t >= 7000 && t < 7300 ? std::pair{ballX(t), 5.2} : std::pair{70.0, 25.0};
+    });
+    TyufGame* game = ds.addGame(1000, gameMatch, -1, "Match");
+    game->SetEndTimeInMS(10000);
+    game->SetBallID(9);
+    game->GetTeam(0)->NewMember(1);
+    game->GetTeam(1)->NewMember(2);
+    game->GetTeam(1)->NewMember(3);
+    ASSERT_EQ(ds.GetTransponderByTP(2)->PositionAlgorithm(), posLastKnown);
+    ASSERT_DOUBLE_EQ(ds.GetTransponderByTP(2)->calcPosition(6000).YinM, 5.2);
+
+    TyufBallPossesion bp(*game);
+    bp.Analyse();
+    std::vector<const TyufEvent*> near;
+    for (const TyufEvent* e : generated(ds)) {
+        SCOPED_TRACE(e->Labels().join("").toStdString() + " at " + std::to_string(e->TimeStart()));
+        if (e->EventKind() == evkNearball) {
+            near.push_back(e);
+            continue;
+        }
+        // The stray samples give neither a touch nor a pass to S or N.
+        EXPECT_EQ(e->AthleteID(), 1);
+        EXPECT_EQ(e->TargetID(), e->EventKind() == evkBPH ? 1 : 0);
+    }
+    EXPECT_EQ(ds.PlayerWithBall(6000), nullptr);
+    EXPECT_EQ(game->PassCount(), 0);
+    // N was near the ball by his own algorithm for 290 ms; S's single step is too short.
+    ASSERT_EQ(near.size(), 2u);
+    EXPECT_EQ(near[0]->AthleteID(), 1);
+    EXPECT_EQ(near[1]->AthleteID(), 3);
+    EXPECT_EQ(near[1]->TimeStart(), 7000);
+    EXPECT_EQ(near[1]->TimeEnd(), 7290);
+    EXPECT_NEAR(near[1]->YinM(), 5.2, 1e-9);
+}
+
 TEST(BallPossession, EventFeedTouchesGivePassesReceptionsAndSpells)
 {
     TyufDataset ds;

@@ -139,6 +139,37 @@ TEST_F(Positions, WeightedAverageWeighsByTimeDistance)
     EXPECT_NEAR(p.XinM, (1.0 + 3.0 * w) / (1.0 + w), 1e-9);
 }
 
+TEST_F(Positions, WeightedAverageOnRequestWeighsBySensitivityPastTheCache)
+{
+    // Gauss weight of a sample 200 ms away at a sensitivity.
+    const auto weight = [](double sensitivity) {
+        const double a = sensitivity / 75.0, u = 200 / 199.8;
+        return std::pow(2.718281828, -u * u / (2 * a * a));
+    };
+    const auto mean = [](double w) { return (1.0 + 3.0 * w) / (1.0 + w); };
+    auto tp = make(posLastKnown, 75, {{0, 1000, 1000}, {200, 3000, 1000}, {5000, 9000, 1000}});
+    RyufCalculatedPosition p;
+    ASSERT_TRUE(tp->calcPositionByWeightedAverage(0, p));
+    EXPECT_NEAR(p.XinM, mean(weight(75)), 1e-9);
+    EXPECT_EQ(p.TransponderID, 9);
+    EXPECT_DOUBLE_EQ(tp->calcPosition(0).XinM, 1.0) << "the average is not cached as the algorithm's position";
+    ASSERT_TRUE(tp->calcPositionByWeightedAverage(0, p));
+    EXPECT_NEAR(p.XinM, mean(weight(75)), 1e-9) << "nor read from the cache";
+    EXPECT_FALSE(tp->calcPositionByWeightedAverage(2600, p)) << "no sample within a second";
+    EXPECT_FALSE(p.OnField);
+    EXPECT_DOUBLE_EQ(p.XinM, 99999.999);
+
+    // The weighted algorithm keeps the table of its sensitivity until it is set again; the average
+    // on request weighs by the sensitivity at once.
+    tp->SetPositionAlgorithm(posWeightedAverage);
+    tp->SetPositionSensitivity(30);
+    tp->invalidatePositionCache();
+    EXPECT_NEAR(tp->calcPosition(0).XinM, mean(weight(75)), 1e-9);
+    ASSERT_TRUE(tp->calcPositionByWeightedAverage(0, p));
+    EXPECT_NEAR(p.XinM, mean(weight(30)), 1e-9);
+    EXPECT_GT(mean(weight(75)) - mean(weight(30)), 0.1);
+}
+
 TEST_F(Positions, SportVUNeedsFourSamples)
 {
     auto three = make(posWeightedSportVU, 75, {{0, 1000, 1000}, {40, 1100, 1000}, {80, 1200, 1000}});
