@@ -658,8 +658,12 @@ public:
     TyufNameRepresenting NameRepresenting() const { return FNameRepresenting; }
     void SetNameRepresenting(TyufNameRepresenting v) { FNameRepresenting = v; }
     std::int32_t AnalyzeDefID() const { return FAnalyzeDefID; }
+    // The definition of that id becomes the active one (an unknown id changes nothing); MaxPower
+    // stays as it is.
     void SetAnalyzeDefID(std::int32_t anID);
     IyufdbAnalyzeDefRow* AnalyzeDefRow() const { return FAnalyzeDef_; }
+    // The definition becomes the active one and its PowerMax the dataset's MaxPower (a PowerMax
+    // of 0, a NULL column, keeps MaxPower); nullptr sets the id to 0.
     void SetAnalyzeDef(IyufdbAnalyzeDefRow* aDef);
     std::int32_t PrepareRecordingID() const { return FPrepareRecordingID; }
     void SetPrepareRecordingIDField(std::int32_t v) { FPrepareRecordingID = v; }

@@ -98,6 +98,24 @@ TEST_P(LiveRecordingTablesTest, TheClockAnalysisWritesTheDatasetsClockRows)
                            "3|1|14500|16000|1197|1196|1|1"}));
 }
 
+// The definition a new installation is seeded with caps metabolic power at 50 W/kg; a definition
+// stored without a cap leaves the dataset's own (a cap of 0 would make every power figure 0).
+TEST_P(LiveRecordingTablesTest, TheSeededDefinitionCapsMetabolicPowerAt50)
+{
+    EXPECT_EQ(Scratch().CliScalar("select ANL_POWER_MAX from ANALYZE_DEF where ANL_ID = 1"), "50");
+    TyufDataset ds(Db());
+    EXPECT_EQ(ds.AnalyzeDefID(), 1);
+    ds.SetMaxPower(35);
+    EXPECT_TRUE(ds.rebuildIndexes(false)); // takes the definition anew
+    EXPECT_EQ(ds.MaxPower(), 50);
+
+    Scratch().Exec("update ANALYZE_DEF set ANL_POWER_MAX = NULL where ANL_ID = 1");
+    ds.SetMaxPower(35);
+    EXPECT_TRUE(ds.rebuildIndexes(false));
+    EXPECT_EQ(ds.AnalyzeDefID(), 1);
+    EXPECT_EQ(ds.MaxPower(), 35);
+}
+
 TEST_P(LiveRecordingTablesTest, ALiveStoredRecordingKeepsItsDatasetRowUpToDate)
 {
     TyufDataset ds(Db());
