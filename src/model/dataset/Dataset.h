@@ -382,9 +382,10 @@ public:
     // While the last part is ended its rest time is the time since its end.
     void updatePartsRestTime();
     void updateLapsAndSectorsFilterd();
-    // A new live snapshot of every transponder that is not a ball, over begin..end in 100 ms steps
-    // (the end clamped to the duration less 2 s, 0 taking that), appended to the list: what the
-    // snapshot list (Positions) is refreshed from. Main thread.
+    // A new live snapshot of every transponder (the ball included), over begin..end in 100 ms
+    // steps, appended to the list: what the snapshot list (Positions) is refreshed from. The limit
+    // is the duration less 1 s while recording, else the play position; an end beyond it or not
+    // above 0 becomes the limit, a negative begin 0 and a begin beyond it the limit. Main thread.
     void GetPositions(std::vector<std::unique_ptr<IyufdbPosition>>& aPositions, std::int32_t aBeginMS,
                       std::int32_t aEndMS, std::int64_t aTag = 0);
     // Switches recording; ending one finishes the clock, names the session file, ends the
