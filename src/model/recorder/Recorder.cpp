@@ -821,7 +821,7 @@ bool TyufRecorder::saveRun(Run& run, const FinishInputs& in)
 
     QStringList videoFiles;
     if (!in.videoDir.isEmpty())
-        ds.FindMatchingVideoFiles(coaMoveFiles, in.videoDir, &videoFiles);
+        ds.FindMatchingVideoFiles(coaAttachOnly, in.videoDir, &videoFiles); // moved later under their own names
     {
         std::lock_guard guard(FVideoLock);
         FVideoFiles = videoFiles;

@@ -245,10 +245,11 @@ TEST_F(RecorderTest, CamerasBecomeTracksAndRecordedVideoFilesMoveNextToTheSessio
     recorder.MoveVideoFiles();
     recorder.WaitForFinishing();
     ASSERT_EQ(saves.count(), 1u);
-    const QString stem = QFileInfo(saves.saved[0].file).completeBaseName();
     EXPECT_EQ(saves.saved[0].cameras, 2);
-    EXPECT_EQ(saves.saved[0].videoStreams, QStringList{stem + "_dome1.mp4"});
-    EXPECT_TRUE(QFileInfo::exists(fileDir() + stem + "_dome1.mp4"));
+    // Linked and moved under its own name.
+    EXPECT_EQ(saves.saved[0].videoStreams, QStringList{prefix + "-dome1.mp4"});
+    EXPECT_TRUE(QFileInfo::exists(fileDir() + prefix + "-dome1.mp4"));
+    EXPECT_EQ(QDir(fileDir()).entryList({"*dome*"}, QDir::Files), QStringList{prefix + "-dome1.mp4"});
     EXPECT_FALSE(QFileInfo::exists(videoDir() + prefix + "-dome1.mp4"));
     EXPECT_TRUE(QFileInfo::exists(videoDir() + "19990101 1200-dome1.mp4")) << "another recording's file";
     EXPECT_TRUE(recorder.VideoFiles().isEmpty());
@@ -287,9 +288,8 @@ TEST_F(RecorderTest, AVideoFileThatCannotBeMovedEndsTheMovesAndTheListIsKept)
     QFile(videoDir() + prefix + "-dome1.mp4").open(QIODevice::WriteOnly);
     recorder.StopRecording();
     recorder.WaitForFinishing();
-    const QString stem = QFileInfo(saves.saved.at(0).file).completeBaseName();
     ASSERT_EQ(recorder.VideoFiles().size(), 1);
-    QDir().mkpath(fileDir() + stem + "_dome1.mp4"); // the target name is taken by a folder
+    QDir().mkpath(fileDir() + prefix + "-dome1.mp4"); // the target name is taken by a folder
     recorder.MoveVideoFiles();
     recorder.WaitForFinishing();
     EXPECT_EQ(recorder.VideoFiles().size(), 1);
