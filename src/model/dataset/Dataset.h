@@ -416,6 +416,9 @@ public:
     bool RebuildIndexesInParallel(const TyufTransponderFinished& aFinished = {});
     // The threaded rebuild with progress: one step per transponder; the sink's cancel stops it.
     bool rebuildIndexesProgress(IjepProgress* aProgress, bool anUpdateCaption);
+    // One transponder of the rebuild with progress is done: the progress advances by one step
+    // and shows the transponder's athlete name as its detail line (nothing without a progress).
+    void OnRebuildIndexesFinished(TyufTransponderData* aTransponder);
     // Cancels the running threaded rebuild or spike removal (any thread): transponders not begun
     // are left as they are, running ones stop within a few hundred slots.
     void CancelRebuild();
@@ -756,6 +759,10 @@ public:
     TyufField* GetField() override { return FField.get(); }
     TyufField& Field() { return *FField; }
     TyufTimeOnIce& TimeOnIce() { return *FTimeOnIce; }
+    // The game clock's full computation with database output: the dataset's properties and the
+    // clock rows are written, the clock games, parts, events and markers made anew (calling
+    // thread; the progress may be nullptr). Database errors are raised.
+    void ClockDataToDatabase(IjepProgress* aProgress);
     TyufTimeRecorder& Timer() { return *FTimer; }
     TyufMatchInfo& MatchInfo() { return *FMatchInfo; }
     IyufdbAgilityDefinitionList& AgilityDefinitions() { return *FAgilityDefs; }

@@ -6,6 +6,7 @@
 
 #include "database/tables/DatabaseTables.h"
 #include "model/dataset/Dataset.h"
+#include "shared/progress/Progress.h"
 
 using namespace yuf;
 using namespace yuf::test;
@@ -90,7 +91,9 @@ TEST_P(LiveRecordingTablesTest, TheClockAnalysisWritesTheDatasetsClockRows)
         clock.AddRecord(s);
     }
     Scratch().Exec("insert into CLOCK (DTS_ID, CLK_ID, CLK_PERIOD) values (77, 9, 1)"); // an old analysis
-    clock.CalculateClockData(nullptr, true);
+    TjepProgress progress;
+    ds.ClockDataToDatabase(&progress);
+    EXPECT_EQ(progress.Caption(), "Analyzing clock data");
     EXPECT_EQ(Scratch().Cli("select CLK_ID, CLK_PERIOD, CLK_DTSTIME_START_MS, CLK_DTSTIME_END_MS, "
                             "CLK_GAMETIME_START_SEC, CLK_GAMETIME_END_SEC, CLK_RUNNING, CLK_HOME_SCORE "
                             "from CLOCK where DTS_ID = 77 order by CLK_ID"),
