@@ -458,6 +458,14 @@ void TyufDataset::SetOnLogMessage(TyufLogMessageEvent h)
     FOnLogMessage = std::move(h);
 }
 
+void TyufDataset::ReportEventToAllClients(TyufGamePartEventType anEventType, double anEventDateTime,
+                                          const QString& aText, std::uint32_t aJEPTime, const QUuid& aGUID,
+                                          std::int32_t aSymbol)
+{
+    if (FCallBack && Recording())
+        FCallBack->ReportEventToAllClients(anEventType, anEventDateTime, aText, aJEPTime, aGUID, aSymbol);
+}
+
 void TyufDataset::LogMessage(const QString& aText)
 {
     TyufLogMessageEvent handler;

@@ -65,11 +65,14 @@ class TyufDatabase;
 class IjepProgress;
 class TyufTransponderTasks;
 
-// Relays game-part events to every client (not assigned in this server).
+// Relays game-part events to every client (not assigned in this server): the event's type, its
+// date-time, text, measurement time (0.1 ms, 0 = none), GUID and symbol.
 class IyufDataSetCallBack {
 public:
     virtual ~IyufDataSetCallBack() = default;
-    virtual void ReportEventToAllClients(TNotifyObject* anEvent) = 0;
+    virtual void ReportEventToAllClients(TyufGamePartEventType anEventType, double anEventDateTime,
+                                         const QString& aText, std::uint32_t aJEPTime, const QUuid& aGUID,
+                                         std::int32_t aSymbol) = 0;
 };
 
 class TyufDataset : public TNotifyObject,
@@ -748,6 +751,10 @@ public:
     void SetTimelineMax(std::int32_t v) { FTimelineMax = v; }
     IyufDataSetCallBack* CallBack() const { return FCallBack; }
     void SetCallBack(IyufDataSetCallBack* v) { FCallBack = v; }
+    // Hands the event to the callback while the dataset records and a callback is set; else
+    // nothing. Main thread.
+    void ReportEventToAllClients(TyufGamePartEventType anEventType, double anEventDateTime, const QString& aText,
+                                 std::uint32_t aJEPTime, const QUuid& aGUID, std::int32_t aSymbol);
     void SetOnNewLap(TNotifyEvent h) { FOnNewLap = std::move(h); }
     void SetOnNewGroupLap(TNotifyEvent h) { FOnNewGroupLap = std::move(h); }
     void SetOnNewSector(TNotifyEvent h) { FOnNewSector = std::move(h); }
