@@ -27,6 +27,8 @@ TEST(CalculationResultsView, TheEnginesFiguresReachTheResultTables)
     ASSERT_TRUE(scratch.Available()) << scratch.SkipReason();
     test::EngineDataset ds;
     ds.def.values.MIPDoCalc = true;
+    ds.def.powerAbs.AddZone(1, 0, 10, 1, QStringLiteral("low"), 1, true); // W/kg
+    ds.def.powerAbs.AddZone(2, 10, 100, 2, QStringLiteral("high"), 2, true);
     ds.antennaIndex = {{0x1207, 1}};
     TyufTransponderData* tp = ds.addTransponder(7);
     tp->SetAthleteWeight(75);
