@@ -167,7 +167,8 @@ public:
     RPowerBin GetPowerBin(std::int32_t i) const override
     {
         const TyufEnergyConsumption::RPowerBin& b = f()->PowerBin(i);
-        return {b.IndexValue(), b.IndexPerc(f()->TotalTimeInMS()), b.CumTimeInMS};
+        return {b.IndexValue(), b.IndexPerc(f()->TotalTimeInMS()), b.CumTimeInMS,
+                RoundClamped<std::int32_t>(b.CumDistInMM), b.Count};
     }
     double TotalValueAccel() const override { return FCalculation.MechanicalPower()->TotalValueAccel(); }
     double TotalValueDecel() const override { return FCalculation.MechanicalPower()->TotalValueDecel(); }

@@ -327,7 +327,7 @@ std::int32_t TyufDatasetToDatabase::AddAnalyzed(TyufDatabase* aDatabase, IyufCal
         if (energy)
             for (std::int32_t i = 0; i < energy->PowerBinCount(); ++i) {
                 const RPowerBin b = energy->GetPowerBin(i);
-                w.AddBin(taID, binPower, zoneAbsolute, i, 0, b.TimeInMS, 0, b.IndexValue, b.IndexPerc);
+                w.AddBin(taID, binPower, zoneAbsolute, i, b.DistInMM, b.TimeInMS, b.Count, b.IndexValue, b.IndexPerc);
             }
 
         step = 16;

@@ -32,10 +32,13 @@ struct RyufZoneBin {
     double Weight = 0;
 };
 
+// One zone of the metabolic power zone set.
 struct RPowerBin {
-    double IndexValue = 0;
+    double IndexValue = 0; // energy in the zone, J/kg
     double IndexPerc = 0;  // share of the total time, percent
     std::int32_t TimeInMS = 0;
+    std::int32_t DistInMM = 0; // whole millimetres
+    std::int32_t Count = 0;    // entries into the zone
 };
 
 struct RyufRepeatedSprint {

@@ -8,6 +8,10 @@
 #include "shared/util/JSONUtils.h"
 #include "shared/util/StoredPassword.h"
 
+#include <QObject>
+#include <QUrl>
+#include <QUrlQuery>
+
 #include <exception>
 
 namespace yuf {
@@ -198,7 +202,7 @@ bool TyufEnhancedOAuth2Authenticator::tokenRequest(const QByteArray& form, QStri
     return why.isEmpty();
 }
 
-bool TyufEnhancedOAuth2Authenticator::ChangeAuthCodeToAccesToken(const QString& codeVerifier, QString* error)
+bool TyufEnhancedOAuth2Authenticator::codeGrant(const QString& codeVerifier, QString* error)
 {
     const QString code = AuthCode();
     if (code.isEmpty()) {
@@ -219,13 +223,10 @@ bool TyufEnhancedOAuth2Authenticator::ChangeAuthCodeToAccesToken(const QString& 
         return false;
     if (!AccessToken().isEmpty())
         SetAuthCode(QString()); // a code is used once
-    const QString saveError = SaveAuthOnRegistry();
-    if (error && !saveError.isEmpty())
-        *error = saveError;
-    return !AccessToken().isEmpty();
+    return true;
 }
 
-bool TyufEnhancedOAuth2Authenticator::DoRefreshAccessToken(QString* error)
+bool TyufEnhancedOAuth2Authenticator::refreshGrant(QString* error)
 {
     const std::vector<std::pair<QString, QString>> form = {{"grant_type", "refresh_token"},
                                                            {"refresh_token", RefreshToken()},
@@ -239,10 +240,128 @@ bool TyufEnhancedOAuth2Authenticator::DoRefreshAccessToken(QString* error)
         FRefreshToken.clear();
         return false;
     }
+    return true;
+}
+
+bool TyufEnhancedOAuth2Authenticator::ChangeAuthCodeToAccesToken(const QString& codeVerifier, QString* error)
+{
+    if (!codeGrant(codeVerifier, error))
+        return false;
     const QString saveError = SaveAuthOnRegistry();
     if (error && !saveError.isEmpty())
         *error = saveError;
     return !AccessToken().isEmpty();
+}
+
+bool TyufEnhancedOAuth2Authenticator::DoRefreshAccessToken(QString* error)
+{
+    if (!refreshGrant(error))
+        return false;
+    const QString saveError = SaveAuthOnRegistry();
+    if (error && !saveError.isEmpty())
+        *error = saveError;
+    return !AccessToken().isEmpty();
+}
+
+bool TyufEnhancedOAuth2Authenticator::AuthorizeWithAuthCode(const QString& codeVerifier, QString* error)
+{
+    return codeGrant(codeVerifier, error) && !AccessToken().isEmpty();
+}
+
+bool TyufEnhancedOAuth2Authenticator::AuthorizeWithRefreshToken(QString* error)
+{
+    return refreshGrant(error) && !AccessToken().isEmpty();
+}
+
+bool TyufEnhancedOAuth2Authenticator::AuthorizeWithClientCredentials(QString* error)
+{
+    std::vector<std::pair<QString, QString>> form = {{"grant_type", "client_credentials"},
+                                                     {"client_id", ClientID},
+                                                     {"client_secret", ClientSecret}};
+    if (!Scope.isEmpty())
+        form.emplace_back("scope", Scope);
+    bool failed = false;
+    tokenRequest(HttpFormEncode(form), error, &failed);
+    return !failed && !AccessToken().isEmpty();
+}
+
+TyufRESTAuthenticationDM* TyufEnhancedOAuth2Authenticator::Login(TyufBrowserLauncher launcher,
+                                                                 std::function<void(bool, const QString&)> done,
+                                                                 int timeoutMS, QObject* parent)
+{
+    auto* login = new TyufRESTAuthenticationDM(shared_from_this(), std::move(launcher), timeoutMS, parent);
+    QObject::connect(login, &TyufRESTAuthenticationDM::Finished, login,
+                     [login, done = std::move(done)](bool success, const QString& message) {
+                         login->deleteLater();
+                         if (done)
+                             done(success, message);
+                     });
+    login->Start();
+    return login;
+}
+
+bool TyufEnhancedOAuth2Authenticator::ExtractAuthorizationCodeFromURL(const QString& address,
+                                                                      const QString& codeParameter, bool& closeWindow)
+{
+    const QUrlQuery query(QUrl(address, QUrl::TolerantMode));
+    const QString code = query.queryItemValue(codeParameter, QUrl::FullyDecoded);
+    if (code.isEmpty())
+        return false;
+    SetAuthCode(code);
+    closeWindow = true;
+    return true;
+}
+
+std::uint16_t TyufEnhancedOAuth2Authenticator::RedirectPort() const
+{
+    const int port = QUrl(RedirectionEndpoint).port(0);
+    return port > 0 && port <= 65535 ? static_cast<std::uint16_t>(port) : std::uint16_t{0};
+}
+
+void TyufEnhancedOAuth2Authenticator::RegisterProvider(const QString& name, const QString& authorizationEndpoint,
+                                                       const QString& accessTokenEndpoint,
+                                                       const QString& redirectionEndpoint,
+                                                       const QString& responseType, std::uint32_t options)
+{
+    const TyufOAuth2Provider provider{authorizationEndpoint, accessTokenEndpoint, redirectionEndpoint, responseType,
+                                      options};
+    std::lock_guard<std::mutex> g(FLock);
+    for (auto& [n, p] : FProviders)
+        if (n == name) {
+            p = provider;
+            return;
+        }
+    FProviders.emplace_back(name, provider);
+}
+
+bool TyufEnhancedOAuth2Authenticator::UnRegisterProvider(const QString& name)
+{
+    std::lock_guard<std::mutex> g(FLock);
+    for (auto it = FProviders.begin(); it != FProviders.end(); ++it)
+        if (it->first == name) {
+            FProviders.erase(it);
+            return true;
+        }
+    return false;
+}
+
+bool TyufEnhancedOAuth2Authenticator::GetAuthProvider(const QString& name, TyufOAuth2Provider& provider) const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    for (const auto& [n, p] : FProviders)
+        if (n == name) {
+            provider = p;
+            return true;
+        }
+    return false;
+}
+
+void TyufEnhancedOAuth2Authenticator::GetProviderNames(QStringList& names) const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    names.clear();
+    for (const auto& entry : FProviders)
+        names << entry.first;
 }
 
 QString TyufEnhancedOAuth2Authenticator::StoredAuthText() const
@@ -322,8 +441,7 @@ void TyufEnhancedOAuth2Authenticator::RemoveAuthFromRegistry()
 
 TyufASIAuthenticator::TyufASIAuthenticator(const TyufASICloudSettings& settings, IClock* clock,
                                            TRegistryHelper* store)
-    : TyufEnhancedOAuth2Authenticator(clock, store),
-      FRedirectPort(static_cast<std::uint16_t>(settings.RedirectPort))
+    : TyufEnhancedOAuth2Authenticator(clock, store)
 {
     EndPointName = QStringLiteral("ASI_API");
     BaseURL = settings.BaseURL;
@@ -331,12 +449,14 @@ TyufASIAuthenticator::TyufASIAuthenticator(const TyufASICloudSettings& settings,
         BaseURL += '/';
     ClientID = settings.ClientID;
     ClientSecret = settings.ClientSecret;
-    RedirectionEndpoint = QStringLiteral("http://127.0.0.1:%1/").arg(FRedirectPort);
+    RedirectionEndpoint = QStringLiteral("http://127.0.0.1:%1/").arg(static_cast<std::uint16_t>(settings.RedirectPort));
     AccessTokenEndpoint = BaseURL;
     AccessTokenParamName = QStringLiteral("oauth2/token/");
     AuthorizationEndpoint = BaseURL + QStringLiteral("oauth2/authorize");
     Scope = QStringLiteral("all");
     CAFile = settings.CAFile;
+    RegisterProvider(EndPointName, AuthorizationEndpoint, AccessTokenEndpoint + AccessTokenParamName,
+                     RedirectionEndpoint, QStringLiteral("code"));
 }
 
 } // namespace yuf

@@ -85,7 +85,7 @@ void SetASIBrowserLauncher(TyufBrowserLauncher launcher)
     gLauncher = std::move(launcher);
 }
 
-TyufRESTAuthenticationDM::TyufRESTAuthenticationDM(std::shared_ptr<TyufASIAuthenticator> authenticator,
+TyufRESTAuthenticationDM::TyufRESTAuthenticationDM(std::shared_ptr<TyufEnhancedOAuth2Authenticator> authenticator,
                                                    TyufBrowserLauncher launcher, int timeoutMS, QObject* parent)
     : QObject(parent), FAuth(std::move(authenticator)), FLauncher(std::move(launcher))
 {
@@ -190,14 +190,14 @@ void TyufRESTAuthenticationDM::onRequest(QTcpSocket* s)
                           + (plain.match(error).hasMatch() ? QStringLiteral(": ") + error : QString()));
         return;
     }
-    const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
-    if (code.isEmpty()) {
+    bool closePage = false;
+    if (!FAuth->ExtractAuthorizationCodeFromURL(QString::fromLatin1(target), QStringLiteral("code"), closePage)) {
         answer(s, 400, "Bad Request", page("The answer holds no authorization code."));
         finish(false, QStringLiteral("The login answer holds no authorization code"));
         return;
     }
     answer(s, 200, "OK", cClosePage);
-    exchange(code);
+    exchange();
 }
 
 void TyufRESTAuthenticationDM::answer(QTcpSocket* s, int status, const QByteArray& reason, const QByteArray& html)
@@ -217,12 +217,11 @@ void TyufRESTAuthenticationDM::stopListening()
     }
 }
 
-void TyufRESTAuthenticationDM::exchange(const QString& code)
+void TyufRESTAuthenticationDM::exchange()
 {
     FDeadline.stop();
     stopListening();
     emit Log(QStringLiteral("Browser login: authorization code received"));
-    FAuth->SetAuthCode(code);
     QPointer<TyufRESTAuthenticationDM> self(this);
     startPoolTask(&ASITokenPool(), [auth = FAuth, verifier = FVerifier, self] {
         QString error;

@@ -24,7 +24,7 @@ class QThreadPool;
 
 namespace yuf {
 
-class TyufASIAuthenticator;
+class TyufEnhancedOAuth2Authenticator;
 
 // The one worker thread of the cloud's blocking token requests (a pool of one thread, so the
 // requests of a login run one after the other). Tests wait on it before their stores go.
@@ -43,7 +43,7 @@ public:
     static constexpr int cDefaultTimeoutMS = 300000;
     static constexpr qsizetype cMaxRequestBytes = 16 * 1024;
 
-    TyufRESTAuthenticationDM(std::shared_ptr<TyufASIAuthenticator> authenticator, TyufBrowserLauncher launcher,
+    TyufRESTAuthenticationDM(std::shared_ptr<TyufEnhancedOAuth2Authenticator> authenticator, TyufBrowserLauncher launcher,
                              int timeoutMS = cDefaultTimeoutMS, QObject* parent = nullptr);
     ~TyufRESTAuthenticationDM() override;
 
@@ -68,9 +68,10 @@ private:
     void answer(QTcpSocket* socket, int status, const QByteArray& reason, const QByteArray& html);
     void stopListening();
     void finish(bool success, const QString& message);
-    void exchange(const QString& code);
+    // Exchanges the authorization code the redirect gave (on the token thread).
+    void exchange();
 
-    std::shared_ptr<TyufASIAuthenticator> FAuth;
+    std::shared_ptr<TyufEnhancedOAuth2Authenticator> FAuth;
     TyufBrowserLauncher FLauncher;
     QTcpServer* FServer = nullptr;
     QTimer FDeadline;

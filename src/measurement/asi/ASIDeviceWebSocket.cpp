@@ -144,10 +144,11 @@ void TyufASIDeviceWebSocket::onDisconnected()
     const bool normal = c.closeCode() == QWebSocketProtocol::CloseCodeNormal && c.error() == QAbstractSocket::UnknownSocketError;
     if (normal) {
         log(QStringLiteral("Goodbye!"));
-        return;
+    } else {
+        const QString why = !c.closeReason().isEmpty() ? c.closeReason() : c.errorString();
+        log(QStringLiteral("Connection was closed with error: ") + why);
     }
-    const QString why = !c.closeReason().isEmpty() ? c.closeReason() : c.errorString();
-    log(QStringLiteral("Connection was closed with error: ") + why);
+    // Whatever the end, the data are fetched again while the owner still wants them.
     if (FNeedReceiveData)
         FTimer.start();
 }

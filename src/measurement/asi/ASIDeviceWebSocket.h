@@ -1,10 +1,10 @@
 #pragma once
 // The live-data web socket of one cloud device (TLS, server certificate verified). It connects
 // on its own, sends the access token with the stream parameters, and on every text message
-// refills the device's frames and tells its owner. A connection that fails or ends without a
-// normal close, while the owner wants the data, brings a new attempt 1000 ms later; a normal
-// close by the server ("Goodbye!") and Close end it for good. Connecting never blocks: attempts of
-// several devices run side by side, and one that fails leaves the others alone.
+// refills the device's frames and tells its owner. A connection that fails or ends, with an error
+// or by a normal close of the server ("Goodbye!"), brings a new attempt 1000 ms later while the
+// owner wants the data; Close ends it for good. Connecting never blocks: attempts of several
+// devices run side by side, and one that fails leaves the others alone.
 //
 // Everything runs on the thread that owns the socket (the main thread).
 

@@ -371,8 +371,11 @@ void TyufDataset::SetMaxPower(double v)
 
 void TyufDataset::SetAnalyzeDefID(std::int32_t anID)
 {
-    if (auto* def = FDBAnalyzeDefinitions ? FDBAnalyzeDefinitions->AnalyzeDefRowByID(anID) : nullptr)
-        SetAnalyzeDef(def);
+    // The dataset's power cap stays: a session file or a prepared recording brings its own.
+    if (auto* def = FDBAnalyzeDefinitions ? FDBAnalyzeDefinitions->AnalyzeDefRowByID(anID) : nullptr) {
+        FAnalyzeDef_ = def;
+        FAnalyzeDefID = anID;
+    }
 }
 
 void TyufDataset::SetAnalyzeDef(IyufdbAnalyzeDefRow* aDef)
@@ -380,7 +383,10 @@ void TyufDataset::SetAnalyzeDef(IyufdbAnalyzeDefRow* aDef)
     FAnalyzeDef_ = aDef;
     if (aDef) {
         FAnalyzeDefID = aDef->ID();
-        FMaxPower = aDef->PowerMax();
+        // A definition without a power cap (0 or NULL) keeps the dataset's: a cap of 0 would make
+        // every metabolic power and energy figure 0.
+        if (aDef->PowerMax() > 0)
+            FMaxPower = aDef->PowerMax();
     } else {
         FAnalyzeDefID = 0;
     }
@@ -450,6 +456,14 @@ void TyufDataset::SetOnLogMessage(TyufLogMessageEvent h)
 {
     std::lock_guard l(FLogLock);
     FOnLogMessage = std::move(h);
+}
+
+void TyufDataset::ReportEventToAllClients(TyufGamePartEventType anEventType, double anEventDateTime,
+                                          const QString& aText, std::uint32_t aJEPTime, const QUuid& aGUID,
+                                          std::int32_t aSymbol)
+{
+    if (FCallBack && Recording())
+        FCallBack->ReportEventToAllClients(anEventType, anEventDateTime, aText, aJEPTime, aGUID, aSymbol);
 }
 
 void TyufDataset::LogMessage(const QString& aText)

@@ -65,11 +65,14 @@ class TyufDatabase;
 class IjepProgress;
 class TyufTransponderTasks;
 
-// Relays game-part events to every client (not assigned in this server).
+// Relays game-part events to every client (not assigned in this server): the event's type, its
+// date-time, text, measurement time (0.1 ms, 0 = none), GUID and symbol.
 class IyufDataSetCallBack {
 public:
     virtual ~IyufDataSetCallBack() = default;
-    virtual void ReportEventToAllClients(TNotifyObject* anEvent) = 0;
+    virtual void ReportEventToAllClients(TyufGamePartEventType anEventType, double anEventDateTime,
+                                         const QString& aText, std::uint32_t aJEPTime, const QUuid& aGUID,
+                                         std::int32_t aSymbol) = 0;
 };
 
 class TyufDataset : public TNotifyObject,
@@ -382,9 +385,10 @@ public:
     // While the last part is ended its rest time is the time since its end.
     void updatePartsRestTime();
     void updateLapsAndSectorsFilterd();
-    // A new live snapshot of every transponder that is not a ball, over begin..end in 100 ms steps
-    // (the end clamped to the duration less 2 s, 0 taking that), appended to the list: what the
-    // snapshot list (Positions) is refreshed from. Main thread.
+    // A new live snapshot of every transponder (the ball included), over begin..end in 100 ms
+    // steps, appended to the list: what the snapshot list (Positions) is refreshed from. The limit
+    // is the duration less 1 s while recording, else the play position; an end beyond it or not
+    // above 0 becomes the limit, a negative begin 0 and a begin beyond it the limit. Main thread.
     void GetPositions(std::vector<std::unique_ptr<IyufdbPosition>>& aPositions, std::int32_t aBeginMS,
                       std::int32_t aEndMS, std::int64_t aTag = 0);
     // Switches recording; ending one finishes the clock, names the session file, ends the
@@ -415,6 +419,9 @@ public:
     bool RebuildIndexesInParallel(const TyufTransponderFinished& aFinished = {});
     // The threaded rebuild with progress: one step per transponder; the sink's cancel stops it.
     bool rebuildIndexesProgress(IjepProgress* aProgress, bool anUpdateCaption);
+    // One transponder of the rebuild with progress is done: the progress advances by one step
+    // and shows the transponder's athlete name as its detail line (nothing without a progress).
+    void OnRebuildIndexesFinished(TyufTransponderData* aTransponder);
     // Cancels the running threaded rebuild or spike removal (any thread): transponders not begun
     // are left as they are, running ones stop within a few hundred slots.
     void CancelRebuild();
@@ -658,8 +665,12 @@ public:
     TyufNameRepresenting NameRepresenting() const { return FNameRepresenting; }
     void SetNameRepresenting(TyufNameRepresenting v) { FNameRepresenting = v; }
     std::int32_t AnalyzeDefID() const { return FAnalyzeDefID; }
+    // The definition of that id becomes the active one (an unknown id changes nothing); MaxPower
+    // stays as it is.
     void SetAnalyzeDefID(std::int32_t anID);
     IyufdbAnalyzeDefRow* AnalyzeDefRow() const { return FAnalyzeDef_; }
+    // The definition becomes the active one and its PowerMax the dataset's MaxPower (a PowerMax
+    // of 0, a NULL column, keeps MaxPower); nullptr sets the id to 0.
     void SetAnalyzeDef(IyufdbAnalyzeDefRow* aDef);
     std::int32_t PrepareRecordingID() const { return FPrepareRecordingID; }
     void SetPrepareRecordingIDField(std::int32_t v) { FPrepareRecordingID = v; }
@@ -740,6 +751,10 @@ public:
     void SetTimelineMax(std::int32_t v) { FTimelineMax = v; }
     IyufDataSetCallBack* CallBack() const { return FCallBack; }
     void SetCallBack(IyufDataSetCallBack* v) { FCallBack = v; }
+    // Hands the event to the callback while the dataset records and a callback is set; else
+    // nothing. Main thread.
+    void ReportEventToAllClients(TyufGamePartEventType anEventType, double anEventDateTime, const QString& aText,
+                                 std::uint32_t aJEPTime, const QUuid& aGUID, std::int32_t aSymbol);
     void SetOnNewLap(TNotifyEvent h) { FOnNewLap = std::move(h); }
     void SetOnNewGroupLap(TNotifyEvent h) { FOnNewGroupLap = std::move(h); }
     void SetOnNewSector(TNotifyEvent h) { FOnNewSector = std::move(h); }
@@ -751,6 +766,10 @@ public:
     TyufField* GetField() override { return FField.get(); }
     TyufField& Field() { return *FField; }
     TyufTimeOnIce& TimeOnIce() { return *FTimeOnIce; }
+    // The game clock's full computation with database output: the dataset's properties and the
+    // clock rows are written, the clock games, parts, events and markers made anew (calling
+    // thread; the progress may be nullptr). Database errors are raised.
+    void ClockDataToDatabase(IjepProgress* aProgress);
     TyufTimeRecorder& Timer() { return *FTimer; }
     TyufMatchInfo& MatchInfo() { return *FMatchInfo; }
     IyufdbAgilityDefinitionList& AgilityDefinitions() { return *FAgilityDefs; }

@@ -26,8 +26,8 @@ constexpr std::int64_t cMSPerDay = 86400000;
 constexpr std::int64_t cMaxJumpMS = 1200000;
 // A stamp this far before the first sample has wrapped (or is a late one that cannot be placed).
 constexpr std::int64_t cWrapMarginMS = 10000;
-// Live snapshots end this far before the recorded data.
-constexpr std::int32_t cPositionsMarginMS = 2000;
+// Live snapshots of a recording end this far before the recorded data.
+constexpr std::int32_t cPositionsMarginMS = 1000;
 // The 0.1 ms stamp's range.
 constexpr std::int64_t cStampRange = std::int64_t{1} << 32;
 // The wall-clock time of session time 0 is estimated again once this far into the session.
@@ -186,13 +186,18 @@ void TyufDataset::ChangeTimeStamp(std::int32_t aShiftInMS)
 void TyufDataset::GetPositions(std::vector<std::unique_ptr<IyufdbPosition>>& aPositions, std::int32_t aBeginMS,
                                std::int32_t aEndMS, std::int64_t aTag)
 {
-    const std::int32_t last = DurationInMS() - cPositionsMarginMS;
-    if (aEndMS <= 0 || aEndMS > last)
-        aEndMS = last;
-    aBeginMS = std::clamp(aBeginMS, 0, std::max(last, 0));
+    // While recording the newest second may still be incomplete; afterwards the play position is
+    // the moment shown.
+    const std::int32_t limit = Recording() ? DurationInMS() - cPositionsMarginMS : PlayposInMS();
+    if (aEndMS <= 0 || aEndMS > limit)
+        aEndMS = limit;
+    if (aBeginMS < 0)
+        aBeginMS = 0;
+    else if (aBeginMS > limit)
+        aBeginMS = limit;
     for (std::int32_t i = 0; i < getTransponderCount(); ++i) {
         TyufTransponderData* tp = getTransponder(i);
-        if (!tp || tp->Role() == roleBall)
+        if (!tp)
             continue;
         if (auto row = tp->CalcLiveDataNewRow(aBeginMS, aEndMS, 100, true, true, aTag))
             aPositions.push_back(std::move(row));

@@ -185,8 +185,21 @@ bool TyufDataset::rebuildIndexesProgress(IjepProgress* aProgress, bool anUpdateC
                 ds.SetIndexesNeedsToRebuild(false);
         }
     } restore{*this, *aProgress};
-    restore.done = rebuildIndexes(true, [aProgress](TyufTransponderData*) { aProgress->IncrementPosition(); });
+    restore.done = rebuildIndexes(true, [this](TyufTransponderData* t) { OnRebuildIndexesFinished(t); });
     return restore.done;
+}
+
+void TyufDataset::OnRebuildIndexesFinished(TyufTransponderData* aTransponder)
+{
+    if (!FRebuildIndexesProgress)
+        return;
+    FRebuildIndexesProgress->IncrementPosition();
+    FRebuildIndexesProgress->updateDetails(aTransponder ? aTransponder->GetAthleteName() : QString());
+}
+
+void TyufDataset::ClockDataToDatabase(IjepProgress* aProgress)
+{
+    FTimeOnIce->CalculateClockData(aProgress, true);
 }
 
 void TyufDataset::replayGroupLaps()

@@ -34,6 +34,8 @@ namespace yuf {
 namespace {
 
 constexpr double cMSPerDay = 86400000.0;
+// The recorder's snapshots end this far before the recorded data.
+constexpr std::int32_t cPositionsMarginMS = 2000;
 
 QString withDelimiter(const QString& folder)
 {
@@ -594,7 +596,18 @@ void TyufRecorder::GetPositions(std::vector<std::unique_ptr<IyufdbPosition>>& po
 {
     if (!FRecording || !FRun)
         return;
-    FRun->dataset->GetPositions(positions, beginMS, endMS, tag);
+    TyufDataset& ds = *FRun->dataset;
+    const std::int32_t last = ds.DurationInMS() - cPositionsMarginMS;
+    if (endMS <= 0 || endMS > last)
+        endMS = last;
+    beginMS = std::clamp(beginMS, 0, std::max(last, 0));
+    for (std::int32_t i = 0; i < ds.getTransponderCount(); ++i) {
+        TyufTransponderData* tp = ds.getTransponder(i);
+        if (!tp || tp->Role() == roleBall)
+            continue;
+        if (auto row = tp->CalcLiveDataNewRow(beginMS, endMS, 100, true, true, tag))
+            positions.push_back(std::move(row));
+    }
 }
 
 // ---- recording time -----------------------------------------------------------------------------------
@@ -808,7 +821,7 @@ bool TyufRecorder::saveRun(Run& run, const FinishInputs& in)
 
     QStringList videoFiles;
     if (!in.videoDir.isEmpty())
-        ds.FindMatchingVideoFiles(coaMoveFiles, in.videoDir, &videoFiles);
+        ds.FindMatchingVideoFiles(coaAttachOnly, in.videoDir, &videoFiles); // moved later under their own names
     {
         std::lock_guard guard(FVideoLock);
         FVideoFiles = videoFiles;

@@ -113,8 +113,9 @@ public:
     void GetExerciseInfo(IyufDataSetInfo& info, bool playerData, QString& exerciseGUID, std::int32_t& partID);
     void GetEventInfo(IyufEventInfo* info);
     void GetSpeedAndHeartbeat(IyufSpeedAndHeartbeatInfo& info);
-    // One live snapshot per transponder that is not a ball, over begin..end (clamped to the
-    // duration minus 2 s) in 100 ms steps.
+    // One live snapshot per transponder that is not a ball, over begin..end in 100 ms steps: an
+    // end not above 0 or beyond the duration less 2 s becomes that, the begin is clamped to 0 up
+    // to it (the recorder's own rule; the dataset's snapshot list has its own).
     void GetPositions(std::vector<std::unique_ptr<IyufdbPosition>>& positions, std::int32_t beginMS,
                       std::int32_t endMS, std::int64_t tag);
 

@@ -27,6 +27,8 @@ TEST(CalculationResultsView, TheEnginesFiguresReachTheResultTables)
     ASSERT_TRUE(scratch.Available()) << scratch.SkipReason();
     test::EngineDataset ds;
     ds.def.values.MIPDoCalc = true;
+    ds.def.powerAbs.AddZone(1, 0, 10, 1, QStringLiteral("low"), 1, true); // W/kg
+    ds.def.powerAbs.AddZone(2, 10, 100, 2, QStringLiteral("high"), 2, true);
     ds.antennaIndex = {{0x1207, 1}};
     TyufTransponderData* tp = ds.addTransponder(7);
     tp->SetAthleteWeight(75);
@@ -71,6 +73,16 @@ TEST(CalculationResultsView, TheEnginesFiguresReachTheResultTables)
                             .arg(c.EnergyInfo()->EnergyInJ())
                             .arg(RoundClamped<std::int32_t>(c.CovertArea()->SquareMeters()))
                             .arg(QString::number(c.MechanicalPower()->TotalValueAccel(), 'f', 3))});
+    // The power zones carry their distance and entries as well.
+    std::int64_t powerDistance = 0, powerEntries = 0;
+    for (std::int32_t i = 0; i < c.EnergyInfo()->PowerBinCount(); ++i) {
+        powerDistance += RoundClamped<std::int32_t>(c.EnergyInfo()->PowerBin(i).CumDistInMM);
+        powerEntries += c.EnergyInfo()->PowerBin(i).Count;
+    }
+    ASSERT_GT(powerDistance, 0);
+    ASSERT_GT(powerEntries, 0);
+    EXPECT_EQ(scratch.CliScalar("select sum(TAB_DISTANCE_MM) || '|' || sum(TAB_COUNT) from TP_ANAL_BINS where BK_ID = 5"),
+              QStringLiteral("%1|%2").arg(powerDistance).arg(powerEntries));
     // 15 s windows (a 36 s session has none of 60 s).
     const auto gameSpeed = [](std::int32_t type, const TyufGameSpeedValues& v) {
         return QStringLiteral("%1|%2").arg(type).arg(QString::number(v.GetValues(2), 'f', 2));

@@ -183,7 +183,7 @@ void fill(FakeCalculation& c)
     c.actions->decels = {action(2000)};
     c.energy.emplace();
     c.energy->energy = 123456.6;
-    c.energy->bins = {{1.5, 40, 30000}, {0.5, 60, 45000}};
+    c.energy->bins = {{1.5, 40, 30000, 81250, 4}, {0.5, 60, 45000, 120000, 3}};
     c.repeated.emplace();
     c.repeated->bouts = {{1, 10000, 55000, 45000, 2, 8.0, 3000, 40000}};
     c.heatmap.emplace();
@@ -229,7 +229,7 @@ TEST_P(AddAnalyzedTest, EveryFigureGoesToItsTable)
                             "from TP_ANAL_BINS order by BK_ID, BKC_ID, BZ_ID"),
               (QStringList{"1|1|0|100000|60000|3|100|0", "1|2|0|400000|120000|4|500|50", "1|2|1|90000|30000|2|30|3",
                            "2|2|0|0|60000|1|200|50", "3|3|0|0|1000|5|2|1", "4|3|0|0|2000|6|3|3",
-                           "4|3|1|0|3000|7|5|5", "5|1|0|0|30000|0|150|40", "5|1|1|0|45000|0|50|60"}))
+                           "4|3|1|0|3000|7|5|5", "5|1|0|81250|30000|4|150|40", "5|1|1|120000|45000|3|50|60"}))
         << "both speed sets; heart, acceleration, deceleration and power zones";
     EXPECT_EQ(Scratch().Cli("select TAF_TIME_ZONE, TAF_DISTANCE_MM from TP_ANAL_FATIGUE order by TAF_TIME_ZONE"),
               (QStringList{"0|300000", "1|280000"}));

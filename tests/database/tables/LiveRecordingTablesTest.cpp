@@ -6,6 +6,7 @@
 
 #include "database/tables/DatabaseTables.h"
 #include "model/dataset/Dataset.h"
+#include "shared/progress/Progress.h"
 
 using namespace yuf;
 using namespace yuf::test;
@@ -90,12 +91,32 @@ TEST_P(LiveRecordingTablesTest, TheClockAnalysisWritesTheDatasetsClockRows)
         clock.AddRecord(s);
     }
     Scratch().Exec("insert into CLOCK (DTS_ID, CLK_ID, CLK_PERIOD) values (77, 9, 1)"); // an old analysis
-    clock.CalculateClockData(nullptr, true);
+    TjepProgress progress;
+    ds.ClockDataToDatabase(&progress);
+    EXPECT_EQ(progress.Caption(), "Analyzing clock data");
     EXPECT_EQ(Scratch().Cli("select CLK_ID, CLK_PERIOD, CLK_DTSTIME_START_MS, CLK_DTSTIME_END_MS, "
                             "CLK_GAMETIME_START_SEC, CLK_GAMETIME_END_SEC, CLK_RUNNING, CLK_HOME_SCORE "
                             "from CLOCK where DTS_ID = 77 order by CLK_ID"),
               (QStringList{"1|1|5000|7500|1200|1198|1|1", "2|1|7500|14500|1197|1197|0|1",
                            "3|1|14500|16000|1197|1196|1|1"}));
+}
+
+// The definition a new installation is seeded with caps metabolic power at 50 W/kg; a definition
+// stored without a cap leaves the dataset's own (a cap of 0 would make every power figure 0).
+TEST_P(LiveRecordingTablesTest, TheSeededDefinitionCapsMetabolicPowerAt50)
+{
+    EXPECT_EQ(Scratch().CliScalar("select ANL_POWER_MAX from ANALYZE_DEF where ANL_ID = 1"), "50");
+    TyufDataset ds(Db());
+    EXPECT_EQ(ds.AnalyzeDefID(), 1);
+    ds.SetMaxPower(35);
+    EXPECT_TRUE(ds.rebuildIndexes(false)); // takes the definition anew
+    EXPECT_EQ(ds.MaxPower(), 50);
+
+    Scratch().Exec("update ANALYZE_DEF set ANL_POWER_MAX = NULL where ANL_ID = 1");
+    ds.SetMaxPower(35);
+    EXPECT_TRUE(ds.rebuildIndexes(false));
+    EXPECT_EQ(ds.AnalyzeDefID(), 1);
+    EXPECT_EQ(ds.MaxPower(), 35);
 }
 
 TEST_P(LiveRecordingTablesTest, ALiveStoredRecordingKeepsItsDatasetRowUpToDate)

@@ -109,6 +109,69 @@ TEST_F(AsiCloud, BrowserLoginWithPkceStateAndStoredTokens)
     EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port));
 }
 
+// The general OAuth2 operations against the cloud: the browser login of the authenticator itself,
+// and the grants that take tokens without storing them.
+TEST_F(AsiCloud, TheAuthenticatorsOwnLoginAndGrants)
+{
+    const auto stored = [&] {
+        TyufASIAuthenticator next(cloudSettings(cloud, port), nullptr, tokens.store.get());
+        next.LoadAuthFromRegistry();
+        return next.AccessToken();
+    };
+    std::optional<bool> result;
+    QString message;
+    auth().Login(browser.launcher(), [&](bool ok, const QString& text) {
+        result = ok;
+        message = text;
+    });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 30000));
+    EXPECT_TRUE(*result) << message.toStdString();
+    EXPECT_EQ(browser.opened, 1);
+    EXPECT_EQ(QUrlQuery(browser.last).queryItemValue("code_challenge_method"), "S256");
+    EXPECT_EQ(auth().AccessToken(), cloud.accessToken());
+    EXPECT_TRUE(auth().IsAccessTokenValid());
+    EXPECT_EQ(stored(), cloud.accessToken()) << "the browser login stores its tokens";
+    const QString loginToken = cloud.accessToken();
+
+    // The refresh grant: new tokens, not stored.
+    QString error;
+    ASSERT_TRUE(auth().AuthorizeWithRefreshToken(&error)) << error.toStdString();
+    EXPECT_EQ(cloud.tokenRequests("refresh_token"), 1);
+    EXPECT_EQ(auth().AccessToken(), cloud.accessToken());
+    EXPECT_NE(auth().AccessToken(), loginToken);
+    EXPECT_EQ(stored(), loginToken);
+    const QString refresh = auth().RefreshToken();
+
+    // The client-credentials grant: exactly these fields; an application token without a refresh
+    // token, so the held one stays; nothing stored.
+    ASSERT_TRUE(auth().AuthorizeWithClientCredentials(&error)) << error.toStdString();
+    const auto requests = tokenRequests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().body, "grant_type=client_credentials&client_id=" + AsiCloudPeer::clientId().toUtf8()
+                                        + "&client_secret=" + AsiCloudPeer::clientSecret().toUtf8() + "&scope=all");
+    EXPECT_EQ(auth().AccessToken(), cloud.accessToken());
+    EXPECT_TRUE(auth().AccessToken().startsWith("client-"));
+    EXPECT_EQ(auth().RefreshToken(), refresh);
+    EXPECT_TRUE(auth().IsAccessTokenValid());
+    EXPECT_EQ(stored(), loginToken);
+    // The REST resources take it.
+    cloud.route("GET /api/v1/devices/?current=false&limit=3000", PeerResponse::json(200, R"({"count":0,"results":[]})"));
+    TyufASIDevices devices;
+    EXPECT_EQ(api->GetDevices(devices, false), 0);
+
+    // A refused grant changes nothing; an expired token is not valid.
+    cloud.setTokenFailure(401);
+    const QString held = auth().AccessToken();
+    EXPECT_FALSE(auth().AuthorizeWithClientCredentials(&error));
+    EXPECT_TRUE(error.contains("HTTP 401")) << error.toStdString();
+    EXPECT_EQ(auth().AccessToken(), held);
+    auth().SetAccessTokenExpiry(DaysFromDateTime(QDateTime::currentDateTime().addSecs(-60)));
+    EXPECT_FALSE(auth().IsAccessTokenValid());
+    // The code grant without a code.
+    EXPECT_FALSE(auth().AuthorizeWithAuthCode(QString(), &error));
+    EXPECT_EQ(error, "OAuth2 authorization code is needed before it can be changed into an access token.");
+}
+
 TEST_F(AsiCloud, StoredTokensAreUsedOrRenewedWithoutTheBrowser)
 {
     haveTokens();

@@ -258,6 +258,61 @@ TEST_F(AsiTokens, PresetForTheCloud)
     EXPECT_EQ(auth.Scope, "all");
 }
 
+TEST_F(AsiTokens, TheProviderRegistryHoldsTheCloudsEndpoints)
+{
+    QStringList names{"stale"};
+    auth.GetProviderNames(names);
+    EXPECT_EQ(names, QStringList{"ASI_API"});
+    TyufOAuth2Provider cloud;
+    ASSERT_TRUE(auth.GetAuthProvider("ASI_API", cloud));
+    EXPECT_EQ(cloud.AuthorizationEndpoint, "https://cloud.example/oauth2/authorize");
+    EXPECT_EQ(cloud.AccessTokenEndpoint, "https://cloud.example/oauth2/token/");
+    EXPECT_EQ(cloud.RedirectionEndpoint, "http://127.0.0.1:6764/");
+    EXPECT_EQ(cloud.ResponseType, "code");
+    EXPECT_EQ(auth.RedirectPort(), 6764);
+
+    auth.RegisterProvider("other", "https://o.example/auth", "https://o.example/token", "http://127.0.0.1:9/", "code", 1);
+    auth.RegisterProvider("other", "https://o.example/a2", "https://o.example/t2", "http://127.0.0.1:9/", "token", 3);
+    auth.GetProviderNames(names);
+    EXPECT_EQ(names, (QStringList{"ASI_API", "other"})) << "registered again: replaced in its place";
+    TyufOAuth2Provider other;
+    ASSERT_TRUE(auth.GetAuthProvider("other", other));
+    EXPECT_EQ(other.AuthorizationEndpoint, "https://o.example/a2");
+    EXPECT_EQ(other.ResponseType, "token");
+    EXPECT_EQ(other.Options, 3u);
+    EXPECT_TRUE(auth.UnRegisterProvider("other"));
+    EXPECT_FALSE(auth.UnRegisterProvider("other"));
+    EXPECT_FALSE(auth.GetAuthProvider("other", other));
+    EXPECT_EQ(other.AuthorizationEndpoint, "https://o.example/a2") << "untouched";
+    EXPECT_FALSE(auth.GetAuthProvider("asi_api", other)) << "names are exact";
+}
+
+TEST_F(AsiTokens, TheAuthorizationCodeOfARedirectAddress)
+{
+    struct Case {
+        const char* address;
+        const char* parameter;
+        const char* code; // nullptr: none found
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:6764/?code=AbC&state=x", "code", "AbC"},
+        {"/?state=x&code=a%2Fb%20c", "code", "a/b c"}, // a redirect's request target, decoded
+        {"/callback?auth_code=Z9&code=other", "auth_code", "Z9"},
+        {"/?code=&state=x", "code", nullptr},
+        {"/?state=x", "code", nullptr},
+        {"/callback", "code", nullptr},
+        {"", "code", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        auth.SetAuthCode("held");
+        bool close = false;
+        EXPECT_EQ(auth.ExtractAuthorizationCodeFromURL(c.address, c.parameter, close), c.code != nullptr);
+        EXPECT_EQ(close, c.code != nullptr);
+        EXPECT_EQ(auth.AuthCode(), c.code ? QString::fromUtf8(c.code) : QStringLiteral("held"));
+    }
+}
+
 TEST_F(AsiTokens, ExpiresInSetsTheExpiryAndTheTenSecondMargin)
 {
     struct Case {

@@ -76,7 +76,7 @@ TEST_F(AsiWebSocket, SendsTheTokenAndReadsEveryMessage)
     EXPECT_TRUE(owner.logged("7: Invalid answer: \"latitude\" holds fewer values than \"timestamp\""));
 }
 
-TEST_F(AsiWebSocket, AnAbnormalEndReconnectsANormalCloseDoesNot)
+TEST_F(AsiWebSocket, AnyEndByTheCloudReconnectsOnlyTheOwnersCloseDoesNot)
 {
     socket.Connect();
     ASSERT_TRUE(opened());
@@ -92,19 +92,21 @@ TEST_F(AsiWebSocket, AnAbnormalEndReconnectsANormalCloseDoesNot)
     ASSERT_TRUE(opened(2));
     ASSERT_TRUE(waitUntil([&] { return cloud.messages(7).size() == 2; })); // the token again
 
+    // A normal close by the cloud while the data are still wanted: the same retry.
     cloud.closeNormal(7);
-    ASSERT_TRUE(waitUntil([&] { return owner.logged("7: Goodbye!"); }));
-    EXPECT_FALSE(socket.RetryPending());
-    EXPECT_EQ(owner.log.filter("7: Retry connect").size(), 1) << "no retry after a normal close";
-    EXPECT_FALSE(socket.Connected());
-
-    // Closed by the owner: no retry either.
-    socket.Connect();
+    ASSERT_TRUE(waitUntil([&] { return owner.log.filter("7: Retry connect").size() == 2; }))
+        << owner.log.join('\n').toStdString();
+    EXPECT_LT(owner.log.indexOf("7: Goodbye!"), owner.log.lastIndexOf("7: Retry connect"));
+    EXPECT_EQ(owner.log.filter("7: Connection was closed with error: ").size(), 1);
     ASSERT_TRUE(opened(3));
+    ASSERT_TRUE(waitUntil([&] { return cloud.messages(7).size() == 3; }));
+
+    // Closed by the owner: no retry.
     socket.Close();
     ASSERT_TRUE(waitUntil([&] { return !cloud.isOpen(7); }));
     EXPECT_FALSE(socket.RetryPending());
-    EXPECT_EQ(owner.log.filter("7: Retry connect").size(), 1);
+    EXPECT_FALSE(socket.Connected());
+    EXPECT_EQ(owner.log.filter("7: Retry connect").size(), 2);
     EXPECT_EQ(cloud.connections(7), 3);
 }
 

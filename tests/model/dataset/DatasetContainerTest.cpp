@@ -122,10 +122,11 @@ public:
     IyufdbAnalyzeDefRow* GetObjects(std::int32_t i) override { return i == 0 ? &inactive : &active; }
     IyufdbAnalyzeDefRow* AnalyzeDefRowByID(std::int32_t id) override
     {
-        return id == 1 ? &inactive : id == 2 ? &active : nullptr;
+        return id == 1 ? &inactive : id == 2 ? &active : id == 3 ? &withoutPower : nullptr;
     }
     AnalyzeDef inactive{1, false, 30};
     AnalyzeDef active{2, true, 40};
+    AnalyzeDef withoutPower{3, false, 0}; // ANL_POWER_MAX 0 or NULL
     bool opened = false;
 };
 
@@ -648,11 +649,30 @@ TEST(DatasetContainer, TeamAndAnalysisDefinitionComeFromTheTables)
     // The first active definition; then the power replaced by 50.
     EXPECT_EQ(ds.AnalyzeDefID(), 2);
     EXPECT_EQ(ds.MaxPower(), 50);
+    // Choosing a definition by id keeps the dataset's power cap (a session file's own value).
+    ds.SetMaxPower(35);
     ds.SetAnalyzeDefID(1);
     EXPECT_EQ(ds.AnalyzeDefID(), 1);
-    EXPECT_EQ(ds.MaxPower(), 30);
+    EXPECT_EQ(ds.AnalyzeDefRow()->ID(), 1);
+    EXPECT_EQ(ds.MaxPower(), 35);
+    ds.SetAnalyzeDefID(9); // unknown: nothing changes
+    EXPECT_EQ(ds.AnalyzeDefID(), 1);
+    EXPECT_EQ(ds.AnalyzeDefRow()->ID(), 1);
+    // Spike removal re-applies the definition by its id: the cap stays as well.
+    ds.SetAnalyzeDefID(2);
+    EXPECT_TRUE(ds.RemovePositionSpikes());
+    EXPECT_EQ(ds.AnalyzeDefID(), 2);
+    EXPECT_EQ(ds.MaxPower(), 35);
+    // Taking a definition itself takes its cap, unless it has none (0 would cap every power at 0).
+    ds.SetAnalyzeDef(ds.AnalyzeDefRow());
+    EXPECT_EQ(ds.MaxPower(), 40);
+    ds.SetAnalyzeDefID(3);
+    ds.SetAnalyzeDef(ds.AnalyzeDefRow());
+    EXPECT_EQ(ds.AnalyzeDefID(), 3);
+    EXPECT_EQ(ds.MaxPower(), 40);
     ds.SetAnalyzeDef(nullptr);
     EXPECT_EQ(ds.AnalyzeDefID(), 0);
+    EXPECT_EQ(ds.MaxPower(), 40);
 
     ds.SetTeamID(5);
     EXPECT_EQ(ds.TeamName(), "Blue");

@@ -39,16 +39,23 @@ void fill(TyufDataset& ds, std::int32_t count)
         circling(ds, k);
 }
 
-// A progress sink that counts its steps and cancels after a number of them.
+// A progress sink that counts its steps, keeps its detail lines and cancels after a number of
+// steps.
 class CountingProgress : public TjepProgress {
 public:
     std::int32_t steps = 0;
     std::int32_t cancelAfter = -1;
+    std::vector<QString> details;
     void IncrementPosition() override
     {
         TjepProgress::IncrementPosition();
         if (++steps == cancelAfter)
             SetIsCanceled(true);
+    }
+    void updateDetails(const QString& text) override
+    {
+        TjepProgress::updateDetails(text);
+        details.push_back(text);
     }
 };
 
@@ -106,11 +113,17 @@ TEST(DatasetRebuild, ProgressCountsOneStepPerTransponderAndItsCancelStopsTheRun)
 {
     TyufDataset ds;
     fill(ds, 6);
+    for (std::int32_t i = 0; i < 6; ++i)
+        ds.getTransponder(i)->SetAthleteName(QStringLiteral("Athlete %1").arg(i + 1));
     {
         CountingProgress progress;
         EXPECT_TRUE(ds.rebuildIndexesProgress(&progress, true));
         EXPECT_EQ(progress.steps, 6);
         EXPECT_FALSE(ds.IndexesNeedsToRebuild());
+        // Each finished transponder names its athlete (in the order they finished).
+        std::sort(progress.details.begin(), progress.details.end());
+        EXPECT_EQ(progress.details, (std::vector<QString>{"Athlete 1", "Athlete 2", "Athlete 3", "Athlete 4",
+                                                          "Athlete 5", "Athlete 6"}));
     }
 
     // One pool thread: the cancel after the first transponder reaches the others in time, and the

@@ -218,3 +218,33 @@ TEST(ClientEvents, ClientGamesAreFoundByGUIDAndClientTranspondersByFirstAntenna)
     EXPECT_EQ(HandleTransponderFromOther(s.ds, edited), nullptr);
     EXPECT_EQ(tp->GetAthleteName(), "Ada");
 }
+
+// The relay of game-part events to every client: each argument arrives as given, only while the
+// session records and a callback is set.
+TEST(ClientEvents, TheRelayHandsEventsToItsCallbackOnlyWhileRecording)
+{
+    struct Relay final : IyufDataSetCallBack {
+        QStringList calls;
+        void ReportEventToAllClients(TyufGamePartEventType type, double at, const QString& text, std::uint32_t jep,
+                                     const QUuid& id, std::int32_t symbol) override
+        {
+            calls << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                         .arg(int(type))
+                         .arg(at, 0, 'f', 3)
+                         .arg(text)
+                         .arg(jep)
+                         .arg(id.toString(QUuid::WithBraces))
+                         .arg(symbol);
+        }
+    } relay;
+    Session s;
+    s.ds.ReportEventToAllClients(gpetMarker, cStart, "no callback", 5, guid(1), 2); // nothing to hand it to
+    s.ds.SetCallBack(&relay);
+    s.ds.ReportEventToAllClients(gpetExerciseBegin, cStart + 0.25, "Drill", 1234567, guid(7), 3);
+    s.ds.ReportEventToAllClients(gpetAny, 0, QString(), 0, QUuid(), 0);
+    EXPECT_EQ(relay.calls, (QStringList{"1|45000.750|Drill|1234567|{00000000-0000-0000-0000-000000000007}|3",
+                                        "-1|0.000||0|{00000000-0000-0000-0000-000000000000}|0"}));
+    s.ds.SetRecordingFlag(false);
+    s.ds.ReportEventToAllClients(gpetMarker, cStart, "after the recording", 5, guid(1), 2);
+    EXPECT_EQ(relay.calls.size(), 2);
+}

@@ -223,40 +223,60 @@ TEST(SummaryCurve, PointsEvery100MsForAMinuteAndAThousandStepsForTwoHours)
     }
 }
 
-// The web copies the recording's snapshot list after refreshing it for the request's window: a
-// recording of 22 athletes answers 22 positions, each at the end of the window.
-TEST(RecordingPositions, EveryAthleteOfTheRecordingIsCopiedForTheWindow)
+// The web copies the session's snapshot list after refreshing it for the request's window: a
+// recording of 22 athletes and a ball answers 23 positions, each at the end of the window, which
+// ends 1 s before the newest data while recording and at the play position afterwards.
+TEST(RecordingPositions, EveryTransponderOfTheSessionIsCopiedForTheWindow)
 {
     SessionFixture session;
     TyufDataset ds;
     ds.SetPrepareRecordingID(session.preparation);
     ds.SetRecording(true);
+    ds.SetLiveIndexCalcDelay(0); // the live index reaches the newest data
     constexpr int cAthletes = 22;
-    // Athlete a walks along x from (a + 1) m at 1 m/s.
-    for (std::int32_t t = 0; t <= 20000; t += 100)
+    constexpr std::uint16_t cBall = 1099;
+    // Athlete a walks along x from (a + 1) m at 1 m/s; the ball rolls from 0 at 0.5 m/s.
+    for (std::int32_t t = 0; t <= 20000; t += 100) {
         for (int a = 0; a < cAthletes; ++a)
             ds.recordJEPSample(liveSample(static_cast<std::uint16_t>(1001 + a), t, 1000 * (a + 1) + t, 3000));
+        ds.recordJEPSample(liveSample(cBall, t, t / 2, 3000));
+    }
     for (int round = 0; round < 200; ++round)
         ds.updateLiveData();
-    ASSERT_EQ(ds.getTransponderCount(), cAthletes);
+    ASSERT_EQ(ds.getTransponderCount(), cAthletes + 1);
+    TyufTransponderData* ball = ds.GetTransponderByAtenna(cBall);
+    ASSERT_NE(ball, nullptr);
+    ball->SetRole(roleBall);
 
     TyufdbPositionList positions;
     CopyDatasetPositions(nullptr, 0, 0, positions); // no recording: nothing
     EXPECT_TRUE(positions.empty());
-    for (const std::int32_t end : {0, 10000}) {
-        CopyDatasetPositions(&ds, 0, end, positions); // each copy replaces the one before
-        ASSERT_EQ(positions.size(), std::size_t{cAthletes}) << end;
-        const std::int32_t at = end == 0 ? 18000 : end; // 0: the newest data less 2 s
+    // (begin, end) asked -> the moment of every snapshot
+    const auto check = [&](std::int32_t begin, std::int32_t end, std::int32_t at) {
+        CopyDatasetPositions(&ds, begin, end, positions); // each copy replaces the one before
+        ASSERT_EQ(positions.size(), std::size_t{cAthletes + 1}) << end;
         std::set<std::int32_t> ids;
         std::vector<double> xs;
         for (const auto& p : positions) {
             ids.insert(p->Fields().FTpID);
-            xs.push_back(p->Fields().Fx_pos);
+            if (p->Fields().FTpID == ball->TPid())
+                EXPECT_NEAR(p->Fields().Fx_pos, at / 2000.0, 0.11) << "the ball at " << end;
+            else
+                xs.push_back(p->Fields().Fx_pos);
         }
         std::sort(xs.begin(), xs.end());
-        EXPECT_EQ(ids.size(), std::size_t{cAthletes});
+        EXPECT_EQ(ids.size(), std::size_t{cAthletes + 1});
+        EXPECT_EQ(ids.count(ball->TPid()), 1u);
+        ASSERT_EQ(xs.size(), std::size_t{cAthletes});
         for (int a = 0; a < cAthletes; ++a)
             EXPECT_NEAR(xs[static_cast<std::size_t>(a)], a + 1 + at / 1000.0, 0.11) << a << " at " << end;
-    }
+    };
+    check(0, 0, 19000);     // 0: the newest data less 1 s
+    check(0, 10000, 10000);
+    check(0, 19500, 19000); // beyond the newest data less 1 s
     ds.SetRecordingFlag(false);
+    ds.setPlayPos(7000);
+    check(0, 0, 7000); // played back: up to the play position
+    check(0, 12000, 7000);
+    check(-500, 6000, 6000);
 }

@@ -245,13 +245,39 @@ TEST_F(RecorderTest, CamerasBecomeTracksAndRecordedVideoFilesMoveNextToTheSessio
     recorder.MoveVideoFiles();
     recorder.WaitForFinishing();
     ASSERT_EQ(saves.count(), 1u);
-    const QString stem = QFileInfo(saves.saved[0].file).completeBaseName();
     EXPECT_EQ(saves.saved[0].cameras, 2);
-    EXPECT_EQ(saves.saved[0].videoStreams, QStringList{stem + "_dome1.mp4"});
-    EXPECT_TRUE(QFileInfo::exists(fileDir() + stem + "_dome1.mp4"));
+    // Linked and moved under its own name.
+    EXPECT_EQ(saves.saved[0].videoStreams, QStringList{prefix + "-dome1.mp4"});
+    EXPECT_TRUE(QFileInfo::exists(fileDir() + prefix + "-dome1.mp4"));
+    EXPECT_EQ(QDir(fileDir()).entryList({"*dome*"}, QDir::Files), QStringList{prefix + "-dome1.mp4"});
     EXPECT_FALSE(QFileInfo::exists(videoDir() + prefix + "-dome1.mp4"));
     EXPECT_TRUE(QFileInfo::exists(videoDir() + "19990101 1200-dome1.mp4")) << "another recording's file";
     EXPECT_TRUE(recorder.VideoFiles().isEmpty());
+}
+
+// The recorder's own snapshots (not the dataset's snapshot list): the ball left out, the window
+// ending 2 s before the newest data.
+TEST_F(RecorderTest, ItsSnapshotsLeaveOutTheBallAndEndTwoSecondsBeforeTheData)
+{
+    session.Scratch().Exec("update AVAILABLE_TRANSPONDERS set ATP_ROLE = 1 where ATP_ANTENNA1_ID = 1002");
+    recorder.StartRecording(0, true);
+    ASSERT_EQ(recorder.Dataset()->GetTransponderByAtenna(1002)->Role(), roleBall);
+    feed(0, 5000); // up to 4.9 s; the runner is at shuttleX(t)
+    std::vector<std::unique_ptr<IyufdbPosition>> positions;
+    const auto runnerAt = [&](std::int32_t begin, std::int32_t end) {
+        positions.clear();
+        recorder.GetPositions(positions, begin, end, 7);
+        return positions.size() == 1 ? positions[0]->Fields().Fx_pos : 0.0;
+    };
+    ASSERT_TRUE(waitUntil([&] { return std::abs(runnerAt(0, 0) - shuttleX(2900) / 1000.0) < 0.2; }, cWaitMs))
+        << positions.size();
+    EXPECT_EQ(positions[0]->Fields().FTpID, 1);
+    EXPECT_NEAR(runnerAt(100, 4000), shuttleX(2900) / 1000.0, 0.2) << "beyond the newest data less 2 s";
+    EXPECT_NEAR(runnerAt(-500, 1000), shuttleX(1000) / 1000.0, 0.2);
+    recorder.StopRecording();
+    positions.clear();
+    recorder.GetPositions(positions, 0, 0, 7);
+    EXPECT_TRUE(positions.empty()) << "nothing while not recording";
 }
 
 TEST_F(RecorderTest, AVideoFileThatCannotBeMovedEndsTheMovesAndTheListIsKept)
@@ -262,9 +288,8 @@ TEST_F(RecorderTest, AVideoFileThatCannotBeMovedEndsTheMovesAndTheListIsKept)
     QFile(videoDir() + prefix + "-dome1.mp4").open(QIODevice::WriteOnly);
     recorder.StopRecording();
     recorder.WaitForFinishing();
-    const QString stem = QFileInfo(saves.saved.at(0).file).completeBaseName();
     ASSERT_EQ(recorder.VideoFiles().size(), 1);
-    QDir().mkpath(fileDir() + stem + "_dome1.mp4"); // the target name is taken by a folder
+    QDir().mkpath(fileDir() + prefix + "-dome1.mp4"); // the target name is taken by a folder
     recorder.MoveVideoFiles();
     recorder.WaitForFinishing();
     EXPECT_EQ(recorder.VideoFiles().size(), 1);

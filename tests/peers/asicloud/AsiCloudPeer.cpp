@@ -175,6 +175,14 @@ PeerResponse AsiCloudPeer::token(const PeerRequest& r)
     } else if (grant == "refresh_token") {
         if (refresh_.isEmpty() || field("refresh_token") != refresh_)
             return jsonError(400, R"({"error":"invalid_grant"})");
+    } else if (grant == "client_credentials") {
+        // A token of the application itself: no refresh token (RFC 6749, 4.4.3).
+        if (!field("scope").isEmpty() && field("scope") != "all")
+            return jsonError(400, R"({"error":"invalid_scope"})");
+        ++issued_;
+        access_ = QStringLiteral("client-%1").arg(issued_);
+        return PeerResponse::json(200, "{\"access_token\":" + jsonText(access_) + ",\"expires_in\":" + expiresIn_
+                                           + ",\"token_type\":\"Bearer\",\"scope\":\"all\"}");
     } else {
         return jsonError(400, R"({"error":"unsupported_grant_type"})");
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The cloud service of the GNSS heart-rate devices, simulated over loopback TLS from its wire
 // formats: the OAuth2 authorization and token resources (authorization code with PKCE S256,
-// refresh tokens), REST resources that the test scripts, and one live-data web socket per device
+// refresh tokens, client credentials), REST resources that the test scripts, and one live-data web socket per device
 // ("/api/ws/preprocessed-data/<id>/") that the test feeds, closes or drops.
 //
 // REST resources answer 401 unless the request carries the access token issued last.

@@ -1071,14 +1071,15 @@ ON CONFLICT DO NOTHING;
 
 -- The active analysis definition of a new installation (speeds in m/s, accelerations in m/s2,
 -- times in ms): sprints from 7.0 m/s held 1 s, high intensity from 5.5 m/s, accelerations from
--- 2.0 m/s2 held 0.5 s, repeated sprints of at least 3 sprints at most 21 s apart.
+-- 2.0 m/s2 held 0.5 s, repeated sprints of at least 3 sprints at most 21 s apart, metabolic power
+-- capped at 50 W/kg.
 INSERT INTO ANALYZE_DEF (ANL_ID, ANL_DESCRIPTION, ANL_TYPE, ANL_ACTIVE, ANL_SPEED_ZONE, ANL_HEARTRATE_ZONE,
     ANL_ACCEL_ZONE, ANL_SPRINT_MIN_SPRINT_SPEED, ANL_SPRINT_MIN_SPRINT_TIME_MS, ANL_SPRINT_MAX_STAND_SPEED,
     ANL_SPRINT_MIN_STAND_TIME_MS, ANL_SPRINT_MIN_HID_SPEED, ANL_SPRINT_MAX_VALID_ACC, ANL_SPRINT_MAX_VALID_SPEED,
     ANL_ACCEL_MIN_SPEED, ANL_ACCEL_MIN_ACCEL, ANL_ACCEL_MIN_SPEED_TIME_MS, ANL_ACCEL_MIN_ACCEL_TIME_MS,
     ANL_RS_MAX_TIME_BETWEEN_MS, ANL_RS_MIN_NUMBER_SPRINTS, ANL_RS_MIN_SPRINT_CAT, ANL_HEATMAP_DO_CALC,
-    ANL_HEATMAP_RESOLUTION) VALUES
-    (1, 'Default', 1, 1, 0, 1, 0, 7.0, 1000, 1.0, 1000, 5.5, 10.0, 12.5, 0.0, 2.0, 0, 500, 21000, 3, 0, 1, 2)
+    ANL_HEATMAP_RESOLUTION, ANL_POWER_MAX) VALUES
+    (1, 'Default', 1, 1, 0, 1, 0, 7.0, 1000, 1.0, 1000, 5.5, 10.0, 12.5, 0.0, 2.0, 0, 500, 21000, 3, 0, 1, 2, 50)
 ON CONFLICT DO NOTHING;
 
 -- Keys drawn later continue after the rows above.
