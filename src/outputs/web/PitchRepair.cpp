@@ -2,7 +2,6 @@
 
 #include "outputs/web/WebMembers.h"
 #include "shared/ini/IniFile.h"
-#include "shared/thread/CrashReport.h"
 #include "shared/thread/PoolTask.h"
 #include "shared/types/MathSupport.h"
 
@@ -125,10 +124,10 @@ int openDocument(std::string_view text, const char* wrapper, const char* arrayNa
     return prpOK;
 }
 
-int memberFailure(const char* what, const std::exception& e, QString& lastError)
+// A member that cannot be read: the document is the sender's fault, reported by its result code.
+int memberFailure(const std::exception& e, QString& lastError)
 {
     lastError = QString::fromUtf8(e.what());
-    silentCrashReport(QStringLiteral("%1.ParseJSON: %2").arg(QLatin1String(what), lastError));
     return prpBadMember;
 }
 
@@ -201,7 +200,7 @@ int TyufPitchRepairEvents::ParseJSON(std::string_view text)
             items.push_back(std::move(e));
         }
     } catch (const std::exception& e) {
-        return memberFailure("TyufPitchRepairEvents", e, FLastError);
+        return memberFailure(e, FLastError);
     }
     FItems = std::move(items);
     FLastID = lastID;
@@ -267,7 +266,7 @@ int TyufPitchRepairHeatmap::ParseJSON(std::string_view text)
             blocks.push_back(block);
         }
     } catch (const std::exception& e) {
-        return memberFailure("TyufPitchRepairHeatmap", e, FLastError);
+        return memberFailure(e, FLastError);
     }
     FHeatmap = std::move(blocks);
     FFieldSizeXmm = sizeX;

@@ -107,7 +107,7 @@ TEST_F(PitchRepair, ADocumentThatFailsLeavesTheListAsItWas)
         EXPECT_EQ(events.ToJSON(), before) << c.text;
         EXPECT_EQ(events.LastID(), 9);
     }
-    EXPECT_EQ(reports.size(), 5); // one report for each document that failed inside its items
+    EXPECT_TRUE(reports.isEmpty()) << "a document its sender got wrong is no crash";
 }
 
 TEST_F(PitchRepair, HeatmapBlocksAndFieldSize)
