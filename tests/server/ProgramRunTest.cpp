@@ -5,6 +5,7 @@
 #include "shared/config/ServerConfig.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -26,6 +27,16 @@ QString readFile(const QString& name)
 {
     QFile file(name);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A file an hour old, as a write that never ended leaves it.
+void writeOldFile(const QString& name, const QByteArray& bytes)
+{
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    ASSERT_TRUE(file.flush());
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
 }
 
 class ProgramRun : public ::testing::Test {
@@ -75,8 +86,15 @@ TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
         config.SetServerPort(QString::number(clientPort));
         config.SetWebServerInterfacePort(webPort);
         config.SetNTPTimeServer(sntp.server());
+        config.SetYufFileLocation(root.qpath() + "/data/");
         config.SaveSettings();
     }
+
+    // Temporary files an earlier run left in the middle of writing the ini file and a session.
+    const QStringList leftBehind = {root.qpath() + "/site/.yufServer.ini.Xy12Ab", root.qpath() + "/data/.Match.yuf.q9W3eR"};
+    for (const QString& name : leftBehind)
+        writeOldFile(name, "[Database]\nConnectionstring=Password=secret\n");
+    writeOldFile(root.qpath() + "/data/.notes.txt.Xy12Ab", "not ours");
 
     QProcess program;
     program.setProcessEnvironment(environment(root.qpath() + "/data"));
@@ -121,6 +139,13 @@ TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
     EXPECT_TRUE(readFile(serverLog).contains(QStringLiteral("CheckNTPTimeDifference: NTP server: %1 Time: ").arg(sntp.server())))
         << readFile(serverLog).toStdString();
     EXPECT_EQ(sntp.requests(), 1);
+
+    // The left-behind files went at the start, and the log says so; others' files stay.
+    for (const QString& name : leftBehind)
+        EXPECT_FALSE(QFile::exists(name)) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(root.qpath() + "/data/.notes.txt.Xy12Ab"));
+    EXPECT_TRUE(readFile(serverLog).contains("2 temporary files left behind by interrupted writes removed: "))
+        << readFile(serverLog).toStdString();
 
     client.abort();
     stop(program, SIGTERM);

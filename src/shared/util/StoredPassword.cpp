@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +138,7 @@ void createKeyFile(const QString& folder, const QString& path)
     const int fd = ::mkstemp(tmpl.data()); // mode 0600
     if (fd < 0)
         fail(QStringLiteral("The password key file \"%1\" cannot be created").arg(path));
+    ::flock(fd, LOCK_EX | LOCK_NB); // held while it is written: only a file nobody holds is left behind
     const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
     ::close(fd);
     OPENSSL_cleanse(content.data(), static_cast<std::size_t>(content.size()));
