@@ -6,8 +6,10 @@
 #include "shared/types/MathSupport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -316,6 +318,26 @@ double TyufPitchRepairHeatmap::Intensity(std::int32_t xInMM, std::int32_t yInMM)
 
 // ---- files ----------------------------------------------------------------------------------------
 
+namespace {
+
+// Removes the oldest backups of the file beyond cPitchRepairBackupsKept ("<name> <yyyymmdd-hhnn>.<ext>";
+// the names sort by their time).
+void removeOldBackups(const QFileInfo& info)
+{
+    const QString suffix = info.suffix();
+    const QRegularExpression backupName(
+        QStringLiteral("^%1 \\d{8}-\\d{4}%2$")
+            .arg(QRegularExpression::escape(info.completeBaseName()),
+                 suffix.isEmpty() ? QString() : QRegularExpression::escape(QLatin1Char('.') + suffix)));
+    const QDir folder = info.absoluteDir();
+    QStringList backups = folder.entryList(QDir::Files | QDir::NoSymLinks, QDir::Name).filter(backupName);
+    backups.sort();
+    for (qsizetype i = 0; i + cPitchRepairBackupsKept < backups.size(); ++i)
+        QFile::remove(folder.filePath(backups[i]));
+}
+
+} // namespace
+
 void WritePitchRepairFile(const QString& fileName, const std::string& text, bool makeBackup)
 {
     if (makeBackup) {
@@ -325,7 +347,9 @@ void WritePitchRepairFile(const QString& fileName, const std::string& text, bool
             const QString suffix = info.suffix();
             const QString base = fileName.left(fileName.size() - (suffix.isEmpty() ? 0 : suffix.size() + 1));
             const QString backup = base + QLatin1Char(' ') + stamp + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
-            QFile::rename(fileName, backup); // a backup of that minute already there: the file is replaced
+            // A backup of that minute already there: the file is replaced.
+            if (QFile::rename(fileName, backup))
+                removeOldBackups(info);
         }
     }
     writeFileAtomically(fileName, QByteArray::fromStdString(text), IniFile::Access::Keep);
