@@ -328,6 +328,40 @@ TEST_F(IniTest, ConnectionPasswordIsProtectedInTheIniFile)
     EXPECT_FALSE(readAll(iniName).contains("Pa55"));
 }
 
+// A clear-text password of an older file, in every form reading takes for one, is protected by
+// the start itself, not only at the next save.
+TEST_F(IniTest, AClearPasswordInAnyFormIsProtectedAtStart)
+{
+    const QString file = QDir::toNativeSeparators(dir.qpath() + "/kelvaro.accdb");
+    const QString forms[] = {
+        "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + file + ";User ID=admin;Password=\"secret77\"",
+        "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + file + ";User ID=admin;Password=secret77",
+        "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + file + ";password = secret77 ;User ID=admin",
+        "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + file + ";User ID=admin;Password='secret77'",
+    };
+    const auto passwordOf = [](const QString& connection) {
+        QString provider, server, catalog, user, password;
+        bool trusted = false;
+        ExtractConnectionString(connection, provider, server, catalog, user, password, trusted);
+        return password;
+    };
+    for (const QString& form : forms) {
+        SCOPED_TRACE(form.toStdString());
+        writeAll(iniName, "[General]\nIniFileVersion=3\n[Database]\nRequestPwd=0\nConnectionstring=" + form.toUtf8() + "\n");
+        auto c = makeConfig();
+        ASSERT_EQ(c->LoadSettings(), TyufConfigLoadResult::Loaded);
+        EXPECT_EQ(passwordOf(c->DatabaseConnectionString()), "secret77");
+        EXPECT_FALSE(readAll(iniName).contains("secret77")) << readAll(iniName).toStdString();
+        EXPECT_TRUE(readWithPython(iniName)["Database/Connectionstring"].toString().contains("Password=\"enc:",
+                                                                                              Qt::CaseInsensitive));
+
+        auto again = makeConfig();
+        ASSERT_EQ(again->LoadSettings(), TyufConfigLoadResult::Loaded);
+        EXPECT_EQ(passwordOf(again->DatabaseConnectionString()), "secret77");
+        EXPECT_EQ(asked, 0);
+    }
+}
+
 TEST_F(IniTest, WriteToIniFileBlanksQuotedPasswordsOnlyWithRequestPwd)
 {
     auto c = makeConfig();
