@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace yuf::test {
 namespace {
@@ -27,6 +28,12 @@ QString readFile(const QString& name)
 {
     QFile file(name);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
 
 // A file an hour old, as a write that never ended leaves it.
@@ -161,8 +168,9 @@ TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
     EXPECT_FALSE(QFile::exists(root.qpath() + "/rt/yufservermutex"));
 }
 
-// A first start in an empty configuration folder, as a second copy beside a running one. It
-// runs in a network namespace of its own, so its default ports are free and its default time
+// A first start of a user whose home has no data folder yet, as a second copy beside a running
+// one: the configuration goes to the user's data folder, made for it, readable by the user only.
+// It runs in a network namespace of its own, so its default ports are free and its default time
 // server is never looked up.
 TEST_F(ProgramRun, FirstStartInAnEmptyFolderBesideARunningCopy)
 {
@@ -186,15 +194,21 @@ TEST_F(ProgramRun, FirstStartInAnEmptyFolderBesideARunningCopy)
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(root.qpath() + "/rt/yufservermutex"); }, cProgramMs));
 
     QProcess second;
-    second.setProcessEnvironment(environment(root.qpath() + "/empty"));
+    QProcessEnvironment fresh = environment(QString());
+    fresh.remove("YUF_COMMON_APPDATA");
+    fresh.remove("XDG_DATA_HOME");
+    fresh.insert("HOME", root.qpath() + "/empty");
+    second.setProcessEnvironment(fresh);
     second.start(unshare, {"-n", QStringLiteral(YUF_SERVER_PROGRAM)});
     ASSERT_TRUE(second.waitForStarted(cProgramMs));
-    const QString folder = root.qpath() + "/empty/Kelvaro/";
+    const QString folder = root.qpath() + "/empty/.local/share/Kelvaro/";
     ASSERT_TRUE(waitUntil([&] { return readFile(folder + "yufServer_JEP.log").contains("Web interface:"); }, cProgramMs))
         << second.readAllStandardError().toStdString();
     const QString log = readFile(folder + "yufServer_JEP.log");
     EXPECT_TRUE(QFile::exists(folder + "yufServer.ini"));
     EXPECT_TRUE(QFile::exists(folder + "kelvaro.accdb"));
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(folder + "kelvaro.accdb"), 0600u);
     EXPECT_TRUE(log.contains("Another copy of the program holds")) << log.toStdString();
     EXPECT_TRUE(log.contains("Server configuration: " + folder + "yufServer.ini"));
     EXPECT_TRUE(log.contains("Database: Provider=Microsoft.ACE.OLEDB.12.0"));

@@ -25,6 +25,7 @@
 #include "shared/legacy/ServerConfigIni.h"
 #include "shared/log/Logger.h"
 #include "shared/registry/RegistryHelper.h"
+#include "shared/stream/FileStreams.h"
 #include "shared/system/VersionInfo.h"
 #include "shared/thread/CrashReport.h"
 #include "shared/ui/Translate.h"
@@ -98,7 +99,7 @@ int main(int argc, char* argv[])
     if (!commandLine.IniFile.isEmpty())
         serverConfig.SetIniFileName(commandLine.IniFile);
     const QString configFolder = QFileInfo(serverConfig.IniFileName()).absolutePath();
-    QDir().mkpath(configFolder);
+    MakeOwnerOnlyFolder(configFolder);
 
     // The program's log from here on, so that configuration errors are kept.
     const QString logBase = QDir(configFolder).filePath(QStringLiteral("Log/yufServer"));

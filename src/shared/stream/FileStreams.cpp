@@ -180,6 +180,18 @@ QStringList RemoveStaleReplacementFiles(const QString& folder, const QStringList
     return removed;
 }
 
+bool MakeOwnerOnlyFolder(const QString& folder)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    if (QFileInfo(path).isDir())
+        return true;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+        return true;
+    return errno == EEXIST && QFileInfo(path).isDir(); // made by another meanwhile
+}
+
 // ---- TyufMappedFile ------------------------------------------------------------------------------
 
 TyufMappedFile::TyufMappedFile(const QString& aFileName)

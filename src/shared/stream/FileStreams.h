@@ -1,6 +1,7 @@
 #pragma once
 // Files as byte streams: a file replaced as a whole or not at all, written in pieces of any size
-// (the sink of a binary writer), and a read-only view of a whole file for a binary reader.
+// (the sink of a binary writer), and a read-only view of a whole file for a binary reader; the
+// removal of what interrupted replacements left, and folders for files only their owner reads.
 //
 //   TyufFileReplacement out(fileName);
 //   out.write(bytes.data(), bytes.size());   // as often as needed
@@ -80,6 +81,11 @@ private:
 // file another writer is filling. Returns the paths removed.
 QStringList RemoveStaleReplacementFiles(const QString& folder, const QStringList& targetNames,
                                         std::chrono::seconds minAge = std::chrono::seconds(60));
+
+// Makes the folder and any missing parents. The parents get the usual rights; the folder itself,
+// when it is made here, is its owner's only (0700): for files that hold configuration or keys.
+// An existing folder keeps its rights. True when the folder exists afterwards.
+bool MakeOwnerOnlyFolder(const QString& folder);
 
 // The bytes of a whole regular file, mapped read-only (pages are read as they are touched, so a
 // large file costs no copy and no heap). The file must not be truncated by another program while

@@ -1,5 +1,6 @@
 #include "shared/util/StoredPassword.h"
 
+#include "shared/stream/FileStreams.h"
 #include "shared/stream/StreamStrings.h"
 #include "shared/util/StrUtils.h"
 
@@ -130,7 +131,7 @@ bool writeAll(int fd, const QByteArray& data)
 // Writes a fresh key file; an existing one (also one another process just made) is kept.
 void createKeyFile(const QString& folder, const QString& path)
 {
-    if (!QDir().mkpath(folder))
+    if (!MakeOwnerOnlyFolder(folder))
         fail(QStringLiteral("The configuration folder \"%1\" cannot be created").arg(folder));
     QByteArray content = randomKey();
     content.append('\n');
