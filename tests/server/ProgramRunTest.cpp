@@ -13,6 +13,7 @@
 #include "shared/util/StoredPassword.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace yuf::test {
 namespace {
@@ -35,6 +37,22 @@ QString readFile(const QString& name)
 {
     QFile file(name);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+// A file an hour old, as a write that never ended leaves it.
+void writeOldFile(const QString& name, const QByteArray& bytes)
+{
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    ASSERT_TRUE(file.flush());
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
 }
 
 class ProgramRun : public ::testing::Test {
@@ -88,8 +106,15 @@ TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
         config.SetWebServerInterfacePort(webPort);
         config.SetNTPTimeServer(sntp.server());
         config.SetVersionCheckURL(QStringLiteral("https://127.0.0.1:%1").arg(versionService.serverPort()));
+        config.SetYufFileLocation(root.qpath() + "/data/");
         config.SaveSettings();
     }
+
+    // Temporary files an earlier run left in the middle of writing the ini file and a session.
+    const QStringList leftBehind = {root.qpath() + "/site/.yufServer.ini.Xy12Ab", root.qpath() + "/data/.Match.yuf.q9W3eR"};
+    for (const QString& name : leftBehind)
+        writeOldFile(name, "[Database]\nConnectionstring=Password=secret\n");
+    writeOldFile(root.qpath() + "/data/.notes.txt.Xy12Ab", "not ours");
 
     QProcess program;
     program.setProcessEnvironment(environment(root.qpath() + "/data"));
@@ -138,6 +163,13 @@ TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
     EXPECT_TRUE(waitUntil([&] { return versionService.hasPendingConnections(); }, cProgramMs));
     EXPECT_FALSE(readFile(serverLog).contains("CheckNewVersion")) << readFile(serverLog).toStdString();
 
+    // The left-behind files went at the start, and the log says so; others' files stay.
+    for (const QString& name : leftBehind)
+        EXPECT_FALSE(QFile::exists(name)) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(root.qpath() + "/data/.notes.txt.Xy12Ab"));
+    EXPECT_TRUE(readFile(serverLog).contains("2 temporary files left behind by interrupted writes removed: "))
+        << readFile(serverLog).toStdString();
+
     client.abort();
     stop(program, SIGTERM);
     EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(pid)));
@@ -152,8 +184,9 @@ TEST_F(ProgramRun, ServesClientsAndClosesOnSigterm)
     EXPECT_FALSE(QFile::exists(root.qpath() + "/rt/yufservermutex"));
 }
 
-// A first start in an empty configuration folder, as a second copy beside a running one. It
-// runs in a network namespace of its own, so its default ports are free and its default time
+// A first start of a user whose home has no data folder yet, as a second copy beside a running
+// one: the configuration goes to the user's data folder, made for it, readable by the user only.
+// It runs in a network namespace of its own, so its default ports are free and its default time
 // server is never looked up.
 TEST_F(ProgramRun, FirstStartInAnEmptyFolderBesideARunningCopy)
 {
@@ -177,15 +210,21 @@ TEST_F(ProgramRun, FirstStartInAnEmptyFolderBesideARunningCopy)
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(root.qpath() + "/rt/yufservermutex"); }, cProgramMs));
 
     QProcess second;
-    second.setProcessEnvironment(environment(root.qpath() + "/empty"));
+    QProcessEnvironment fresh = environment(QString());
+    fresh.remove("YUF_COMMON_APPDATA");
+    fresh.remove("XDG_DATA_HOME");
+    fresh.insert("HOME", root.qpath() + "/empty");
+    second.setProcessEnvironment(fresh);
     second.start(unshare, {"-n", QStringLiteral(YUF_SERVER_PROGRAM)});
     ASSERT_TRUE(second.waitForStarted(cProgramMs));
-    const QString folder = root.qpath() + "/empty/Kelvaro/";
+    const QString folder = root.qpath() + "/empty/.local/share/Kelvaro/";
     ASSERT_TRUE(waitUntil([&] { return readFile(folder + "yufServer_JEP.log").contains("Web interface:"); }, cProgramMs))
         << second.readAllStandardError().toStdString();
     const QString log = readFile(folder + "yufServer_JEP.log");
     EXPECT_TRUE(QFile::exists(folder + "yufServer.ini"));
     EXPECT_TRUE(QFile::exists(folder + "kelvaro.accdb"));
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(folder + "kelvaro.accdb"), 0600u);
     EXPECT_TRUE(log.contains("Another copy of the program holds")) << log.toStdString();
     EXPECT_TRUE(log.contains("Server configuration: " + folder + "yufServer.ini"));
     EXPECT_TRUE(log.contains("Database: Provider=Microsoft.ACE.OLEDB.12.0"));

@@ -60,6 +60,8 @@ TEST(MainRoad, TheWebInterfaceStartsAndStopsARecordingOfAPreparation)
     ASSERT_FALSE(r.Statuses.empty());
     EXPECT_NE(std::find(r.Statuses.begin(), r.Statuses.end(), imsRecording), r.Statuses.end());
     EXPECT_EQ(r.Statuses.back(), imsIdle);
+    // The passwords the rig stored are the ones the program reads.
+    EXPECT_EQ(r.StoredPassword, "road-feed-pw1");
 }
 
 } // namespace

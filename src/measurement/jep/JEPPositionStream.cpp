@@ -191,11 +191,16 @@ void TyufJEPPositionStream::processReceived(std::int32_t length, std::uint32_t s
 {
     if (sender != FJEPAddr || sender == cNoHubAddress) {
         ++FForeignDatagrams;
-        if (sender != FLastForeignSender) {
-            FLastForeignSender = sender;
+        if (FForeignSenders.size() < static_cast<std::size_t>(cForeignSendersNamed) &&
+            FForeignSenders.insert(sender).second) {
             Logger().error(QStringLiteral("TyufJEPSystem.onJEPUdpSocketDataAvailable: positions from %1 dropped, "
                                           "they do not come from the hub %2")
                                .arg(dottedText(sender), dottedText(FJEPAddr)));
+            if (FForeignSenders.size() == static_cast<std::size_t>(cForeignSendersNamed))
+                Logger().error(QStringLiteral("TyufJEPSystem.onJEPUdpSocketDataAvailable: %1 senders other than the "
+                                              "hub %2; further senders are not named")
+                                   .arg(cForeignSendersNamed)
+                                   .arg(dottedText(FJEPAddr)));
         }
         return;
     }

@@ -8,7 +8,9 @@
 // and, in the long format, its base-station signal levels are taken. A datagram whose length is
 // not a whole number of records is counted; when it is exactly one record of another known size
 // it is read at that size, otherwise its partial last record waits for the next datagram. Records
-// are always read from their own bytes. Datagrams from any other sender are dropped and counted.
+// are always read from their own bytes. Datagrams from any other sender are dropped and counted;
+// the log names each such sender once (the first cForeignSendersNamed of them, then says that
+// further ones are not named).
 //
 // The buffer is compacted after every datagram (the unread remainder, less than one record, moves
 // to its start), so it only grows when a single datagram needs more room and memory stays bounded.
@@ -33,6 +35,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 class QUdpSocket;
@@ -52,6 +55,8 @@ public:
     static constexpr std::int32_t cInitialBufferSize = 16384;
     // Receive buffer the socket asks the system for (the system may grant less).
     static constexpr int cSocketReceiveBuffer = 8 * 1024 * 1024;
+    // Other senders named in the log (each once); later ones are counted, not named.
+    static constexpr int cForeignSendersNamed = 256;
 
     // owner: the driver whose callback, first measurement time and base stations the stream
     // uses. clock: local time of the first record (the system clock when null).
@@ -147,7 +152,7 @@ private:
     std::int32_t FTransponderHeightinMM = 0;
 
     QString FLastRecordError;       // logged once while it repeats
-    std::uint32_t FLastForeignSender = 0; // logged once per sender in a row
+    std::unordered_set<std::uint32_t> FForeignSenders; // named in the log, at most cForeignSendersNamed
 
     TyufJEPFileLogger FJEPDataLogger;
 };

@@ -2,13 +2,14 @@
 
 #include "outputs/web/WebMembers.h"
 #include "shared/ini/IniFile.h"
-#include "shared/thread/CrashReport.h"
 #include "shared/thread/PoolTask.h"
 #include "shared/types/MathSupport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -125,10 +126,10 @@ int openDocument(std::string_view text, const char* wrapper, const char* arrayNa
     return prpOK;
 }
 
-int memberFailure(const char* what, const std::exception& e, QString& lastError)
+// A member that cannot be read: the document is the sender's fault, reported by its result code.
+int memberFailure(const std::exception& e, QString& lastError)
 {
     lastError = QString::fromUtf8(e.what());
-    silentCrashReport(QStringLiteral("%1.ParseJSON: %2").arg(QLatin1String(what), lastError));
     return prpBadMember;
 }
 
@@ -201,7 +202,7 @@ int TyufPitchRepairEvents::ParseJSON(std::string_view text)
             items.push_back(std::move(e));
         }
     } catch (const std::exception& e) {
-        return memberFailure("TyufPitchRepairEvents", e, FLastError);
+        return memberFailure(e, FLastError);
     }
     FItems = std::move(items);
     FLastID = lastID;
@@ -267,7 +268,7 @@ int TyufPitchRepairHeatmap::ParseJSON(std::string_view text)
             blocks.push_back(block);
         }
     } catch (const std::exception& e) {
-        return memberFailure("TyufPitchRepairHeatmap", e, FLastError);
+        return memberFailure(e, FLastError);
     }
     FHeatmap = std::move(blocks);
     FFieldSizeXmm = sizeX;
@@ -317,6 +318,26 @@ double TyufPitchRepairHeatmap::Intensity(std::int32_t xInMM, std::int32_t yInMM)
 
 // ---- files ----------------------------------------------------------------------------------------
 
+namespace {
+
+// Removes the oldest backups of the file beyond cPitchRepairBackupsKept ("<name> <yyyymmdd-hhnn>.<ext>";
+// the names sort by their time).
+void removeOldBackups(const QFileInfo& info)
+{
+    const QString suffix = info.suffix();
+    const QRegularExpression backupName(
+        QStringLiteral("^%1 \\d{8}-\\d{4}%2$")
+            .arg(QRegularExpression::escape(info.completeBaseName()),
+                 suffix.isEmpty() ? QString() : QRegularExpression::escape(QLatin1Char('.') + suffix)));
+    const QDir folder = info.absoluteDir();
+    QStringList backups = folder.entryList(QDir::Files | QDir::NoSymLinks, QDir::Name).filter(backupName);
+    backups.sort();
+    for (qsizetype i = 0; i + cPitchRepairBackupsKept < backups.size(); ++i)
+        QFile::remove(folder.filePath(backups[i]));
+}
+
+} // namespace
+
 void WritePitchRepairFile(const QString& fileName, const std::string& text, bool makeBackup)
 {
     if (makeBackup) {
@@ -326,7 +347,9 @@ void WritePitchRepairFile(const QString& fileName, const std::string& text, bool
             const QString suffix = info.suffix();
             const QString base = fileName.left(fileName.size() - (suffix.isEmpty() ? 0 : suffix.size() + 1));
             const QString backup = base + QLatin1Char(' ') + stamp + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
-            QFile::rename(fileName, backup); // a backup of that minute already there: the file is replaced
+            // A backup of that minute already there: the file is replaced.
+            if (QFile::rename(fileName, backup))
+                removeOldBackups(info);
         }
     }
     writeFileAtomically(fileName, QByteArray::fromStdString(text), IniFile::Access::Keep);

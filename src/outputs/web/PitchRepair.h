@@ -126,6 +126,9 @@ private:
     QString FLastError;
 };
 
+// Backups of one file kept in its folder: the oldest beyond these go.
+inline constexpr int cPitchRepairBackupsKept = 100;
+
 // Writes the text as the file's whole content (UTF-8, replaced atomically). With makeBackup an
 // existing file is first renamed in its folder to "<name> <yyyymmdd-hhnn>.<ext>" after its last
 // change (local time); when that name is taken the file is simply replaced. Raises when the file

@@ -115,7 +115,8 @@ std::int64_t contentLengthOf(const std::uint8_t* line, std::size_t length)
 
 TyufWebInterfaceServer::TyufWebInterfaceServer(IyufWebInterfaceServerCallback* aCallBack, bool /*aUseHTTPServer*/,
                                                IClock* aClock)
-    : FCallBack(aCallBack), FClock(aClock ? aClock : &systemClock())
+    : FCallBack(aCallBack), FClock(aClock ? aClock : &systemClock()),
+      FBadRequestLog(FClock, cBadRequestLogLines, cBadRequestLogIntervalMs)
 {
     FWebSocket = std::make_unique<TjepServerSocket>(
         [this](TjepPort& sender, ByteBuffer& datagram) { ProcessDatagram(sender, datagram); },
@@ -188,6 +189,12 @@ void TyufWebInterfaceServer::LogMessage(const QString& aText) const
 {
     if (FCallBack)
         FCallBack->WebInterfaceLogMessage(aText);
+}
+
+void TyufWebInterfaceServer::LogBadRequest(const QString& aText)
+{
+    if (const QString line = FBadRequestLog.Pass(aText); !line.isEmpty())
+        LogMessage(line);
 }
 
 void TyufWebInterfaceServer::LogFromAnyThread(const QString& aText)
@@ -357,7 +364,7 @@ void TyufWebInterfaceServer::HandleMessage(const std::uint8_t* data, std::size_t
         OrderedJson request = JsonNestsDeeperThan(utf8, cMaxJsonDepth) ? OrderedJson(OrderedJson::value_t::discarded)
                                                                     : OrderedJson::parse(utf8, nullptr, false);
         if (request.is_discarded()) {
-            LogMessage(cClassName + QStringLiteral(".ProcessDatagram: Invalid JSON"));
+            LogBadRequest(cClassName + QStringLiteral(".ProcessDatagram: Invalid JSON"));
             const QByteArray answer(cInvalidJsonAnswer);
             sink.send(http ? HttpAnswer(answer) : answer);
             if (http)
@@ -463,12 +470,18 @@ bool TyufWebInterfaceServer::ProcessCommand(const QString& aCommand, const Order
             aWriter.CloseTo(depth);
         } catch (...) {
             const QString text = WebExceptionText(std::current_exception());
-            LogMessage(cClassName + QStringLiteral(".ProcessDatagram: Error ") + aCommand +
-                       QStringLiteral(" raised exception - ") + text);
+            const QString line = cClassName + QStringLiteral(".ProcessDatagram: Error ") + aCommand +
+                                 QStringLiteral(" raised exception - ") + text;
             aWriter.Rewind(mark);
             aWriter.Member("Error", QStringLiteral("Command (") + aCommand + QStringLiteral(") raised exception - ") +
                                         text);
-            silentCrashReport(cClassName + QStringLiteral(".") + aCommand + QStringLiteral(": ") + text);
+            // The client's mistake is answered and logged; only a fault of the server is a crash.
+            if (IsWebRequestError(std::current_exception())) {
+                LogBadRequest(line);
+            } else {
+                LogMessage(line);
+                silentCrashReport(cClassName + QStringLiteral(".") + aCommand + QStringLiteral(": ") + text);
+            }
             ok = false;
         }
     };
@@ -490,7 +503,7 @@ void TyufWebInterfaceServer::Guarded(std::string_view answer, const OrderedJson&
     const int depth = w.Depth();
     try {
         if (needsObject && !payload.is_object())
-            throw std::runtime_error("Invalid payload");
+            throw EWebRequestError("Invalid payload");
         body();
         w.CloseTo(depth);
     } catch (...) {
@@ -498,8 +511,12 @@ void TyufWebInterfaceServer::Guarded(std::string_view answer, const OrderedJson&
         w.CloseTo(depth);
         w.Member("State", "Failed");
         w.Member("Reason", text);
-        silentCrashReport(cClassName + QStringLiteral(".") + QString::fromUtf8(answer.data(), answer.size()) +
-                          QStringLiteral(": ") + text);
+        const QString line = cClassName + QStringLiteral(".") + QString::fromUtf8(answer.data(), answer.size()) +
+                             QStringLiteral(": ") + text;
+        if (IsWebRequestError(std::current_exception()))
+            LogBadRequest(line);
+        else
+            silentCrashReport(line);
     }
     w.EndObject();
 }

@@ -22,6 +22,7 @@
 #include "outputs/web/PitchRepair.h"
 #include "outputs/web/WebInfoObjects.h"
 #include "outputs/web/WebInterfaceCallback.h"
+#include "shared/log/LogRateLimit.h"
 #include "shared/net/JepConnections.h"
 #include "shared/util/JSONUtils.h"
 
@@ -69,6 +70,9 @@ public:
     // Deepest nesting of arrays and objects a request may hold.
     static constexpr int cMaxJsonDepth = 256;
     static constexpr const char* cInvalidJsonAnswer = "{ \"Error\":\"Invalid JSON\" }#";
+    // Requests a client got wrong are logged in at most this many lines per interval.
+    static constexpr int cBadRequestLogLines = 10;
+    static constexpr std::uint32_t cBadRequestLogIntervalMs = 60000;
 
     // aCallBack: the main window (may be none). aUseHTTPServer true (a separate HTTP server
     // component) is not offered: the socket serves both raw and HTTP clients. aClock gives the
@@ -91,6 +95,9 @@ public:
 
     // Passes a log line to the callback (nothing without one).
     void LogMessage(const QString& aText) const;
+    // The line about a request a client got wrong: logged at most cBadRequestLogLines times per
+    // cBadRequestLogIntervalMs (the next line let through counts the others).
+    void LogBadRequest(const QString& aText);
 
     // The main window's configuration was reloaded: the zone and category sets follow the
     // analysis definition of the running recording.
@@ -224,6 +231,7 @@ private:
     bool FCreateYufFile = false;
     IyufWebInterfaceServerCallback* FCallBack;
     IClock* FClock;
+    TyufLogRateLimit FBadRequestLog;
     QObject FMainThread; // receives the log lines of the file writers
     std::unique_ptr<TyufPitchRepairFileWriter> FHeatmapWriter;
     std::unique_ptr<TyufPitchRepairFileWriter> FPitchEventsWriter;

@@ -113,8 +113,12 @@ void TyufWebInterfaceServer::GetPositions(std::string_view answer, const Ordered
             w.CloseTo(depth);
             w.Member("State", "Failed");
             w.Member("Reason", text);
-            LogMessage(QStringLiteral("TyufWebInterfaceServer.GetPositions: ") + text);
-            silentCrashReport(QStringLiteral("TyufWebInterfaceServer.GetPositions: ") + text);
+            if (IsWebRequestError(std::current_exception())) {
+                LogBadRequest(QStringLiteral("TyufWebInterfaceServer.GetPositions: ") + text);
+            } else {
+                LogMessage(QStringLiteral("TyufWebInterfaceServer.GetPositions: ") + text);
+                silentCrashReport(QStringLiteral("TyufWebInterfaceServer.GetPositions: ") + text);
+            }
         }
     }
     w.EndObject();
@@ -129,7 +133,7 @@ void TyufWebInterfaceServer::GetSpeedAndHeartbeat(std::string_view answer, const
     Guarded(answer, payload, w, true, [&] {
         const std::int32_t tpid = WebNumberMember(payload, "tpid");
         if (tpid == 0)
-            throw std::runtime_error("Property \"tpid\" is not found");
+            throw EWebRequestError("Property \"tpid\" is not found");
         TyufSpeedAndHeartbeatInfo& info = *FSpeedAndHeartbeatInfo;
         if (tpid != info.TransponderID()) {
             info.SetTransponderID(tpid);

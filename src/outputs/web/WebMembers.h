@@ -17,6 +17,29 @@
 
 namespace yuf {
 
+// A request the client got wrong: a payload of the wrong kind, a member missing or unreadable, an
+// id that names nothing. It is answered like any failure, but it is the client's error, not a
+// fault of the server.
+class EWebRequestError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Whether a caught failure is the client's: an EWebRequestError, or a JSON error raised while its
+// payload was read.
+inline bool IsWebRequestError(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const EWebRequestError&) {
+        return true;
+    } catch (const OrderedJson::exception&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // The member read as a decimal integer (a number or a text of digits with an optional sign); the
 // default when it is missing or no integer (true, false, a fraction).
 inline std::int32_t WebIntMember(const OrderedJson& payload, std::string_view name, std::int32_t defaultValue)
@@ -64,11 +87,11 @@ inline std::int32_t WebStrictIntMember(const OrderedJson& payload, std::string_v
 {
     const OrderedJson* value = GetJSONValue(payload, name);
     if (!value)
-        throw std::runtime_error("Value '" + std::string(name) + "' not found");
+        throw EWebRequestError("Value '" + std::string(name) + "' not found");
     constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
     const std::int64_t v = JSONToInt64(value, kNone);
     if (v == kNone || v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-        throw std::runtime_error("Value '" + std::string(name) + "' is not an integer");
+        throw EWebRequestError("Value '" + std::string(name) + "' is not an integer");
     return static_cast<std::int32_t>(v);
 }
 

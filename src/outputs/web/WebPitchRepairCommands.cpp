@@ -79,6 +79,8 @@ void TyufWebInterfaceServer::SaveHeatmap(std::string_view answer, const OrderedJ
         const int result = FHeatmap->ParseJSON(payload.dump());
         WriteHeatmap(true);
         writeSaveState(w, result, FHeatmap->LastError());
+        if (result != prpOK)
+            LogBadRequest(cClass + QStringLiteral(".SaveHeatmap: ") + parseFailure(result, FHeatmap->LastError()));
     });
 }
 
@@ -98,6 +100,9 @@ void TyufWebInterfaceServer::SavePitchEvents(std::string_view answer, const Orde
         const int result = FPitchEvents->ParseJSON(payload.dump());
         WritePitchEvents(true);
         writeSaveState(w, result, FPitchEvents->LastError());
+        if (result != prpOK)
+            LogBadRequest(cClass + QStringLiteral(".SavePitchEvents: ") +
+                          parseFailure(result, FPitchEvents->LastError()));
     });
 }
 

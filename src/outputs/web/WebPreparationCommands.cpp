@@ -91,22 +91,22 @@ void TyufWebInterfaceServer::SetPlayers(std::string_view answer, const OrderedJs
         std::vector<PlayerValues> changed;
         try {
             if (!payload.is_object())
-                throw std::runtime_error("Invalid payload");
+                throw EWebRequestError("Invalid payload");
             const OrderedJson* idValue = GetJSONValue(payload, "PreparationID");
             if (!idValue)
-                throw std::runtime_error("Property 'PreparationID' not found");
+                throw EWebRequestError("Property 'PreparationID' not found");
             LogMessage(cClass + QStringLiteral(".SetPlayers: Preparation ") + JSONToString(idValue, QString()));
             if (!FCallBack)
                 throw std::runtime_error("TyufWebInterfaceServer.SetPlayers: FCallback not assigned");
             const std::int32_t id = textFormAsInt(idValue).value_or(0);
             TyufPrepareRecording* prep = FCallBack->WebInterfaceGetPreparation(id);
             if (!prep)
-                throw std::runtime_error("PreparationID " + std::to_string(id) + " not found");
+                throw EWebRequestError("PreparationID " + std::to_string(id) + " not found");
             const OrderedJson* players = GetJSONValue(payload, "Players");
             if (!players)
-                throw std::runtime_error("Property 'Players' not found");
+                throw EWebRequestError("Property 'Players' not found");
             if (!players->is_array())
-                throw std::runtime_error("Unknown structure of players property");
+                throw EWebRequestError("Unknown structure of players property");
 
             int number = 0;
             for (const OrderedJson& player : *players) {
@@ -116,8 +116,8 @@ void TyufWebInterfaceServer::SetPlayers(std::string_view answer, const OrderedJs
                 const OrderedJson* playerID = GetJSONValue(player, "PlayerID");
                 const OrderedJson* active = GetJSONValue(player, "Active");
                 if (!vest || !name || !playerID || !active)
-                    throw std::runtime_error("Player " + std::to_string(number) +
-                                             " is no object with VestID, AthleteName, PlayerID and Active");
+                    throw EWebRequestError("Player " + std::to_string(number) +
+                                           " is no object with VestID, AthleteName, PlayerID and Active");
                 TyufPrepareTransponder* tp = prep->TransponderByVest(JSONToString(vest, QString()));
                 if (!tp)
                     continue;
@@ -136,7 +136,9 @@ void TyufWebInterfaceServer::SetPlayers(std::string_view answer, const OrderedJs
                 it->tp->SetPlrId(it->playerID);
                 it->tp->SetEnabled(it->enabled);
             }
-            LogMessage(cClass + QStringLiteral(".SetPlayers: ") + WebExceptionText(std::current_exception()));
+            // A request the client got wrong is logged once, as the guard's line.
+            if (!IsWebRequestError(std::current_exception()))
+                LogMessage(cClass + QStringLiteral(".SetPlayers: ") + WebExceptionText(std::current_exception()));
             throw;
         }
     });

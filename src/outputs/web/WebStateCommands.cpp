@@ -221,7 +221,7 @@ void TyufWebInterfaceServer::SetTransponderState(std::string_view answer, const 
         const OrderedJson* tpid = GetJSONValue(payload, "TPid");
         const std::int32_t id = JSONToInt(tpid, 0);
         if (id == 0)
-            throw std::runtime_error("Invalid transponder id");
+            throw EWebRequestError("Invalid transponder id");
         const std::int32_t active = WebIntMember(payload, "Active", 0);
         FCallBack->WebInterfaceSetTransponderState(id, active != 0);
         w.Member("TPid", JSONToString(tpid, QString()));
@@ -240,10 +240,10 @@ void TyufWebInterfaceServer::SetFollowTransponders(std::string_view answer, cons
     Guarded(answer, payload, w, true, [&] {
         const OrderedJson* camera = GetJSONValue(payload, "Camera");
         if (!camera)
-            throw std::runtime_error("Property Camera not found");
+            throw EWebRequestError("Property Camera not found");
         const OrderedJson* vests = GetJSONValue(payload, "VestIDs");
         if (!vests)
-            throw std::runtime_error("Property VestIDs not found");
+            throw EWebRequestError("Property VestIDs not found");
         if (FCallBack)
             FCallBack->WebInterfaceFollowVests(JSONToString(camera, QString()), JSONToString(vests, QString()));
         w.Member("State", "OK");
@@ -269,9 +269,9 @@ void TyufWebInterfaceServer::SetCameraPreset(std::string_view answer, const Orde
         const QString camera = WebTextMember(payload, "Camera");
         const QString preset = WebTextMember(payload, "Preset");
         if (camera.isEmpty())
-            throw std::runtime_error("Property 'Camera' not present");
+            throw EWebRequestError("Property 'Camera' not present");
         if (preset.isEmpty())
-            throw std::runtime_error("Property 'Preset' not present");
+            throw EWebRequestError("Property 'Preset' not present");
         if (FCallBack)
             FCallBack->WebInterfaceSetCameraPreset(camera, preset);
         w.Member("State", "OK");

@@ -1,5 +1,7 @@
 #include "server/app/ProgramStart.h"
 
+#include "shared/stream/FileStreams.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -33,6 +35,48 @@ QString RuntimeFolder()
     if (folder.isEmpty())
         folder = QDir::tempPath();
     return folder;
+}
+
+QStringList RemoveLeftBehindTemporaryFiles(const TyufProgramFolders& folders)
+{
+    const QStringList configNames = {QStringLiteral("*.ini")};
+    const QStringList keyNames = {QStringLiteral("yufPasswords.key")};
+    const QStringList webNames = {QStringLiteral("pitch_repair_events.json"), QStringLiteral("pitch_repair_heatmap.json")};
+    const QStringList sessionNames = {QStringLiteral("*.yuf")};
+    // A folder that serves several purposes is looked through once, for all their names.
+    QList<QPair<QString, QStringList>> work;
+    const auto add = [&work](const QString& folder, const QStringList& names) {
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            return;
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        for (auto& [known, knownNames] : work)
+            if (known == canonical) {
+                knownNames += names;
+                return;
+            }
+        work.append({canonical, names});
+    };
+    add(folders.Config, configNames);
+    add(folders.PasswordKey, keyNames);
+    add(folders.WebFiles, webNames);
+    add(folders.Sessions, sessionNames);
+    QStringList removed;
+    for (const auto& [folder, names] : work)
+        removed += RemoveStaleReplacementFiles(folder, names);
+    return removed;
+}
+
+QString LeftBehindTemporaryFilesText(const QStringList& removed)
+{
+    if (removed.isEmpty())
+        return {};
+    QString text = QStringLiteral("%1 temporary file%2 left behind by interrupted writes removed: %3")
+                       .arg(removed.size())
+                       .arg(removed.size() == 1 ? QString() : QStringLiteral("s"))
+                       .arg(removed.mid(0, 5).join(QStringLiteral(", ")));
+    if (removed.size() > 5)
+        text += QStringLiteral(", ...");
+    return text;
 }
 
 TyufProgramParams ProcessParams(const QStringList& arguments, const QString& programFolder)

@@ -1,7 +1,8 @@
 #pragma once
 // What the program does before its main window exists: the names it is known by, the command
 // line, the named local socket through which another process asks for the window, the lock file
-// that tells other programs it runs, and the closing signals.
+// that tells other programs it runs, the closing signals, and the removal of temporary files that
+// an earlier run left in the middle of a write.
 
 #include <QLocalServer>
 #include <QLockFile>
@@ -34,6 +35,21 @@ struct TyufProgramParams {
 // (tested against the current folder): a path with a folder is taken as it is, a bare file name
 // names that file in the program's folder. Anything else is ignored.
 TyufProgramParams ProcessParams(const QStringList& arguments, const QString& programFolder);
+
+// The folders the program writes its files to.
+struct TyufProgramFolders {
+    QString Config;      // the ini files (yufServer.ini, the client ini, ...)
+    QString PasswordKey; // the key of the stored passwords
+    QString WebFiles;    // the pitch-repair files of the web interface
+    QString Sessions;    // the session files
+};
+// Removes the temporary files of writes that never ended (a process killed or crashed in the
+// middle): those of the ini files, the password key and the pitch-repair files in their folders
+// and those of session files in the session folder, when no writer holds them and they have not
+// changed for a minute (RemoveStaleReplacementFiles). Returns the paths removed.
+QStringList RemoveLeftBehindTemporaryFiles(const TyufProgramFolders& folders);
+// The log line about the files removed: their count and the first five names; empty for none.
+QString LeftBehindTemporaryFilesText(const QStringList& removed);
 
 // The running program's names: the lock file (held while the program runs) and the local socket
 // on which every connection is a request to restore and raise the window. A second copy starts

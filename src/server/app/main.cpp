@@ -18,16 +18,19 @@
 #include "server/views/VersionNotice.h"
 #include "server/views/WidgetUserInteraction.h"
 #include "shared/clientconfig/ClientConfig.h"
+#include "shared/config/ConfigFolders.h"
 #include "shared/config/ServerConfig.h"
 #include "shared/db/ConnectionString.h"
 #include "shared/db/DbLog.h"
 #include "shared/legacy/ServerConfigIni.h"
 #include "shared/log/Logger.h"
 #include "shared/registry/RegistryHelper.h"
+#include "shared/stream/FileStreams.h"
 #include "shared/system/VersionInfo.h"
 #include "shared/thread/CrashReport.h"
 #include "shared/ui/Translate.h"
 #include "shared/ui/UserInteraction.h"
+#include "shared/util/StoredPassword.h"
 #include "video/recording/CommandLine.h"
 
 #include <QApplication>
@@ -96,7 +99,7 @@ int main(int argc, char* argv[])
     if (!commandLine.IniFile.isEmpty())
         serverConfig.SetIniFileName(commandLine.IniFile);
     const QString configFolder = QFileInfo(serverConfig.IniFileName()).absolutePath();
-    QDir().mkpath(configFolder);
+    MakeOwnerOnlyFolder(configFolder);
 
     // The program's log from here on, so that configuration errors are kept.
     const QString logBase = QDir(configFolder).filePath(QStringLiteral("Log/yufServer"));
@@ -115,6 +118,13 @@ int main(int argc, char* argv[])
         return 0;
     }
     SetupTranslation(serverConfig.SelectedLanguage(), QDir(programFolder).filePath(QStringLiteral("../share/locale")));
+    // Writes an earlier run did not finish left their temporary files (one of them may hold the
+    // database password): they go before anything is written again.
+    const QString leftBehind = LeftBehindTemporaryFilesText(RemoveLeftBehindTemporaryFiles(
+        {configFolder, PasswordKeyFolder(), cfg::CommonAppDataFolder() + QStringLiteral("Kelvaro"),
+         serverConfig.YufFileLocation()}));
+    if (!leftBehind.isEmpty())
+        Logger().LogMessage(leftBehind);
     const QString clientIni = ClientIniFileFor(serverConfig.IniFileName());
     ClientConfig().LoadSettings(clientIni);
     if (ClientConfig().LoadCancelled())
@@ -186,6 +196,8 @@ int main(int argc, char* argv[])
         controller.LogServerMessage(
             QStringLiteral("Database: %1").arg(MaskConnectionString(serverConfig.DatabaseConnectionString())));
         controller.LogServerMessage(QStringLiteral("Log files: %1, %2").arg(logBase, options.ServerLogFile));
+        if (!leftBehind.isEmpty())
+            controller.LogServerMessage(leftBehind);
         if (gRegHelper)
             controller.LogServerMessage(QStringLiteral("Window placement: %1").arg(gRegHelper->FileName()));
         if (controller.Server())

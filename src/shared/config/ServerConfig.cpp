@@ -5,6 +5,7 @@
 #include "shared/util/StrUtils.h"
 #include "shared/db/Database.h"
 #include "shared/log/Logger.h"
+#include "shared/stream/FileStreams.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,15 +54,13 @@ const TyufServerConfigServices& ServerConfigServices()
 TyufServerConfig::TyufServerConfig()
 {
     init();
-    // Where the ini file lies: next to the program, else in the common data folder's "Kelvaro".
+    // Where the ini file lies: next to the program, else in the common data folder's "Kelvaro"
+    // (the user's data folder, made when a fresh home has none yet), a folder of its owner's only.
     FIniFileName = ProgramFolder() + QLatin1String(cServerIniFileName);
     if (!QFileInfo::exists(FIniFileName)) {
-        const QString common = CommonAppDataFolder();
-        if (QFileInfo(common).isDir()) {
-            const QString folder = common + QLatin1String("Kelvaro/");
-            QDir().mkpath(folder);
+        const QString folder = CommonAppDataFolder() + QLatin1String("Kelvaro/");
+        if (MakeOwnerOnlyFolder(folder))
             FIniFileName = folder + QLatin1String(cServerIniFileName);
-        }
     }
 }
 

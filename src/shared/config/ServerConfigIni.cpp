@@ -42,8 +42,7 @@ QString backupName(const QFileInfo& info)
 // Whether a connection string of the file holds a password item in clear text.
 bool hasClearPassword(const QString& stored)
 {
-    return !stored.isEmpty() && BlankConnectionStringPassword(stored) != stored &&
-           UnprotectConnectionStringPassword(stored) == stored;
+    return ConnectionStringHasClearPassword(stored);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace yuf {
@@ -90,6 +91,14 @@ QString UnprotectConnectionStringPassword(const QString& aConnectionString)
 QString BlankConnectionStringPassword(const QString& aConnectionString)
 {
     return rewritePassword(aConnectionString, [](const QString&) { return QString(); });
+}
+
+bool ConnectionStringHasClearPassword(const QString& aConnectionString)
+{
+    const auto entries = ParseConnectionString(aConnectionString);
+    return std::any_of(entries.cbegin(), entries.cend(), [](const ConnectionStringEntry& e) {
+        return isPasswordKey(e.key) && !e.value.isEmpty() && !e.value.startsWith(kProtectedPrefix);
+    });
 }
 
 TyufDatabaseConnectionStrings::TyufDatabaseConnectionStrings(const QString& aIniFilename)

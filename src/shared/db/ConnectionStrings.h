@@ -93,6 +93,9 @@ QString ProtectConnectionStringPassword(const QString& aConnectionString);
 QString UnprotectConnectionStringPassword(const QString& aConnectionString);
 // The string with every password blanked (Password="").
 QString BlankConnectionStringPassword(const QString& aConnectionString);
+// Whether the string holds a password item in clear text (not empty, not in the protected form),
+// in whatever form it is written: quoted or not, any letter case of the key, blanks around it.
+bool ConnectionStringHasClearPassword(const QString& aConnectionString);
 
 // The file name of the default database in a folder ("kelvaro.accdb"; an SQLite file).
 inline constexpr const char* cDefaultDatabaseFileName = "kelvaro.accdb";

@@ -23,7 +23,8 @@ const QByteArray kSqliteMagic("SQLite format 3\0", 16);
 
 // Creates a missing (or empty) SQLite database file with the full schema. The file is written
 // under a temporary name in the same folder and renamed into place, so nobody ever opens a
-// half-created database; when another program created it meanwhile, its file is kept.
+// half-created database; when another program created it meanwhile, its file is kept. A new
+// file is its owner's only (0600; SQLite gives its journals the same rights).
 void createSqliteFile(const QString& path)
 {
     const QFileInfo info(path);
@@ -54,6 +55,8 @@ void createSqliteFile(const QString& path)
         }
     }
     QSqlDatabase::removeDatabase(name);
+    if (error.isEmpty() && !QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        error = QStringLiteral("its access rights cannot be set");
     if (error.isEmpty() && QFile::exists(path) && QFileInfo(path).size() == 0)
         QFile::remove(path);  // an empty file counts as missing
     if (!error.isEmpty() || !QFile::rename(tmp, path)) {

@@ -90,6 +90,11 @@ void TjepLogger::log(TjepLogCategory category, TjepLogLevel level, const QString
         std::lock_guard<std::mutex> guard(lock_);
         chars_ += static_cast<std::size_t>(line.size()) + 2;
         lines_.push_back(line);
+        if (lines_.size() <= cMaxBufferedLines && chars_ <= cMaxBufferedChars)
+            return;
+        // Full: a file takes the lines now rather than losing the oldest.
+        if (!fileName_.isEmpty() && !writeFailed_ && writeLocked())
+            return;
         trimBufferLocked();
     } catch (...) {
         // The logger never raises to its callers; the line is lost.
@@ -101,7 +106,43 @@ void TjepLogger::trimBufferLocked()
     while (!lines_.empty() && (lines_.size() > cMaxBufferedLines || chars_ > cMaxBufferedChars)) {
         chars_ -= static_cast<std::size_t>(lines_.front().size()) + 2;
         lines_.pop_front();
+        ++dropped_;
     }
+}
+
+QString TjepLogger::droppedLineLocked() const
+{
+    return formatLine(clock_->now(), lcErr,
+                      QStringLiteral("%1 log lines dropped here: more came than the log holds before they could be "
+                                     "written")
+                          .arg(dropped_));
+}
+
+bool TjepLogger::writeLocked()
+{
+    QFile file(hourlyFileName(fileName_, clock_->now()));
+    bool written = false;
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        QByteArray bytes;
+        bytes.reserve(static_cast<qsizetype>(chars_) + 256);
+        if (dropped_ > 0) {
+            bytes += droppedLineLocked().toUtf8();
+            bytes += "\r\n";
+        }
+        for (const QString& line : lines_) {
+            bytes += line.toUtf8();
+            bytes += "\r\n";
+        }
+        // A partial write drops nothing: the next flush writes the lines again.
+        written = file.write(bytes) == bytes.size() && file.flush();
+    }
+    writeFailed_ = !written;
+    if (written) {
+        lines_.clear();
+        chars_ = 0;
+        dropped_ = 0;
+    }
+    return written;
 }
 
 void TjepLogger::LogMessage(const QString& text)
@@ -140,6 +181,7 @@ void TjepLogger::start(const QString& fileName)
     {
         std::lock_guard<std::mutex> guard(lock_);
         fileName_ = fileName;
+        writeFailed_ = false;
     }
     if (QThread::currentThread() == thread())
         timer_->start();
@@ -162,25 +204,9 @@ void TjepLogger::flush()
 {
     try {
         std::lock_guard<std::mutex> guard(lock_);
-        if (fileName_.isEmpty() || lines_.empty())
+        if (fileName_.isEmpty() || (lines_.empty() && dropped_ == 0))
             return;
-        QFile file(hourlyFileName(fileName_, clock_->now()));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return; // kept for the next flush
-        QByteArray bytes;
-        bytes.reserve(static_cast<qsizetype>(chars_));
-        for (const QString& line : lines_) {
-            bytes += line.toUtf8();
-            bytes += "\r\n";
-        }
-        if (file.write(bytes) != bytes.size()) {
-            // A partial write: nothing is dropped, the next flush writes the lines again.
-            return;
-        }
-        if (!file.flush())
-            return;
-        lines_.clear();
-        chars_ = 0;
+        writeLocked(); // on failure the lines are kept for the next flush
     } catch (...) {
     }
 }
@@ -230,6 +256,8 @@ QString TjepLogger::bufferedText() const
     std::lock_guard<std::mutex> guard(lock_);
     QString text;
     text.reserve(static_cast<qsizetype>(chars_));
+    if (dropped_ > 0)
+        text += droppedLineLocked() + QStringLiteral("\r\n");
     for (const QString& line : lines_)
         text += line + QStringLiteral("\r\n");
     return text;

@@ -1,8 +1,10 @@
 #pragma once
 // The program-wide logger, reached through Logger(). Lines pass a level filter, are shown to an
 // optional OnLog event, and are kept in a buffer that a timer appends to hourly files once a base
-// file name is given with start(). Without start() the buffer keeps only the newest lines
-// (bounded, see cMaxBufferedLines / cMaxBufferedChars).
+// file name is given with start(). The buffer is bounded (cMaxBufferedLines / cMaxBufferedChars):
+// once it is full, a started logger writes it to the file at once; without a file (not started,
+// or the file cannot be written) the oldest lines go, and a line "(ERR) <n> log lines dropped
+// here: ..." takes their place, so no line is lost without a trace.
 //
 //   Logger().log(lcSys, llDetails, QStringLiteral("Could not connect %1 because of winsock error %2")
 //                                      .arg(name).arg(code));
@@ -36,7 +38,7 @@ class TjepLogger : public QObject {
     Q_OBJECT
 public:
     static constexpr int cDefaultFlushInterval = 5000;     // ms
-    static constexpr std::size_t cMaxBufferedLines = 10000; // kept while no file is written
+    static constexpr std::size_t cMaxBufferedLines = 10000; // then written at once, or the oldest dropped
     static constexpr std::size_t cMaxBufferedChars = 4u * 1024u * 1024u;
 
     explicit TjepLogger(IClock* clock = nullptr, QObject* parent = nullptr);
@@ -56,8 +58,9 @@ public:
     void start(const QString& fileName);
     // Flushes, stops the timer and clears the file name.
     void stop();
-    // Appends the buffer to the current hour's file (nothing without a file name). Never raises;
-    // on a file error the buffer stays for the next flush.
+    // Appends the buffer to the current hour's file (nothing without a file name), after the
+    // count of lines dropped since the last write. Never raises; on a file error the buffer stays
+    // for the next flush.
     void flush();
 
     TjepLogLevel Level() const;
@@ -69,7 +72,8 @@ public:
     // What fatal() does after flushing; by default a queued QCoreApplication::exit(1).
     void SetOnFatal(std::function<void()> handler);
 
-    // The buffered text (each line ended by CR LF) and its line count.
+    // The buffered text (each line ended by CR LF; led by the count of dropped lines when there
+    // are any) and the count of buffered lines (without that count).
     QString bufferedText() const;
     std::size_t bufferedLines() const;
 
@@ -79,6 +83,9 @@ public:
 
 private:
     void trimBufferLocked();
+    // Appends the buffer to the current hour's file; true when it was written (and emptied).
+    bool writeLocked();
+    QString droppedLineLocked() const;
 
     IClock* clock_;
     QTimer* timer_;
@@ -89,6 +96,8 @@ private:
     std::function<void()> onFatal_;
     std::deque<QString> lines_; // without line ends
     std::size_t chars_ = 0;
+    std::size_t dropped_ = 0;  // oldest lines let go since the last write
+    bool writeFailed_ = false; // the last write failed: a full buffer drops until a flush succeeds
 };
 
 // The class name of an exception for log lines ("std::runtime_error", "yuf::EStreamError").

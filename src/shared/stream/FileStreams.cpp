@@ -3,10 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +70,9 @@ TyufFileReplacement::TyufFileReplacement(const QString& aFileName, Access anAcce
     FFile = ::mkostemp(FTemporary.data(), O_CLOEXEC); // created 0600: nobody else reads it meanwhile
     if (FFile < 0)
         fail(QStringLiteral("cannot create a temporary file for"), aFileName, errno);
+    // Held until the file is renamed or removed (or this process ends): a file nobody holds was
+    // left behind (RemoveStaleReplacementFiles). Without locks on the file system, age alone tells.
+    ::flock(FFile, LOCK_EX | LOCK_NB);
 }
 
 TyufFileReplacement::~TyufFileReplacement()
@@ -131,6 +138,58 @@ void TyufFileReplacement::commit()
         ::fsync(folder);
         ::close(folder);
     }
+}
+
+// ---- left-behind temporary files -----------------------------------------------------------------
+
+QStringList RemoveStaleReplacementFiles(const QString& folder, const QStringList& targetNames,
+                                        std::chrono::seconds minAge)
+{
+    static const QRegularExpression temporaryName(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}$"));
+    QList<QRegularExpression> targets;
+    for (const QString& name : targetNames)
+        targets << QRegularExpression::fromWildcard(name, Qt::CaseSensitive); // the whole name
+    QStringList removed;
+    const QDir dir(folder);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& entry : entries) {
+        const QRegularExpressionMatch m = temporaryName.match(entry);
+        if (!m.hasMatch())
+            continue;
+        const QString target = m.captured(1);
+        const bool ours = std::any_of(targets.cbegin(), targets.cend(),
+                                      [&](const QRegularExpression& t) { return t.match(target).hasMatch(); });
+        if (!ours)
+            continue;
+        const QString path = dir.filePath(entry);
+        const QByteArray native = QFile::encodeName(path);
+        const int file = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (file < 0)
+            continue;
+        struct stat opened {};
+        struct stat named {};
+        const bool stale = ::fstat(file, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                           ::time(nullptr) - opened.st_mtime >= static_cast<time_t>(minAge.count()) &&
+                           ::flock(file, LOCK_EX | LOCK_NB) == 0; // no writer holds it
+        // Removed only while the name still is the file examined and locked here.
+        if (stale && ::lstat(native.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino && ::unlink(native.constData()) == 0)
+            removed << path;
+        ::close(file);
+    }
+    return removed;
+}
+
+bool MakeOwnerOnlyFolder(const QString& folder)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    if (QFileInfo(path).isDir())
+        return true;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+        return true;
+    return errno == EEXIST && QFileInfo(path).isDir(); // made by another meanwhile
 }
 
 // ---- TyufMappedFile ------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 // Files as byte streams: a file replaced as a whole or not at all, written in pieces of any size
-// (the sink of a binary writer), and a read-only view of a whole file for a binary reader.
+// (the sink of a binary writer), and a read-only view of a whole file for a binary reader; the
+// removal of what interrupted replacements left, and folders for files only their owner reads.
 //
 //   TyufFileReplacement out(fileName);
 //   out.write(bytes.data(), bytes.size());   // as often as needed
@@ -11,7 +12,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -29,7 +32,10 @@ public:
 // The new content of a file: the bytes go to a temporary file in the target's folder; commit()
 // flushes it to disk, gives it its access rights, renames it over the target and flushes the
 // folder. Until then the target keeps its old content whatever happens (a crash, a full disk, an
-// exception): destroyed without commit(), the temporary file is removed.
+// exception): destroyed without commit(), the temporary file is removed. The temporary file is
+// "." + the target's name + "." + six letters or digits, locked (flock) by its writer while it
+// is filled; one that a process ended in the middle of a write leaves behind is removed by
+// RemoveStaleReplacementFiles.
 class TyufFileReplacement {
 public:
     enum class Access : std::uint8_t {
@@ -67,6 +73,19 @@ private:
     unsigned FMode = 0644;
     std::uint64_t FWritten = 0;
 };
+
+// Removes, in `folder`, the temporary files of replacements that never ended (their process was
+// killed or crashed): files named "." + a name matching one of `targetNames` (wildcards "*" and
+// "?") + "." + six letters or digits, that no writer holds locked and that were not changed for
+// `minAge`. Nothing else is touched: not other names, not links, folders or special files, not a
+// file another writer is filling. Returns the paths removed.
+QStringList RemoveStaleReplacementFiles(const QString& folder, const QStringList& targetNames,
+                                        std::chrono::seconds minAge = std::chrono::seconds(60));
+
+// Makes the folder and any missing parents. The parents get the usual rights; the folder itself,
+// when it is made here, is its owner's only (0700): for files that hold configuration or keys.
+// An existing folder keeps its rights. True when the folder exists afterwards.
+bool MakeOwnerOnlyFolder(const QString& folder);
 
 // The bytes of a whole regular file, mapped read-only (pages are read as they are touched, so a
 // large file costs no copy and no heap). The file must not be truncated by another program while

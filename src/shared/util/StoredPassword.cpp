@@ -1,5 +1,6 @@
 #include "shared/util/StoredPassword.h"
 
+#include "shared/stream/FileStreams.h"
 #include "shared/stream/StreamStrings.h"
 #include "shared/util/StrUtils.h"
 
@@ -17,6 +18,7 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,7 +131,7 @@ bool writeAll(int fd, const QByteArray& data)
 // Writes a fresh key file; an existing one (also one another process just made) is kept.
 void createKeyFile(const QString& folder, const QString& path)
 {
-    if (!QDir().mkpath(folder))
+    if (!MakeOwnerOnlyFolder(folder))
         fail(QStringLiteral("The configuration folder \"%1\" cannot be created").arg(folder));
     QByteArray content = randomKey();
     content.append('\n');
@@ -137,6 +139,7 @@ void createKeyFile(const QString& folder, const QString& path)
     const int fd = ::mkstemp(tmpl.data()); // mode 0600
     if (fd < 0)
         fail(QStringLiteral("The password key file \"%1\" cannot be created").arg(path));
+    ::flock(fd, LOCK_EX | LOCK_NB); // held while it is written: only a file nobody holds is left behind
     const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
     ::close(fd);
     OPENSSL_cleanse(content.data(), static_cast<std::size_t>(content.size()));

@@ -70,6 +70,34 @@ TEST(JEPStreamSocket, DatagramsFromOtherHostsAreDroppedAndCounted)
     EXPECT_EQ(rig.collector.reports.size(), 2u);
 }
 
+TEST(JEPStreamSocket, EachOtherSenderIsNamedOnceAndTheirNamesAreBounded)
+{
+    QStringList logged;
+    Logger().SetOnLog([&](TjepLogLevel, TjepLogCategory, const QString& line) { logged << line; });
+    StreamRig rig;
+    rig.stream.Listen(0);
+    peers::HubUdpSender first(rig.stream.LocalPort(), "127.0.0.2");
+    peers::HubUdpSender second(rig.stream.LocalPort(), "127.0.0.3");
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(first.send(datagram(50, 1)));
+        ASSERT_TRUE(second.send(datagram(50, 1)));
+    }
+    ASSERT_TRUE(waitUntil([&] { return rig.stream.ForeignDatagrams() == 20; }));
+    EXPECT_EQ(logged.filter("positions from 127.0.0.2 dropped").size(), 1);
+    EXPECT_EQ(logged.filter("positions from 127.0.0.3 dropped").size(), 1);
+
+    // A flood of senders: the names kept are bounded, and one line says that no more are named.
+    logged.clear();
+    const int senders = 3 * TyufJEPPositionStream::cForeignSendersNamed;
+    for (int i = 0; i < senders; ++i)
+        rig.feed(datagram(50, 1), 0x0A000000u + static_cast<std::uint32_t>(i));
+    Logger().SetOnLog({});
+    EXPECT_EQ(logged.filter("dropped, they do not come from the hub").size(),
+              TyufJEPPositionStream::cForeignSendersNamed - 2);
+    EXPECT_EQ(logged.filter("further senders are not named").size(), 1);
+    EXPECT_EQ(rig.stream.ForeignDatagrams(), 20 + senders);
+}
+
 TEST(JEPStreamSocket, ATakenPortIsReportedAndAnotherCanBeUsed)
 {
     QUdpSocket holder;

@@ -1,6 +1,7 @@
 // A session file being replaced survives a crash and a full disk: a child process that stores a
 // session over the file is killed at several steps of the writing (by its own progress calls, no
-// timing), and a write beyond a file-size limit fails; either way the previous file still reads.
+// timing), and a write beyond a file-size limit fails; either way the previous file still reads,
+// and the temporary files the killed writers left are found and removed.
 #include "SessionFileTestSupport.h"
 
 #include "shared/stream/FileStreams.h"
@@ -90,6 +91,15 @@ TEST(SessionFileCrash, KilledStoreLeavesThePreviousFile)
         ASSERT_EQ(ds.retrieve(path, nullptr), rtrLoaded);
         expectFullSession(ds);
     }
+
+    // Every killed store left its temporary file; no process holds them any more, so they go
+    // (the session file stays).
+    const QString folder = QFileInfo(path).absolutePath();
+    const QStringList left = QDir(folder).entryList({".today.yuf.*"}, QDir::Files | QDir::Hidden);
+    EXPECT_GE(left.size(), 6);
+    EXPECT_EQ(RemoveStaleReplacementFiles(folder, {"*.yuf"}, std::chrono::seconds(0)).size(), left.size());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"today.yuf"});
+    EXPECT_EQ(readFile(path), before);
 
     // Not killed: the new session is in place.
     EXPECT_FALSE(storeInChild(path, "never"));

@@ -107,7 +107,7 @@ TEST_F(PitchRepair, ADocumentThatFailsLeavesTheListAsItWas)
         EXPECT_EQ(events.ToJSON(), before) << c.text;
         EXPECT_EQ(events.LastID(), 9);
     }
-    EXPECT_EQ(reports.size(), 5); // one report for each document that failed inside its items
+    EXPECT_TRUE(reports.isEmpty()) << "a document its sender got wrong is no crash";
 }
 
 TEST_F(PitchRepair, HeatmapBlocksAndFieldSize)
@@ -192,6 +192,35 @@ TEST_F(PitchRepair, SavesWithinOneMinuteKeepOnlyTheFirstBackupOfThatMinute)
     TyufPitchRepairEvents missing;
     missing.Filename = dir.qpath() + "/none.json";
     EXPECT_THROW(missing.ReadFile(), std::runtime_error);
+}
+
+TEST_F(PitchRepair, OnlyTheNewestBackupsAreKept)
+{
+    TempDir dir;
+    const QString folder = dir.qpath();
+    const QString file = folder + "/pitch_repair_heatmap.json";
+    // A client that saved once a minute for a long time.
+    QStringList backups;
+    for (int i = 0; i < cPitchRepairBackupsKept + 20; ++i) {
+        const QDateTime when = minute(0, 0).addSecs(60 * i);
+        backups << folder + "/pitch_repair_heatmap " + when.toString("yyyyMMdd-HHmm") + ".json";
+        WritePitchRepairFile(backups.last(), "older", false);
+    }
+    const QStringList others = {folder + "/pitch_repair_events 20240101-0000.json", // the other file's
+                                folder + "/pitch_repair_heatmap notes.json", folder + "/pitch_repair_heatmap.json.bak"};
+    for (const QString& other : others)
+        WritePitchRepairFile(other, "not a backup of it", false);
+    WritePitchRepairFile(file, "current", false);
+    touch(file, minute(23, 59));
+
+    WritePitchRepairFile(file, "new", true);
+    EXPECT_EQ(contents(file), "new");
+    EXPECT_EQ(contents(folder + "/pitch_repair_heatmap 20240506-2359.json"), "current");
+    const QStringList left = QDir(folder).entryList({"pitch_repair_heatmap 2*.json"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(left.size(), cPitchRepairBackupsKept);
+    EXPECT_EQ(folder + "/" + left.first(), backups[21]) << "the oldest went";
+    for (const QString& other : others)
+        EXPECT_TRUE(QFile::exists(other)) << other.toStdString();
 }
 
 } // namespace

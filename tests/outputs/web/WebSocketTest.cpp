@@ -1,9 +1,10 @@
 // The web interface server on real loopback connections: a raw TCP client, curl as HTTP client,
-// pipelined requests, the message cap, starting on a port that is taken, and pitch-repair events
-// that outlive a restart.
+// pipelined requests, the message cap, starting on a port that is taken, pitch-repair events
+// that outlive a restart, and a client that keeps sending requests it got wrong.
 #include "WebTestSupport.h"
 
 #include "shared/net/NetTestSupport.h"
+#include "shared/thread/CrashReport.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -177,6 +178,55 @@ TEST_F(WebSocketServer, CurlPitchEventsOutliveARestart)
                    R"("positionY":-0.3,"actualDamage":1,"repaired":0,"handled":0},)"
                    R"({"eventId":2,"eventTypeId":0,"eventName":"Hole","timestampMs":0,"partId":0,"positionX":0,)"
                    R"("positionY":68,"actualDamage":0,"repaired":1,"handled":1}]}})");
+}
+
+// Requests a client got wrong are answered each and logged in a few lines a minute, never as a
+// crash; a fault of the main window still is one.
+TEST_F(WebSocketServer, BadRequestsAreLoggedSparinglyAndAreNoCrash)
+{
+    QStringList reports;
+    const CrashReportHandler previous = setCrashReportHandler([&](const QString& r) { reports << r; });
+    const QByteArray bad[] = {
+        R"({"AddPitchEvent":{"eventName":"E1","positionX":1,"positionY":1}})", // a strict member missing
+        R"({"SaveHeatmap":{"fieldSizeXM":105,"fieldSizeYM":68,"partId":1,"blocks":[{"x":1}]}})",
+        R"({"GetSpeedAndHeartbeat":5})",             // no object
+        R"({"SetCameraPreset":{"Camera":"Cam 1"}})", // no preset
+        R"({"SetPlayers":{"Players":[]}})",          // no preparation
+        R"({"GetTime":0)",                           // no JSON
+    };
+    constexpr int rounds = 50;
+    constexpr int requests = rounds * static_cast<int>(std::size(bad));
+    QByteArray burst;
+    for (int i = 0; i < rounds; ++i)
+        for (const QByteArray& request : bad)
+            burst += request + '#';
+    auto peer = connectPeer();
+    const qsizetype before = callback.log.size();
+    peer->write(burst);
+    const QByteArray got = readUntil(*peer, [&](const QByteArray& g) { return g.count('#') >= requests; });
+    EXPECT_EQ(got.count('#'), requests) << "every request is answered";
+    EXPECT_EQ(got.count("raised exception - Value 'actualDamage' not found"), rounds);
+    EXPECT_EQ(got.count("\"Reason\": \"Invalid payload\""), rounds);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+    QStringList lines = callback.log.mid(before);
+    EXPECT_EQ(lines.size(), TyufWebInterfaceServer::cBadRequestLogLines) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.first().contains("Value 'actualDamage' not found")) << lines.first().toStdString();
+
+    // A minute later the next one is logged with the count of those that were not.
+    clock.advance(TyufWebInterfaceServer::cBadRequestLogIntervalMs);
+    peer->write(bad[2] + '#');
+    ASSERT_TRUE(waitUntil([&] { return callback.log.size() > before + lines.size(); }));
+    EXPECT_TRUE(callback.log.last().contains("Invalid payload")) << callback.log.last().toStdString();
+    EXPECT_TRUE(callback.log.last().endsWith(
+        QStringLiteral("(%1 more like it not logged)").arg(requests - TyufWebInterfaceServer::cBadRequestLogLines)))
+        << callback.log.last().toStdString();
+
+    // The main window failing is no fault of the client: that is reported.
+    callback.failing = QStringLiteral("SetCameraPreset");
+    peer->write(R"({"SetCameraPreset":{"Camera":"Cam 1","Preset":"2"}}#)");
+    EXPECT_TRUE(waitUntil([&] { return reports.size() == 1; }));
+    EXPECT_TRUE(reports.first().contains("main window failed in SetCameraPreset")) << reports.first().toStdString();
+    setCrashReportHandler(previous);
 }
 
 } // namespace

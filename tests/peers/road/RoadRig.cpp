@@ -14,6 +14,7 @@
 #include "shared/clientconfig/ClientConfig.h"
 #include "shared/config/FieldSettings.h"
 #include "shared/config/ServerConfig.h"
+#include "shared/util/StoredPassword.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -33,6 +34,8 @@ namespace {
 
 // The hub's start-up port, which the server always calls.
 constexpr quint16 cHubStartupPort = 1132;
+// A stored password of the configuration (the outside feed's account).
+const QString cFeedPassword = QStringLiteral("road-feed-pw1");
 constexpr std::uint16_t cFirstAntenna = 101;
 
 void writeFile(const QString& name, const QByteArray& bytes)
@@ -54,6 +57,7 @@ struct Road {
     RoadOptions& o;
     RoadResult& r;
     QString site, data, sessions, settings;
+    QString configHome; // the program's XDG_CONFIG_HOME: its password key lies in "Kelvaro" there
     QString hubAddress;
     std::int32_t pitchId = 0;
     std::int32_t preparationId = 0;
@@ -91,6 +95,7 @@ struct Road {
     QByteArray web(const QByteArray& command);
     void countLive();
     bool readBack();
+    void readStoredPassword();
     void quitProgram();
 };
 
@@ -100,9 +105,12 @@ bool Road::configure()
     data = o.Folder + "/data";
     sessions = o.Folder + "/sessions";
     settings = o.Folder + "/hub-settings/";
-    for (const QString& folder : {site, data, sessions, settings, o.Folder + "/cfg", o.Folder + "/rt",
+    configHome = o.Folder + "/cfg";
+    for (const QString& folder : {site, data, sessions, settings, configHome, o.Folder + "/rt",
                                   o.Folder + "/data-home", o.Folder + "/raw"})
         QDir().mkpath(folder);
+    // Passwords are stored with the key the program will read them with, not with this process's.
+    SetPasswordKeyFolder(configHome + "/Kelvaro");
     QFile::setPermissions(o.Folder + "/rt", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // The files the server hands the hub at start-up.
     writeFile(settings + "parameter.ini", "[Parameters]\r\nrate=25\r\n");
@@ -134,6 +142,7 @@ bool Road::configure()
     config.SetYufFileLocation(sessions);
     config.SetJEPSavePath(o.Folder + "/raw");
     config.SetJEPStoreDataLog(false);
+    config.SetNokiaPassword(cFeedPassword);
 
     // The pitch: its row first, so its id is the one the server keeps.
     TyufClientConfig client(ini);
@@ -207,7 +216,7 @@ bool Road::startProgram()
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.insert("YUF_COMMON_APPDATA", data);
-    env.insert("XDG_CONFIG_HOME", o.Folder + "/cfg");
+    env.insert("XDG_CONFIG_HOME", configHome);
     env.insert("XDG_RUNTIME_DIR", o.Folder + "/rt");
     env.insert("XDG_DATA_HOME", o.Folder + "/data-home");
     program.setProcessEnvironment(env);
@@ -349,6 +358,15 @@ void Road::quitProgram()
     r.ServerLog = readFile(site + "/yufServer_JEP.log");
 }
 
+// The configuration's password as the program reads it: with the key of its configuration folder.
+void Road::readStoredPassword()
+{
+    SetPasswordKeyFolder(o.Folder + "/cfg/Kelvaro"); // what XDG_CONFIG_HOME gives the program
+    TyufServerConfig config(site + "/yufServer.ini");
+    config.LoadSettings();
+    r.StoredPassword = config.NokiaPassword();
+}
+
 bool Road::readBack()
 {
     // The file is read as the program reads it: with the tables and the analysis engine whose
@@ -444,14 +462,17 @@ RoadResult RoadRig::run()
 {
     RoadResult result;
     Road road(FOptions, result);
+    const std::unique_ptr<void, void (*)(void*)> keyFolder(&road, [](void*) { SetPasswordKeyFolder(QString()); });
     if (FOptions.ThroughWeb) {
         if (road.configure() && road.startProgram())
             road.recordThroughWeb();
         road.quitProgram();
+        road.readStoredPassword();
         return result;
     }
     const bool driven = road.configure() && road.startProgram() && road.activate() && road.record() && road.stop();
     road.quitProgram();
+    road.readStoredPassword();
     if (driven)
         road.readBack();
     return result;

@@ -49,6 +49,7 @@ struct RoadResult {
     QString ServerLog;                      // the program's server log file
     QStringList WebAnswers;                 // ThroughWeb: the answers to the start and the stop
     std::vector<int> Statuses;              // ThroughWeb: the measurement statuses the client heard
+    QString StoredPassword;                 // a password of the configuration, as the program reads it
     int TotalStored() const;
     int TotalExpected() const;
 };

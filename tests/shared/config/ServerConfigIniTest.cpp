@@ -127,9 +127,11 @@ TEST_F(IniTest, FirstStartInAnEmptyFolderCreatesIniAndDatabaseWithoutAsking)
     ::stat(QFile::encodeName(iniName).constData(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    // The default database is an SQLite file with the full schema.
+    // The default database is an SQLite file with the full schema, readable by its owner only.
     const QString dbFile = dir.qpath() + "/kelvaro.accdb";
     ASSERT_TRUE(QFile::exists(dbFile));
+    ::stat(QFile::encodeName(dbFile).constData(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     {
         QSqlDatabase sqlite = QSqlDatabase::addDatabase("QSQLITE", "config-first-start");
         sqlite.setDatabaseName(dbFile);
@@ -155,11 +157,31 @@ TEST_F(IniTest, FirstStartInAnEmptyFolderCreatesIniAndDatabaseWithoutAsking)
 
 TEST_F(IniTest, IniFolderDefaultsToTheCommonDataFolder)
 {
+    const auto folderMode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) ? st.st_mode & 0777 : 0u;
+    };
     qputenv("YUF_COMMON_APPDATA", dir.qpath().toLocal8Bit());
     TyufServerConfig c;
     qunsetenv("YUF_COMMON_APPDATA");
     EXPECT_EQ(c.IniFileName(), dir.qpath() + "/Kelvaro/yufServer.ini");
-    EXPECT_TRUE(QFileInfo(dir.qpath() + "/Kelvaro").isDir());
+    EXPECT_EQ(folderMode(dir.qpath() + "/Kelvaro"), 0700u) << "it holds the configuration: its owner's only";
+
+    // A fresh home without its data folder: that folder is made, and the configuration goes there
+    // rather than beside the program.
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QString freshHome = dir.qpath() + "/fresh-home";
+    ASSERT_TRUE(QDir().mkpath(freshHome));
+    qputenv("HOME", QFile::encodeName(freshHome));
+    qunsetenv("XDG_DATA_HOME");
+    TyufServerConfig fresh;
+    qputenv("HOME", home);
+    if (!dataHome.isEmpty())
+        qputenv("XDG_DATA_HOME", dataHome);
+    EXPECT_EQ(fresh.IniFileName(), freshHome + "/.local/share/Kelvaro/yufServer.ini");
+    EXPECT_EQ(folderMode(freshHome + "/.local/share/Kelvaro"), 0700u);
+    EXPECT_NE(folderMode(freshHome + "/.local/share"), 0u);
 }
 
 // A database that cannot be reached: the connection step is asked again and again until the
@@ -326,6 +348,40 @@ TEST_F(IniTest, ConnectionPasswordIsProtectedInTheIniFile)
     plain->SetRequestPwd(true);
     plain->SaveToIni();
     EXPECT_FALSE(readAll(iniName).contains("Pa55"));
+}
+
+// A clear-text password of an older file, in every form reading takes for one, is protected by
+// the start itself, not only at the next save.
+TEST_F(IniTest, AClearPasswordInAnyFormIsProtectedAtStart)
+{
+    const QString file = QDir::toNativeSeparators(dir.qpath() + "/kelvaro.accdb");
+    const QString forms[] = {
+        "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + file + ";User ID=admin;Password=\"secret77\"",
+        "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + file + ";User ID=admin;Password=secret77",
+        "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + file + ";password = secret77 ;User ID=admin",
+        "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + file + ";User ID=admin;Password='secret77'",
+    };
+    const auto passwordOf = [](const QString& connection) {
+        QString provider, server, catalog, user, password;
+        bool trusted = false;
+        ExtractConnectionString(connection, provider, server, catalog, user, password, trusted);
+        return password;
+    };
+    for (const QString& form : forms) {
+        SCOPED_TRACE(form.toStdString());
+        writeAll(iniName, "[General]\nIniFileVersion=3\n[Database]\nRequestPwd=0\nConnectionstring=" + form.toUtf8() + "\n");
+        auto c = makeConfig();
+        ASSERT_EQ(c->LoadSettings(), TyufConfigLoadResult::Loaded);
+        EXPECT_EQ(passwordOf(c->DatabaseConnectionString()), "secret77");
+        EXPECT_FALSE(readAll(iniName).contains("secret77")) << readAll(iniName).toStdString();
+        EXPECT_TRUE(readWithPython(iniName)["Database/Connectionstring"].toString().contains("Password=\"enc:",
+                                                                                              Qt::CaseInsensitive));
+
+        auto again = makeConfig();
+        ASSERT_EQ(again->LoadSettings(), TyufConfigLoadResult::Loaded);
+        EXPECT_EQ(passwordOf(again->DatabaseConnectionString()), "secret77");
+        EXPECT_EQ(asked, 0);
+    }
 }
 
 TEST_F(IniTest, WriteToIniFileBlanksQuotedPasswordsOnlyWithRequestPwd)

@@ -158,12 +158,53 @@ TEST_F(LoggerTest, BufferStaysBoundedWhenNeverStarted)
     const QString text = logger.bufferedText();
     EXPECT_TRUE(text.endsWith(QStringLiteral(": (SYS) %1\r\n").arg(total - 1))) << "newest lines kept";
     EXPECT_FALSE(text.contains(QStringLiteral(": (SYS) 4999\r\n")));
+    // What was let go is said where it was.
+    EXPECT_TRUE(text.startsWith(QStringLiteral("2024/05/06 14:30:00.123: (ERR) 5000 log lines dropped here")))
+        << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n2024/05/06 14:30:00.123: (SYS) 5000\r\n")));
 
     // Long lines: bounded by characters as well.
     const QString big(100000, QLatin1Char('x'));
     for (int i = 0; i < 100; ++i)
         logger.LogMessage(big);
     EXPECT_LE(static_cast<std::size_t>(logger.bufferedText().size()), TjepLogger::cMaxBufferedChars);
+}
+
+TEST_F(LoggerTest, ABurstBetweenTwoFlushesReachesTheFileWhole)
+{
+    yuf::test::TempDir dir;
+    const QString file = dir.qpath() + "/server_2024-05-06_1400-1459.log";
+    logger.start(dir.qpath() + "/server.log");
+    const std::size_t total = 2 * TjepLogger::cMaxBufferedLines + 1;
+    for (std::size_t i = 0; i < total; ++i)
+        logger.LogMessage(QString::number(i));
+    EXPECT_LE(logger.bufferedLines(), TjepLogger::cMaxBufferedLines);
+    logger.flush();
+    QStringList lines = readAll(file).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(static_cast<std::size_t>(lines.size()), total);
+    for (std::size_t i = 0; i < total; ++i)
+        ASSERT_TRUE(lines[static_cast<qsizetype>(i)].endsWith(QStringLiteral("(SYS) %1").arg(i))) << i;
+
+    // While no file can take them, the oldest lines go; the file says how many once it can be written.
+    QFile::remove(file);
+    logger.start(dir.qpath() + "/missing/server.log");
+    for (std::size_t i = 0; i < TjepLogger::cMaxBufferedLines + 300; ++i)
+        logger.LogMessage(QStringLiteral("late %1").arg(i));
+    logger.flush();
+    EXPECT_EQ(logger.bufferedLines(), TjepLogger::cMaxBufferedLines);
+    logger.start(dir.qpath() + "/server.log");
+    logger.flush();
+    lines = readAll(file).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(static_cast<std::size_t>(lines.size()), TjepLogger::cMaxBufferedLines + 1);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("(ERR) 300 log lines dropped here: more came than the log holds "
+                                                 "before they could be written")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("(SYS) late 300")));
+    logger.LogMessage("after");
+    logger.flush();
+    EXPECT_TRUE(readAll(file).endsWith(QStringLiteral("(SYS) after\r\n")));
+    EXPECT_EQ(readAll(file).count(QStringLiteral("dropped")), 1) << "the count is written once";
+    logger.stop();
 }
 
 TEST(LoggerGlobal, ProgramWideLoggerIsNotStarted)

@@ -156,6 +156,7 @@ TEST(PasswordKeyFile, IsCreatedOnceWithOwnerOnlyAccess)
         EXPECT_TRUE(c > 0x20 && c < 0x7F);
     const QString path = folder + QStringLiteral("/yufPasswords.key");
     EXPECT_EQ(fileMode(path), 0600u);
+    EXPECT_EQ(fileMode(folder), 0700u); // the folder it made for it, too
     EXPECT_EQ(LoadOrCreatePasswordKey(folder), key);
     EXPECT_EQ(LoadPasswordKey(folder), key);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary file left
