@@ -75,6 +75,53 @@ QString decodeMessage(const std::uint8_t* data, std::size_t size)
 
 bool isLineEnd(std::uint8_t c) { return c == '\r' || c == '\n'; }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The words of a line, split at blanks (white space and control characters trimmed at both ends).
+QList<QByteArrayView> wordsOf(QByteArrayView line)
+{
+    QList<QByteArrayView> words;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n) {
+        while (i < n && static_cast<unsigned char>(line[i]) <= 0x20)
+            ++i;
+        const qsizetype start = i;
+        while (i < n && static_cast<unsigned char>(line[i]) > 0x20)
+            ++i;
+        if (i > start)
+            words.append(line.sliced(start, i - start));
+    }
+    return words;
+}
+
+// "HTTP/" followed by a version number ("1.1", "1.0", "2").
+bool isHttpVersion(QByteArrayView word)
+{
+    if (!word.startsWith("HTTP/"))
+        return false;
+    const QByteArrayView number = word.sliced(5);
+    const qsizetype dot = number.indexOf('.');
+    const QByteArrayView major = dot < 0 ? number : number.first(dot);
+    const QByteArrayView minor = dot < 0 ? QByteArrayView("0") : number.sliced(dot + 1);
+    const auto digits = [](QByteArrayView v) { return !v.isEmpty() && std::all_of(v.begin(), v.end(), isDigit); };
+    return digits(major) && digits(minor);
+}
+
+} // namespace
+
+// "<method> <target> HTTP/<version>": a method of letters, a target and the protocol version.
+bool TyufWebInterfaceServer::IsRequestLine(QByteArrayView line)
+{
+    const QList<QByteArrayView> words = wordsOf(line);
+    if (words.size() != 3 || !isHttpVersion(words[2]))
+        return false;
+    return std::all_of(words[0].begin(), words[0].end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+namespace {
+
 // The value of a "Content-Length" header line (name without regard to case); -1 for another
 // header or a value that is no decimal number.
 std::int64_t contentLengthOf(const std::uint8_t* line, std::size_t length)
@@ -226,8 +273,8 @@ std::int32_t TyufWebInterfaceServer::BoundaryCheck(const std::uint8_t* aDatagram
         return hashEnd(hash); // raw text (or a one-line request) ended by "#"
     if (eol == size)
         return -1;
-    const auto* slash = static_cast<const std::uint8_t*>(std::memchr(aDatagram, '/', eol));
-    if (!slash)
+    const QByteArrayView firstLine(aDatagram, static_cast<qsizetype>(eol));
+    if (!IsRequestLine(firstLine))
         return hashEnd(hash); // raw text over several lines
 
     // An HTTP request: find the empty line that ends the header block.
@@ -256,17 +303,10 @@ std::int32_t TyufWebInterfaceServer::BoundaryCheck(const std::uint8_t* aDatagram
             contentLength = contentLengthOf(aDatagram + pos, e - pos);
         pos = e + terminator;
     }
-    if (!complete) {
-        // A request line ("<method> <target> HTTP/<version>") waits for its header block; other
-        // text with a "/" in its first line ends at the first "#" (and is then not answered).
-        const QByteArray firstLine =
-            QByteArray(reinterpret_cast<const char*>(aDatagram), static_cast<qsizetype>(eol)).trimmed();
-        const bool requestLine = firstLine.mid(firstLine.lastIndexOf(' ') + 1).startsWith("HTTP/");
-        return requestLine ? -1 : hashEnd(hash);
-    }
+    if (!complete)
+        return -1; // a request waits for its header block
 
-    const QByteArray method =
-        QByteArray(reinterpret_cast<const char*>(aDatagram), static_cast<qsizetype>(slash - aDatagram)).trimmed();
+    const QByteArrayView method = wordsOf(firstLine).constFirst();
     if (method == "GET" || method == "OPTIONS")
         contentLength = 0;
     if (contentLength < 0) {
@@ -335,12 +375,12 @@ void TyufWebInterfaceServer::HandleMessage(const std::uint8_t* data, std::size_t
     QString command;
     try {
         const QStringList lines = splitLines(decodeMessage(data, size));
-        const bool http = !lines.isEmpty() && lines.first().contains(QLatin1Char('/'));
+        const QByteArray firstLine = lines.isEmpty() ? QByteArray() : lines.first().toUtf8();
+        const bool http = IsRequestLine(firstLine);
         qsizetype first = 0;
         if (http) {
-            const QString& requestLine = lines.first();
-            const QString method = trimControl(QStringView(requestLine).left(requestLine.indexOf(QLatin1Char('/'))));
-            if (method == QLatin1String("OPTIONS")) {
+            const QByteArrayView method = wordsOf(firstLine).constFirst();
+            if (method == "OPTIONS") {
                 sink.send(OptionsAnswer());
                 sink.close();
                 return;

@@ -101,13 +101,14 @@ public:
 
     // Length of the first complete message in the buffered bytes of a connection, or -1.
     //  - a raw message ends at the first "#" (when that comes before the end of the first line,
-    //    or the first line holds no "/");
-    //  - a first line holding "/" starts an HTTP request: the header block up to its empty line
-    //    plus Content-Length bytes (none for GET and OPTIONS; header names without regard to
-    //    case); without a usable Content-Length the body ends at the first "#" after the header
-    //    block. A first line that is no request line ("<method> <target> HTTP/<version>") and
-    //    has no empty line after it ends at the first "#" (it is then logged and not answered).
+    //    or the first line is no request line);
+    //  - a request line ("<method> <target> HTTP/<version>") starts an HTTP request: the header
+    //    block up to its empty line plus Content-Length bytes (none for GET and OPTIONS; header
+    //    names without regard to case); without a usable Content-Length the body ends at the
+    //    first "#" after the header block.
     static std::int32_t BoundaryCheck(const std::uint8_t* aDatagram, std::int32_t aDatagramSize);
+    // Whether a message's first line is an HTTP request line: "<method> <target> HTTP/<version>".
+    static bool IsRequestLine(QByteArrayView line);
     // One complete message from a client connection.
     void ProcessDatagram(TjepPort& aSender, ByteBuffer& aDatagram);
     // The handling of one complete message, answers going to the sink.

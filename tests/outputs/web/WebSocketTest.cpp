@@ -88,6 +88,11 @@ TEST_F(WebSocketServer, RawClientGetsOneAnswerPerMember)
     EXPECT_EQ(answers[2], "{ \"Error\":\"Invalid JSON\" }");
     EXPECT_EQ(answers[3], "{ \"Error\":\"Invalid JSON\" }");
     EXPECT_EQ(peer->state(), QAbstractSocket::ConnectedState);
+
+    // A "/" in the first line does not make it an HTTP request.
+    peer->write(R"({"SetCameraPreset":{"Camera":"Cam 1","Preset":"1/2"}}#)");
+    EXPECT_TRUE(readUntil(*peer, [](const QByteArray& g) { return g.endsWith('#'); }).contains("\"State\": \"OK\""));
+    EXPECT_TRUE(callback.calls.contains(QStringLiteral("SetCameraPreset Cam 1 1/2")));
 }
 
 TEST_F(WebSocketServer, PipelinedHttpRequestsAreAnsweredThenClosed)
