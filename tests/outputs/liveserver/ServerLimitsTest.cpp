@@ -6,7 +6,6 @@
 #include "LiveServerSupport.h"
 
 #include "shared/net/NetTestSupport.h"
-#include "shared/thread/TimeOutManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,20 +162,7 @@ TEST_F(LiveServerTest, AClientSendingUnreadableDatagramsIsClosedAfterAFew)
     EXPECT_EQ(connect().of(msg_ProtocolVersion).size(), 1u);
 }
 
-class LiveServerTimeOuts : public LiveServerTest {
-protected:
-    LiveServerTimeOuts() { server->SetTimeOutManager(&timeOuts); }
-    // The server goes before the time-out manager that times its connections.
-    void TearDown() override
-    {
-        peers.clear();
-        server.reset();
-    }
-    FakeClock ticks{0};
-    TjepTimeOutManager timeOuts{&ticks, false};
-};
-
-TEST_F(LiveServerTimeOuts, ConnectionsBeyondTheLimitAreRefusedAndSilentOnesWithoutUserNameClosed)
+TEST_F(LiveServerTest, ConnectionsBeyondTheLimitAreRefusedAndSilentOnesWithoutUserNameClosed)
 {
     LogCatcher logs;
     Peer& named = connect();
