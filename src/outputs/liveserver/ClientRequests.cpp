@@ -55,6 +55,7 @@ void TyufJEPServer::processClientDatagram(TjepPort& sender, ByteBuffer& datagram
         P::decodeAuthenticatedUser(datagram, userName, version);
         client->SetProtocolVersion(version);
         client->SetUserName(userName);
+        client->SetIdentified(true);
         post(msg_AuthenticatedUser, client->PortId());
         break;
     }

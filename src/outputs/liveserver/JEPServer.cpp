@@ -27,6 +27,11 @@ TyufJEPServer::TyufJEPServer(std::unique_ptr<IyufServerRecorder> recorder, ICloc
     FServerSocket = std::make_unique<TjepServerSocket>(
         [this](TjepPort& sender, ByteBuffer& datagram) { processClientDatagram(sender, datagram); },
         TyufProtocol::BoundaryCheck, clientConnectionClass<TyufClientConnection>());
+    TjepServerLimits limits;
+    limits.MaxClients = cMaxClients;
+    limits.MaxBufferedBytes = cMaxBufferedBytes;
+    limits.IdleTimeOutMS = cIdleTimeOutMS;
+    FServerSocket->SetLimits(limits);
     FServerSocket->OnClientConnected = [this](TjepClientConnection& c) { onClientConnect(c); };
     FServerSocket->OnClientDisconnected = [this](TjepClientConnection& c) { onClientDisconnect(c); };
     FUpdateTimer.setInterval(cUpdateIntervalMs);

@@ -71,6 +71,11 @@ public:
     static constexpr int cListenRetryPauseMs = 250;
     // Longest time the time of day of a position is carried on by the tick alone.
     static constexpr std::uint32_t cTimeOfDaySyncMs = 1000;
+    // Clients connected at once, the receive-buffer memory they may hold together, and how long
+    // a client that has not given its user name may stay silent (see TjepServerLimits).
+    static constexpr int cMaxClients = 64;
+    static constexpr std::int64_t cMaxBufferedBytes = 64 * 1024 * 1024;
+    static constexpr std::int32_t cIdleTimeOutMS = 60000;
 
     // recorder: owned, may be none (then nothing is ever recorded). clock: ticks and local time
     // (the system clock when none); must outlive the server.
@@ -223,6 +228,8 @@ public:
     bool HasLastPosition() const { return FHasLastPosition; }
     bool BallTrackingVideoRecording() const { return FBallTrackingVideoRecording; }
     TjepServerSocket& ServerSocket() const { return *FServerSocket; }
+    // The time-out manager that times the client connections (the program-wide one unless set).
+    void SetTimeOutManager(TjepTimeOutManager* manager) { FServerSocket->SetTimeOutManager(manager); }
     std::int32_t SampleBufWritePos() const { return FSampleBufWritePos; }
     // The ring slot as the sample it holds.
     RyufJEPSample Sample(std::int32_t index) const;

@@ -41,4 +41,21 @@ std::int32_t TyufProtocolConnection::checkBoundary(const TjepDatagramBoundaryChe
     return inner ? inner(data, size) : -1;
 }
 
+void TyufProtocolConnection::doDatagramFailed(const QString& className, const QString& message)
+{
+    if (FRejected)
+        return;
+    TjepClientConnection::doDatagramFailed(className, message);
+    if (++FUnreadable < cMaxUnreadableDatagrams)
+        return;
+    FRejected = true;
+    Logger().error(QStringLiteral("TyufProtocolConnection: client %1:%2 (port %3) sent %4 datagrams that could not be "
+                                  "read; connection closed")
+                       .arg(PeerAddr(), PeerPort())
+                       .arg(PortId())
+                       .arg(FUnreadable));
+    stopReceiving();
+    close();
+}
+
 } // namespace yuf

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace yuf {
@@ -75,43 +76,167 @@ QString decodeMessage(const std::uint8_t* data, std::size_t size)
 
 bool isLineEnd(std::uint8_t c) { return c == '\r' || c == '\n'; }
 
-// The value of a "Content-Length" header line (name without regard to case); -1 for another
-// header or a value that is no decimal number.
-std::int64_t contentLengthOf(const std::uint8_t* line, std::size_t length)
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The words of a line, split at blanks (white space and control characters trimmed at both ends).
+QList<QByteArrayView> wordsOf(QByteArrayView line)
 {
-    static constexpr char cName[] = "content-length";
-    constexpr std::size_t nameLength = sizeof cName - 1;
-    const auto* colon = static_cast<const std::uint8_t*>(std::memchr(line, ':', length));
-    if (!colon)
-        return -1;
-    std::size_t nameEnd = static_cast<std::size_t>(colon - line);
-    while (nameEnd > 0 && (line[nameEnd - 1] == ' ' || line[nameEnd - 1] == '\t'))
-        --nameEnd;
-    if (nameEnd != nameLength)
-        return -1;
-    for (std::size_t i = 0; i < nameLength; ++i) {
-        std::uint8_t c = line[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<std::uint8_t>(c - 'A' + 'a');
-        if (c != static_cast<std::uint8_t>(cName[i]))
-            return -1;
+    QList<QByteArrayView> words;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n) {
+        while (i < n && static_cast<unsigned char>(line[i]) <= 0x20)
+            ++i;
+        const qsizetype start = i;
+        while (i < n && static_cast<unsigned char>(line[i]) > 0x20)
+            ++i;
+        if (i > start)
+            words.append(line.sliced(start, i - start));
     }
-    std::size_t i = static_cast<std::size_t>(colon - line) + 1;
-    while (i < length && (line[i] == ' ' || line[i] == '\t'))
-        ++i;
-    std::int64_t value = 0;
-    std::size_t digits = 0;
-    for (; i < length && line[i] >= '0' && line[i] <= '9'; ++i, ++digits) {
-        if (value > TyufWebInterfaceServer::cMaxMessageBytes)
-            continue; // far beyond any message that can complete; keep it from overflowing
-        value = value * 10 + (line[i] - '0');
-    }
-    while (i < length && (line[i] == ' ' || line[i] == '\t'))
-        ++i;
-    return digits > 0 && i == length ? value : -1;
+    return words;
+}
+
+// "HTTP/" followed by a version number ("1.1", "1.0", "2").
+bool isHttpVersion(QByteArrayView word)
+{
+    if (!word.startsWith("HTTP/"))
+        return false;
+    const QByteArrayView number = word.sliced(5);
+    const qsizetype dot = number.indexOf('.');
+    const QByteArrayView major = dot < 0 ? number : number.first(dot);
+    const QByteArrayView minor = dot < 0 ? QByteArrayView("0") : number.sliced(dot + 1);
+    const auto digits = [](QByteArrayView v) { return !v.isEmpty() && std::all_of(v.begin(), v.end(), isDigit); };
+    return digits(major) && digits(minor);
 }
 
 } // namespace
+
+// "<method> <target> HTTP/<version>": a method of letters, a target and the protocol version.
+bool TyufWebInterfaceServer::IsRequestLine(QByteArrayView line)
+{
+    const QList<QByteArrayView> words = wordsOf(line);
+    if (words.size() != 3 || !isHttpVersion(words[2]))
+        return false;
+    return std::all_of(words[0].begin(), words[0].end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+namespace {
+
+// The value of a header line when its name is `name` (given in lower case; compared without
+// regard to case), blanks around the value trimmed; none for another header.
+std::optional<QByteArrayView> headerValue(QByteArrayView line, QByteArrayView name)
+{
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 0)
+        return std::nullopt;
+    QByteArrayView key = line.first(colon);
+    while (!key.isEmpty() && (key.back() == ' ' || key.back() == '\t'))
+        key.chop(1);
+    if (key.size() != name.size())
+        return std::nullopt;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        char c = key[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != name[i])
+            return std::nullopt;
+    }
+    QByteArrayView value = line.sliced(colon + 1);
+    while (!value.isEmpty() && (value.front() == ' ' || value.front() == '\t'))
+        value = value.sliced(1);
+    while (!value.isEmpty() && (value.back() == ' ' || value.back() == '\t'))
+        value.chop(1);
+    return value;
+}
+
+} // namespace
+
+TyufWebInterfaceServer::RequestHead TyufWebInterfaceServer::ParseRequestHead(const std::uint8_t* data, std::size_t size)
+{
+    RequestHead head;
+    std::size_t eol = 0;
+    while (eol < size && !isLineEnd(data[eol]))
+        ++eol;
+    if (eol == size || !IsRequestLine(QByteArrayView(data, static_cast<qsizetype>(eol))))
+        return head;
+    head.Request = true;
+    head.Method = wordsOf(QByteArrayView(data, static_cast<qsizetype>(eol))).constFirst().toByteArray();
+
+    // The header block ends with an empty line.
+    bool lengthSeen = false, lengthInvalid = false, transferEncoding = false;
+    std::int64_t length = 0;
+    std::size_t pos = 0;
+    while (pos < size) {
+        std::size_t e = pos;
+        while (e < size && !isLineEnd(data[e]))
+            ++e;
+        if (e == size)
+            return head;
+        std::size_t terminator = 1;
+        if (data[e] == '\r') {
+            if (e + 1 == size)
+                return head; // an LF may still follow
+            if (data[e + 1] == '\n')
+                terminator = 2;
+        }
+        if (e == pos) {
+            head.HeaderEnd = e + terminator;
+            head.Complete = true;
+            break;
+        }
+        if (pos > 0) {
+            const QByteArrayView line(data + pos, static_cast<qsizetype>(e - pos));
+            if (const auto value = headerValue(line, "content-length")) {
+                // Decimal digits only; a value far beyond any message stays far beyond it.
+                std::int64_t n = 0;
+                const bool digits = !value->isEmpty() && std::all_of(value->begin(), value->end(), isDigit);
+                for (char c : *value)
+                    n = std::min<std::int64_t>(n * 10 + (c - '0'), 2 * cMaxMessageBytes);
+                lengthInvalid = lengthInvalid || !digits || (lengthSeen && n != length);
+                lengthSeen = true;
+                length = n;
+            } else if (headerValue(line, "transfer-encoding")) {
+                transferEncoding = true;
+            }
+        }
+        pos = e + terminator;
+    }
+
+    if (transferEncoding)
+        head.Body = BodyKind::TransferEncoded;
+    else if (head.Method == "GET" || head.Method == "OPTIONS")
+        head.Body = BodyKind::None;
+    else if (!lengthSeen)
+        head.Body = BodyKind::UntilHash;
+    else if (lengthInvalid)
+        head.Body = BodyKind::InvalidLength;
+    else if (length > cMaxMessageBytes)
+        head.Body = BodyKind::TooLarge;
+    else {
+        head.Body = BodyKind::Length;
+        head.Length = length;
+    }
+    return head;
+}
+
+QByteArray TyufWebInterfaceServer::RequestHead::Refusal() const
+{
+    if (!Request || !Complete)
+        return {};
+    switch (Body) {
+    case BodyKind::InvalidLength:
+        return HttpErrorAnswer("400 Bad Request", "{\"Error\":\"Invalid Content-Length\"}");
+    case BodyKind::TooLarge:
+        return HttpErrorAnswer("413 Content Too Large", "{\"Error\":\"Request body larger than " +
+                                                            QByteArray::number(cMaxMessageBytes) + " bytes\"}");
+    case BodyKind::TransferEncoded:
+        return HttpErrorAnswer("411 Length Required",
+                               "{\"Error\":\"Transfer-Encoding is not supported: send Content-Length\"}");
+    default:
+        return {};
+    }
+}
 
 TyufWebInterfaceServer::TyufWebInterfaceServer(IyufWebInterfaceServerCallback* aCallBack, bool /*aUseHTTPServer*/,
                                                IClock* aClock)
@@ -124,6 +249,11 @@ TyufWebInterfaceServer::TyufWebInterfaceServer(IyufWebInterfaceServerCallback* a
     FWebSocket->OnServerStateChange = [this](TjepServerSocket&, TSocketState state) { OnWebServerStateChange(state); };
     FWebSocket->SetMultiThreaded(true);
     FWebSocket->SetClientMaxPendingBytes(cMaxMessageBytes);
+    TjepServerLimits limits;
+    limits.MaxClients = cMaxClients;
+    limits.MaxBufferedBytes = cMaxBufferedBytes;
+    limits.HeaderTimeOutMS = cHeaderTimeOutMS;
+    FWebSocket->SetLimits(limits);
 
     FDataSetInfo = std::make_unique<TyufDataSetInfo>();
     FSpeedAndHeartbeatInfo = std::make_unique<TyufSpeedAndHeartbeatInfo>();
@@ -185,6 +315,12 @@ std::uint16_t TyufWebInterfaceServer::Port() const
     return FWebSocket ? FWebSocket->Port() : 0;
 }
 
+void TyufWebInterfaceServer::SetTimeOutManager(TjepTimeOutManager* manager)
+{
+    if (FWebSocket)
+        FWebSocket->SetTimeOutManager(manager);
+}
+
 void TyufWebInterfaceServer::LogMessage(const QString& aText) const
 {
     if (FCallBack)
@@ -233,62 +369,54 @@ std::int32_t TyufWebInterfaceServer::BoundaryCheck(const std::uint8_t* aDatagram
         return hashEnd(hash); // raw text (or a one-line request) ended by "#"
     if (eol == size)
         return -1;
-    const auto* slash = static_cast<const std::uint8_t*>(std::memchr(aDatagram, '/', eol));
-    if (!slash)
+    const RequestHead head = ParseRequestHead(aDatagram, size);
+    if (!head.Request)
         return hashEnd(hash); // raw text over several lines
+    if (!head.Complete)
+        return -1; // a request waits for its header block
 
-    // An HTTP request: find the empty line that ends the header block.
-    std::size_t pos = 0, headerEnd = 0;
-    std::int64_t contentLength = -1;
-    bool complete = false;
-    while (pos < size) {
-        std::size_t e = pos;
-        while (e < size && !isLineEnd(aDatagram[e]))
-            ++e;
-        if (e == size)
-            break;
-        std::size_t terminator = 1;
-        if (aDatagram[e] == '\r') {
-            if (e + 1 == size)
-                break; // an LF may still follow
-            if (aDatagram[e + 1] == '\n')
-                terminator = 2;
-        }
-        if (e == pos) {
-            headerEnd = e + terminator;
-            complete = true;
-            break;
-        }
-        if (pos > 0 && contentLength < 0)
-            contentLength = contentLengthOf(aDatagram + pos, e - pos);
-        pos = e + terminator;
+    switch (head.Body) {
+    case BodyKind::None:
+    case BodyKind::InvalidLength:
+    case BodyKind::TooLarge:
+    case BodyKind::TransferEncoded:
+        // A request without a body, or one refused for its body: the header block alone.
+        return static_cast<std::int32_t>(head.HeaderEnd);
+    case BodyKind::UntilHash:
+        return hashEnd(static_cast<const std::uint8_t*>(
+            std::memchr(aDatagram + head.HeaderEnd, '#', size - head.HeaderEnd)));
+    case BodyKind::Length:
+        break;
     }
-    if (!complete) {
-        // A request line ("<method> <target> HTTP/<version>") waits for its header block; other
-        // text with a "/" in its first line ends at the first "#" (and is then not answered).
-        const QByteArray firstLine =
-            QByteArray(reinterpret_cast<const char*>(aDatagram), static_cast<qsizetype>(eol)).trimmed();
-        const bool requestLine = firstLine.mid(firstLine.lastIndexOf(' ') + 1).startsWith("HTTP/");
-        return requestLine ? -1 : hashEnd(hash);
-    }
-
-    const QByteArray method =
-        QByteArray(reinterpret_cast<const char*>(aDatagram), static_cast<qsizetype>(slash - aDatagram)).trimmed();
-    if (method == "GET" || method == "OPTIONS")
-        contentLength = 0;
-    if (contentLength < 0) {
-        const auto* bodyHash =
-            static_cast<const std::uint8_t*>(std::memchr(aDatagram + headerEnd, '#', size - headerEnd));
-        return hashEnd(bodyHash);
-    }
-    if (contentLength > cMaxMessageBytes)
-        return -1; // can never complete; the connection's cap closes it
-    const std::size_t total = headerEnd + static_cast<std::size_t>(contentLength);
+    const std::size_t total = head.HeaderEnd + static_cast<std::size_t>(head.Length);
     return total <= size ? static_cast<std::int32_t>(total) : -1;
 }
 
 // ------------------------------------------------------------------------------------------------
 // Messages
+
+namespace {
+
+// A response with the web interface's headers around a JSON body.
+QByteArray httpResponse(QByteArrayView status, const QByteArray& body, bool closing)
+{
+    QByteArray out;
+    out.reserve(body.size() + 256);
+    out += "HTTP/1.1 ";
+    out += status;
+    out += "\r\n";
+    out += "Access-Control-Allow-Origin: *\r\n";
+    out += "Access-Control-Allow-Headers: Authorization, If-None-Match, Content-Type, user_id\r\n";
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    out += "Content-Type: application/json, charset=utf-8\r\n";
+    if (closing)
+        out += "Connection: close\r\n";
+    out += "\r\n";
+    out += body;
+    return out;
+}
+
+} // namespace
 
 QByteArray TyufWebInterfaceServer::HttpAnswer(const QByteArray& answer)
 {
@@ -297,16 +425,12 @@ QByteArray TyufWebInterfaceServer::HttpAnswer(const QByteArray& answer)
     const auto end = std::remove_copy_if(answer.begin(), answer.end(), body.begin(),
                                          [](char c) { return c == '\r' || c == '\n'; });
     body.truncate(end - body.begin());
-    QByteArray out;
-    out.reserve(body.size() + 256);
-    out += "HTTP/1.1 200 OK\r\n";
-    out += "Access-Control-Allow-Origin: *\r\n";
-    out += "Access-Control-Allow-Headers: Authorization, If-None-Match, Content-Type, user_id\r\n";
-    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    out += "Content-Type: application/json, charset=utf-8\r\n";
-    out += "\r\n";
-    out += body;
-    return out;
+    return httpResponse("200 OK", body, false);
+}
+
+QByteArray TyufWebInterfaceServer::HttpErrorAnswer(QByteArrayView status, const QByteArray& body)
+{
+    return httpResponse(status, body, true);
 }
 
 QByteArray TyufWebInterfaceServer::OptionsAnswer()
@@ -334,6 +458,10 @@ void TyufWebInterfaceServer::ProcessDatagram(TjepPort& aSender, ByteBuffer& aDat
         if (connection)
             connection->close();
     };
+    sink.stop = [connection] {
+        if (connection)
+            connection->stopReceiving();
+    };
     HandleMessage(aDatagram.data(), aDatagram.size(), sink);
 }
 
@@ -342,12 +470,21 @@ void TyufWebInterfaceServer::HandleMessage(const std::uint8_t* data, std::size_t
     QString command;
     try {
         const QStringList lines = splitLines(decodeMessage(data, size));
-        const bool http = !lines.isEmpty() && lines.first().contains(QLatin1Char('/'));
+        const QByteArray firstLine = lines.isEmpty() ? QByteArray() : lines.first().toUtf8();
+        const bool http = IsRequestLine(firstLine);
         qsizetype first = 0;
         if (http) {
-            const QString& requestLine = lines.first();
-            const QString method = trimControl(QStringView(requestLine).left(requestLine.indexOf(QLatin1Char('/'))));
-            if (method == QLatin1String("OPTIONS")) {
+            // A body whose length the header does not tell: an error, and nothing more is read.
+            const QByteArray refusal = ParseRequestHead(data, size).Refusal();
+            if (!refusal.isEmpty()) {
+                sink.send(refusal);
+                sink.close();
+                if (sink.stop)
+                    sink.stop();
+                return;
+            }
+            const QByteArrayView method = wordsOf(firstLine).constFirst();
+            if (method == "OPTIONS") {
                 sink.send(OptionsAnswer());
                 sink.close();
                 return;

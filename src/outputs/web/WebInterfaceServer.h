@@ -8,6 +8,10 @@
 // payload) and gets its own answer: the indented answer object followed by "#" on a raw
 // connection, a complete HTTP response with the compact object as body for HTTP (the connection
 // is closed once the answers are sent). CORS pre-flight requests ("OPTIONS") get fixed headers.
+// A request whose body length cannot be taken from its header (a Content-Length that is no plain
+// decimal number or beyond the message cap, a Transfer-Encoding) is answered with an HTTP error
+// and closed. The port takes at most cMaxClients connections, and each message must arrive
+// within cHeaderTimeOutMS.
 //
 //   TyufWebInterfaceServer web(&mainWindow, false);
 //   web.Start(ServerConfig().WebServerInterfacePort(), true);
@@ -47,6 +51,8 @@ struct TyufWebAnswerSink {
     std::function<void(const QByteArray& bytes)> send;
     // Closes the connection once what was sent has left (later answers to the same message still go).
     std::function<void()> close;
+    // Ignores whatever else the connection sends (a request that was refused; may be empty).
+    std::function<void()> stop;
 };
 
 // A command handler: writes the command's members into the open answer object. `answer` is the
@@ -67,6 +73,13 @@ public:
     // Largest message (request or raw text) one connection may send; beyond it the connection is
     // logged and closed.
     static constexpr std::int64_t cMaxMessageBytes = 1024 * 1024;
+    // Clients connected at once, and the receive-buffer memory they may hold together (see
+    // TjepServerLimits).
+    static constexpr int cMaxClients = 128;
+    static constexpr std::int64_t cMaxBufferedBytes = 16 * 1024 * 1024;
+    // Time a client has for each message (an HTTP request's header block and body, or raw text up
+    // to its "#"), from its connection or the message's first byte.
+    static constexpr std::int32_t cHeaderTimeOutMS = 10000;
     // Deepest nesting of arrays and objects a request may hold.
     static constexpr int cMaxJsonDepth = 256;
     static constexpr const char* cInvalidJsonAnswer = "{ \"Error\":\"Invalid JSON\" }#";
@@ -108,13 +121,35 @@ public:
 
     // Length of the first complete message in the buffered bytes of a connection, or -1.
     //  - a raw message ends at the first "#" (when that comes before the end of the first line,
-    //    or the first line holds no "/");
-    //  - a first line holding "/" starts an HTTP request: the header block up to its empty line
-    //    plus Content-Length bytes (none for GET and OPTIONS; header names without regard to
-    //    case); without a usable Content-Length the body ends at the first "#" after the header
-    //    block. A first line that is no request line ("<method> <target> HTTP/<version>") and
-    //    has no empty line after it ends at the first "#" (it is then logged and not answered).
+    //    or the first line is no request line);
+    //  - a request line ("<method> <target> HTTP/<version>") starts an HTTP request: the header
+    //    block up to its empty line plus Content-Length bytes (none for GET and OPTIONS; header
+    //    names without regard to case); without a usable Content-Length the body ends at the
+    //    first "#" after the header block.
     static std::int32_t BoundaryCheck(const std::uint8_t* aDatagram, std::int32_t aDatagramSize);
+    // Whether a message's first line is an HTTP request line: "<method> <target> HTTP/<version>".
+    static bool IsRequestLine(QByteArrayView line);
+
+    // How the body of a request follows its header block.
+    enum class BodyKind : std::uint8_t {
+        None,            // GET and OPTIONS
+        Length,          // Content-Length bytes
+        UntilHash,       // no Content-Length: up to the first "#"
+        InvalidLength,   // a Content-Length that is no decimal number, or two that differ
+        TooLarge,        // a Content-Length beyond cMaxMessageBytes
+        TransferEncoded, // Transfer-Encoding (chunked, ...), which is not read
+    };
+    struct RequestHead {
+        bool Request = false;       // the first line is a request line
+        bool Complete = false;      // the header block has ended
+        std::size_t HeaderEnd = 0;  // bytes up to and including the empty line
+        QByteArray Method;
+        BodyKind Body = BodyKind::UntilHash;
+        std::int64_t Length = 0;
+        // The error response to a complete request whose body cannot be read; empty otherwise.
+        QByteArray Refusal() const;
+    };
+    static RequestHead ParseRequestHead(const std::uint8_t* data, std::size_t size);
     // One complete message from a client connection.
     void ProcessDatagram(TjepPort& aSender, ByteBuffer& aDatagram);
     // The handling of one complete message, answers going to the sink.
@@ -124,6 +159,8 @@ public:
 
     // The HTTP response that carries an answer text (split into lines, joined without line ends).
     static QByteArray HttpAnswer(const QByteArray& answer);
+    // A response with another status ("400 Bad Request") and "Connection: close".
+    static QByteArray HttpErrorAnswer(QByteArrayView status, const QByteArray& body);
     // The fixed answer to a CORS pre-flight request.
     static QByteArray OptionsAnswer();
     // The command table, in dispatch order.
@@ -144,6 +181,8 @@ public:
     const QString& HeatmapFilename() const { return FHeatmapFilename; }
     const QString& PitchEventsFilename() const { return FPitchEventsFilename; }
     TjepServerSocket* WebSocket() const { return FWebSocket.get(); }
+    // The time-out manager that times the connections (the program-wide one unless set).
+    void SetTimeOutManager(TjepTimeOutManager* manager);
 
 protected:
     // Commands (each writes its answer member into the open answer object).

@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -71,6 +72,16 @@ void raiseEvent(const QString& who, const Event& member, Args&&... args)
     } catch (...) {
         Logger().bug(QStringLiteral("Background exception occurred in %1: %2").arg(who, QStringLiteral("unknown exception")));
     }
+}
+
+// Peers for a log line: the first few, then how many more.
+QString peerList(const QStringList& peers)
+{
+    constexpr qsizetype cShown = 5;
+    QString text = QStringList(peers.mid(0, cShown)).join(QStringLiteral(", "));
+    if (peers.size() > cShown)
+        text += QStringLiteral(" and %1 more").arg(peers.size() - cShown);
+    return text;
 }
 
 bool parsePort(const QString& text, quint16& port)
@@ -158,7 +169,16 @@ TjepPort::TjepPort(TjepProcessDatagramEvent aProcessDatagramEvent,
     FUseThreading = aUseThreading;
 }
 
-TjepPort::~TjepPort() = default;
+TjepPort::~TjepPort()
+{
+    if (FBudget)
+        FBudget->used -= FCharged;
+}
+
+std::uint32_t TjepPort::tickNow() const
+{
+    return (FClock ? FClock : &systemClock())->tickCount();
+}
 
 QString TjepPort::DisplayName() const
 {
@@ -194,6 +214,39 @@ void TjepPort::resetBuffer()
     FDiscarding = false;
 }
 
+void TjepPort::stopReceiving()
+{
+    FRdPtr = 0;
+    FWrPtr = 0;
+    FDiscarding = true;
+}
+
+void TjepPort::chargeBudget()
+{
+    const auto size = static_cast<std::int64_t>(FBuffer.size());
+    if (FBudget)
+        FBudget->used += size - FCharged;
+    FCharged = size;
+}
+
+void TjepPort::setReceiveBudget(std::shared_ptr<TjepReceiveBudget> budget)
+{
+    if (FBudget)
+        FBudget->used -= FCharged;
+    FCharged = 0;
+    FBudget = std::move(budget);
+    chargeBudget();
+}
+
+void TjepPort::resizeBuffer(std::size_t size)
+{
+    // A buffer of its own, so that a smaller one gives its memory back.
+    ByteBuffer buffer(size);
+    std::memcpy(buffer.data(), FBuffer.data(), static_cast<std::size_t>(FWrPtr));
+    FBuffer.swap(buffer);
+    chargeBudget();
+}
+
 void TjepPort::ensureSpace(std::int64_t wanted, std::int64_t growThreshold)
 {
     // The buffer never grows beyond what MaxPendingBytes needs (at least two initial blocks).
@@ -205,8 +258,17 @@ void TjepPort::ensureSpace(std::int64_t wanted, std::int64_t growThreshold)
     while (newSize - FWrPtr < wanted && newSize < limit)
         newSize *= 2;
     newSize = std::min(newSize, std::max(limit, size));
+    // Nor beyond what the connections of its server may hold together.
+    FBudgetCapped = false;
+    if (FBudget && FBudget->limit > 0 && newSize > size) {
+        const std::int64_t allowed = size + std::max<std::int64_t>(0, FBudget->limit - FBudget->used);
+        if (newSize > allowed) {
+            newSize = allowed;
+            FBudgetCapped = true;
+        }
+    }
     if (newSize > size)
-        FBuffer.resize(static_cast<std::size_t>(newSize));
+        resizeBuffer(static_cast<std::size_t>(newSize));
 }
 
 void TjepPort::compact()
@@ -214,6 +276,8 @@ void TjepPort::compact()
     if (FRdPtr == FWrPtr) {
         FRdPtr = 0;
         FWrPtr = 0;
+        if (FBuffer.size() > static_cast<std::size_t>(cShrinkAbove))
+            resizeBuffer(2 * cInitialBufferSize);
     } else if (FRdPtr > 0) {
         std::memmove(FBuffer.data(), FBuffer.data() + FRdPtr, static_cast<std::size_t>(FWrPtr - FRdPtr));
         FWrPtr -= FRdPtr;
@@ -226,6 +290,7 @@ bool TjepPort::runFrameLoop(const char* context)
     // Held for the whole pass: a handler may free this port (and with it the member callbacks).
     const std::shared_ptr<const Callbacks> cb = FCallbacks;
     QPointer<TjepPort> self(this);
+    int handed = 0;
     try {
         while (FWrPtr > FRdPtr) {
             const std::int32_t available = FWrPtr - FRdPtr;
@@ -234,14 +299,16 @@ bool TjepPort::runFrameLoop(const char* context)
                 break;
             ByteBuffer frame(FBuffer.begin() + FRdPtr, FBuffer.begin() + FRdPtr + length);
             FRdPtr += length;
+            ++FFramesHandled;
+            ++handed;
             try {
                 cb->processDatagram(*this, frame);
             } catch (const std::exception& e) {
-                logError(QStringLiteral("Problem in processDatagram event (%1 - %2)")
-                             .arg(ExceptionClassName(e), QString::fromUtf8(e.what())));
+                if (self)
+                    doDatagramFailed(ExceptionClassName(e), QString::fromUtf8(e.what()));
             } catch (...) {
-                logError(QStringLiteral("Problem in processDatagram event (%1 - %2)")
-                             .arg(QStringLiteral("unknown exception"), QString()));
+                if (self)
+                    doDatagramFailed(QStringLiteral("unknown exception"), QString());
             }
             if (!self)
                 return false;
@@ -255,8 +322,16 @@ bool TjepPort::runFrameLoop(const char* context)
     }
     if (!self)
         return false;
+    // What is left over starts the next frame: its time counts from now.
+    if (handed > 0 && FWrPtr > FRdPtr)
+        FPendingSinceTick = tickNow();
     compact();
     return true;
+}
+
+void TjepPort::doDatagramFailed(const QString& className, const QString& message)
+{
+    logError(QStringLiteral("Problem in processDatagram event (%1 - %2)").arg(className, message));
 }
 
 bool TjepPort::rawInput(std::uint32_t tick, const std::uint8_t* data, std::int32_t count, const char* context)
@@ -278,16 +353,26 @@ bool TjepPort::rawInput(std::uint32_t tick, const std::uint8_t* data, std::int32
 void TjepPort::overflow()
 {
     const std::int64_t pending = FWrPtr - FRdPtr;
+    const bool budget = FBudgetCapped && pending <= FMaxPendingBytes;
     FRdPtr = 0;
     FWrPtr = 0;
     FDiscarding = true;
     // Give the memory back: the next session starts small again.
     ByteBuffer(static_cast<std::size_t>(cInitialBufferSize)).swap(FBuffer);
-    logError(QStringLiteral("%1 (port %2): more than %3 bytes received without a complete frame, %4 bytes dropped")
-                 .arg(DisplayName())
-                 .arg(FPortId)
-                 .arg(FMaxPendingBytes)
-                 .arg(pending));
+    chargeBudget();
+    if (budget)
+        logError(QStringLiteral("%1 (port %2): the receive buffers of all connections of its server are full "
+                                "(%3 bytes), %4 bytes dropped")
+                     .arg(DisplayName())
+                     .arg(FPortId)
+                     .arg(FBudget->limit)
+                     .arg(pending));
+    else
+        logError(QStringLiteral("%1 (port %2): more than %3 bytes received without a complete frame, %4 bytes dropped")
+                     .arg(DisplayName())
+                     .arg(FPortId)
+                     .arg(FMaxPendingBytes)
+                     .arg(pending));
     doBufferOverflow();
 }
 
@@ -309,7 +394,8 @@ bool TjepPort::receiveFrom(QIODevice& device)
                 return true;
             continue;
         }
-        FLastReceiveTick = systemClock().tickCount();
+        FLastReceiveTick = tickNow();
+        FLastActivityTick = FLastReceiveTick;
         ensureSpace(available, cInitialBufferSize);
         const qint64 room = static_cast<qint64>(FBuffer.size()) - FWrPtr;
         if (room <= 0) {
@@ -322,6 +408,8 @@ bool TjepPort::receiveFrom(QIODevice& device)
                                          std::min(room, available));
         if (count <= 0)
             return true;
+        if (FWrPtr == FRdPtr)
+            FPendingSinceTick = FLastReceiveTick;
         if (OnRawInput && !rawInput(FLastReceiveTick, FBuffer.data() + FWrPtr,
                                     static_cast<std::int32_t>(count), "onDataAvailable"))
             return false;
@@ -353,6 +441,8 @@ bool TjepPort::receiveBytes(std::uint32_t tick, const std::uint8_t* data, std::i
         }
         const std::int32_t count = std::min(room, size);
         std::memcpy(FBuffer.data() + FWrPtr, data, static_cast<std::size_t>(count));
+        if (FWrPtr == FRdPtr)
+            FPendingSinceTick = tickNow();
         if (OnRawInput && !rawInput(tick, FBuffer.data() + FWrPtr, count, context))
             return false;
         FWrPtr += count;
@@ -792,12 +882,21 @@ TjepServerSocket::TjepServerSocket(TjepProcessDatagramEvent aProcessDatagramEven
     OnClientDatagram = std::move(aProcessDatagramEvent);
     FOnBoundaryCheck = std::move(aBoundaryChecker);
     FClientClass = aClientClass ? std::move(aClientClass) : clientConnectionClass<TjepClientConnection>();
+    FBudget = std::make_shared<TjepReceiveBudget>();
+    FBudget->limit = FLimits.MaxBufferedBytes;
     FServerSocket = new QTcpServer(this);
     QObject::connect(FServerSocket, &QTcpServer::newConnection, this, [this] { onClientConnect(); });
+    QObject::connect(FServerSocket, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        onAcceptError();
+    });
 }
 
 TjepServerSocket::~TjepServerSocket()
 {
+    if (FSweepHandle != 0)
+        timeOuts().removeTimeOut(FSweepHandle);
+    if (FAcceptRetryHandle != 0)
+        timeOuts().removeTimeOut(FAcceptRetryHandle);
     FServerSocket->close();
     // Every client gets its disconnect event and is freed, in index order.
     while (!FClients.empty()) {
@@ -811,6 +910,36 @@ TjepServerSocket::~TjepServerSocket()
         delete entry.socket;
     }
     delete FServerSocket;
+}
+
+TjepTimeOutManager& TjepServerSocket::timeOuts() const
+{
+    return FTimeOutManager ? *FTimeOutManager : TimeOutManager();
+}
+
+void TjepServerSocket::SetTimeOutManager(TjepTimeOutManager* manager)
+{
+    if (FSweepHandle != 0)
+        timeOuts().removeTimeOut(FSweepHandle);
+    if (FAcceptRetryHandle != 0)
+        timeOuts().removeTimeOut(FAcceptRetryHandle);
+    FTimeOutManager = manager;
+    for (const ClientEntry& entry : FClients)
+        if (entry.object)
+            entry.object->setClock(&timeOuts().clock());
+    scheduleSweep();
+}
+
+void TjepServerSocket::SetLimits(const TjepServerLimits& limits)
+{
+    FLimits = limits;
+    FBudget->limit = std::max<std::int64_t>(0, limits.MaxBufferedBytes);
+    scheduleSweep();
+}
+
+QString TjepServerSocket::logName() const
+{
+    return QStringLiteral("TjepServerSocket (port %1)").arg(Port());
 }
 
 void TjepServerSocket::setState(TSocketState state)
@@ -888,12 +1017,55 @@ void TjepServerSocket::sendToAll(const ByteBuffer& aDatagram)
             entry.object->sendToClient(aDatagram);
 }
 
+void TjepServerSocket::refuse(QTcpSocket* socket)
+{
+    if (FRefused++ == 0)
+        Logger().error(QStringLiteral("%1: %2 clients connected, the limit; refusing the connection of %3:%4 and "
+                                      "every further one until a client has gone")
+                           .arg(logName())
+                           .arg(ClientCount())
+                           .arg(addressText(socket->peerAddress()))
+                           .arg(socket->peerPort()));
+    socket->abort();
+    socket->deleteLater();
+}
+
+void TjepServerSocket::onAcceptError()
+{
+    if (!FAcceptFailing)
+        Logger().error(QStringLiteral("%1: cannot accept connections (%2); trying again every %3 ms")
+                           .arg(logName(), FServerSocket->errorString())
+                           .arg(cAcceptRetryMS));
+    FAcceptFailing = true;
+    if (FAcceptRetryHandle != 0)
+        return;
+    FAcceptRetryHandle = timeOuts().addTimeOut(
+        this,
+        [this](std::uint32_t, std::uint32_t) {
+            FAcceptRetryHandle = 0;
+            if (FServerSocket->isListening())
+                FServerSocket->resumeAccepting();
+        },
+        cAcceptRetryMS);
+}
+
 void TjepServerSocket::onClientConnect()
 {
     while (FServerSocket->hasPendingConnections()) {
         QTcpSocket* socket = FServerSocket->nextPendingConnection();
         if (!socket)
             break;
+        if (FLimits.MaxClients > 0 && ClientCount() >= FLimits.MaxClients) {
+            refuse(socket);
+            continue;
+        }
+        if (FRefused > 0 || FAcceptFailing) {
+            Logger().LogMessage(QStringLiteral("%1: accepting connections again (%2 refused meanwhile)")
+                                    .arg(logName())
+                                    .arg(FRefused));
+            FRefused = 0;
+            FAcceptFailing = false;
+        }
         socket->setReadBufferSize(cQtReadBufferSize);
         applyTcpOptions(*socket);
         std::unique_ptr<TjepClientConnection> object;
@@ -910,6 +1082,10 @@ void TjepServerSocket::onClientConnect()
         }
         object->SetServerPort(QString::number(Port()));
         object->SetMaxPendingBytes(FClientMaxPendingBytes);
+        object->setClock(&timeOuts().clock());
+        object->setReceiveBudget(FBudget);
+        object->FAcceptTick = object->tickNow();
+        object->FLastActivityTick = object->FAcceptTick;
         TjepClientConnection* raw = object.get();
         FClients.push_back(ClientEntry{socket, std::move(object)});
         // Every way a connection ends (close, reset, error) leaves the socket unconnected.
@@ -920,6 +1096,66 @@ void TjepServerSocket::onClientConnect()
                          });
         raiseEvent(raw->DisplayName(), OnClientConnected, *raw);
     }
+    scheduleSweep();
+}
+
+void TjepServerSocket::scheduleSweep()
+{
+    const std::int32_t header = std::max(0, FLimits.HeaderTimeOutMS);
+    const std::int32_t idle = std::max(0, FLimits.IdleTimeOutMS);
+    if (FSweepHandle != 0 || FClients.empty() || (header == 0 && idle == 0))
+        return;
+    // A client is closed at most a tenth of its time late (and no more than a second).
+    const std::int32_t shortest = header == 0 ? idle : idle == 0 ? header : std::min(header, idle);
+    const std::int32_t interval = std::clamp(shortest / 10, cTimerInterval, 1000);
+    FSweepHandle = timeOuts().addTimeOut(
+        this,
+        [this](std::uint32_t, std::uint32_t) {
+            FSweepHandle = 0;
+            sweep();
+        },
+        interval);
+}
+
+void TjepServerSocket::sweep()
+{
+    const std::uint32_t now = timeOuts().clock().tickCount();
+    QStringList unfinished, silent;
+    for (const ClientEntry& entry : FClients) {
+        TjepClientConnection* c = entry.object.get();
+        if (!c || c->FDiscarding || entry.socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        const QString peer = c->PeerAddr() + QLatin1Char(':') + c->PeerPort();
+        if (FLimits.HeaderTimeOutMS > 0 && (c->FFramesHandled == 0 || c->PendingBytes() > 0)) {
+            const std::uint32_t since = c->FFramesHandled == 0 ? c->FAcceptTick : c->FPendingSinceTick;
+            if (now - since >= static_cast<std::uint32_t>(FLimits.HeaderTimeOutMS)) {
+                unfinished << peer;
+                c->stopReceiving();
+                c->abortLater();
+                continue;
+            }
+        }
+        if (FLimits.IdleTimeOutMS > 0 && !c->Identified() &&
+            now - c->FLastActivityTick >= static_cast<std::uint32_t>(FLimits.IdleTimeOutMS)) {
+            silent << peer;
+            c->stopReceiving();
+            c->abortLater();
+        }
+    }
+    if (!unfinished.isEmpty())
+        Logger().error(QStringLiteral("%1: %2 connection(s) closed without a complete message within %3 ms: %4")
+                           .arg(logName())
+                           .arg(unfinished.size())
+                           .arg(FLimits.HeaderTimeOutMS)
+                           .arg(peerList(unfinished)));
+    if (!silent.isEmpty())
+        Logger().error(QStringLiteral("%1: %2 connection(s) closed that did not identify themselves and stayed "
+                                      "silent for %3 ms: %4")
+                           .arg(logName())
+                           .arg(silent.size())
+                           .arg(FLimits.IdleTimeOutMS)
+                           .arg(peerList(silent)));
+    scheduleSweep();
 }
 
 void TjepServerSocket::onClientDisconnect(QTcpSocket* socket)

@@ -19,7 +19,10 @@
 //   void processDatagram(yuf::TjepPort& sender, yuf::ByteBuffer& frame);
 //
 // A peer that keeps sending without ever completing a frame is closed once more than
-// MaxPendingBytes() bytes wait unconsumed (16 MiB by default), so memory stays bounded.
+// MaxPendingBytes() bytes wait unconsumed (16 MiB by default), so memory stays bounded. A server
+// socket also bounds its clients together (TjepServerLimits): how many may be connected, how much
+// receive-buffer memory they may hold, how long a frame may take to arrive, and how long a client
+// that has not identified itself may stay silent.
 
 #include "shared/stream/BinaryStream.h"
 
@@ -40,6 +43,7 @@ class QUdpSocket;
 
 namespace yuf {
 
+class IClock;
 class TjepTimeOutManager;
 class TjepPort;
 class TjepClientSocket;
@@ -119,6 +123,12 @@ TjepClientConnectionClass clientConnectionClass()
     };
 }
 
+// Receive-buffer memory that the connections of one server hold together (main thread only).
+struct TjepReceiveBudget {
+    std::int64_t limit = 0; // 0: no limit
+    std::int64_t used = 0;
+};
+
 // Raised when a server socket cannot listen (the text names the address and Qt's reason).
 class ESocketError : public std::runtime_error {
 public:
@@ -158,9 +168,17 @@ public:
     std::int64_t MaxPendingBytes() const { return FMaxPendingBytes; }
     void SetMaxPendingBytes(std::int64_t bytes);
 
-    // Receive buffer, for diagnostics and tests.
+    // Receive buffer, for diagnostics and tests. A buffer that grew beyond cShrinkAbove goes back
+    // to its usual size once everything in it was handed out.
+    static constexpr std::int32_t cShrinkAbove = 4 * cInitialBufferSize;
     std::int32_t BufferSize() const { return static_cast<std::int32_t>(FBuffer.size()); }
     std::int32_t PendingBytes() const { return FWrPtr - FRdPtr; }
+    // Complete frames handed out so far.
+    std::uint64_t FramesHandled() const { return FFramesHandled; }
+
+    // Drops the unconsumed bytes and ignores everything received from now on (a connection that
+    // is being closed). May be called from inside a frame handler: no further frame is handed out.
+    void stopReceiving();
 
     TjepRawDataEvent OnRawInput;
 
@@ -174,9 +192,13 @@ protected:
     void setLastReceiveTick(std::uint32_t tick) { FLastReceiveTick = tick; }
     // Forgets unconsumed bytes (a new session starts with an empty buffer).
     void resetBuffer();
-    // Called when the unconsumed bytes pass MaxPendingBytes(); the buffer was already emptied.
-    // TCP endpoints close their connection (on a later turn of the event loop).
+    // Called when the unconsumed bytes pass MaxPendingBytes() or the buffer cannot grow within
+    // its server's receive budget; the buffer was already emptied. TCP endpoints close their
+    // connection (on a later turn of the event loop).
     virtual void doBufferOverflow();
+    // A frame handler raised: logs "Problem in processDatagram event (class - message)". A
+    // protocol may count such frames and close the connection.
+    virtual void doDatagramFailed(const QString& className, const QString& message);
     // Whether incoming bytes are thrown away (after an overflow, until the next session).
     bool discarding() const { return FDiscarding; }
 
@@ -191,13 +213,21 @@ private:
         TjepDatagramBoundaryCheckProc boundaryCheck;
     };
     // Doubles the buffer when at most growThreshold bytes are free, then until `wanted` bytes fit
-    // (never beyond what MaxPendingBytes needs).
+    // (never beyond what MaxPendingBytes needs, nor beyond the receive budget).
     void ensureSpace(std::int64_t wanted, std::int64_t growThreshold);
+    // Replaces the buffer by one of `size` bytes (keeping the unconsumed bytes, which must fit).
+    void resizeBuffer(std::size_t size);
+    // Enters the buffer's capacity into the receive budget.
+    void chargeBudget();
+    void setReceiveBudget(std::shared_ptr<TjepReceiveBudget> budget);
+    void setClock(IClock* clock) { FClock = clock; }
+    std::uint32_t tickNow() const;
     // Hands out every complete frame; false when this object was destroyed meanwhile.
     bool runFrameLoop(const char* context);
     // Moves the unconsumed bytes to the start of the buffer (once per pass).
     void compact();
-    // The unconsumed bytes passed MaxPendingBytes: log, drop them, doBufferOverflow().
+    // The unconsumed bytes passed MaxPendingBytes, or the buffer is full and may not grow: log,
+    // drop them, doBufferOverflow().
     void overflow();
     // Calls OnRawInput; false when this object was destroyed meanwhile.
     bool rawInput(std::uint32_t tick, const std::uint8_t* data, std::int32_t count, const char* context);
@@ -214,6 +244,13 @@ private:
     bool FUseThreading = false;
     std::int64_t FMaxPendingBytes = cDefaultMaxPendingBytes;
     bool FDiscarding = false;
+    IClock* FClock = nullptr;                  // tick source (the system clock when none)
+    std::shared_ptr<TjepReceiveBudget> FBudget; // of the server this connection belongs to
+    std::int64_t FCharged = 0;                 // what this port entered into FBudget
+    bool FBudgetCapped = false;                // the last growth was cut short by the budget
+    std::uint64_t FFramesHandled = 0;
+    std::uint32_t FPendingSinceTick = 0; // when the first unconsumed byte arrived
+    std::uint32_t FLastActivityTick = 0; // the last data, or the acceptance
 };
 
 // An outgoing TCP connection that reconnects after its retry time when an attempt fails or the
@@ -326,6 +363,13 @@ public:
     // Aborts the connection on a later turn of the event loop, discarding what is still unsent (so
     // it may be called from inside a frame handler or while the owner walks its clients).
     void abortLater();
+
+    // Whether the client has identified itself to its protocol (a user name, a log-in); a server
+    // with an idle time-out closes silent clients that have not.
+    bool Identified() const { return FIdentified; }
+    void SetIdentified(bool value) { FIdentified = value; }
+    // Tick of the server's clock when the connection was accepted.
+    std::uint32_t AcceptTick() const { return FAcceptTick; }
     // Sends all bytes as they are while connected; otherwise drops them silently.
     void sendToClient(const ByteBuffer& aDatagram);
     void sendToClient(const void* data, std::size_t size);
@@ -345,6 +389,29 @@ private:
     friend class TjepServerSocket;
     QTcpSocket* FSocket;
     QString FServerPort;
+    bool FIdentified = false;
+    std::uint32_t FAcceptTick = 0;
+};
+
+// What one listening port allows its clients together; 0 switches a limit off.
+struct TjepServerLimits {
+    static constexpr int cDefaultMaxClients = 64;
+    static constexpr std::int64_t cDefaultMaxBufferedBytes = 64 * 1024 * 1024;
+
+    // Clients connected at once. A connection beyond it is closed as soon as it is accepted; the
+    // first refusal is logged, the rest are counted and reported once a connection is accepted
+    // again.
+    int MaxClients = cDefaultMaxClients;
+    // Receive-buffer memory of all clients together: a client whose buffer would have to grow
+    // beyond it (and is full) is logged and closed.
+    std::int64_t MaxBufferedBytes = cDefaultMaxBufferedBytes;
+    // Time a client has for each frame: counted from the acceptance for its first frame, and
+    // from the first byte of each later one. A client with nothing unconsumed after a frame is
+    // not timed.
+    std::int32_t HeaderTimeOutMS = 0;
+    // Time a client that has not identified itself (TjepClientConnection::SetIdentified) may stay
+    // silent, counted from the acceptance or its last data.
+    std::int32_t IdleTimeOutMS = 0;
 };
 
 // A listening TCP server that creates one client object per accepted client.
@@ -393,6 +460,18 @@ public:
     void SetClientMaxPendingBytes(std::int64_t bytes) { FClientMaxPendingBytes = bytes; }
     std::int64_t ClientMaxPendingBytes() const { return FClientMaxPendingBytes; }
 
+    // Limits of the clients together (they apply to connections accepted from now on; the
+    // receive budget to all).
+    void SetLimits(const TjepServerLimits& limits);
+    const TjepServerLimits& Limits() const { return FLimits; }
+    // Receive-buffer memory the clients hold together now.
+    std::int64_t BufferedBytes() const { return FBudget->used; }
+    // The time-out manager whose clock and list time the clients (the program-wide one unless
+    // set; tests give one driven by a fake clock). Must outlive the server socket.
+    void SetTimeOutManager(TjepTimeOutManager* manager);
+    // Pause before listening again after accepting failed (no file descriptor left, ...).
+    static constexpr std::int32_t cAcceptRetryMS = 1000;
+
     TClientConnectedEvent OnClientConnected;
     TClientDisconnectedEvent OnClientDisconnected;
     TjepProcessDatagramEvent OnClientDatagram;
@@ -407,6 +486,14 @@ private:
     void onClientConnect();
     void onClientDisconnect(QTcpSocket* socket);
     void setState(TSocketState state);
+    // Accepting failed: logged once until a connection is accepted again; retried after a pause.
+    void onAcceptError();
+    void refuse(QTcpSocket* socket);
+    // Closes the clients whose time ran out (one log line per kind), then looks again later.
+    void sweep();
+    void scheduleSweep();
+    QString logName() const;
+    TjepTimeOutManager& timeOuts() const;
 
     QTcpServer* FServerSocket;
     TjepClientConnectionClass FClientClass;
@@ -417,6 +504,13 @@ private:
     std::int64_t FClientMaxPendingBytes = TjepPort::cDefaultMaxPendingBytes;
     std::vector<ClientEntry> FClients;
     TSocketState FReportedState = wsClosed;
+    TjepServerLimits FLimits;
+    std::shared_ptr<TjepReceiveBudget> FBudget;
+    TjepTimeOutManager* FTimeOutManager = nullptr;
+    std::uint32_t FSweepHandle = 0;
+    std::uint32_t FAcceptRetryHandle = 0;
+    std::uint64_t FRefused = 0;   // connections refused since the last one accepted
+    bool FAcceptFailing = false;  // accepting failed since the last connection accepted
 };
 
 // A UDP endpoint: every datagram received runs through the frame loop.

@@ -8,6 +8,7 @@
 #include "model/transponder/TransponderData.h"
 #include "outputs/protocol/ProtocolSamples.h"
 #include "shared/config/ServerConfig.h"
+#include "shared/thread/TimeOutManager.h"
 #include "peers/desktop/DesktopPeer.h"
 #include "support/TestSupport.h"
 
@@ -175,6 +176,8 @@ protected:
         server = std::make_unique<TyufJEPServer>(std::move(rec), &clock);
         server->SetCallback(&callbacks);
         server->SetGameFactory([] { return std::make_shared<FakeProtocolGame>(); });
+        // Connections are timed only when a test moves this manager's clock.
+        server->SetTimeOutManager(&timeOuts);
         server->start(QStringLiteral("127.0.0.1"), QStringLiteral("0"));
     }
     ~LiveServerTest() override
@@ -218,6 +221,8 @@ protected:
     }
 
     FakeClock clock{1000, QDateTime(QDate(2024, 5, 6), QTime(14, 30))};
+    FakeClock ticks{0};
+    TjepTimeOutManager timeOuts{&ticks, false};
     FakeServerCallbacks callbacks;
     FakeRecorder* recorder = nullptr;
     std::unique_ptr<TyufJEPServer> server;

@@ -1,8 +1,11 @@
 // What bad or slow peers cannot do to the live server: a client that stops reading is dropped
 // without holding up the others, every datagram of the codec's fuzz corpus (whole, cut short and
-// damaged) leaves it serving its other clients, and a port that stays taken is reported to the
-// caller after one retry.
+// damaged) leaves it serving its other clients, a client that sends datagrams it cannot read is
+// closed after a few, connections beyond the limit are refused, silent clients that never gave a
+// user name are closed, and a port that stays taken is reported to the caller after one retry.
 #include "LiveServerSupport.h"
+
+#include "shared/net/NetTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,4 +138,56 @@ TEST_F(LiveServerTest, ATakenPortIsTriedOnceMoreThenReported)
     holder.close();
     other.start(QStringLiteral("127.0.0.1"), QStringLiteral("0"));
     EXPECT_EQ(other.ServerSocket().State(), wsListening);
+}
+
+// Datagrams too short for what their code announces: each fails to be read.
+TEST_F(LiveServerTest, AClientSendingUnreadableDatagramsIsClosedAfterAFew)
+{
+    LogCatcher logs;
+    StreamChecker reader{liveClient(QStringLiteral("ann"))};
+    Peer& attacker = connect();
+    const ByteBuffer bad{msg_LiveData, 0, 0, 0, 8, 0, 0, 0};
+    ByteBuffer burst;
+    for (int i = 0; i < 10000; ++i)
+        burst.insert(burst.end(), bad.begin(), bad.end());
+    attacker.send(burst);
+    ASSERT_TRUE(waitUntil([&] { return attacker.socket().state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_TRUE(waitUntil([&] { return server->ClientCount() == 1; }));
+    EXPECT_EQ(logs.countContaining(QStringLiteral("Problem in processDatagram")), TyufProtocolConnection::cMaxUnreadableDatagrams);
+    EXPECT_EQ(logs.countContaining(QStringLiteral("datagrams that could not be read; connection closed")), 1);
+
+    // The others are served on.
+    feed(7, 1);
+    ASSERT_TRUE(reader.waitFor(1));
+    EXPECT_EQ(connect().of(msg_ProtocolVersion).size(), 1u);
+}
+
+TEST_F(LiveServerTest, ConnectionsBeyondTheLimitAreRefusedAndSilentOnesWithoutUserNameClosed)
+{
+    LogCatcher logs;
+    Peer& named = connect();
+    named.send(P::encodeAuthenticatedUser(QStringLiteral("ann")));
+    ASSERT_TRUE(named.waitFor(msg_CurrentStatus));
+    for (int i = 1; i < TyufJEPServer::cMaxClients; ++i)
+        connect();
+    ASSERT_EQ(server->ClientCount(), TyufJEPServer::cMaxClients);
+    std::vector<std::unique_ptr<Peer>> refused;
+    for (int i = 0; i < 10; ++i) {
+        refused.push_back(std::make_unique<Peer>(server->Port()));
+        ASSERT_TRUE(waitUntil([&] { return refused.back()->socket().state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_TRUE(refused.back()->of(msg_ProtocolVersion).empty());
+    }
+    EXPECT_EQ(logs.countContaining(QStringLiteral("clients connected, the limit; refusing")), 1);
+
+    // After a minute of silence only the client that gave its user name is left.
+    EXPECT_FALSE(runOnFakeTime(ticks, timeOuts, [&] { return server->ClientCount() < TyufJEPServer::cMaxClients; },
+                               TyufJEPServer::cIdleTimeOutMS - 100));
+    ASSERT_TRUE(runOnFakeTime(ticks, timeOuts, [&] { return server->ClientCount() == 1; }, 2000));
+    EXPECT_EQ(logs.countContaining(QStringLiteral("connection(s) closed that did not identify themselves")), 1);
+    EXPECT_TRUE(named.connected());
+
+    // A normal client gets in again.
+    Peer& next = connect();
+    next.send(P::encodeAuthenticatedUser(QStringLiteral("bob")));
+    EXPECT_TRUE(next.waitFor(msg_CurrentStatus));
 }

@@ -43,10 +43,15 @@ TEST(WebFraming, MessageBoundaries)
         {post + post, int(post.size()), "a pipelined second request"},
         {post.left(post.size() - 1), -1, "body not complete"},
         {"POST / HTTP/1.1\r\n\r\n{\"a\":1}#x", 27, "no Content-Length: the first # after the header"},
-        {"POST / HTTP/1.1\r\nContent-Length: 1x\r\n\r\n{}", -1, "a Content-Length that is no number"},
-        {"POST / HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n{}", -1, "beyond the message cap"},
+        {"POST / HTTP/1.1\r\nContent-Length: 1x\r\n\r\n{}#", 39, "a Content-Length that is no number: the header"},
+        {"POST / HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n{}", 48, "beyond the message cap: the header"},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 47, "chunked: the header"},
+        {"GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 38, "GET has no body, whatever its header says"},
         {"POST / HTTP/1.1\r\nIf-None-Match: \"#1\"", -1, "a request waits for its header block"},
         {"{\"u\":\"a/b\",\r\n\"v\":1}#", 20, "other text with / on its first line ends at #"},
+        {"{\"u\":\"a/b\",\r\n\r\n\"v\":1}#", 22, "... also with an empty line before the #"},
+        {"{\"u\":\"a/b\",\r\n\r\n\"v\":1}", -1, "... and waits for its #"},
+        {"GET /x HTTP/1.1 extra\r\n\r\n{}#", 28, "a first line of four words is no request line"},
         {"POST / HTTP/1.1\nContent-Length: 2\n\n{}", 37, "LF line ends"},
     };
     for (const Case& c : cases)
@@ -145,9 +150,26 @@ TEST_F(WebMessages, OptionsAndHeaderOnlyRequests)
                                "\r\n");
     EXPECT_EQ(options.closes, 1);
 
-    // A first line with "/" makes an HTTP request; without an empty line nothing is answered.
+}
+
+// Only a request line ("<method> <target> HTTP/<version>") makes an HTTP request: raw text with a
+// "/" in its first line is a raw command like any other.
+TEST_F(WebMessages, RawTextWithASlashInItsFirstLineIsARawCommand)
+{
+    WebAnswers preset = run(R"({"SetCameraPreset":{"Camera":"Cam 1","Preset":"1/2"}}#)");
+    ASSERT_EQ(preset.sent.size(), 1);
+    EXPECT_EQ(preset.sent[0], "{\r\n    \"SetCameraPreset\": {\r\n        \"State\": \"OK\"\r\n    }\r\n}#");
+    EXPECT_EQ(preset.closes, 0);
+    EXPECT_EQ(callback.calls, QStringList{"SetCameraPreset Cam 1 1/2"});
+
+    // Over two lines, with the "/" and an empty line before the "#".
+    WebAnswers twoLines = run("{\"GetTime\":\"a/b\",\r\n\r\n\"Ping\":0}#");
+    ASSERT_EQ(twoLines.sent.size(), 2);
+    EXPECT_EQ(twoLines.sent[0], cTimeIndented);
+
+    // A request line that is not followed by an empty line is no request either.
     callback.log.clear();
-    WebAnswers noHeaderEnd = run("{\"GetTime\":\"a/b\"}#");
+    WebAnswers noHeaderEnd = run("POST /api HTTP/1.1\r\nHost: h#");
     EXPECT_TRUE(noHeaderEnd.sent.isEmpty());
     EXPECT_EQ(noHeaderEnd.closes, 0);
     ASSERT_EQ(callback.log.size(), 1);

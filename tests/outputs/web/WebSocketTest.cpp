@@ -5,11 +5,14 @@
 
 #include "shared/net/NetTestSupport.h"
 #include "shared/thread/CrashReport.h"
+#include "shared/thread/TimeOutManager.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace yuf;
 using namespace yuf::test;
@@ -24,6 +27,8 @@ protected:
         ASSERT_TRUE(server->Running());
         url = QStringLiteral("http://127.0.0.1:%1/api").arg(server->Port());
     }
+    // The server goes before the time-out manager that may time its connections.
+    void TearDown() override { server.reset(); }
 
     std::unique_ptr<QTcpSocket> connectPeer()
     {
@@ -45,6 +50,8 @@ protected:
     }
 
     QString url;
+    FakeClock ticks{0};
+    TjepTimeOutManager timeOuts{&ticks, false};
 };
 
 TEST_F(WebSocketServer, StartStopAndTheSocketState)
@@ -89,6 +96,11 @@ TEST_F(WebSocketServer, RawClientGetsOneAnswerPerMember)
     EXPECT_EQ(answers[2], "{ \"Error\":\"Invalid JSON\" }");
     EXPECT_EQ(answers[3], "{ \"Error\":\"Invalid JSON\" }");
     EXPECT_EQ(peer->state(), QAbstractSocket::ConnectedState);
+
+    // A "/" in the first line does not make it an HTTP request.
+    peer->write(R"({"SetCameraPreset":{"Camera":"Cam 1","Preset":"1/2"}}#)");
+    EXPECT_TRUE(readUntil(*peer, [](const QByteArray& g) { return g.endsWith('#'); }).contains("\"State\": \"OK\""));
+    EXPECT_TRUE(callback.calls.contains(QStringLiteral("SetCameraPreset Cam 1 1/2")));
 }
 
 TEST_F(WebSocketServer, PipelinedHttpRequestsAreAnsweredThenClosed)
@@ -117,6 +129,102 @@ TEST_F(WebSocketServer, MessageBeyondTheCapClosesTheConnection)
     auto next = connectPeer();
     next->write("{\"GetTime\":0}#");
     EXPECT_TRUE(readUntil(*next, [](const QByteArray& g) { return g.endsWith('#'); }).contains("GetTime"));
+}
+
+// Connections that never finish a message are closed after the header time-out (on a fake
+// clock); a raw client that finished its message may stay.
+TEST_F(WebSocketServer, HalfOpenRequestsAreClosedAfterTheHeaderTimeOut)
+{
+    LogCatcher logs;
+    server->SetTimeOutManager(&timeOuts);
+    auto silent = connectPeer();
+    auto header = connectPeer();
+    header->write("POST /api HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    auto raw = connectPeer();
+    raw->write("{\"GetTime\":0");
+    auto answered = connectPeer();
+    answered->write("{\"GetTime\":0}#");
+    EXPECT_TRUE(readUntil(*answered, [](const QByteArray& g) { return g.endsWith('#'); }).contains("GetTime"));
+    ASSERT_TRUE(waitUntil([&] { return server->WebSocket()->BufferedBytes() > 0 && server->WebSocket()->ClientCount() == 4; }));
+    spin(20);
+
+    const auto closed = [](const std::unique_ptr<QTcpSocket>& p) {
+        return p->state() == QAbstractSocket::UnconnectedState;
+    };
+    EXPECT_FALSE(runOnFakeTime(ticks, timeOuts, [&] { return closed(silent) || closed(header) || closed(raw); }, 9900));
+    EXPECT_TRUE(runOnFakeTime(ticks, timeOuts, [&] { return closed(silent) && closed(header) && closed(raw); }, 2500));
+    EXPECT_FALSE(closed(answered));
+    EXPECT_EQ(logs.countContaining(QStringLiteral("3 connection(s) closed without a complete message within 10000 ms")), 1);
+}
+
+// Connections beyond the port's limit are refused with one log line; once the idle ones have
+// timed out, a normal client is served again.
+TEST_F(WebSocketServer, ConnectionsBeyondTheLimitAreRefused)
+{
+    LogCatcher logs;
+    server->SetTimeOutManager(&timeOuts);
+    const int limit = TyufWebInterfaceServer::cMaxClients;
+    // One after the other, so that the listen queue never overflows.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < limit + 20; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, server->Port());
+        ASSERT_TRUE(waitUntil([&] { return idle.back()->state() == QAbstractSocket::ConnectedState || i >= limit; }));
+        ASSERT_TRUE(waitUntil([&] { return server->WebSocket()->ClientCount() == std::min(i + 1, limit); }));
+    }
+    const auto closedCount = [&] {
+        return std::count_if(idle.begin(), idle.end(),
+                             [](const auto& p) { return p->state() == QAbstractSocket::UnconnectedState; });
+    };
+    ASSERT_TRUE(waitUntil([&] { return closedCount() == 20; }));
+    EXPECT_EQ(server->WebSocket()->ClientCount(), limit);
+    EXPECT_EQ(logs.countContaining(QStringLiteral("clients connected, the limit; refusing")), 1);
+
+    ASSERT_TRUE(runOnFakeTime(ticks, timeOuts, [&] { return closedCount() == limit + 20; }, 12000));
+    auto peer = connectPeer();
+    peer->write(httpPost("{\"GetTime\":0}"));
+    EXPECT_TRUE(readUntil(*peer, [](const QByteArray&) { return false; }).contains("{\"GetTime\":\"20240506 143000.007\"}"));
+    EXPECT_EQ(logs.countContaining(QStringLiteral("accepting connections again (20 refused meanwhile)")), 1);
+}
+
+// A request whose body length cannot be taken from its header is answered with an error and
+// closed; its body is not read as a message of its own.
+TEST_F(WebSocketServer, UnusableBodyLengthsAreAnsweredWithAnErrorAndClosed)
+{
+    struct Case {
+        QByteArray header;
+        QByteArray status;
+        QByteArray error;
+    };
+    const QByteArray invalid = "{\"Error\":\"Invalid Content-Length\"}";
+    const QByteArray tooLarge = "{\"Error\":\"Request body larger than 1048576 bytes\"}";
+    const Case cases[] = {
+        {"Content-Length: -14", "400 Bad Request", invalid},
+        {"Content-Length: 0xE", "400 Bad Request", invalid},
+        {"Content-Length: +14", "400 Bad Request", invalid},
+        {"Content-Length: 14\r\nContent-Length: 15", "400 Bad Request", invalid},
+        {"Content-Length: 1048577", "413 Content Too Large", tooLarge},
+        {"Content-Length: 99999999999999999999999", "413 Content Too Large", tooLarge},
+        {"Transfer-Encoding: chunked", "411 Length Required",
+         "{\"Error\":\"Transfer-Encoding is not supported: send Content-Length\"}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header.constData());
+        auto peer = connectPeer();
+        peer->write("POST /api HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.header + "\r\n\r\n{\"GetTime\":0}#");
+        const QByteArray got = readUntil(*peer, [](const QByteArray&) { return false; });
+        EXPECT_EQ(got, "HTTP/1.1 " + c.status +
+                           "\r\n"
+                           "Access-Control-Allow-Origin: *\r\n"
+                           "Access-Control-Allow-Headers: Authorization, If-None-Match, Content-Type, user_id\r\n"
+                           "Content-Length: " +
+                           QByteArray::number(c.error.size()) +
+                           "\r\n"
+                           "Content-Type: application/json, charset=utf-8\r\n"
+                           "Connection: close\r\n"
+                           "\r\n" +
+                           c.error);
+    }
 }
 
 TEST_F(WebSocketServer, CurlPostGetAndOptions)

@@ -2,6 +2,8 @@
 // freed after its disconnect event; port ids; hostile peers that never complete a frame.
 
 #include "NetTestSupport.h"
+#include "shared/thread/Clock.h"
+#include "shared/thread/TimeOutManager.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -11,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <netinet/in.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
@@ -309,6 +314,197 @@ TEST(UdpSocket, DatagramsRunThroughTheFrameLoop)
     ASSERT_TRUE(waitUntil([&] { return rec.frames.size() == 2; }));
     EXPECT_EQ(rec.payloads(), (std::vector<std::string>{"u1", "u2"}));
     EXPECT_NE(udp.LastReceiveTick(), 0u);
+}
+
+// ---- limits of the clients together ---------------------------------------------------------------
+
+void write(QTcpSocket& peer, const ByteBuffer& bytes)
+{
+    peer.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+// The start of a frame of `total` bytes, `have` bytes of it.
+ByteBuffer frameStart(std::uint32_t total, std::size_t have)
+{
+    ByteBuffer f(std::max<std::size_t>(have, 4), 0x55);
+    for (int i = 0; i < 4; ++i)
+        f[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(total >> (8 * i));
+    f.resize(have);
+    return f;
+}
+
+class ServerSocketLimits : public ServerSocket {
+protected:
+    // A peer that is accepted; its client object is connected.back().
+    QTcpSocket* acceptedPeer()
+    {
+        const std::size_t before = connected.size();
+        QTcpSocket* peer = newPeer();
+        EXPECT_TRUE(waitUntil([&] { return connected.size() == before + 1; }));
+        return peer;
+    }
+    static bool closed(QTcpSocket* peer) { return peer->state() == QAbstractSocket::UnconnectedState; }
+
+    LogCatcher log;
+    FakeClock clock{0};
+    TjepTimeOutManager timeOuts{&clock, false};
+};
+
+TEST_F(ServerSocketLimits, ConnectionsBeyondTheLimitAreRefusedWithOneLogLine)
+{
+    start();
+    TjepServerLimits limits;
+    limits.MaxClients = 3;
+    server->SetLimits(limits);
+    for (int i = 0; i < 3; ++i)
+        acceptedPeer();
+    std::vector<QTcpSocket*> extra;
+    for (int i = 0; i < 20; ++i)
+        extra.push_back(newPeer());
+    ASSERT_TRUE(waitUntil([&] { return std::all_of(extra.begin(), extra.end(), closed); }));
+    EXPECT_EQ(server->ClientCount(), 3);
+    EXPECT_EQ(CountingConnection::created, 3);
+    EXPECT_EQ(log.countContaining(QStringLiteral("3 clients connected, the limit; refusing the connection of 127.0.0.1:")), 1);
+
+    // Once a client has gone, the next one gets in and is served.
+    peers[0]->disconnectFromHost();
+    ASSERT_TRUE(waitUntil([&] { return disconnected.size() == 1; }));
+    QTcpSocket* next = acceptedPeer();
+    write(*next, makeFrame("in"));
+    ASSERT_TRUE(waitUntil([&] { return rec.frames.size() == 1; }));
+    EXPECT_EQ(rec.senders[0], connected.back());
+    EXPECT_EQ(log.countContaining(QStringLiteral("accepting connections again (20 refused meanwhile)")), 1);
+}
+
+TEST_F(ServerSocketLimits, ReceiveBuffersOfAllClientsAreCappedTogether)
+{
+    start();
+    server->SetClientMaxPendingBytes(256 * 1024);
+    TjepServerLimits limits;
+    limits.MaxBufferedBytes = 512 * 1024;
+    server->SetLimits(limits);
+    const std::uint32_t total = 200 * 1024;
+    const std::size_t part = 190 * 1024;
+    // Two clients each hold most of a large frame: 256 KiB of buffer each.
+    QTcpSocket* a = acceptedPeer();
+    write(*a, frameStart(total, part));
+    ASSERT_TRUE(waitUntil([&] { return connected[0]->PendingBytes() == std::int32_t(part); }));
+    QTcpSocket* b = acceptedPeer();
+    write(*b, frameStart(total, part));
+    ASSERT_TRUE(waitUntil([&] { return connected[1]->PendingBytes() == std::int32_t(part); }));
+    EXPECT_LE(server->BufferedBytes(), 512 * 1024);
+
+    // A third one finds no room to grow: it alone is closed.
+    QTcpSocket* c = acceptedPeer();
+    write(*c, frameStart(total, part));
+    ASSERT_TRUE(waitUntil([&] { return closed(c); }));
+    EXPECT_EQ(log.countContaining(QStringLiteral("the receive buffers of all connections of its server are full "
+                                                 "(524288 bytes)")),
+              1);
+    EXPECT_FALSE(closed(a));
+    EXPECT_FALSE(closed(b));
+    EXPECT_LE(server->BufferedBytes(), 512 * 1024 + TjepPort::cInitialBufferSize);
+
+    // The first completes its frame; its buffer shrinks, and a new client has room again.
+    write(*a, ByteBuffer(total - part, 0x66));
+    ASSERT_TRUE(waitUntil([&] { return rec.frames.size() == 1; }));
+    EXPECT_EQ(rec.frames[0].size(), total);
+    EXPECT_EQ(connected[0]->BufferSize(), 2 * TjepPort::cInitialBufferSize);
+    QTcpSocket* d = acceptedPeer();
+    write(*d, frameStart(total, part));
+    ASSERT_TRUE(waitUntil([&] { return connected.back()->PendingBytes() == std::int32_t(part); }));
+    EXPECT_FALSE(closed(d));
+    EXPECT_EQ(log.countContaining(QStringLiteral("receive buffers")), 1);
+}
+
+TEST_F(ServerSocketLimits, AMessageMustArriveWithinTheHeaderTimeOut)
+{
+    start();
+    server->SetTimeOutManager(&timeOuts);
+    TjepServerLimits limits;
+    limits.HeaderTimeOutMS = 10000;
+    server->SetLimits(limits);
+    QTcpSocket* silent = acceptedPeer();
+    QTcpSocket* half = acceptedPeer();
+    write(*half, frameStart(100, 3));
+    QTcpSocket* done = acceptedPeer();
+    write(*done, makeFrame("complete"));
+    ASSERT_TRUE(waitUntil([&] { return rec.frames.size() == 1 && connected[1]->PendingBytes() == 3; }));
+
+    EXPECT_FALSE(runOnFakeTime(clock, timeOuts, [&] { return !disconnected.empty(); }, 9900));
+    ASSERT_TRUE(runOnFakeTime(clock, timeOuts, [&] { return disconnected.size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return closed(silent) && closed(half); }));
+    EXPECT_FALSE(closed(done));
+    EXPECT_EQ(log.countContaining(QStringLiteral("2 connection(s) closed without a complete message within 10000 ms")), 1);
+
+    // After a complete message a client may wait as long as it likes; a message it begins has
+    // its own time from its first byte.
+    EXPECT_FALSE(runOnFakeTime(clock, timeOuts, [&] { return disconnected.size() == 3; }, 30000));
+    write(*done, frameStart(100, 3));
+    ASSERT_TRUE(waitUntil([&] { return connected[2]->PendingBytes() == 3; }));
+    const std::uint32_t begun = clock.tickCount();
+    ASSERT_TRUE(runOnFakeTime(clock, timeOuts, [&] { return disconnected.size() == 3; }, 12000));
+    EXPECT_GE(clock.tickCount() - begun, 10000u);
+    EXPECT_EQ(log.countContaining(QStringLiteral("1 connection(s) closed without a complete message")), 1);
+}
+
+TEST_F(ServerSocketLimits, SilentClientsThatDidNotIdentifyThemselvesAreClosed)
+{
+    start();
+    server->SetTimeOutManager(&timeOuts);
+    TjepServerLimits limits;
+    limits.IdleTimeOutMS = 30000;
+    server->SetLimits(limits);
+    QTcpSocket* quiet = acceptedPeer();
+    QTcpSocket* known = acceptedPeer();
+    connected[1]->SetIdentified(true);
+    QTcpSocket* talking = acceptedPeer();
+
+    ASSERT_FALSE(runOnFakeTime(clock, timeOuts, [&] { return !disconnected.empty(); }, 20000));
+    write(*talking, makeFrame("still here"));
+    ASSERT_TRUE(waitUntil([&] { return rec.frames.size() == 1; }));
+    ASSERT_TRUE(runOnFakeTime(clock, timeOuts, [&] { return !disconnected.empty(); }, 11000));
+    EXPECT_GE(clock.tickCount(), 30000u);
+    ASSERT_TRUE(waitUntil([&] { return closed(quiet); }));
+    EXPECT_EQ(disconnected.size(), 1u);
+    EXPECT_EQ(log.countContaining(QStringLiteral("1 connection(s) closed that did not identify themselves and stayed "
+                                                 "silent for 30000 ms: 127.0.0.1:")),
+              1);
+    // The one that spoke 20 s in goes 30 s after that; the identified one stays.
+    ASSERT_TRUE(runOnFakeTime(clock, timeOuts, [&] { return disconnected.size() == 2; }, 25000));
+    EXPECT_GE(clock.tickCount(), 50000u);
+    ASSERT_TRUE(waitUntil([&] { return closed(talking); }));
+    EXPECT_FALSE(closed(known));
+}
+
+// With no file descriptor left, accepting fails: that is logged once, and the server accepts again
+// once descriptors are free, without a restart.
+TEST_F(ServerSocketLimits, AcceptingResumesAfterFileDescriptorsRanOut)
+{
+    start();
+    server->SetTimeOutManager(&timeOuts);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    // One descriptor left: the peer's socket takes it, and the server's accept finds none.
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree + 1);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    newPeer();
+    const bool logged = waitUntil([&] { return log.countContaining(QStringLiteral("cannot accept connections")) == 1; });
+    // Retries while the descriptors are still short are not logged again.
+    runOnFakeTime(clock, timeOuts, [] { return false; }, 2500);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_TRUE(logged);
+    EXPECT_EQ(log.countContaining(QStringLiteral("cannot accept connections")), 1);
+    EXPECT_TRUE(connected.empty());
+
+    ASSERT_TRUE(runOnFakeTime(clock, timeOuts, [&] { return connected.size() == 1; }, 1500));
+    EXPECT_EQ(log.countContaining(QStringLiteral("accepting connections again")), 1);
+    write(*peers[0], makeFrame("late"));
+    ASSERT_TRUE(waitUntil([&] { return rec.frames.size() == 1; }));
 }
 
 } // namespace
