@@ -78,6 +78,8 @@ protected:
     {
         QUdpSocket socket;
         const bool bound = socket.bind(QHostAddress::AnyIPv4, FPort);
+        if (bound) // before the owner hears of the port, so no datagram meets the small default buffer
+            socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, FReceiveBuffer);
         {
             std::lock_guard<std::mutex> lock(FStartLock);
             FError = bound ? QString() : socket.errorString();
@@ -87,7 +89,6 @@ protected:
         FStarted.notify_all();
         if (!bound)
             return;
-        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, FReceiveBuffer);
         std::vector<std::uint8_t> buffer(65536); // the largest datagram
         QObject::connect(&socket, &QUdpSocket::readyRead, &socket, [&] {
             while (socket.hasPendingDatagrams()) {
@@ -146,6 +147,7 @@ void TyufDatagramReceiver::Close()
     FQueue.clear();
     FQueue.releaseLarge(0);
     FWakePending = false;
+    FMarkers = 0;
 }
 
 bool TyufDatagramReceiver::Listening() const
@@ -175,6 +177,7 @@ bool TyufDatagramReceiver::Take(TyufDatagramBatch& batch)
     batch.clear();
     std::lock_guard<std::mutex> lock(FLock);
     FWakePending = false;
+    FMarkers = 0;
     if (FQueue.empty())
         return false;
     FQueue.swap(batch);
@@ -199,6 +202,8 @@ void TyufDatagramReceiver::enqueue(std::uint32_t sender, const std::uint8_t* dat
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(FLock);
+        if (!data && FMarkers >= cReportedSenders)
+            return; // enough foreign senders to name for now
         if (FQueue.size() + TyufDatagramBatch::cHeaderSize + length > FCapacity) {
             if (data) { // a datagram; a marker (no data) that does not fit is only a log line less
                 FDropped.fetch_add(1, std::memory_order_relaxed);
@@ -207,6 +212,8 @@ void TyufDatagramReceiver::enqueue(std::uint32_t sender, const std::uint8_t* dat
             return;
         }
         FQueue.append(sender, data, length);
+        if (!data)
+            ++FMarkers;
         if (!FWakePending) {
             FWakePending = true;
             wake = true;

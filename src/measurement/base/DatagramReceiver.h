@@ -5,7 +5,8 @@
 //
 // Only datagrams from the accepted sender are queued; the others are counted, and the first one
 // of a sender not among the last few reported is queued as a marker (a datagram without bytes),
-// so the owner can name it without being flooded by it. A datagram that finds the queue full is
+// so the owner can name it without being flooded by it (at most cReportedSenders markers wait at
+// a time, so foreign datagrams never take the room of the accepted sender's). A datagram that finds the queue full is
 // dropped and counted (datagrams and bytes).
 //
 // The receive thread tells the owner through `wake` when the queue turns non-empty; it calls it
@@ -128,6 +129,7 @@ private:
     TyufDatagramBatch FQueue;
     std::size_t FCapacity = 0;
     bool FWakePending = false;
+    std::size_t FMarkers = 0; // markers queued since the last Take
 
     std::atomic<std::uint32_t> FAccepted{cNoSender};
     std::atomic<std::uint64_t> FReceived{0};

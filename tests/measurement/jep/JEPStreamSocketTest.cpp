@@ -143,6 +143,30 @@ TEST(JEPStreamSocket, DatagramsFromOtherHostsAreDroppedAndCounted)
     EXPECT_EQ(rig.collector.reports.size(), 2u);
 }
 
+// Many foreign senders while the main thread is busy: each is counted, a few are named in the
+// log, and their datagrams take no room in the queue.
+TEST(JEPStreamSocket, ManyForeignSendersAreCountedAndAFewNamed)
+{
+    QStringList logged;
+    Logger().SetOnLog([&](TjepLogLevel, TjepLogCategory, const QString& line) { logged << line; });
+    StreamRig rig;
+    rig.stream.SetQueueCapacity(8 * 8 + 3 * (56 + 8)); // the markers naming senders and three datagrams
+    rig.stream.Listen(0);
+    for (int i = 0; i < 12; ++i)
+        for (int n = 0; n < 3; ++n)
+            ASSERT_TRUE(peers::HubUdpSender(rig.stream.LocalPort(), "127.0.0." + std::to_string(2 + i)).send(datagram(50, 1)));
+    while (rig.stream.ForeignDatagrams() < 36)
+        std::this_thread::yield(); // the main thread handles no event meanwhile
+    peers::HubUdpSender hub(rig.stream.LocalPort());
+    for (int n = 0; n < 3; ++n)
+        ASSERT_TRUE(hub.send(datagram(7 + n, 1)));
+    ASSERT_TRUE(waitUntil([&] { return rig.collector.reports.size() >= 3; }));
+    Logger().SetOnLog({});
+    EXPECT_EQ(antennas(rig.collector.reports), (std::vector<int>{7, 8, 9}));
+    EXPECT_EQ(rig.stream.DroppedDatagrams(), 0u);
+    EXPECT_EQ(logged.filter("do not come from the hub").size(), 8) << logged.join('\n').toStdString();
+}
+
 TEST(JEPStreamSocket, ATakenPortIsReportedAndAnotherCanBeUsed)
 {
     QUdpSocket holder;
