@@ -5,6 +5,8 @@
 #include "outputs/protocol/Protocol.h"
 #include "support/TestSupport.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,42 @@ TEST(MainRoad, ARecordedSessionHoldsEveryPositionTheHubSent)
     // A recording of the server keeps no live row in the database: the session is its file.
     EXPECT_EQ(r.DatasetRows, QStringList{});
     EXPECT_TRUE(r.ServerLog.contains("SetSelectedField: Finished"));
+}
+
+// 99 tags (a session's transponder ids end at 99) at 50 Hz, each position in a datagram of its own, while the program's main thread is
+// stopped for 10 s in the middle of the recording (only that thread: the position stream's receive
+// thread goes on): the session file still holds every position the hub sent, and the live client
+// gets every one except those the live server logs as skipped.
+TEST(MainRoad, AStoppedMainThreadCostsTheSessionFileNoPosition)
+{
+    TempDir folder;
+    RoadOptions options;
+    options.Program = QStringLiteral(YUF_SERVER_PROGRAM);
+    options.Folder = folder.qpath();
+    options.Tags = 99;
+    options.RateHz = 50;
+    options.TagsPerDatagram = 1;
+    options.RecordSeconds = 14;
+    options.StallFromSecond = 2;
+    options.StallSeconds = 10;
+    const RoadResult r = RoadRig(options).run();
+    if (!r.StallRefused.isEmpty())
+        GTEST_SKIP() << "this system does not let the test stop a thread: " << r.StallRefused.toStdString();
+    ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString() << "\n" << r.ServerLog.toStdString();
+    EXPECT_TRUE(r.Stalled);
+    EXPECT_EQ(r.ExitCode, 0);
+    ASSERT_EQ(r.Sent.size(), 99u);
+    for (const auto& [antenna, count] : r.Sent)
+        EXPECT_EQ(count, 700) << antenna;
+    EXPECT_EQ(r.TotalStored(), r.TotalExpected());
+    EXPECT_EQ(r.Stored, r.Expected);
+
+    int skipped = 0;
+    static const QRegularExpression line(QStringLiteral("(\\d+) live samples skipped"));
+    for (auto it = line.globalMatch(r.ServerLog); it.hasNext();)
+        skipped += it.next().captured(1).toInt();
+    EXPECT_EQ(r.TotalLive() + skipped, r.TotalSent());
+    EXPECT_FALSE(r.ServerLog.contains("position queue was full")) << r.ServerLog.toStdString();
 }
 
 // The browser's start and stop reach the real program: it sets the pitch up for the prepared

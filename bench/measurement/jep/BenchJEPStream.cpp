@@ -2,8 +2,9 @@
 //   BM_DecodeDatagrams/<size>: datagrams of 100 records of 56 or 304 bytes decoded into reports
 //     (items = records), one core, no socket.
 //   BM_LoopbackFullSpeed: a sender thread blasts datagrams of 100 tags (56-byte records) at full
-//     speed to the stream's UDP socket, which the main thread's event loop serves; counters give
-//     the samples and datagrams received per second and the share lost.
+//     speed to the stream's UDP socket (read on the stream's receive thread, drained by the main
+//     thread's event loop); counters give the samples and datagrams received per second and the
+//     share lost.
 //   BM_LoopbackBare: the same traffic into a bare QUdpSocket receive loop (read and count only).
 //   BM_LoopbackPaced/<samples per s>: the sender paces its datagrams at that sample rate for 5 s;
 //     `lost` must stay 0.

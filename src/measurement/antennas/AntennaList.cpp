@@ -428,6 +428,8 @@ void TyufAntennaList::Clear()
     FStatisticsSampleState.fill(RyufDataStatistics{});
     FStatisticsState.fill(0);
     FRefusedReports = 0;
+    FUnlistedEntries = 0;
+    FUnlistedRefused = 0;
 }
 
 void TyufAntennaList::AddData(IyufMeasurementControl* control, const RyufPositionRec& report,
@@ -443,6 +445,17 @@ void TyufAntennaList::AddData(IyufMeasurementControl* control, const RyufPositio
     FLastTimestampInMS = report.TimeStampInMS;
     TyufAntennaData* entry = FTrack[report.AntennaID];
     if (!entry) {
+        if (FUnlistedEntries >= cMaxUnlistedAntennas) {
+            // Garbage from the measurement system must not grow the list without bound.
+            if (FUnlistedRefused++ == 0)
+                Logger().error(QStringLiteral("TyufAntennaList.AddData: the list holds %1 unlisted antennas; reports of "
+                                              "antenna %2 and of further unlisted antennas are not entered until the "
+                                              "list is cleared")
+                                   .arg(cMaxUnlistedAntennas)
+                                   .arg(report.AntennaID));
+            return;
+        }
+        ++FUnlistedEntries;
         entry = AddAntenna(control, report.AntennaID, 1, FMaxTPid + 1);
         entry->SetVisible(report.AntennaID != 16);
         entry->SetTPRole(1); // ball

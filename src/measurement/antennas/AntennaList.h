@@ -353,6 +353,9 @@ class TyufAntennaList final : public IyufAntennaList {
 public:
     static constexpr std::int32_t cMaxAntennaID = 16383;
     static constexpr std::int32_t cStatisticsSize = 5000;
+    // Entries AddData makes for antenna ids the list does not hold (each keeps a track of 255
+    // reports, about 24 KB): beyond this many, reports of further unlisted ids are not entered.
+    static constexpr std::int32_t cMaxUnlistedAntennas = 1024;
 
     // callback: the owner (not owned; may be null). clock: reception ticks and time of day (the
     // system clock when null).
@@ -365,8 +368,9 @@ public:
     // LastTimestampInMS stay.
     void Clear() override;
     // Enters one report received at the monotonic tick `receivedTick`; an id the list does not
-    // hold yet becomes a new entry (enabled, role ball, vest id = the id, invisible for id 16).
-    // Ids above 16383 are refused with a log line.
+    // hold yet becomes a new entry (enabled, role ball, vest id = the id, invisible for id 16)
+    // while fewer than cMaxUnlistedAntennas were made so since Clear; beyond that such reports are
+    // not entered (one log line). Ids above 16383 are refused with a log line.
     void AddData(IyufMeasurementControl* control, const RyufPositionRec& report,
                  std::uint32_t receivedTick) override;
     // The entry whose first antenna is the id, or a new one (TP id 0: the next free one).
@@ -418,6 +422,8 @@ private:
     std::int32_t FStatisticsFill = 0; // slots written since Clear, up to cStatisticsSize
     std::int32_t FLastTimestampInMS = 0;
     std::uint64_t FRefusedReports = 0;
+    std::int32_t FUnlistedEntries = 0;  // entries AddData made since Clear
+    std::uint64_t FUnlistedRefused = 0; // reports of unlisted antennas not entered since Clear
 };
 
 } // namespace yuf

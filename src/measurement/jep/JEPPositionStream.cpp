@@ -1,5 +1,6 @@
 #include "measurement/jep/JEPPositionStream.h"
 
+#include "measurement/base/DatagramReceiver.h"
 #include "measurement/base/MeasurementSystem.h"
 #include "shared/config/ServerConfig.h"
 #include "shared/log/Logger.h"
@@ -8,8 +9,9 @@
 #include "shared/util/DateTime.h"
 #include "shared/util/Utils.h"
 
-#include <QUdpSocket>
+#include <QMetaObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -86,48 +88,49 @@ std::uint32_t JEPHubAddress(const QString& dotted)
 }
 
 TyufJEPPositionStream::TyufJEPPositionStream(TyufMeasurementSystem& owner, IClock* clock)
-    : FOwner(owner), FClock(clock ? clock : &systemClock()), FJEPBuffer(cInitialBufferSize), FJEPDataLogger(clock)
+    : FOwner(owner), FClock(clock ? clock : &systemClock()), FDrainBatch(std::make_unique<TyufDatagramBatch>()),
+      FJEPBuffer(cInitialBufferSize), FJEPDataLogger(clock)
 {
+    // The receive thread wakes the main thread once the queue turns non-empty.
+    FReceiver = std::make_unique<TyufDatagramReceiver>(
+        [this] { QMetaObject::invokeMethod(this, [this] { drainQueue(); }, Qt::QueuedConnection); });
+    SetJEPDataSize(FJEPDataSize);
 }
 
-TyufJEPPositionStream::~TyufJEPPositionStream() = default;
+TyufJEPPositionStream::~TyufJEPPositionStream()
+{
+    FReceiver.reset(); // the receive thread ends before anything it wakes
+}
 
 void TyufJEPPositionStream::Listen(quint16 port)
 {
     Close();
-    FJEPUdpSocket = new QUdpSocket(this);
-    connect(FJEPUdpSocket, &QUdpSocket::readyRead, this, &TyufJEPPositionStream::onJEPUdpSocketDataAvailable);
-    if (!FJEPUdpSocket->bind(QHostAddress::AnyIPv4, port)) {
-        const QString reason = FJEPUdpSocket->errorString();
-        Close();
+    QString reason;
+    if (!FReceiver->Listen(port, cSocketReceiveBuffer, &reason))
         throw ESocketError(QStringLiteral("Cannot listen for positions on UDP port %1: %2").arg(port).arg(reason).toStdString());
-    }
-    FJEPUdpSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, cSocketReceiveBuffer);
 }
 
 void TyufJEPPositionStream::Close()
 {
-    if (!FJEPUdpSocket)
-        return;
-    FJEPUdpSocket->disconnect(this);
-    FJEPUdpSocket->close();
-    FJEPUdpSocket->deleteLater();
-    FJEPUdpSocket = nullptr;
+    FReceiver->Close();
+    FDrainBatch->clear();
+    FDrainPos = 0;
 }
 
 bool TyufJEPPositionStream::Listening() const
 {
-    return FJEPUdpSocket && FJEPUdpSocket->state() == QAbstractSocket::BoundState;
+    return FReceiver->Listening();
 }
 
 quint16 TyufJEPPositionStream::LocalPort() const
 {
-    return FJEPUdpSocket ? FJEPUdpSocket->localPort() : 0;
+    return FReceiver->LocalPort();
 }
 
 void TyufJEPPositionStream::SetHubAddress(const QString& address)
 {
     FJEPAddr = JEPHubAddress(address);
+    FReceiver->SetAcceptedSender(FJEPAddr);
 }
 
 void TyufJEPPositionStream::SetJEPDataSize(std::int32_t size)
@@ -135,6 +138,35 @@ void TyufJEPPositionStream::SetJEPDataSize(std::int32_t size)
     const bool known = size == 0 || size == cJEPRecordShortSize || size == cJEPRecordMidSize
         || size == cJEPRecordLongSize || size == cJEPRecordDebugSize;
     FJEPDataSize = known ? size : cJEPRecordMidSize;
+    // One record per datagram is the most a queue entry can cost per record.
+    const std::size_t perRecord = static_cast<std::size_t>(std::max(FJEPDataSize, cJEPRecordMidSize)) +
+                                  TyufDatagramBatch::cHeaderSize;
+    SetQueueCapacity(std::size_t{cQueueSeconds} * cQueueTags * cQueueRateHz * perRecord);
+}
+
+std::size_t TyufJEPPositionStream::QueueCapacity() const
+{
+    return FReceiver->Capacity();
+}
+
+void TyufJEPPositionStream::SetQueueCapacity(std::size_t bytes)
+{
+    FReceiver->SetCapacity(bytes);
+}
+
+std::int32_t TyufJEPPositionStream::ForeignDatagrams() const
+{
+    return static_cast<std::int32_t>(FForeignDatagrams + FReceiver->ForeignDatagrams());
+}
+
+std::uint64_t TyufJEPPositionStream::ReceivedDatagrams() const
+{
+    return FReceiver->ReceivedDatagrams();
+}
+
+std::uint64_t TyufJEPPositionStream::DroppedDatagrams() const
+{
+    return FReceiver->DroppedDatagrams();
 }
 
 void TyufJEPPositionStream::ResetForStart()
@@ -151,31 +183,58 @@ void TyufJEPPositionStream::ResetForStart()
     FJEPRdPtr = FJEPWrPtr = 0;
 }
 
-void TyufJEPPositionStream::onJEPUdpSocketDataAvailable()
+void TyufJEPPositionStream::drainQueue()
 {
-    // Every datagram waiting is taken now, each read straight behind the buffer's write position.
-    while (FJEPUdpSocket && FJEPUdpSocket->hasPendingDatagrams()) {
-        const qint64 pending = FJEPUdpSocket->pendingDatagramSize();
-        reserve(static_cast<std::int32_t>(std::max<qint64>(pending, 1)));
-        QHostAddress from;
-        const qint64 length = FJEPUdpSocket->readDatagram(
-            reinterpret_cast<char*>(FJEPBuffer.data() + FJEPWrPtr),
-            static_cast<qint64>(FJEPBuffer.size()) - FJEPWrPtr, &from);
-        if (length <= 0)
-            continue;
-        bool ok = false;
-        const std::uint32_t sender = from.toIPv4Address(&ok);
-        processReceived(static_cast<std::int32_t>(length), ok ? sender : cNoHubAddress);
+    std::size_t budget = cDrainSliceBytes;
+    for (;;) {
+        if (FDrainPos >= FDrainBatch->size()) {
+            FDrainBatch->clear();
+            FDrainBatch->releaseLarge(cDrainSliceBytes * 4); // a long pause's batch is not kept
+            FDrainPos = 0;
+            reportDrops();
+            if (!FReceiver->Take(*FDrainBatch))
+                return;
+        }
+        TyufDatagramBatch::Reader datagram(*FDrainBatch, FDrainPos);
+        while (datagram.next()) {
+            FDrainPos = datagram.position();
+            if (datagram.size() == 0 && datagram.sender() != FJEPAddr) {
+                reportForeignSender(datagram.sender()); // a marker: counted by the receive thread
+            } else {
+                processReceived(datagram.data(), static_cast<std::int32_t>(datagram.size()), datagram.sender());
+            }
+            const std::size_t cost = TyufDatagramBatch::cHeaderSize + datagram.size();
+            if (cost >= budget) {
+                // The rest after the events that wait meanwhile (timers, sockets, other calls).
+                QMetaObject::invokeMethod(this, [this] { drainQueue(); }, Qt::QueuedConnection);
+                return;
+            }
+            budget -= cost;
+        }
+        FDrainPos = FDrainBatch->size(); // what a closed stream left is over
     }
+}
+
+void TyufJEPPositionStream::reportDrops()
+{
+    const std::uint64_t dropped = FReceiver->DroppedDatagrams();
+    if (dropped == FDropsReported)
+        return;
+    const std::uint32_t now = FClock->tickCount();
+    if (FDropLogged && now - FDropLogTick < cDropLogIntervalMs)
+        return;
+    Logger().error(QStringLiteral("TyufJEPSystem.onJEPUdpSocketDataAvailable: the position queue was full, %1 datagrams of "
+                                  "the hub dropped (%2 in all)")
+                       .arg(dropped - FDropsReported)
+                       .arg(dropped));
+    FDropsReported = dropped;
+    FDropLogged = true;
+    FDropLogTick = now;
 }
 
 void TyufJEPPositionStream::HandleDatagram(const std::uint8_t* data, std::int32_t length, std::uint32_t sender)
 {
-    if (length <= 0)
-        return;
-    reserve(length);
-    std::memcpy(FJEPBuffer.data() + FJEPWrPtr, data, static_cast<std::size_t>(length));
-    processReceived(length, sender);
+    processReceived(data, length, sender);
 }
 
 void TyufJEPPositionStream::reserve(std::int32_t length)
@@ -187,21 +246,28 @@ void TyufJEPPositionStream::reserve(std::int32_t length)
         FJEPBuffer.resize(size);
 }
 
-void TyufJEPPositionStream::processReceived(std::int32_t length, std::uint32_t sender)
+void TyufJEPPositionStream::reportForeignSender(std::uint32_t sender)
 {
+    if (FForeignSenders.size() < static_cast<std::size_t>(cForeignSendersNamed) &&
+        FForeignSenders.insert(sender).second) {
+        Logger().error(QStringLiteral("TyufJEPSystem.onJEPUdpSocketDataAvailable: positions from %1 dropped, "
+                                      "they do not come from the hub %2")
+                           .arg(dottedText(sender), dottedText(FJEPAddr)));
+        if (FForeignSenders.size() == static_cast<std::size_t>(cForeignSendersNamed))
+            Logger().error(QStringLiteral("TyufJEPSystem.onJEPUdpSocketDataAvailable: %1 senders other than the "
+                                          "hub %2; further senders are not named")
+                               .arg(cForeignSendersNamed)
+                               .arg(dottedText(FJEPAddr)));
+    }
+}
+
+void TyufJEPPositionStream::processReceived(const std::uint8_t* data, std::int32_t length, std::uint32_t sender)
+{
+    if (length <= 0)
+        return;
     if (sender != FJEPAddr || sender == cNoHubAddress) {
         ++FForeignDatagrams;
-        if (FForeignSenders.size() < static_cast<std::size_t>(cForeignSendersNamed) &&
-            FForeignSenders.insert(sender).second) {
-            Logger().error(QStringLiteral("TyufJEPSystem.onJEPUdpSocketDataAvailable: positions from %1 dropped, "
-                                          "they do not come from the hub %2")
-                               .arg(dottedText(sender), dottedText(FJEPAddr)));
-            if (FForeignSenders.size() == static_cast<std::size_t>(cForeignSendersNamed))
-                Logger().error(QStringLiteral("TyufJEPSystem.onJEPUdpSocketDataAvailable: %1 senders other than the "
-                                              "hub %2; further senders are not named")
-                                   .arg(cForeignSendersNamed)
-                                   .arg(dottedText(FJEPAddr)));
-        }
+        reportForeignSender(sender);
         return;
     }
     const std::int32_t dataSize = FJEPDataSize;
@@ -218,10 +284,22 @@ void TyufJEPPositionStream::processReceived(std::int32_t length, std::uint32_t s
             FTransponder3D = config->JEPTransponder3D();
             FTransponderHeightinMM = config->TransponderHeightinMM();
         }
-        FJEPWrPtr += length;
+        // With nothing waiting in front of it the datagram is read where it lies; otherwise it is
+        // appended behind the waiting bytes.
+        const std::uint8_t* bytes = data;
+        if (FJEPWrPtr != FJEPRdPtr) {
+            reserve(length);
+            std::memcpy(FJEPBuffer.data() + FJEPWrPtr, data, static_cast<std::size_t>(length));
+            FJEPWrPtr += length;
+            bytes = FJEPBuffer.data() + FJEPRdPtr;
+        } else {
+            FJEPRdPtr = FJEPWrPtr = 0;
+        }
+        const std::int32_t available = bytes == data ? length : FJEPWrPtr - FJEPRdPtr;
+        std::int32_t read = 0;
         TyufJEPFileLogger& file = FJEPDataLogger;
-        while (FJEPWrPtr - FJEPRdPtr >= r) {
-            const std::uint8_t* record = FJEPBuffer.data() + FJEPRdPtr;
+        while (available - read >= r) {
+            const std::uint8_t* record = bytes + read;
             const bool decoded = processJEPRecord(record, r);
             if (decoded) {
                 if (file.Logging()) {
@@ -238,16 +316,17 @@ void TyufJEPPositionStream::processReceived(std::int32_t length, std::uint32_t s
                     processDBValuesBaseStations(record);
             }
             if (!decoded && length == dataSize)
-                FJEPRdPtr = FJEPWrPtr; // the rest of this datagram is dropped
+                read = available; // the rest of this datagram is dropped
             else
-                FJEPRdPtr += r;
+                read += r;
         }
-        if (FJEPRdPtr == FJEPWrPtr) {
+        const std::int32_t rest = available - read;
+        if (rest == 0) {
             FJEPRdPtr = FJEPWrPtr = 0;
         } else {
+            // The unread remainder (less than one record) waits for the next datagram.
             ++FNotWholePackedReaded;
-            const std::int32_t rest = FJEPWrPtr - FJEPRdPtr;
-            std::memmove(FJEPBuffer.data(), FJEPBuffer.data() + FJEPRdPtr, static_cast<std::size_t>(rest));
+            std::memmove(FJEPBuffer.data(), bytes + read, static_cast<std::size_t>(rest));
             FJEPRdPtr = 0;
             FJEPWrPtr = rest;
         }

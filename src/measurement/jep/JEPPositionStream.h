@@ -12,13 +12,19 @@
 // the log names each such sender once (the first cForeignSendersNamed of them, then says that
 // further ones are not named).
 //
-// The buffer is compacted after every datagram (the unread remainder, less than one record, moves
-// to its start), so it only grows when a single datagram needs more room and memory stays bounded.
+// Records are decoded where the datagram lies when nothing waits in front of them; only the unread
+// remainder of a datagram (less than one record) is kept in the receive buffer for the next one,
+// so the buffer only grows when a single datagram needs more room and memory stays bounded.
 //
 // Hub times (0.1 ms, 32 bits) are unwrapped; a report's time is the local time of day at which the
 // first record after the start arrived plus the hub time elapsed since (restarting at midnight).
 //
-// Main thread only: the socket's events, decoding and reporting run on the owner's event loop.
+// Threads: the socket is read on a receive thread of its own (TyufDatagramReceiver) into a queue
+// that holds at least cQueueSeconds of cQueueTags tags at cQueueRateHz (sized by the record size),
+// so a pause of the main thread loses no datagram. Only the hub's datagrams are queued. The main
+// thread drains the queue in arrival order, a slice at a time (other events run between slices);
+// decoding, reporting, the raw position file and the base-station levels run there. Datagrams that
+// find the queue full are dropped, counted and logged (one line, then at most one every 10 s).
 //
 //   TyufJEPPositionStream stream(driver);
 //   stream.SetHubAddress(field.IPRadeveServer());
@@ -34,13 +40,16 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_set>
+#include <memory>
 #include <vector>
 
-class QUdpSocket;
-
 namespace yuf {
+
+class TyufDatagramReceiver;
+class TyufDatagramBatch;
 
 class TyufMeasurementSystem;
 
@@ -57,14 +66,24 @@ public:
     static constexpr int cSocketReceiveBuffer = 8 * 1024 * 1024;
     // Other senders named in the log (each once); later ones are counted, not named.
     static constexpr int cForeignSendersNamed = 256;
+    // The queue between the receive thread and the main thread holds at least this much of the
+    // heaviest load: seconds of tags at a rate, one record per datagram.
+    static constexpr std::int32_t cQueueSeconds = 30;
+    static constexpr std::int32_t cQueueTags = 100;
+    static constexpr std::int32_t cQueueRateHz = 50;
+    // Bytes of queued datagrams the main thread works through before other events get a turn.
+    static constexpr std::size_t cDrainSliceBytes = 256 * 1024;
+    // Shortest time between two log lines about a full queue.
+    static constexpr std::uint32_t cDropLogIntervalMs = 10000;
 
     // owner: the driver whose callback, first measurement time and base stations the stream
     // uses. clock: local time of the first record (the system clock when null).
     explicit TyufJEPPositionStream(TyufMeasurementSystem& owner, IClock* clock = nullptr);
     ~TyufJEPPositionStream() override;
 
-    // Binds the UDP socket to every IPv4 interface on `port` (0 picks a free one); raises
-    // ESocketError when that fails. Listening again closes the previous socket first.
+    // Binds the UDP socket to every IPv4 interface on `port` (0 picks a free one) on the receive
+    // thread; raises ESocketError when that fails. Listening again closes the previous socket
+    // first. Close drops what is still queued.
     void Listen(quint16 port);
     void Close();
     bool Listening() const;
@@ -74,9 +93,12 @@ public:
     void SetHubAddress(const QString& address);
     std::uint32_t HubAddress() const { return FJEPAddr; }
     // Record size of the field's data format: 0 (every datagram is dropped), 24, 56, 304 or 368;
-    // any other size is taken as 56.
+    // any other size is taken as 56. It also sizes the queue.
     std::int32_t JEPDataSize() const { return FJEPDataSize; }
     void SetJEPDataSize(std::int32_t size);
+    // Bytes the queue may hold (set with the record size; smaller for tests).
+    std::size_t QueueCapacity() const;
+    void SetQueueCapacity(std::size_t bytes);
 
     // A new run: clock anchors, counters (but the partial-record count) and the levels flag are
     // reset and the receive buffer is emptied.
@@ -100,7 +122,11 @@ public:
     std::int32_t MissedPackets() const { return static_cast<std::int32_t>(FMissedPackets); }
     std::int32_t NotWholePackedReaded() const { return static_cast<std::int32_t>(FNotWholePackedReaded); }
     // Datagrams dropped because they did not come from the hub.
-    std::int32_t ForeignDatagrams() const { return static_cast<std::int32_t>(FForeignDatagrams); }
+    std::int32_t ForeignDatagrams() const;
+    // Datagrams of the hub the receive thread read (queued or dropped), and those it dropped
+    // because the queue was full.
+    std::uint64_t ReceivedDatagrams() const;
+    std::uint64_t DroppedDatagrams() const;
 
     // Signal levels arrived since the flag was last cleared (the owner stores the norms then).
     bool BaseStationDBValuesReceived() const { return FBaseStationDBValuesReceived; }
@@ -114,11 +140,16 @@ public:
     std::int32_t PendingBytes() const { return FJEPWrPtr - FJEPRdPtr; }
 
 private:
-    void onJEPUdpSocketDataAvailable();
+    // A slice of the queue (main thread); posts itself again while more waits.
+    void drainQueue();
+    // One line about datagrams dropped for a full queue since the last line.
+    void reportDrops();
     // Makes room for `length` bytes behind the write position (doubling the buffer).
     void reserve(std::int32_t length);
-    // Handles the `length` bytes just placed at the write position.
-    void processReceived(std::int32_t length, std::uint32_t sender);
+    // One datagram of `length` bytes from `sender`.
+    void processReceived(const std::uint8_t* data, std::int32_t length, std::uint32_t sender);
+    // The log line for datagrams of a foreign sender (once while the same sender repeats).
+    void reportForeignSender(std::uint32_t sender);
     void processDBValuesBaseStations(const std::uint8_t* record);
     void BaseStationDBValue(std::uint8_t hubPort, std::uint8_t level);
     // The hub time in ms of a 0.1 ms stamp, counting the stamp's wraps.
@@ -126,7 +157,12 @@ private:
 
     TyufMeasurementSystem& FOwner;
     IClock* FClock;
-    QUdpSocket* FJEPUdpSocket = nullptr;
+    std::unique_ptr<TyufDatagramReceiver> FReceiver;
+    std::unique_ptr<TyufDatagramBatch> FDrainBatch; // taken from the queue, drained from FDrainPos
+    std::size_t FDrainPos = 0;
+    std::uint64_t FDropsReported = 0;
+    bool FDropLogged = false;
+    std::uint32_t FDropLogTick = 0;
 
     std::vector<std::uint8_t> FJEPBuffer;
     std::int32_t FJEPWrPtr = 0;

@@ -7,6 +7,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <utility>
 
 namespace yuf {
 
@@ -28,6 +29,9 @@ public:
     std::int32_t LastSampleSent() const { return FLastSampleSent; }
     void SetLastSampleSent(std::int32_t value) { FLastSampleSent = value; }
     void IncLastSampleSent() { ++FLastSampleSent; }
+    // Samples the client's stream skipped because the ring ran over them (taken: back to 0).
+    void AddSkippedSamples(std::int64_t count) { FSkippedSamples += count; }
+    std::int64_t TakeSkippedSamples() { return std::exchange(FSkippedSamples, 0); }
     // Time stamp (0.1 ms) of the last sample sent; holds a resume's time stamp until it is handled.
     std::uint32_t LastJEPTimestamp() const { return FLastJEPTimestamp; }
     void SetLastJEPTimestamp(std::uint32_t value) { FLastJEPTimestamp = value; }
@@ -62,6 +66,7 @@ private:
     QString FUserName;
     bool FLiveData = false;
     std::int32_t FLastSampleSent = 0;
+    std::int64_t FSkippedSamples = 0;
     std::bitset<cMaxAntennaID + 1> FCanAccessAntenna;
     std::uint32_t FLastJEPTimestamp = 0;
     bool FActivatingMeasurement = false;

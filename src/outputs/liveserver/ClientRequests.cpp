@@ -253,6 +253,7 @@ void TyufJEPServer::UMClientMessageReceived(std::uint32_t code, std::int32_t val
         case msg_Reconnected:
             if (TyufClientConnection* client = clientByPortId(value)) {
                 client->SetLastSampleSent(GetSampleIndexByJEPTimestamp(client->LastJEPTimestamp()));
+                FWritesSinceTick = cLastRingIndex; // its stream stands back: watch every write till the tick
                 handleLiveData(*client, 2);
             }
             break;

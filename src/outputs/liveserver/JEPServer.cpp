@@ -140,6 +140,16 @@ void TyufJEPServer::PositionDataRecevied(IyufMeasurementControl* control, RyufPo
     sample.TelemetryData = report.Telemetry.Data;
     {
         std::lock_guard lock(FCriticalSectionPosition);
+        const std::int32_t next = nextIndex(FSampleBufWritePos);
+        // More positions than the ring holds may come between two ticks (the queue of a
+        // measurement system drained after a pause of the main thread): the slot to be written
+        // must not be one the recorder or a live client has yet to take.
+        if (FRecorder && FRecorder->Recording() && FRecorder->LastSampleRecorded() == next)
+            feedRecorder();
+        if (FWritesSinceTick < cLastRingIndex)
+            ++FWritesSinceTick;
+        else
+            skipOverwrittenSamples(next);
         FSampleScratch.clear();
         BinaryWriter w(std::move(FSampleScratch));
         sample.writeTo(w);
@@ -213,19 +223,36 @@ std::int32_t TyufJEPServer::GetSampleIndexByJEPTimestamp(std::uint32_t t) const
 
 // ---- the 20 ms tick ------------------------------------------------------------------------------
 
+void TyufJEPServer::feedRecorder()
+{
+    std::lock_guard lock(FCriticalSectionPosition);
+    std::int32_t r = FRecorder->LastSampleRecorded();
+    if (r < 0 || r > cLastRingIndex)
+        r = FSampleBufWritePos;
+    while (r != FSampleBufWritePos) {
+        RyufJEPSample sample = Sample(r);
+        FRecorder->ProcessPositionSample(sample);
+        r = nextIndex(r);
+        FRecorder->SetLastSampleRecorded(r);
+    }
+}
+
+void TyufJEPServer::skipOverwrittenSamples(std::int32_t next)
+{
+    for (std::int32_t i = 0; i < ClientCount(); ++i) {
+        TyufClientConnection* client = clientAt(i);
+        if (client && client->LiveData() && !client->Dropped() && client->LastSampleSent() == next) {
+            client->SetLastSampleSent(nextIndex(next)); // it keeps the newest ring's worth
+            client->AddSkippedSamples(1);
+        }
+    }
+}
+
 void TyufJEPServer::onUpdateTimer()
 {
     if (FRecorder && FRecorder->Recording()) {
         std::lock_guard lock(FCriticalSectionPosition);
-        std::int32_t r = FRecorder->LastSampleRecorded();
-        if (r < 0 || r > cLastRingIndex)
-            r = FSampleBufWritePos;
-        while (r != FSampleBufWritePos) {
-            RyufJEPSample sample = Sample(r);
-            FRecorder->ProcessPositionSample(sample);
-            r = nextIndex(r);
-            FRecorder->SetLastSampleRecorded(r);
-        }
+        feedRecorder();
         if (!FRecorder->CheckContinueRecording())
             SetRecording(false);
     }
@@ -233,9 +260,16 @@ void TyufJEPServer::onUpdateTimer()
     const std::int32_t count = ClientCount();
     for (std::int32_t i = 0; i < count && i < ClientCount(); ++i) {
         TyufClientConnection* client = clientAt(i);
-        if (client && client->LiveData() && !client->Dropped())
+        if (client && client->LiveData() && !client->Dropped()) {
+            if (const std::int64_t skipped = client->TakeSkippedSamples())
+                LogMessage(QStringLiteral("TyufJEPServer: %1 live samples skipped for the client at %2, the ring held "
+                                          "only the newest")
+                               .arg(skipped)
+                               .arg(client->PeerAddr()));
             sendClientStream(*client);
+        }
     }
+    FWritesSinceTick = 0;
 }
 
 void TyufJEPServer::sendClientStream(TyufClientConnection& client)

@@ -20,6 +20,12 @@
 // Everything runs on the main thread. The position lock guards the ring's write position against
 // the recorder feed (which also runs on the main thread, inside the tick).
 //
+// More positions than the ring holds may arrive between two ticks (a measurement system's queue
+// drained after a pause of the main thread): the recorder then takes the waiting samples before
+// the ring runs over them, so it records every one; a live client whose next sample is about to
+// be overwritten moves on with the ring, so it is sent the newest ring's worth at the next tick,
+// and the skipped samples are counted and logged (one line per client and tick).
+//
 // Clocks: ring samples and msg_Update carry the measurement's time stamp (0.1 ms); the antenna
 // list, the first-position and the last-position times carry the local time of day in ms at
 // reception; ages compare the monotonic tick of the server's clock, which the antenna list also
@@ -278,6 +284,11 @@ private:
     // Deactivates the measurement when nothing records and no client has live data on.
     void deactivateWhenIdle(const QString& origin);
     void sendClientStream(TyufClientConnection& client);
+    // Hands the recorder every ring sample it has not taken yet (under the position lock).
+    void feedRecorder();
+    // The slot `next` is about to be written: every live client whose stream stands there moves
+    // one slot on (its oldest unsent sample is skipped).
+    void skipOverwrittenSamples(std::int32_t next);
     std::uint32_t timestampAt(std::int32_t index) const;
     std::uint16_t antennaAt(std::int32_t index) const;
     static std::int32_t nextIndex(std::int32_t index) { return index == cLastRingIndex ? 0 : index + 1; }
@@ -293,6 +304,9 @@ private:
     ByteBuffer FSampleScratch;
     std::unique_ptr<TyufAntennaList> FAntennaList;
     std::int32_t FSampleBufWritePos = 0;
+    // Positions stored since the last tick; from a ring's worth on a write may reach a client's
+    // stream position.
+    std::int32_t FWritesSinceTick = 0;
     std::unique_ptr<TyufDBBatteryStatusThread> FDBTBS;
     bool FHasFirstPosition = false;
     std::int32_t FFirstTimeStampDataMS = 0;

@@ -152,6 +152,7 @@ std::string compactObject(const T& object)
 
 TyufPitchRepairEvent& TyufPitchRepairEvents::NewItem(std::int32_t id)
 {
+    std::lock_guard<std::mutex> lock(FLock);
     TyufPitchRepairEvent& e = FItems.emplace_back();
     if (id != 0) {
         e.EventID = id;
@@ -160,6 +161,31 @@ TyufPitchRepairEvent& TyufPitchRepairEvents::NewItem(std::int32_t id)
         e.EventID = ++FLastID;
     }
     return e;
+}
+
+TyufPitchRepairEvent TyufPitchRepairEvents::AddItem(const TyufPitchRepairEvent& values)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FItems.size() >= static_cast<std::size_t>(cMaxEvents)) {
+        TyufPitchRepairEvent refused = values;
+        refused.EventID = 0;
+        return refused;
+    }
+    TyufPitchRepairEvent& e = FItems.emplace_back(values);
+    e.EventID = ++FLastID;
+    return e;
+}
+
+bool TyufPitchRepairEvents::SetFlags(std::int32_t id, bool actualDamage, bool repaired, bool handled)
+{
+    TyufPitchRepairEvent* e = EventByID(id);
+    if (!e)
+        return false;
+    std::lock_guard<std::mutex> lock(FLock);
+    e->ActualDamage = actualDamage;
+    e->Repaired = repaired;
+    e->Handled = handled;
+    return true;
 }
 
 TyufPitchRepairEvent* TyufPitchRepairEvents::EventByID(std::int32_t id)
@@ -180,6 +206,10 @@ int TyufPitchRepairEvents::ParseJSON(std::string_view text)
     const int result = openDocument(text, "data", "items", root, payload, array, FLastError);
     if (result != prpOK)
         return result;
+    if (array->size() > static_cast<std::size_t>(cMaxEvents)) {
+        FLastError = QStringLiteral("%1 events, the list takes at most %2").arg(array->size()).arg(cMaxEvents);
+        return prpTooMany;
+    }
     std::vector<TyufPitchRepairEvent> items;
     std::int32_t lastID = 0;
     try {
@@ -204,6 +234,7 @@ int TyufPitchRepairEvents::ParseJSON(std::string_view text)
     } catch (const std::exception& e) {
         return memberFailure(e, FLastError);
     }
+    std::lock_guard<std::mutex> lock(FLock);
     FItems = std::move(items);
     FLastID = lastID;
     return prpOK;
@@ -234,6 +265,16 @@ void TyufPitchRepairEvents::WriteJSON(TyufJsonWriter& w) const
 }
 
 std::string TyufPitchRepairEvents::ToJSON() const { return compactObject(*this); }
+
+std::string TyufPitchRepairEvents::SnapshotJSON() const
+{
+    TyufPitchRepairEvents copy;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        copy.FItems = FItems;
+    }
+    return copy.ToJSON();
+}
 
 void TyufPitchRepairEvents::WriteFile(const QString& fileName, bool makeBackup) const
 {
@@ -382,12 +423,17 @@ TyufPitchRepairFileWriter::~TyufPitchRepairFileWriter() { WaitForIdle(); }
 
 void TyufPitchRepairFileWriter::Write(std::string text, bool makeBackup)
 {
+    Write([text = std::move(text)] { return text; }, makeBackup);
+}
+
+void TyufPitchRepairFileWriter::Write(std::function<std::string()> makeText, bool makeBackup)
+{
     std::lock_guard<std::mutex> lock(FLock);
     if (!makeBackup && !FJobs.empty() && !FJobs.back().makeBackup) {
-        FJobs.back().text = std::move(text); // not started yet: only the newer text is written
+        FJobs.back().makeText = std::move(makeText); // not started yet: only the newer text is written
         return;
     }
-    FJobs.push_back({std::move(text), makeBackup});
+    FJobs.push_back({std::move(makeText), makeBackup});
     if (!FRunning) {
         FRunning = true;
         startPoolTask(nullptr, [this] { drain(); });
@@ -403,7 +449,7 @@ void TyufPitchRepairFileWriter::drain()
         lock.unlock();
         QString failure;
         try {
-            WritePitchRepairFile(FFileName, job.text, job.makeBackup);
+            WritePitchRepairFile(FFileName, job.makeText(), job.makeBackup);
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }

@@ -11,8 +11,12 @@
 //   {"gridSize":1,"fieldSizeXM":105,"fieldSizeYM":68,"partId":2,"blocks":[{"x":1,"y":1,"intensity":0.5}]}
 //
 // Parsing replaces the content only when the whole document was read; a document that fails
-// keeps what was there. Main thread only; the files are written through TyufPitchRepairFileWriter,
-// which takes the text made on the main thread to a pool thread.
+// keeps what was there. The event list takes at most cMaxEvents events.
+//
+// Threads: the objects are changed and read on the main thread. The files are written through
+// TyufPitchRepairFileWriter on a pool thread; the event list's text for its file is made there
+// (SnapshotJSON), from a copy taken under the list's lock, which every change of the list takes,
+// so a change costs the main thread no serialisation of the whole list.
 
 #include "outputs/web/JsonWriter.h"
 
@@ -36,6 +40,7 @@ enum TyufPitchRepairParseResult : int {
     prpCode = 2,      // the document carries a "Code" (the error text of its sender)
     prpNoArray = 3,   // the array of events or blocks is missing
     prpBadMember = 4, // a required member is missing or of the wrong kind
+    prpTooMany = 5,   // the document holds more events than the list may take
 };
 
 struct TyufPitchRepairEvent {
@@ -53,11 +58,20 @@ struct TyufPitchRepairEvent {
 
 class TyufPitchRepairEvents {
 public:
+    // The most events the list takes: one answer or write never has more to go through.
+    static constexpr int cMaxEvents = 5000;
+
     // Appends an empty event. With an id other than 0 it takes that id (LastID becomes the larger
     // of both); with 0 it takes LastID + 1.
     TyufPitchRepairEvent& NewItem(std::int32_t id);
-    // The first event with the id; none for 0 or an id no event has.
+    // Appends a copy of the event with the id LastID + 1 and returns it; nothing is appended (and
+    // an event with id 0 returned) while the list holds cMaxEvents events.
+    TyufPitchRepairEvent AddItem(const TyufPitchRepairEvent& values);
+    // The first event with the id; none for 0 or an id no event has. Changes through the pointer
+    // go past the lock: on the main thread use SetFlags.
     TyufPitchRepairEvent* EventByID(std::int32_t id);
+    // Sets the three flags of the first event with the id; false when there is none.
+    bool SetFlags(std::int32_t id, bool actualDamage, bool repaired, bool handled);
 
     // Replaces the list from a document ({"items": [...]}, or {"data": {"items": [...]}}) and
     // returns a TyufPitchRepairParseResult; LastError says why it failed (empty after success).
@@ -68,6 +82,9 @@ public:
     void WriteJSON(TyufJsonWriter& w) const;
     // The whole object as compact text.
     std::string ToJSON() const;
+    // The same from a copy of the list taken under its lock: for any thread, while the main
+    // thread changes the list.
+    std::string SnapshotJSON() const;
     // Writes ToJSON to the file (Filename when empty) at once; see WritePitchRepairFile.
     void WriteFile(const QString& fileName, bool makeBackup) const;
 
@@ -78,6 +95,8 @@ public:
     QString Filename;
 
 private:
+    // Held by every change of the items or LastID, and by SnapshotJSON.
+    mutable std::mutex FLock;
     std::vector<TyufPitchRepairEvent> FItems;
     std::int32_t FLastID = 0;
     QString FLastError;
@@ -139,9 +158,10 @@ void WritePitchRepairFile(const QString& fileName, const std::string& text, bool
 std::string ReadPitchRepairFile(const QString& fileName);
 
 // Writes one file on pool threads, one write at a time and in the order asked for. A write that
-// waits is replaced by a later one without backup, as only the newest text matters then. A
-// failing write is reported through onError (on the pool thread). The destructor waits for the
-// writes asked for.
+// waits is replaced by a later one without backup, as only the newest text matters then. The
+// text is given, or made by a function on the pool thread when the write begins (so a burst of
+// changes costs one text per write, not one per change). A failing write is reported through
+// onError (on the pool thread). The destructor waits for the writes asked for.
 class TyufPitchRepairFileWriter {
 public:
     TyufPitchRepairFileWriter(QString fileName, std::function<void(const QString&)> onError);
@@ -150,13 +170,14 @@ public:
     TyufPitchRepairFileWriter& operator=(const TyufPitchRepairFileWriter&) = delete;
 
     void Write(std::string text, bool makeBackup);
+    void Write(std::function<std::string()> makeText, bool makeBackup);
     // Blocks until every write asked for has finished.
     void WaitForIdle();
     const QString& FileName() const { return FFileName; }
 
 private:
     struct Job {
-        std::string text;
+        std::function<std::string()> makeText;
         bool makeBackup;
     };
     void drain();

@@ -362,10 +362,13 @@ std::int32_t TyufWebInterfaceServer::BoundaryCheck(const std::uint8_t* aDatagram
     const auto* hash = static_cast<const std::uint8_t*>(std::memchr(aDatagram, '#', size));
     const auto hashEnd = [&](const std::uint8_t* h) { return h ? static_cast<std::int32_t>(h - aDatagram + 1) : -1; };
 
+    // The first line is looked for only up to the first "#", so each message of a burst costs
+    // its own length, not that of everything buffered behind it.
+    const std::size_t scanEnd = hash ? static_cast<std::size_t>(hash - aDatagram) : size;
     std::size_t eol = 0;
-    while (eol < size && !isLineEnd(aDatagram[eol]))
+    while (eol < scanEnd && !isLineEnd(aDatagram[eol]))
         ++eol;
-    if (hash && static_cast<std::size_t>(hash - aDatagram) < eol)
+    if (hash && eol == scanEnd)
         return hashEnd(hash); // raw text (or a one-line request) ended by "#"
     if (eol == size)
         return -1;

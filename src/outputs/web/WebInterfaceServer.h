@@ -272,6 +272,7 @@ private:
     IClock* FClock;
     TyufLogRateLimit FBadRequestLog;
     QObject FMainThread; // receives the log lines of the file writers
+    // Freed first (each waits for its writes), while the objects they write from still exist.
     std::unique_ptr<TyufPitchRepairFileWriter> FHeatmapWriter;
     std::unique_ptr<TyufPitchRepairFileWriter> FPitchEventsWriter;
 };

@@ -1,7 +1,9 @@
 // Commands that keep the record of damage to the playing surface: the wear heatmap and the list of
 // pitch-repair events, each in its own file. A file is read when its object is still empty, before
 // it is answered or changed, so that a write never drops what the file held; every write runs on a
-// pool thread from the text of the moment of the command.
+// pool thread. The event list's text is made there from the list of the moment the write begins,
+// so adding or changing one event costs the main thread no pass over the whole list; the list
+// takes at most TyufPitchRepairEvents::cMaxEvents events and answers further ones clearly.
 #include "outputs/web/WebInterfaceServer.h"
 #include "outputs/web/WebMembers.h"
 
@@ -54,7 +56,9 @@ void TyufWebInterfaceServer::LoadHeatmap() { readWhenEmpty(*FHeatmap, FBackupUnr
 
 void TyufWebInterfaceServer::WritePitchEvents(bool makeBackup)
 {
-    FPitchEventsWriter->Write(FPitchEvents->ToJSON(), makeBackup || FBackupUnreadPitchEvents);
+    // The writer is freed (waiting for its writes) before the list: it is declared after it.
+    const TyufPitchRepairEvents* events = FPitchEvents.get();
+    FPitchEventsWriter->Write([events] { return events->SnapshotJSON(); }, makeBackup || FBackupUnreadPitchEvents);
     FBackupUnreadPitchEvents = false;
 }
 
@@ -116,10 +120,7 @@ void TyufWebInterfaceServer::SetPitchEvent(std::string_view answer, const Ordere
     const bool repaired = WebStrictIntMember(payload, "repaired") != 0;
     const bool handled = WebStrictIntMember(payload, "handled") != 0;
     LoadPitchEvents();
-    if (TyufPitchRepairEvent* e = FPitchEvents->EventByID(id)) {
-        e->ActualDamage = actualDamage;
-        e->Repaired = repaired;
-        e->Handled = handled;
+    if (FPitchEvents->SetFlags(id, actualDamage, repaired, handled)) {
         WritePitchEvents(false);
         w.NumberMember("saved", 1);
     } else {
@@ -140,17 +141,26 @@ void TyufWebInterfaceServer::AddPitchEvent(std::string_view answer, const Ordere
     const bool handled = WebStrictIntMember(payload, "handled") != 0;
 
     LoadPitchEvents();
-    TyufPitchRepairEvent& e = FPitchEvents->NewItem(0);
-    e.EventName = name;
-    e.PosXmm = x;
-    e.PosYmm = y;
-    e.ActualDamage = actualDamage;
-    e.Repaired = repaired;
-    e.Handled = handled;
-    WritePitchEvents(false);
+    TyufPitchRepairEvent values;
+    values.EventName = name;
+    values.PosXmm = x;
+    values.PosYmm = y;
+    values.ActualDamage = actualDamage;
+    values.Repaired = repaired;
+    values.Handled = handled;
+    const TyufPitchRepairEvent e = FPitchEvents->AddItem(values);
 
     w.Name(answer);
     w.BeginObject();
+    if (e.EventID == 0) {
+        w.NumberMember("eventId", 0);
+        w.NumberMember("saved", 0);
+        w.Member("Reason", QStringLiteral("The pitch-repair list holds its most events (%1)")
+                               .arg(TyufPitchRepairEvents::cMaxEvents));
+        w.EndObject();
+        return;
+    }
+    WritePitchEvents(false);
     w.NumberMember("eventId", e.EventID);
     w.NumberMember("saved", 1);
     w.Member("eventName", e.EventName);

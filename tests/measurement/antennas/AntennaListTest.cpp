@@ -1,5 +1,6 @@
 #include "measurement/antennas/AntennaList.h"
 #include "measurement/antennas/FollowData.h"
+#include "shared/log/Logger.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,33 @@ TEST_F(AntennaListTest, PreparedAntennasKeepTheirTPidsAndAreFoundByFirstAntenna)
     EXPECT_EQ(list.AddAntenna(&control, 16384, 1, 0), nullptr);
     add(report(20000, now)); // above the index: refused
     EXPECT_EQ(list.Count(), 3);
+}
+
+// Reports of every possible antenna id (a hub sending garbage from its own address): only a
+// bounded number of unlisted antennas get an entry, so their memory stays bounded; listed
+// antennas, also ones listed afterwards, go on as before, and a Clear starts the count again.
+TEST_F(AntennaListTest, UnlistedAntennasTakeAtMostABoundedNumberOfEntries)
+{
+    QStringList logged;
+    Logger().SetOnLog([&](TjepLogLevel, TjepLogCategory, const QString& line) { logged << line; });
+    ASSERT_NE(list.AddAntenna(&control, 7, 1, 1), nullptr);
+    for (int round = 0; round < 2; ++round)
+        for (int id = 0; id <= TyufAntennaList::cMaxAntennaID; ++id)
+            add(report(static_cast<std::uint16_t>(id), now + round));
+    Logger().SetOnLog({});
+    EXPECT_EQ(list.Count(), 1 + TyufAntennaList::cMaxUnlistedAntennas);
+    EXPECT_EQ(list.ItemByAntennaID(7)->LastTimestamp(), now + 1);
+    EXPECT_EQ(list.ItemByAntennaID(16383), nullptr);
+    EXPECT_EQ(logged.filter("unlisted antennas").size(), 1) << logged.join('\n').toStdString();
+
+    TyufAntennaData* prepared = list.AddAntenna(&control, 16000, 1, 0);
+    ASSERT_NE(prepared, nullptr);
+    add(report(16000, now + 2));
+    EXPECT_EQ(prepared->LastTimestamp(), now + 2);
+
+    list.Clear();
+    add(report(16383, now + 3));
+    EXPECT_NE(list.ItemByAntennaID(16383), nullptr);
 }
 
 TEST_F(AntennaListTest, TheStatisticsRingCountsTheLast5000Reports)

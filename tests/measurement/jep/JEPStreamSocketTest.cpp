@@ -6,6 +6,9 @@
 
 #include <QUdpSocket>
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace yuf;
@@ -27,7 +30,77 @@ peers::Bytes datagram(int first, int count)
     return out;
 }
 
+// The hub sends `count` datagrams of one record each (tag i % 100, a frame of all tags every
+// 20 ms of hub time) from a thread of its own, while the test's main thread waits for it and so
+// handles no event. At most 64 datagrams are on their way at any time, so nothing depends on the
+// size of the system's socket buffer.
+void sendWhileTheMainThreadWaits(TyufJEPPositionStream& stream, int count)
+{
+    const std::uint64_t before = stream.ReceivedDatagrams();
+    const auto taken = [&stream, before] { return static_cast<int>(stream.ReceivedDatagrams() - before); };
+    std::thread hub([&stream, count, taken] {
+        peers::HubUdpSender udp(stream.LocalPort());
+        for (int i = 0; i < count; ++i) {
+            while (i - taken() >= 64)
+                std::this_thread::yield();
+            peers::HubRecord r;
+            r.stamp = 10000 + 200 * static_cast<std::uint32_t>(i / 100);
+            r.antenna = static_cast<std::uint16_t>(1 + i % 100);
+            r.x = i;
+            r.y = 200;
+            udp.send(peers::encodeRecord(r, 56));
+        }
+        while (taken() < count)
+            std::this_thread::yield();
+    });
+    hub.join();
+}
+
 } // namespace
+
+// Ten seconds of 100 tags at 50 Hz arrive while the main thread is busy: the receive thread
+// queues them all, and once the main thread turns again every report comes, in the order sent.
+TEST(JEPStreamSocket, APausedMainThreadLosesNoPosition)
+{
+    StreamRig rig;
+    rig.stream.Listen(0);
+    const int total = 100 * 50 * 10;
+    sendWhileTheMainThreadWaits(rig.stream, total);
+    EXPECT_TRUE(rig.collector.reports.empty());
+    ASSERT_TRUE(waitUntil([&] { return rig.collector.reports.size() >= static_cast<std::size_t>(total); }));
+    ASSERT_EQ(rig.collector.reports.size(), static_cast<std::size_t>(total));
+    for (int i = 0; i < total; ++i)
+        ASSERT_EQ(rig.collector.reports[static_cast<std::size_t>(i)].XinMM, i);
+    EXPECT_EQ(rig.stream.DroppedDatagrams(), 0u);
+}
+
+// A queue that is full drops what comes next: the datagrams queued before are reported, the
+// dropped ones are counted and logged in one line, and further drops within 10 s are not logged
+// until that time has passed.
+TEST(JEPStreamSocket, AFullQueueDropsCountsAndLogsOnce)
+{
+    QStringList logged;
+    Logger().SetOnLog([&](TjepLogLevel, TjepLogCategory, const QString& line) { logged << line; });
+    FakeClock clock(5000);
+    StreamRig rig(&clock);
+    rig.stream.SetQueueCapacity(100 * (56 + 8)); // 100 datagrams of one record
+    rig.stream.Listen(0);
+    const auto pause = [&](int count, std::size_t reportsAfter) {
+        sendWhileTheMainThreadWaits(rig.stream, count);
+        EXPECT_TRUE(waitUntil([&] { return rig.collector.reports.size() >= reportsAfter; }));
+        EXPECT_EQ(rig.collector.reports.size(), reportsAfter);
+    };
+    pause(300, 100);
+    EXPECT_EQ(rig.stream.DroppedDatagrams(), 200u);
+    EXPECT_EQ(rig.collector.reports.back().XinMM, 99);
+    pause(150, 200);
+    clock.advance(TyufJEPPositionStream::cDropLogIntervalMs);
+    pause(100, 300);
+    Logger().SetOnLog({});
+    EXPECT_EQ(logged.filter("position queue was full").size(), 2) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged.filter("position queue was full").value(0).contains("200 datagrams of the hub dropped (200 in all)"));
+    EXPECT_TRUE(logged.filter("position queue was full").value(1).contains("50 datagrams of the hub dropped (250 in all)"));
+}
 
 TEST(JEPStreamSocket, EveryWaitingDatagramOfTheHubIsTaken)
 {
@@ -96,6 +169,30 @@ TEST(JEPStreamSocket, EachOtherSenderIsNamedOnceAndTheirNamesAreBounded)
               TyufJEPPositionStream::cForeignSendersNamed - 2);
     EXPECT_EQ(logged.filter("further senders are not named").size(), 1);
     EXPECT_EQ(rig.stream.ForeignDatagrams(), 20 + senders);
+}
+
+// Many foreign senders while the main thread is busy: each is counted, a few are named in the
+// log, and their datagrams take no room in the queue.
+TEST(JEPStreamSocket, ManyForeignSendersAreCountedAndAFewNamed)
+{
+    QStringList logged;
+    Logger().SetOnLog([&](TjepLogLevel, TjepLogCategory, const QString& line) { logged << line; });
+    StreamRig rig;
+    rig.stream.SetQueueCapacity(8 * 8 + 3 * (56 + 8)); // the markers naming senders and three datagrams
+    rig.stream.Listen(0);
+    for (int i = 0; i < 12; ++i)
+        for (int n = 0; n < 3; ++n)
+            ASSERT_TRUE(peers::HubUdpSender(rig.stream.LocalPort(), "127.0.0." + std::to_string(2 + i)).send(datagram(50, 1)));
+    while (rig.stream.ForeignDatagrams() < 36)
+        std::this_thread::yield(); // the main thread handles no event meanwhile
+    peers::HubUdpSender hub(rig.stream.LocalPort());
+    for (int n = 0; n < 3; ++n)
+        ASSERT_TRUE(hub.send(datagram(7 + n, 1)));
+    ASSERT_TRUE(waitUntil([&] { return rig.collector.reports.size() >= 3; }));
+    Logger().SetOnLog({});
+    EXPECT_EQ(antennas(rig.collector.reports), (std::vector<int>{7, 8, 9}));
+    EXPECT_EQ(rig.stream.DroppedDatagrams(), 0u);
+    EXPECT_EQ(logged.filter("do not come from the hub").size(), 8) << logged.join('\n').toStdString();
 }
 
 TEST(JEPStreamSocket, ATakenPortIsReportedAndAnotherCanBeUsed)

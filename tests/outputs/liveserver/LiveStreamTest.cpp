@@ -284,3 +284,28 @@ TEST_F(LiveServerTest, TheTickFeedsTheRecorderAcrossTheWrapAndStopsWhenTimeIsUp)
     EXPECT_EQ(recorder->calls.filter(QStringLiteral("MoveVideoFiles")).size(), 1);
     EXPECT_EQ(callbacks.count(QStringLiteral("ServerRecordingStarted 0")), 1);
 }
+
+// After a pause of the main thread the queued positions come in one go, more than the ring holds
+// between two ticks: the recorder still takes every one, in order; a live client gets the newest
+// the ring holds (all but one ring's worth before them is skipped) and the skip is logged once.
+TEST_F(LiveServerTest, PositionsBeyondTheRingBetweenTwoTicksReachTheRecorderAndTheNewestReachTheClients)
+{
+    Peer& a = liveClient(QStringLiteral("ann"));
+    recorder->StartRecording(server->SampleBufWritePos(), true);
+    const int total = 50000;
+    for (int i = 0; i < total; ++i)
+        feed(static_cast<std::uint16_t>(1 + i % 100), i + 1);
+    server->onUpdateTimer();
+    ASSERT_EQ(recorder->samples.size(), static_cast<std::size_t>(total));
+    for (int i = 0; i < total; ++i)
+        ASSERT_EQ(recorder->samples[static_cast<std::size_t>(i)].Timestamp, static_cast<std::uint32_t>(i + 1) * 10);
+
+    const std::size_t newest = TyufJEPServer::cRingSize - 1;
+    ASSERT_TRUE(waitUntil([&] { return a.samples().size() >= newest; }));
+    ASSERT_TRUE(a.sync());
+    const std::vector<RyufJEPSample> got = a.samples();
+    ASSERT_EQ(got.size(), newest);
+    EXPECT_EQ(got.front().Timestamp, static_cast<std::uint32_t>(total - newest + 1) * 10);
+    EXPECT_EQ(got.back().Timestamp, static_cast<std::uint32_t>(total) * 10);
+    EXPECT_EQ(callbacks.logged(QStringLiteral("live samples skipped")), 1);
+}

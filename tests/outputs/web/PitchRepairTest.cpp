@@ -2,6 +2,7 @@
 // id counter, block look-up, and the files with their dated backups.
 #include "outputs/web/PitchRepair.h"
 #include "shared/thread/CrashReport.h"
+#include "shared/util/JSONUtils.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -73,6 +74,11 @@ TEST_F(PitchRepair, EventsReadWriteAndCountTheirIds)
 
 TEST_F(PitchRepair, ADocumentThatFailsLeavesTheListAsItWas)
 {
+    OrderedJson items = OrderedJson::array();
+    for (int i = 1; i <= TyufPitchRepairEvents::cMaxEvents + 1; ++i)
+        items.push_back({{"eventId", i}, {"eventTypeId", 0}, {"eventName", "A"}, {"timestampMs", 0}, {"partId", 0},
+                         {"positionX", 1}, {"positionY", 1}});
+    const std::string tooMany = OrderedJson{{"items", items}}.dump();
     struct Case {
         std::string text;
         int result;
@@ -97,6 +103,7 @@ TEST_F(PitchRepair, ADocumentThatFailsLeavesTheListAsItWas)
          R"("repaired":"yes"}]})",
          prpBadMember, "Member \"repaired\" is not a number"},
         {R"({"items":[7]})", prpBadMember, "An item is not an object"},
+        {tooMany, prpTooMany, "5001 events, the list takes at most 5000"},
     };
     for (const Case& c : cases) {
         TyufPitchRepairEvents events;

@@ -337,4 +337,57 @@ TEST_F(WebSocketServer, BadRequestsAreLoggedSparinglyAndAreNoCrash)
     setCrashReportHandler(previous);
 }
 
+// One client sends far more AddPitchEvent messages than the list may hold, in one burst: the list
+// takes its most events and answers every further one clearly, each message costs little on the
+// main thread (the file is written from the list on a pool thread), so another client's Ping is
+// answered; the file holds exactly the events taken.
+TEST_F(WebSocketServer, ABurstOfPitchEventsIsCappedAndAnotherClientIsStillServed)
+{
+    const int burst = TyufPitchRepairEvents::cMaxEvents + 7000;
+    QByteArray messages;
+    for (int i = 0; i < burst; ++i)
+        messages += R"({"AddPitchEvent":{"eventName":"E1","positionX":1,"positionY":1,"actualDamage":1,"repaired":0,)"
+                    R"("handled":0}}#)";
+    auto flood = connectPeer();
+    auto other = connectPeer();
+    flood->write(messages);
+    ASSERT_TRUE(waitUntil([&] { return flood->bytesToWrite() < messages.size(); }));
+    other->write("{\"Ping\":0}#");
+    EXPECT_TRUE(readUntil(*other, [](const QByteArray& g) { return g.endsWith('#'); }).contains("\"Ping\""));
+
+    QByteArray answers;
+    ASSERT_TRUE(waitUntil([&] {
+        answers += flood->readAll();
+        return answers.count('#') >= burst;
+    }));
+    const QList<QByteArray> parts = answers.split('#');
+    ASSERT_EQ(parts.size(), burst + 1);
+    for (int i = 0; i < burst; ++i) {
+        const OrderedJson a = OrderedJson::parse(parts[i].toStdString())["AddPitchEvent"];
+        if (i < TyufPitchRepairEvents::cMaxEvents) {
+            ASSERT_EQ(a["saved"], 1) << i;
+            ASSERT_EQ(a["eventId"], i + 1);
+        } else {
+            ASSERT_EQ(a["saved"], 0) << i;
+            ASSERT_EQ(a["eventId"], 0);
+            ASSERT_EQ(a["Reason"], "The pitch-repair list holds its most events (5000)");
+        }
+    }
+
+    server->WaitForFileWrites();
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    ASSERT_FALSE(python.isEmpty());
+    QByteArray out;
+    ASSERT_EQ(runProgram(python,
+                         {"-c",
+                          "import json,sys\n"
+                          "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+                          "ids=[e['eventId'] for e in d['items']]\n"
+                          "print(d['total'],len(ids),len(set(ids)),min(ids),max(ids))",
+                          server->PitchEventsFilename()},
+                         &out),
+              0);
+    EXPECT_EQ(out.trimmed(), "5000 5000 5000 1 5000");
+}
+
 } // namespace

@@ -25,8 +25,13 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <memory>
+
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 
 namespace yuf::test {
 
@@ -51,6 +56,39 @@ QString readFile(const QString& name)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// The x coordinate of the recording's last position: once the client has it live, every position
+// that will reach it has.
+constexpr std::int32_t cLastX = 54321;
+
+// Stops one thread of another process (its main thread: the thread id is the process id) while
+// the process's other threads go on, until released or destroyed.
+class ThreadStop {
+public:
+    ~ThreadStop() { release(); }
+    // Empty when stopped, else the reason.
+    QString stop(pid_t thread)
+    {
+        if (::ptrace(PTRACE_SEIZE, thread, nullptr, nullptr) != 0)
+            return QStringLiteral("ptrace(PTRACE_SEIZE): ") + QString::fromLocal8Bit(std::strerror(errno));
+        FThread = thread;
+        if (::ptrace(PTRACE_INTERRUPT, thread, nullptr, nullptr) != 0)
+            return QStringLiteral("ptrace(PTRACE_INTERRUPT): ") + QString::fromLocal8Bit(std::strerror(errno));
+        int status = 0;
+        if (::waitpid(thread, &status, __WALL) != thread || !WIFSTOPPED(status))
+            return QStringLiteral("the thread did not stop");
+        return {};
+    }
+    void release()
+    {
+        if (FThread != 0)
+            ::ptrace(PTRACE_DETACH, FThread, nullptr, nullptr);
+        FThread = 0;
+    }
+
+private:
+    pid_t FThread = 0;
+};
+
 // The state of one run, so the steps can share it.
 struct Road {
     Road(RoadOptions& options, RoadResult& result) : o(options), r(result) {}
@@ -69,6 +107,7 @@ struct Road {
     QProcess program;
     std::unique_ptr<DesktopPeer> client;
     std::size_t liveSeen = 0; // datagrams of the client already counted
+    bool lastLiveSeen = false; // the client has the recording's last position
 
     void progress(const QString& text) const
     {
@@ -265,8 +304,10 @@ void Road::countLive()
             continue;
         TyufArrayOfJEPSamples samples;
         TyufProtocol::decodeUpdate(d, samples);
-        for (const RyufJEPSample& s : samples)
+        for (const RyufJEPSample& s : samples) {
             ++r.Live[s.AntennaID];
+            lastLiveSeen = lastLiveSeen || s.XinMM == cLastX;
+        }
     }
 }
 
@@ -279,35 +320,56 @@ bool Road::record()
     r.Live.clear(); // from here on every live sample is one the hub sent while recording
     progress(QStringLiteral("Recording; the hub sends %1 tags at %2 Hz for %3 s").arg(o.Tags).arg(o.RateHz).arg(o.RecordSeconds));
 
-    // The hub's positions: one datagram of middle records per cycle, every tag in it, a hub
-    // stamp in 0.1 ms that advances by the cycle.
+    // The hub's positions: every tag once per cycle, in datagrams of middle records (all tags in
+    // one unless TagsPerDatagram says fewer), a hub stamp in 0.1 ms that advances by the cycle.
     peers::HubUdpSender udp(udpPort, hubAddress.toStdString());
     const int frames = o.RateHz * o.RecordSeconds;
     const int cycleMs = 1000 / o.RateHz;
+    const int perDatagram = o.TagsPerDatagram > 0 ? o.TagsPerDatagram : o.Tags;
     const std::uint32_t firstStamp = 864000000; // one day into the hub's clock
     int sentFrames = 0;
+    ThreadStop mainThread;
     QTimer pace;
     pace.setTimerType(Qt::PreciseTimer);
     pace.setInterval(cycleMs);
     QObject::connect(&pace, &QTimer::timeout, [&] {
-        peers::Bytes datagram;
-        for (int i = 0; i < o.Tags; ++i) {
-            peers::HubRecord rec;
-            rec.stamp = firstStamp + static_cast<std::uint32_t>(sentFrames * cycleMs * 10);
-            rec.antenna = static_cast<std::uint16_t>(cFirstAntenna + i);
-            rec.quality = 100;
-            rec.x = -40000 + i * 4000 + sentFrames * 20; // a jog along the pitch
-            rec.y = -20000 + (i % 5) * 10000;
-            rec.z = 1000;
-            peers::appendRecord(datagram, rec, 56);
-        }
-        if (udp.send(datagram))
-            for (int i = 0; i < o.Tags; ++i) {
-                const auto antenna = static_cast<std::uint16_t>(cFirstAntenna + i);
-                ++r.Sent[antenna];
-                // The session's first instant fixes its time base; what follows it is stored.
-                r.Expected[antenna] += sentFrames > 0 ? 1 : 0;
+        if (o.StallSeconds > 0 && sentFrames == o.StallFromSecond * o.RateHz) {
+            r.StallRefused = mainThread.stop(static_cast<pid_t>(program.processId()));
+            if (!r.StallRefused.isEmpty()) {
+                mainThread.release();
+                pace.stop();
+                return;
             }
+            progress(QStringLiteral("  the server's main thread is stopped for %1 s").arg(o.StallSeconds));
+        }
+        if (o.StallSeconds > 0 && sentFrames == (o.StallFromSecond + o.StallSeconds) * o.RateHz) {
+            mainThread.release();
+            r.Stalled = true;
+            progress(QStringLiteral("  the server's main thread goes on"));
+        }
+        for (int first = 0; first < o.Tags; first += perDatagram) {
+            peers::Bytes datagram;
+            const int end = std::min(o.Tags, first + perDatagram);
+            for (int i = first; i < end; ++i) {
+                peers::HubRecord rec;
+                rec.stamp = firstStamp + static_cast<std::uint32_t>(sentFrames * cycleMs * 10);
+                rec.antenna = static_cast<std::uint16_t>(cFirstAntenna + i);
+                rec.quality = 100;
+                rec.x = -40000 + i * 4000 + sentFrames * 20; // a jog along the pitch
+                rec.y = -20000 + (i % 5) * 10000;
+                rec.z = 1000;
+                if (sentFrames + 1 == frames && i + 1 == o.Tags)
+                    rec.x = cLastX;
+                peers::appendRecord(datagram, rec, 56);
+            }
+            if (udp.send(datagram))
+                for (int i = first; i < end; ++i) {
+                    const auto antenna = static_cast<std::uint16_t>(cFirstAntenna + i);
+                    ++r.Sent[antenna];
+                    // The session's first instant fixes its time base; what follows it is stored.
+                    r.Expected[antenna] += sentFrames > 0 ? 1 : 0;
+                }
+        }
         if (++sentFrames == frames)
             pace.stop();
         if (sentFrames % (o.RateHz * 5) == 0)
@@ -316,11 +378,15 @@ bool Road::record()
     pace.start();
     if (!wait([&] { return !pace.isActive(); }, QStringLiteral("the hub's positions")))
         return false;
-    // Every position the hub sent reaches the live client before the recording stops.
+    mainThread.release();
+    if (!r.StallRefused.isEmpty())
+        return fail(QStringLiteral("the server's main thread cannot be stopped: ") + r.StallRefused);
+    // Every position the hub sent reaches the live client before the recording stops; after a
+    // stop of the main thread the newest ones do (the live server logs what it skipped).
     return wait(
         [&] {
             countLive();
-            return r.Live == r.Sent;
+            return o.StallSeconds > 0 ? lastLiveSeen : r.Live == r.Sent;
         },
         QStringLiteral("the live positions"));
 }
@@ -406,6 +472,22 @@ int RoadResult::TotalStored() const
 {
     int total = 0;
     for (const auto& [antenna, count] : Stored)
+        total += count;
+    return total;
+}
+
+int RoadResult::TotalSent() const
+{
+    int total = 0;
+    for (const auto& [antenna, count] : Sent)
+        total += count;
+    return total;
+}
+
+int RoadResult::TotalLive() const
+{
+    int total = 0;
+    for (const auto& [antenna, count] : Live)
         total += count;
     return total;
 }

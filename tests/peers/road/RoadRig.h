@@ -33,6 +33,12 @@ struct RoadOptions {
     // The web interface starts and stops the recording (curl on the web port) while the client
     // only listens: no activation, no live data, no positions.
     bool ThroughWeb = false;
+    // Records of one datagram (0: every tag in one datagram per cycle).
+    int TagsPerDatagram = 0;
+    // The server's main thread is stopped (only that thread, through ptrace) from this second of
+    // the recording's positions for StallSeconds seconds of them; 0: never.
+    int StallFromSecond = 0;
+    int StallSeconds = 0;
 };
 
 struct RoadResult {
@@ -50,8 +56,12 @@ struct RoadResult {
     QStringList WebAnswers;                 // ThroughWeb: the answers to the start and the stop
     std::vector<int> Statuses;              // ThroughWeb: the measurement statuses the client heard
     QString StoredPassword;                 // a password of the configuration, as the program reads it
+    bool Stalled = false;                   // the main thread was stopped and let go again
+    QString StallRefused;                   // why the main thread could not be stopped (ptrace)
     int TotalStored() const;
     int TotalExpected() const;
+    int TotalSent() const;
+    int TotalLive() const;
 };
 
 class RoadRig {
