@@ -155,7 +155,11 @@ TEST(JEPStreamSocket, EachOtherSenderIsNamedOnceAndTheirNamesAreBounded)
         ASSERT_TRUE(first.send(datagram(50, 1)));
         ASSERT_TRUE(second.send(datagram(50, 1)));
     }
-    ASSERT_TRUE(waitUntil([&] { return rig.stream.ForeignDatagrams() == 20; }));
+    // The receive thread counts them; the main thread names their senders when it drains the queue.
+    ASSERT_TRUE(waitUntil([&] {
+        return rig.stream.ForeignDatagrams() == 20 && logged.filter("positions from 127.0.0.2 dropped").size() >= 1 &&
+               logged.filter("positions from 127.0.0.3 dropped").size() >= 1;
+    }));
     EXPECT_EQ(logged.filter("positions from 127.0.0.2 dropped").size(), 1);
     EXPECT_EQ(logged.filter("positions from 127.0.0.3 dropped").size(), 1);
 
