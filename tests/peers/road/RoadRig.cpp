@@ -120,9 +120,10 @@ struct Road {
             r.Error = text;
         return false;
     }
-    bool wait(const std::function<bool()>& done, const QString& what)
+    // longerMs: what the awaited step itself takes (a recording of many seconds) on top of the cap.
+    bool wait(const std::function<bool()>& done, const QString& what, int longerMs = 0)
     {
-        return waitUntil(done, o.CapMs) || fail(QStringLiteral("timed out: ") + what);
+        return waitUntil(done, o.CapMs + longerMs) || fail(QStringLiteral("timed out: ") + what);
     }
 
     bool configure();
@@ -376,7 +377,7 @@ bool Road::record()
             progress(QStringLiteral("  %1 s sent").arg(sentFrames / o.RateHz));
     });
     pace.start();
-    if (!wait([&] { return !pace.isActive(); }, QStringLiteral("the hub's positions")))
+    if (!wait([&] { return !pace.isActive(); }, QStringLiteral("the hub's positions"), o.RecordSeconds * 1000))
         return false;
     mainThread.release();
     if (!r.StallRefused.isEmpty())
