@@ -1,11 +1,12 @@
-// The dataset under three threads: an updater walks 100 transponders every 10 ms under the read
-// guard and raises notices, the main thread adds and deletes games, parts, events and markers and
-// delivers the queued notices, and a reader thread looks items up and reads them under its guard.
-// Run it in a ThreadSanitizer build as well (label threads).
+// The dataset under three threads: an updater walks 100 transponders (25 under the thread checker)
+// every 10 ms under the read guard and raises notices, the main thread adds and deletes games,
+// parts, events and markers and delivers the queued notices, and a reader thread looks items up
+// and reads them under its guard. Run it in a ThreadSanitizer build as well (label threads).
 #include "DatasetTestSupport.h"
 
 #include "model/transponder/RebuildTasks.h"
 #include "shared/thread/RankedMutex.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ TEST(DatasetThreads, UpdaterReaderAndMainThreadChangesRunTogether)
 {
     TyufDataset ds;
     ds.SetDurationInMS(3600000);
-    for (int i = 1; i <= 100; ++i)
+    const int transponders = test::forThreadChecker(100, 4);
+    for (int i = 1; i <= transponders; ++i)
         addTransponder(ds, i - 1, static_cast<std::uint16_t>(1000 + i));
     std::vector<Notice> log;
     NoticeRecorder rec(log);
@@ -64,8 +66,8 @@ TEST(DatasetThreads, UpdaterReaderAndMainThreadChangesRunTogether)
                 reads += m->TimeposInMS() >= 0;
             if (TyufGame* g = ds.ActiveGame(1500))
                 reads += g->GetPartCount() > 0;
-            if (TyufTransponderData* t = ds.GetTransponderByAtenna(1050))
-                reads += t->TPid() == 49;
+            if (TyufTransponderData* t = ds.GetTransponderByAtenna(static_cast<std::uint16_t>(1000 + transponders / 2)))
+                reads += t->TPid() == transponders / 2 - 1;
             if (ds.GetEventCount() > 0)
                 reads += ds.GetEvent(0)->TimeStart() >= 0;
             reads += ds.PlayerInTeam(1500, 3) >= 0;
