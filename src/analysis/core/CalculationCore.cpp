@@ -3,6 +3,8 @@
 #include "shared/types/MathSupport.h"
 #include "shared/types/ModelInterfaces.h"
 
+#include <variant>
+
 namespace yuf {
 
 QString TyufCalculationCore::PartCode() const
@@ -73,38 +75,12 @@ void TyufCalculationCore::InitCalculation(IyufTransponderData* aTransponder,
     FSpeedZoneClass = d.SpeedZone;
     FHeartRateZoneClass = d.HeartrateZone;
     FHROnly1Min = d.HeartrateOnly1minute;
-    using T = RyufCalculationThresholds;
-    SetThreshold(&T::SprintMinSprintSpeed, d.SprintMinSprintSpeed);
-    SetThreshold(&T::SprintMinHIDSpeed,
+    // every threshold the definition stores, the high-intensity speed as in use for the athlete
+    for (const RyufCalculationThresholdField& f : cCalculationThresholdFields)
+        if (f.copied)
+            std::visit([&](auto field) { SetThreshold(field, d.*field); }, f.field);
+    SetThreshold(&RyufCalculationThresholds::SprintMinHIDSpeed,
                  aAnalDef->HighIntensitySpeed(aTransponder ? aTransponder->GetAthleteMaxSpeed() : 10.0));
-    SetThreshold(&T::SprintMinSprintTimeMS, d.SprintMinSprintTimeMS);
-    SetThreshold(&T::SprintMaxStandingSpeed, d.SprintMaxStandSpeed);
-    SetThreshold(&T::SprintMinStandingTimeMS, d.SprintMinStandTimeMS);
-    SetThreshold(&T::AccelMinSpeed, d.AccelMinSpeed);
-    SetThreshold(&T::AccelMinAccel, d.AccelminAccel);
-    SetThreshold(&T::AccelMinSpeedTimeMS, d.AccelMinSpeedTimeMS);
-    SetThreshold(&T::AccelMinAccelTimeMS, d.AccelMinAccelTimeMS);
-    SetThreshold(&T::MaxValidAccel, d.MaxValidAccel);
-    SetThreshold(&T::MaxValidSpeed, d.MaxValidSpeed);
-    SetThreshold(&T::SprintShowInvalid, d.SprintShowInvalid);
-    SetThreshold(&T::SplitAccelAndDecel, d.SplitAccelAndDecel);
-    SetThreshold(&T::HMLDistMinSpeed, d.HMLDistMinSpeed);
-    SetThreshold(&T::HMLDistMinAccel, d.HMLDistMinAccel);
-    SetThreshold(&T::HeatmapResolution, d.HeatmapResolution);
-    SetThreshold(&T::IcehockeyActionMinSpeed, d.IcehockeyActionMinSpeed);
-    SetThreshold(&T::IcehockeyActionMinAccel, d.IcehockeyActionMinAccel);
-    SetThreshold(&T::IcehockeyActionMinAccelTime, d.IcehockeyActionMinAccelTime);
-    SetThreshold(&T::IcehockeyActionMinDecel, d.IcehockeyActionMinDecel);
-    SetThreshold(&T::IcehockeyActionMinTime, d.IcehockeyActionMinTime);
-    SetThreshold(&T::IcehockeyActionMaxTime, d.IcehockeyActionMaxTime);
-    SetThreshold(&T::IcehockeyActionMinDeltaSpeed, d.IcehockeyActionMinDeltaSpeed);
-    SetThreshold(&T::IcehockeyShiftsTransitionTime, d.IcehockeyShiftsTransitionTime);
-    SetThreshold(&T::IcehockeyShiftsTransitionDistanceIn, d.IcehockeyShiftsTransitionDistanceIn);
-    SetThreshold(&T::IcehockeyShiftsTransitionDistanceOut, d.IcehockeyShiftsTransitionDistanceOut);
-    SetThreshold(&T::GallopMinImpact, d.GallopMinImpact);
-    SetThreshold(&T::GallopMinDurationMS, d.GallopMinDurationMS);
-    SetThreshold(&T::GallopMinThresholdMS, d.GallopMinThresholdMS);
-    SetThreshold(&T::GallopMinDistObstacleMM, d.GallopMinDistObstacleMM);
     FHIHBPerc = RoundClamped<std::int32_t>(aAnalDef->HighIntensityHeartRatePercent());
 
     FSpeedZonesAbs = aAnalDef->AnalysisZones(adzSpeedAbsolute);

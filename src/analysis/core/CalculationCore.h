@@ -26,41 +26,6 @@ class TyufdbCategories;
 class IyufTransponderData;
 class TyufAgilityInfo;
 
-// The thresholds a calculation copies from its analysis definition (units as the definition's).
-struct RyufCalculationThresholds {
-    double SprintMinSprintSpeed = 0;
-    double SprintMinHIDSpeed = 0; // high-intensity speed, m/s
-    std::int32_t SprintMinSprintTimeMS = 0;
-    double SprintMaxStandingSpeed = 0;
-    std::int32_t SprintMinStandingTimeMS = 0;
-    double AccelMinSpeed = 0;
-    double AccelMinAccel = 0;
-    std::int32_t AccelMinSpeedTimeMS = 0;
-    std::int32_t AccelMinAccelTimeMS = 0;
-    double MaxValidAccel = 0;
-    double MaxValidSpeed = 0;
-    bool SprintShowInvalid = false;
-    bool SplitAccelAndDecel = false;
-    double HMLDistMinSpeed = 0;
-    double HMLDistMinAccel = 0;
-    TyufHeatmapResolution HeatmapResolution = hmrNone;
-    double IcehockeyActionMinSpeed = 0;
-    double IcehockeyActionMinAccel = 0;
-    std::int32_t IcehockeyActionMinAccelTime = 0;
-    double IcehockeyActionMinDecel = 0;
-    std::int32_t IcehockeyActionMinTime = 0;
-    std::int32_t IcehockeyActionMaxTime = 0;
-    double IcehockeyActionMinDeltaSpeed = 0;
-    std::int32_t IcehockeyShiftsTransitionTime = 0;
-    std::int32_t IcehockeyShiftsTransitionDistanceIn = 0;
-    std::int32_t IcehockeyShiftsTransitionDistanceOut = 0;
-    double GallopMinImpact = 0;
-    std::int32_t GallopMinDurationMS = 0;
-    std::int32_t GallopMinThresholdMS = 0;
-    std::int32_t GallopMinDistObstacleMM = 0;
-    bool SplitDecelBins = false; // stored with the record only
-};
-
 // The figures computed with an analysis definition before the sport and the definition add theirs.
 inline constexpr std::uint64_t cDefaultCalculationTypes = 0x2D8FF;
 
@@ -127,6 +92,7 @@ public:
     double ECCRF() const { return FECCRF; }
     // 1 without a definition (the speed with its upper limit).
     std::int32_t AnlType() const { return FAnlType; }
+    // The thresholds copied from the definition (model/seams/AnalysisThresholds.h).
     const RyufCalculationThresholds& Thresholds() const { return FThresholds; }
     // Stores a threshold; a value that differs (for doubles: unequal or either NaN) marks the
     // results stale.

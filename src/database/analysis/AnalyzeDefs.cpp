@@ -5,6 +5,8 @@
 #include "shared/types/MathSupport.h"
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace yuf {
 
@@ -12,7 +14,8 @@ namespace {
 
 using V = TyufAnalyzeDefValues;
 
-const TyufAnalyzeDefColumn kColumns[] = {
+// The definition's own columns; the thresholds' follow them (columns()).
+const TyufAnalyzeDefColumn kOwnColumns[] = {
     {"ANL_ID", &V::ID, true},
     {"ANL_DESCRIPTION", &V::Description},
     {"ANL_TYPE", &V::AnlType, true},
@@ -21,25 +24,12 @@ const TyufAnalyzeDefColumn kColumns[] = {
     {"ANL_HR_ONLY_1_MIN", &V::HeartrateOnly1minute},
     {"ANL_CALC_WHOLE_EXERCISE", &V::CalcWholeGameExercisePart},
     {"ANL_ADD_BINS_SUM", &V::AddBinsToSummary},
-    {"ANL_SPLIT_ACC_DEC", &V::SplitAccelAndDecel},
     {"ANL_ADD_CAT_SUM", &V::AddSprintAccelCatToSum},
     {"ANL_SPEED_IN_KM_H", &V::SpeedInKMH},
     {"ANL_STARTTIME_FROM_BEGIN_PART", &V::StartTimeFormBeginPart},
     {"ANL_SPEED_ZONE", &V::SpeedZone},
     {"ANL_HEARTRATE_ZONE", &V::HeartrateZone},
     {"ANL_ACCEL_ZONE", &V::AccelZone},
-    {"ANL_SPRINT_MIN_SPRINT_SPEED", &V::SprintMinSprintSpeed},
-    {"ANL_SPRINT_MIN_SPRINT_TIME_MS", &V::SprintMinSprintTimeMS},
-    {"ANL_SPRINT_MAX_STAND_SPEED", &V::SprintMaxStandSpeed},
-    {"ANL_SPRINT_MIN_STAND_TIME_MS", &V::SprintMinStandTimeMS},
-    {"ANL_SPRINT_MIN_HID_SPEED", &V::SprintMinHIDSpeed},  // written as the threshold in use
-    {"ANL_SPRINT_MAX_VALID_ACC", &V::MaxValidAccel},
-    {"ANL_SPRINT_MAX_VALID_SPEED", &V::MaxValidSpeed},
-    {"ANL_SPRINT_SHOW_INVALID", &V::SprintShowInvalid},
-    {"ANL_ACCEL_MIN_SPEED", &V::AccelMinSpeed},
-    {"ANL_ACCEL_MIN_ACCEL", &V::AccelminAccel},
-    {"ANL_ACCEL_MIN_SPEED_TIME_MS", &V::AccelMinSpeedTimeMS},
-    {"ANL_ACCEL_MIN_ACCEL_TIME_MS", &V::AccelMinAccelTimeMS},
     {"ANL_POWER_MAX", &V::PowerMax},
     {"ANL_SPEED_ZONE_HID", &V::SpeedZoneHID},
     {"ANL_SPEED_ZONE_SPRINT", &V::SpeedZoneSprint},
@@ -55,24 +45,7 @@ const TyufAnalyzeDefColumn kColumns[] = {
     {"ANL_RS_MIN_NUMBER_SPRINTS", &V::RSMinNumberSprints},
     {"ANL_RS_MIN_SPRINT_CAT", &V::RSMinSprintCat},
     {"ANL_HEATMAP_DO_CALC", &V::HeatmapDoCalc},
-    {"ANL_HEATMAP_RESOLUTION", &V::HeatmapResolution},
     {"ANL_HEATMAP_SHOW_LABELS", &V::HeatmapShowLabels},
-    {"ANL_ICEHOCKEY_ACTION_MIN_SPEED", &V::IcehockeyActionMinSpeed},
-    {"ANL_ICEHOCKEY_ACTION_MIN_ACCEL", &V::IcehockeyActionMinAccel},
-    {"ANL_ICEHOCKEY_ACTION_MIN_ACCEL_TIME", &V::IcehockeyActionMinAccelTime},
-    {"ANL_ICEHOCKEY_ACTION_MIN_DECEL", &V::IcehockeyActionMinDecel},
-    {"ANL_ICEHOCKEY_ACTION_MIN_TIME", &V::IcehockeyActionMinTime},
-    {"ANL_ICEHOCKEY_ACTION_MAX_TIME", &V::IcehockeyActionMaxTime},
-    {"ANL_ICEHOCKEY_ACTION_DELTA_SPEED", &V::IcehockeyActionMinDeltaSpeed},
-    {"ANL_ICEHOCKEY_SHIFTS_TRANSITION_TIME", &V::IcehockeyShiftsTransitionTime},
-    {"ANL_ICEHOCKEY_SHIFTS_TRANSITION_DISTANCE_IN", &V::IcehockeyShiftsTransitionDistanceIn},
-    {"ANL_ICEHOCKEY_SHIFTS_TRANSITION_DISTANCE_OUT", &V::IcehockeyShiftsTransitionDistanceOut},
-    {"ANL_HMLD_MIN_SPEED", &V::HMLDistMinSpeed},
-    {"ANL_HMLD_MIN_ACCEL", &V::HMLDistMinAccel},
-    {"ANL_GALLOP_MIN_IMPACT", &V::GallopMinImpact},
-    {"ANL_GALLOP_MIN_DURATION_MS", &V::GallopMinDurationMS},
-    {"ANL_GALLOP_MIN_THRESHOLD_MS", &V::GallopMinThresholdMS},
-    {"ANL_GALLOP_MIN_DIST_OBST_MM", &V::GallopMinDistObstacleMM},
     {"ANL_MIP_DO_CALC", &V::MIPDoCalc},
     {"ANL_TEAM_AVG_AREA", &V::TeamAvgArea},
     {"ANL_TEAM_AVG_LENGTH", &V::TeamAvgLength},
@@ -105,9 +78,27 @@ const TyufZone* zoneAt(const TyufZones& aZones, std::int32_t aPosition)
     return aPosition >= 0 && aPosition < aZones.Count() ? aZones.GetZone(aPosition) : nullptr;
 }
 
+// The member of a threshold as a member of the definition's values.
+template <class T>
+decltype(TyufAnalyzeDefColumn::field) valuesMember(T RyufCalculationThresholds::*aField)
+{
+    return static_cast<T V::*>(aField);
+}
+
+const std::vector<TyufAnalyzeDefColumn>& columns()
+{
+    static const std::vector<TyufAnalyzeDefColumn> all = [] {
+        std::vector<TyufAnalyzeDefColumn> c(std::begin(kOwnColumns), std::end(kOwnColumns));
+        for (const RyufCalculationThresholdField& f : cCalculationThresholdFields)
+            c.push_back({f.column, std::visit([](auto m) { return valuesMember(m); }, f.field)});
+        return c;
+    }();
+    return all;
+}
+
 } // namespace
 
-std::span<const TyufAnalyzeDefColumn> AnalyzeDefColumns() { return kColumns; }
+std::span<const TyufAnalyzeDefColumn> AnalyzeDefColumns() { return columns(); }
 
 // ---------------------------------------------------------------- one definition
 
@@ -138,7 +129,7 @@ void TyufdbAnalyzeDef::Delete(TyufQuery& aSQL)
 
 void TyufdbAnalyzeDef::DataSetToObject(TyufQuery& aSQL)
 {
-    for (const TyufAnalyzeDefColumn& c : kColumns) {
+    for (const TyufAnalyzeDefColumn& c : columns()) {
         const QString name = QLatin1String(c.name);
         std::visit(Overloaded{
                        [&](std::int32_t V::*f) { FValues.*f = aSQL.GetFieldAsInteger(name); },
@@ -166,7 +157,7 @@ void TyufdbAnalyzeDef::DataSetToObject(TyufQuery& aSQL)
 
 void TyufdbAnalyzeDef::ObjectToDataSet(TyufQuery& aSQL)
 {
-    for (const TyufAnalyzeDefColumn& c : kColumns) {
+    for (const TyufAnalyzeDefColumn& c : columns()) {
         const QString name = QLatin1String(c.name);
         std::visit(Overloaded{
                        [&](std::int32_t V::*f) {
@@ -204,49 +195,7 @@ RyufAnalyzeDefTeamSettings TyufdbAnalyzeDef::TeamSettings() const
 
 RyufAnalyzeDefThresholds TyufdbAnalyzeDef::AnalysisThresholds() const
 {
-    const TyufAnalyzeDefValues& v = FValues;
-    RyufAnalyzeDefThresholds t;
-    t.ID = v.ID;
-    t.AnlType = v.AnlType;
-    t.SpeedZone = v.SpeedZone;
-    t.HeartrateZone = v.HeartrateZone;
-    t.AccelZone = v.AccelZone;
-    t.HeartrateOnly1minute = v.HeartrateOnly1minute;
-    t.SprintMinSprintSpeed = v.SprintMinSprintSpeed;
-    t.SprintMinSprintTimeMS = v.SprintMinSprintTimeMS;
-    t.SprintMaxStandSpeed = v.SprintMaxStandSpeed;
-    t.SprintMinStandTimeMS = v.SprintMinStandTimeMS;
-    t.AccelMinSpeed = v.AccelMinSpeed;
-    t.AccelminAccel = v.AccelminAccel;
-    t.AccelMinSpeedTimeMS = v.AccelMinSpeedTimeMS;
-    t.AccelMinAccelTimeMS = v.AccelMinAccelTimeMS;
-    t.MaxValidAccel = v.MaxValidAccel;
-    t.MaxValidSpeed = v.MaxValidSpeed;
-    t.SprintShowInvalid = v.SprintShowInvalid;
-    t.SplitAccelAndDecel = v.SplitAccelAndDecel;
-    t.HMLDistMinSpeed = v.HMLDistMinSpeed;
-    t.HMLDistMinAccel = v.HMLDistMinAccel;
-    t.HeatmapResolution = v.HeatmapResolution;
-    t.HeatmapDoCalc = v.HeatmapDoCalc;
-    t.MIPDoCalc = v.MIPDoCalc;
-    t.IcehockeyActionMinSpeed = v.IcehockeyActionMinSpeed;
-    t.IcehockeyActionMinAccel = v.IcehockeyActionMinAccel;
-    t.IcehockeyActionMinAccelTime = v.IcehockeyActionMinAccelTime;
-    t.IcehockeyActionMinDecel = v.IcehockeyActionMinDecel;
-    t.IcehockeyActionMinTime = v.IcehockeyActionMinTime;
-    t.IcehockeyActionMaxTime = v.IcehockeyActionMaxTime;
-    t.IcehockeyActionMinDeltaSpeed = v.IcehockeyActionMinDeltaSpeed;
-    t.IcehockeyShiftsTransitionTime = v.IcehockeyShiftsTransitionTime;
-    t.IcehockeyShiftsTransitionDistanceIn = v.IcehockeyShiftsTransitionDistanceIn;
-    t.IcehockeyShiftsTransitionDistanceOut = v.IcehockeyShiftsTransitionDistanceOut;
-    t.GallopMinImpact = v.GallopMinImpact;
-    t.GallopMinDurationMS = v.GallopMinDurationMS;
-    t.GallopMinThresholdMS = v.GallopMinThresholdMS;
-    t.GallopMinDistObstacleMM = v.GallopMinDistObstacleMM;
-    t.RSMinSprintCat = v.RSMinSprintCat;
-    t.RSMaxTimeBetweenMS = v.RSMaxTimeBetweenMS;
-    t.RSMinNumberSprints = v.RSMinNumberSprints;
-    return t;
+    return static_cast<const RyufAnalyzeDefThresholds&>(FValues);
 }
 
 const TyufZones* TyufdbAnalyzeDef::AnalysisZones(TyufAnalyzeDefZoneSet aSet) const

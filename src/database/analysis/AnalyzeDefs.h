@@ -24,37 +24,21 @@
 
 namespace yuf {
 
-// The stored thresholds of a definition (speeds in m/s, accelerations in m/s², MS milliseconds,
-// MM millimetres), named as the definition's properties. The team-figure settings are those the
-// engine reads (the RMSE ones are kept in memory only, no column holds them).
-struct TyufAnalyzeDefValues : RyufAnalyzeDefTeamSettings {
-    std::int32_t ID = 0;
+// The stored values of a definition (speeds in m/s, accelerations in m/s², MS milliseconds, MM
+// millimetres), named as the definition's properties except the thresholds, which carry the
+// calculation's names (RyufCalculationThresholds; their SprintMinHIDSpeed is the stored value, the
+// one in use is TyufdbAnalyzeDef::SprintMinHIDSpeed). Beside them the settings the analysis engine
+// reads (RyufAnalyzeDefThresholds), the team-figure settings it reads (the RMSE ones are kept in
+// memory only, no column holds them) and the rest of the row.
+struct TyufAnalyzeDefValues : RyufAnalyzeDefTeamSettings, RyufAnalyzeDefThresholds {
     QString Description;
-    std::int32_t AnlType = 1;
     bool Active = false;
     bool WholeDatasetBetweenMarkers = false;
-    bool HeartrateOnly1minute = false;
     bool CalcWholeGameExercisePart = false;
     bool AddBinsToSummary = false;
-    bool SplitAccelAndDecel = false;
     bool AddSprintAccelCatToSum = false;
     bool SpeedInKMH = false;
     bool StartTimeFormBeginPart = false;
-    TyufZoneClass SpeedZone = zoneAbsolute;
-    TyufZoneClass HeartrateZone = zoneAbsolute;
-    TyufZoneClass AccelZone = zoneAbsolute;
-    double SprintMinSprintSpeed = 0;
-    std::int32_t SprintMinSprintTimeMS = 0;
-    double SprintMaxStandSpeed = 0;
-    std::int32_t SprintMinStandTimeMS = 0;
-    double SprintMinHIDSpeed = 0;  // the stored value; the threshold in use is TyufdbAnalyzeDef::SprintMinHIDSpeed
-    double MaxValidAccel = 0;
-    double MaxValidSpeed = 0;
-    bool SprintShowInvalid = false;
-    double AccelMinSpeed = 0;
-    double AccelminAccel = 0;
-    std::int32_t AccelMinSpeedTimeMS = 0;
-    std::int32_t AccelMinAccelTimeMS = 0;
     std::int32_t PowerMax = 0;
     std::int32_t SpeedZoneHID = 0;
     std::int32_t SpeedZoneSprint = 0;
@@ -66,34 +50,13 @@ struct TyufAnalyzeDefValues : RyufAnalyzeDefTeamSettings {
     std::int32_t DecelCatHigh = 0;
     std::int32_t HeartrateZoneMid = 0;
     std::int32_t HeartrateZoneHigh = 0;
-    std::int32_t RSMaxTimeBetweenMS = 0;
-    std::int32_t RSMinNumberSprints = 0;
-    std::int32_t RSMinSprintCat = 0;
-    bool HeatmapDoCalc = false;
-    TyufHeatmapResolution HeatmapResolution = hmrNone;
     bool HeatmapShowLabels = false;
-    double IcehockeyActionMinSpeed = 0;
-    double IcehockeyActionMinAccel = 0;
-    std::int32_t IcehockeyActionMinAccelTime = 0;
-    double IcehockeyActionMinDecel = 0;
-    std::int32_t IcehockeyActionMinTime = 0;
-    std::int32_t IcehockeyActionMaxTime = 0;
-    double IcehockeyActionMinDeltaSpeed = 0;
-    std::int32_t IcehockeyShiftsTransitionTime = 0;
-    std::int32_t IcehockeyShiftsTransitionDistanceIn = 0;
-    std::int32_t IcehockeyShiftsTransitionDistanceOut = 0;
-    double HMLDistMinSpeed = 0;
-    double HMLDistMinAccel = 0;
-    double GallopMinImpact = 0;
-    std::int32_t GallopMinDurationMS = 0;
-    std::int32_t GallopMinThresholdMS = 0;
-    std::int32_t GallopMinDistObstacleMM = 0;
-    bool MIPDoCalc = false;
 };
 
 // One ANALYZE_DEF column and the value it holds. Reading and writing a definition both walk the
-// table of these (AnalyzeDefColumns), in its order: integers marked required and the zone classes
-// are never NULL, other numbers store 0 as NULL, flags are 0 or 1.
+// table of these (AnalyzeDefColumns): the definition's own columns, then those of the thresholds
+// (cCalculationThresholdFields). Integers marked required and the zone classes are never NULL,
+// other numbers store 0 as NULL, flags are 0 or 1.
 struct TyufAnalyzeDefColumn {
     using V = TyufAnalyzeDefValues;
     const char* name;

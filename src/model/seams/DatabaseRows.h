@@ -6,6 +6,7 @@
 // hands them out (IyufDatasetServices). Each interface gives back the implementing object through
 // its Get...Object operation for code of that layer.
 
+#include "model/seams/AnalysisThresholds.h"
 #include "shared/types/Enums.h"
 #include "shared/types/IsolatedTypes.h"
 
@@ -140,46 +141,18 @@ public:
     virtual IyufdbDeviceTypeSetting* DeviceTypeSettingByID(std::int32_t id) = 0;
 };
 
-// The thresholds of an analysis definition that the analysis engine copies into a calculation,
-// as the definition stores them (speeds m/s, accelerations m/s^2, MS milliseconds, MM millimetres).
-struct RyufAnalyzeDefThresholds {
+// What the analysis engine reads of an analysis definition besides its zone and category sets:
+// the thresholds that each calculation copies, and the settings that choose the speed, zone
+// classes and figures of a calculation and the repeated-sprint bouts (names as the definition's).
+struct RyufAnalyzeDefThresholds : RyufCalculationThresholds {
     std::int32_t ID = 0;
     std::int32_t AnlType = 1; // 0 selects the speed without the upper limit
     TyufZoneClass SpeedZone = zoneAbsolute;
     TyufZoneClass HeartrateZone = zoneAbsolute;
     TyufZoneClass AccelZone = zoneAbsolute;
     bool HeartrateOnly1minute = false;
-    double SprintMinSprintSpeed = 0;
-    std::int32_t SprintMinSprintTimeMS = 0;
-    double SprintMaxStandSpeed = 0;
-    std::int32_t SprintMinStandTimeMS = 0;
-    double AccelMinSpeed = 0;
-    double AccelminAccel = 0;
-    std::int32_t AccelMinSpeedTimeMS = 0;
-    std::int32_t AccelMinAccelTimeMS = 0;
-    double MaxValidAccel = 0;
-    double MaxValidSpeed = 0;
-    bool SprintShowInvalid = false;
-    bool SplitAccelAndDecel = false;
-    double HMLDistMinSpeed = 0;
-    double HMLDistMinAccel = 0;
-    TyufHeatmapResolution HeatmapResolution = hmrNone;
     bool HeatmapDoCalc = false;
     bool MIPDoCalc = false;
-    double IcehockeyActionMinSpeed = 0;
-    double IcehockeyActionMinAccel = 0;
-    std::int32_t IcehockeyActionMinAccelTime = 0;
-    double IcehockeyActionMinDecel = 0;
-    std::int32_t IcehockeyActionMinTime = 0;
-    std::int32_t IcehockeyActionMaxTime = 0;
-    double IcehockeyActionMinDeltaSpeed = 0;
-    std::int32_t IcehockeyShiftsTransitionTime = 0;
-    std::int32_t IcehockeyShiftsTransitionDistanceIn = 0;
-    std::int32_t IcehockeyShiftsTransitionDistanceOut = 0;
-    double GallopMinImpact = 0;
-    std::int32_t GallopMinDurationMS = 0;
-    std::int32_t GallopMinThresholdMS = 0;
-    std::int32_t GallopMinDistObstacleMM = 0;
     std::int32_t RSMinSprintCat = 0;
     std::int32_t RSMaxTimeBetweenMS = 0;
     std::int32_t RSMinNumberSprints = 0;

@@ -41,7 +41,7 @@ struct AccelFixture : ::testing::Test {
         addZones(def.decelAbs, {0, 2, 100});
         addZones(def.accelRel, {0, 30, 60, 1000});
         addZones(def.decelRel, {0, 50, 1000});
-        def.values.AccelminAccel = 2.0;
+        def.values.AccelMinAccel = 2.0;
         def.values.AccelMinSpeed = 1.0;
         def.values.AccelMinSpeedTimeMS = 100;
         def.values.AccelMinAccelTimeMS = 300;

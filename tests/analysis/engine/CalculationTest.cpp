@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <type_traits>
+#include <variant>
 
 namespace yuf {
 namespace {
@@ -109,7 +111,7 @@ TEST_F(CalculationFixture, TheDefinitionAndTheSportChooseTheFigures)
 TEST_F(CalculationFixture, ThresholdsComeFromTheDefinition)
 {
     def.values.SprintMinSprintSpeed = 6.5;
-    def.values.AccelminAccel = 2.5;
+    def.values.AccelMinAccel = 2.5;
     def.values.AccelZone = zoneRelative;
     def.values.AnlType = 0;
     def.highIntensityHeartRate = 84.5;
@@ -146,6 +148,41 @@ TEST_F(CalculationFixture, ThresholdsComeFromTheDefinition)
     plain->SetExerciseID(0x1A);
     plain->SetPartID(3);
     EXPECT_EQ(plain->PartCode(), QStringLiteral("001A0003"));
+}
+
+TEST_F(CalculationFixture, EveryStoredThresholdOfEveryKindReachesTheCalculation)
+{
+    // a value of its own for every threshold, unlike the calculation's defaults
+    int n = 0;
+    for (const RyufCalculationThresholdField& f : cCalculationThresholdFields) {
+        ++n;
+        std::visit(
+          [&](auto field) {
+              using T = std::remove_reference_t<decltype(def.values.*field)>;
+              if constexpr (std::is_same_v<T, bool>)
+                  def.values.*field = true;
+              else if constexpr (std::is_same_v<T, TyufHeatmapResolution>)
+                  def.values.*field = hmrMedium;
+              else
+                  def.values.*field = static_cast<T>(n * 100 + 0.5);
+          },
+          f.field);
+    }
+    tp.athleteMaxSpeed = 9;
+    auto c = make(&def);
+    for (const RyufCalculationThresholdField& f : cCalculationThresholdFields)
+        std::visit(
+          [&](auto field) {
+              if (f.copied)
+                  EXPECT_EQ(c->Thresholds().*field, def.values.*field) << f.column;
+              else
+                  EXPECT_NE(c->Thresholds().*field, def.values.*field) << f.column;
+          },
+          f.field);
+    EXPECT_DOUBLE_EQ(c->Thresholds().SprintMinHIDSpeed, 6.3) << "the one in use for the athlete, not the stored one";
+    EXPECT_EQ(c->Thresholds().HeatmapResolution, hmrMedium);
+    EXPECT_TRUE(c->Thresholds().SprintShowInvalid);
+    EXPECT_FALSE(c->Thresholds().SplitDecelBins) << "no definition holds it";
 }
 
 TEST_F(CalculationFixture, RecreatingWithAnotherDefinition)

@@ -343,7 +343,7 @@ struct JitteryRun {
 
 TEST_F(EngineDatasetFixture, KeptWindowFiguresEqualAFullScanAsTheRecordingGrowsAfterAnEditAndARebuild)
 {
-    ds.def.values.AccelminAccel = 0.5; // many short actions
+    ds.def.values.AccelMinAccel = 0.5; // many short actions
     ds.def.values.AccelMinAccelTimeMS = 100;
     tp->SetAccelFrameInterval(200);
     ds.recording = true;

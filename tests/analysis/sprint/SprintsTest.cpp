@@ -46,12 +46,12 @@ struct SprintFixture : ::testing::Test {
 
     SprintFixture()
     {
-        def.values.SprintMaxStandSpeed = 4.0;
+        def.values.SprintMaxStandingSpeed = 4.0;
         def.values.SprintMinSprintSpeed = 7.0;
         def.values.SprintMinSprintTimeMS = 500;
-        def.values.SprintMinStandTimeMS = 1000;
+        def.values.SprintMinStandingTimeMS = 1000;
         def.values.AccelMinSpeed = 1.0;
-        def.values.AccelminAccel = 2.0;
+        def.values.AccelMinAccel = 2.0;
         tp.athleteMaxSpeed = 8; // high-intensity speed 70 % of it: 5.6 m/s
     }
     TyufSprints& make()
@@ -212,7 +212,7 @@ TEST_F(SprintFixture, TheAccelerationPhaseBeforeTheStart)
       {"nothing to divide by", -1.0, 0.0, 0, -1.0},
     };
     for (const auto& c : cases) {
-        def.values.AccelminAccel = c.minAccel;
+        def.values.AccelMinAccel = c.minAccel;
         tp.accelerationCalls = 0;
         std::vector<Step> steps = repeat({0.5}, 100);
         const std::vector<Step> fast = repeat({8, true, 0, false, c.sprintAccel}, 60);

@@ -332,12 +332,12 @@ public:
     // 3 m/s^2 for 200 ms).
     void UsePlayingThresholds()
     {
-        values.SprintMaxStandSpeed = 4.0;
+        values.SprintMaxStandingSpeed = 4.0;
         values.SprintMinSprintSpeed = 7.0;
         values.SprintMinSprintTimeMS = 500;
-        values.SprintMinStandTimeMS = 1000;
+        values.SprintMinStandingTimeMS = 1000;
         values.AccelMinSpeed = 1.0;
-        values.AccelminAccel = 2.0;
+        values.AccelMinAccel = 2.0;
         values.AccelMinSpeedTimeMS = 100;
         values.AccelMinAccelTimeMS = 300;
         values.RSMaxTimeBetweenMS = 30000;

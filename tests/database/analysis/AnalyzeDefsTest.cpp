@@ -210,14 +210,14 @@ TEST(AnalyzeDefThresholds, HighIntensitySpeedAndHeartRate)
     const IyufdbAnalyzeDef& seam = d;
     v.ID = 12;
     v.AnlType = 0;
-    v.AccelminAccel = 2.25;
+    v.AccelMinAccel = 2.25;
     v.GallopMinDistObstacleMM = 3100;
     v.RSMinNumberSprints = 4;
     const RyufAnalyzeDefThresholds t = seam.AnalysisThresholds();
     EXPECT_EQ(t.ID, 12);
     EXPECT_EQ(t.AnlType, 0);
     EXPECT_EQ(t.SpeedZone, v.SpeedZone);
-    EXPECT_EQ(t.AccelminAccel, 2.25);
+    EXPECT_EQ(t.AccelMinAccel, 2.25);
     EXPECT_EQ(t.GallopMinDistObstacleMM, 3100);
     EXPECT_EQ(t.RSMinNumberSprints, 4);
     EXPECT_EQ(seam.AnalysisZones(adzSpeedRelative), &d.SpeedZonesRelative());
