@@ -87,6 +87,11 @@ public:
     std::int32_t ID() const { return FValues.ID; }
     bool Active() const { return FValues.Active; }
     std::int32_t PowerMax() const { return FValues.PowerMax; }
+    // The definition's own names of three thresholds that the one thresholds record spells as the
+    // calculation does.
+    double AccelminAccel() const { return FValues.AccelMinAccel; }
+    double SprintMaxStandSpeed() const { return FValues.SprintMaxStandingSpeed; }
+    std::int32_t SprintMinStandTimeMS() const { return FValues.SprintMinStandingTimeMS; }
 
     TyufZones& SpeedZonesAbsolute() { return *FZones[0]; }
     TyufZones& SpeedZonesRelative() { return *FZones[1]; }

@@ -218,6 +218,7 @@ TEST(AnalyzeDefThresholds, HighIntensitySpeedAndHeartRate)
     EXPECT_EQ(t.AnlType, 0);
     EXPECT_EQ(t.SpeedZone, v.SpeedZone);
     EXPECT_EQ(t.AccelMinAccel, 2.25);
+    EXPECT_EQ(d.AccelminAccel(), 2.25); // the definition's own name of it
     EXPECT_EQ(t.GallopMinDistObstacleMM, 3100);
     EXPECT_EQ(t.RSMinNumberSprints, 4);
     EXPECT_EQ(seam.AnalysisZones(adzSpeedRelative), &d.SpeedZonesRelative());
