@@ -115,6 +115,11 @@ void TyufAntennaData::AddData(const RyufPositionRec& report, std::uint32_t recei
         if (++FTrackPos >= cMaxTrack)
             FTrackPos = 0;
     }
+    // The slot the next report goes to: fetched now, so that report does not wait for memory (with
+    // many transponders the tracks together are far larger than the processor's caches).
+    const char* next = reinterpret_cast<const char*>(&FData[FTrackPos]);
+    __builtin_prefetch(next, 1);
+    __builtin_prefetch(next + sizeof(RyufPositionRec) - 1, 1);
     if (report.Heartbeat != 0)
         FLastHeartbeat = report.Heartbeat;
     FLastNumBS = report.NumberBS;

@@ -50,6 +50,11 @@ public:
     // One position report; the receiver reads it only.
     virtual void MeasurementSystemPositionDataReceived(TyufMeasurementSystem* sender,
                                                        const RyufPositionRec& position) = 0;
+    // The reports between these two calls were received together (one datagram, or one slice of
+    // a receive queue drained at once): a receiver may take their time of reception once for all
+    // of them. Pairs may nest; reports outside any pair stand alone.
+    virtual void MeasurementSystemPositionsBegin(TyufMeasurementSystem* sender) { (void)sender; }
+    virtual void MeasurementSystemPositionsEnd(TyufMeasurementSystem* sender) { (void)sender; }
     virtual void MeasurementSystemNotifyEvent(TyufMeasurementSystem* sender, std::int32_t notifyId,
                                               const QString& message) = 0;
     // The live antenna list, or nullptr.

@@ -1,5 +1,6 @@
 #include "measurement/control/MeasurementControl.h"
 
+#include "measurement/base/NearestInt.h"
 #include "measurement/base/PreparedTransponderFile.h"
 
 #include "model/transponder/TransponderTypes.h"
@@ -8,6 +9,7 @@
 #include "shared/types/MathSupport.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace yuf {
 
@@ -353,8 +355,7 @@ void TyufMeasurementControl::MeasurementSystemPositionDataReceived(TyufMeasureme
     if (!FCycleTimer.isActive())
         FCycleTimer.start();
     const TyufFieldSettings* field = sender ? sender->Field() : nullptr;
-    // TransposePos leaves a position at (0, 0) as it is.
-    const RyufPositionRec local = field ? field->TransposePos(position) : position;
+    const RyufPositionRec local = field ? toPitch(*field, position) : position;
     if (FCallback)
         FCallback->MeasurementControlPositionDataReceived(this, local);
 
@@ -368,6 +369,40 @@ void TyufMeasurementControl::MeasurementSystemPositionDataReceived(TyufMeasureme
         a->SetMeasurementSystemLastValidAt(FClock->tickCount());
     else if (ageOf(a->MeasurementSystemLastValidAt()) > cOutOfBoxMoveMS)
         CycleTransponderActive(sender, position.AntennaID, local);
+}
+
+void TyufMeasurementControl::MeasurementSystemPositionsBegin(TyufMeasurementSystem*)
+{
+    if (FCallback)
+        FCallback->MeasurementControlPositionsBegin();
+}
+
+void TyufMeasurementControl::MeasurementSystemPositionsEnd(TyufMeasurementSystem*)
+{
+    if (FCallback)
+        FCallback->MeasurementControlPositionsEnd();
+}
+
+RyufPositionRec TyufMeasurementControl::toPitch(const TyufFieldSettings& field, const RyufPositionRec& position)
+{
+    RyufPositionRec r = position;
+    // A position at (0, 0) is no position and stays as it is.
+    if (r.XinMM == 0 && r.YinMM == 0)
+        return r;
+    const double rotation = field.TransposeRotation();
+    if (rotation != FTransform.rotation) {
+        FTransform.rotation = rotation;
+        FTransform.cosine = std::cos(rotation);
+        FTransform.sine = std::sin(rotation);
+    }
+    // As RotateRAD and TyufTransposition::Apply: rotate, round each coordinate, then shift.
+    const double x = r.XinMM;
+    const double y = r.YinMM;
+    const std::int32_t rx = RoundInt32Near(FTransform.cosine * x - FTransform.sine * y);
+    const std::int32_t ry = RoundInt32Near(FTransform.sine * x + FTransform.cosine * y);
+    r.XinMM = rx + field.TransposeXinMM();
+    r.YinMM = ry + field.TransposeYinMM();
+    return r;
 }
 
 } // namespace yuf

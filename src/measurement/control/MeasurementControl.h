@@ -46,6 +46,11 @@ public:
     // server, which enters it into the antenna list.
     virtual void MeasurementControlPositionDataReceived(IyufMeasurementControl* control,
                                                         const RyufPositionRec& position) = 0;
+    // The positions between these two calls were received together (see
+    // IyufMeasurementSystemCallback::MeasurementSystemPositionsBegin); the receiver passes the
+    // pair on to the live server, which then reads its clock once for all of them.
+    virtual void MeasurementControlPositionsBegin() {}
+    virtual void MeasurementControlPositionsEnd() {}
     // The live server's antenna list, or nullptr.
     virtual TyufAntennaList* GetAntennaList() = 0;
 };
@@ -152,11 +157,23 @@ public:
     void MeasurementSystemStateChanged(TyufMeasurementSystem* sender, TyufStartupSequence state) override;
     void MeasurementSystemPositionDataReceived(TyufMeasurementSystem* sender,
                                                const RyufPositionRec& position) override;
+    void MeasurementSystemPositionsBegin(TyufMeasurementSystem* sender) override;
+    void MeasurementSystemPositionsEnd(TyufMeasurementSystem* sender) override;
     void MeasurementSystemNotifyEvent(TyufMeasurementSystem* sender, std::int32_t notifyId,
                                       const QString& message) override;
     TyufAntennaList* GetAntennaList() override;
 
 private:
+    // The cosine and sine of the last rotation a position was turned by (taken again only when the
+    // rotation changes).
+    struct PitchTransform {
+        double rotation = 0;
+        double cosine = 1;
+        double sine = 0;
+    };
+    // TyufFieldSettings::TransposePos, to the same millimetre.
+    RyufPositionRec toPitch(const TyufFieldSettings& field, const RyufPositionRec& position);
+
     void CycleTransponderActive(TyufMeasurementSystem* sender, std::uint16_t antennaId,
                                 const RyufPositionRec& position);
     void log(const QString& text);
@@ -172,6 +189,7 @@ private:
     TyufMeasurementSystemFactory FFactory;
     TyufTransponderIniBuilder FTransponderIniBuilder;
     IClock* FClock;
+    PitchTransform FTransform;
 };
 
 } // namespace yuf

@@ -2,6 +2,7 @@
 
 #include "measurement/base/DatagramReceiver.h"
 #include "measurement/base/MeasurementSystem.h"
+#include "measurement/base/NearestInt.h"
 #include "shared/config/ServerConfig.h"
 #include "shared/log/Logger.h"
 #include "shared/net/JepConnections.h"
@@ -46,7 +47,7 @@ void applyTelemetry(RyufPositionRec& p, std::int64_t lastHubMs)
         }
         break;
     case cTelemetryBeatInterval:
-        p.Heartbeat = d == 0 ? 0 : static_cast<std::uint16_t>(Round(61440.0 / d));
+        p.Heartbeat = d == 0 ? 0 : static_cast<std::uint16_t>(RoundInt32Near(61440.0 / d));
         break;
     case cTelemetryHeartRate:
         p.Heartbeat = static_cast<std::uint16_t>(d >> 8);
@@ -64,6 +65,28 @@ QString dottedText(std::uint32_t address)
 {
     return QHostAddress(address).toString();
 }
+
+// The reports made while it lives were received together (one datagram, or one slice of the
+// queue): the owner's callback hears so before the first and after the last.
+class ReceivedTogether {
+public:
+    explicit ReceivedTogether(TyufMeasurementSystem& owner) : FOwner(owner), FCallback(owner.CallBack())
+    {
+        if (FCallback)
+            FCallback->MeasurementSystemPositionsBegin(&FOwner);
+    }
+    ~ReceivedTogether()
+    {
+        if (FCallback)
+            FCallback->MeasurementSystemPositionsEnd(&FOwner);
+    }
+    ReceivedTogether(const ReceivedTogether&) = delete;
+    ReceivedTogether& operator=(const ReceivedTogether&) = delete;
+
+private:
+    TyufMeasurementSystem& FOwner;
+    IyufMeasurementSystemCallback* const FCallback;
+};
 
 } // namespace
 
@@ -185,6 +208,7 @@ void TyufJEPPositionStream::ResetForStart()
 
 void TyufJEPPositionStream::drainQueue()
 {
+    const ReceivedTogether slice(FOwner);
     std::size_t budget = cDrainSliceBytes;
     for (;;) {
         if (FDrainPos >= FDrainBatch->size()) {
@@ -234,6 +258,7 @@ void TyufJEPPositionStream::reportDrops()
 
 void TyufJEPPositionStream::HandleDatagram(const std::uint8_t* data, std::int32_t length, std::uint32_t sender)
 {
+    const ReceivedTogether datagram(FOwner);
     processReceived(data, length, sender);
 }
 
@@ -355,7 +380,10 @@ bool TyufJEPPositionStream::processJEPRecord(const std::uint8_t* record, std::in
     p.VXinMMS = rec.vx;
     p.VYinMMS = rec.vy;
     p.VZinMMS = rec.vz;
-    p.SpeedInMMS = static_cast<std::uint16_t>(p.Velocity());
+    // RyufPositionRec::Velocity, rounded inline.
+    const std::int64_t squares =
+        std::int64_t{rec.vx} * rec.vx + std::int64_t{rec.vy} * rec.vy + std::int64_t{rec.vz} * rec.vz;
+    p.SpeedInMMS = static_cast<std::uint16_t>(RoundInt32Near(std::sqrt(static_cast<double>(squares))));
     p.Telemetry = rec.Telemetry;
     p.Valid = status == ldsOK;
     p.DataState = static_cast<TyufDataStatus>(status);

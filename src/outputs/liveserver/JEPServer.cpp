@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QtEndian>
 
 namespace yuf {
 
@@ -17,7 +18,6 @@ TyufJEPServer::TyufJEPServer(std::unique_ptr<IyufServerRecorder> recorder, ICloc
     , FPositionSamples(std::make_unique<std::array<WireSample, cRingSize>>())
     , FRecorder(std::move(recorder))
 {
-    FSampleScratch.reserve(RyufJEPSample::cSize);
     const TyufServerConfig* config = ServerConfig();
     FDBTBS = std::make_unique<TyufDBBatteryStatusThread>(config ? config->DatabaseConnectionString() : QString());
     FDBTBS->SetOnLogMessage([this](const QString& text) { LogMessage(text); });
@@ -42,6 +42,10 @@ TyufJEPServer::TyufJEPServer(std::unique_ptr<IyufServerRecorder> recorder, ICloc
 
 TyufJEPServer::~TyufJEPServer()
 {
+    if (FBatchDepth > 0) { // a run of positions left open
+        FBatchDepth = 0;
+        FCriticalSectionPosition.unlock();
+    }
     if (FRecorder && FRecorder->Recording())
         FRecorder->StopRecording();
     FRecorder.reset();
@@ -123,23 +127,52 @@ std::int32_t TyufJEPServer::timeOfDayMS(std::uint32_t tick)
                                      % cMsPerDay);
 }
 
+namespace {
+
+// The live sample of a report in its 32-byte wire form (RyufJEPSample::writeTo), written in place.
+void storeWireSample(std::uint8_t* w, const RyufPositionRec& report)
+{
+    qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(report.TimeStampInMS) * 10u, w);
+    qToLittleEndian<std::uint16_t>(report.AntennaID, w + 4);
+    qToLittleEndian<std::uint16_t>(report.Quality, w + 6);
+    qToLittleEndian<std::int32_t>(report.XinMM, w + 8);
+    qToLittleEndian<std::int32_t>(report.YinMM, w + 12);
+    qToLittleEndian<std::int32_t>(report.ZinMM, w + 16);
+    qToLittleEndian<std::int32_t>(report.DistanceInMM, w + 20);
+    qToLittleEndian<std::uint16_t>(report.SpeedInMMS, w + 24);
+    qToLittleEndian<std::int16_t>(report.AccelInMMss, w + 26);
+    w[28] = report.Telemetry.Type_;
+    w[29] = report.Telemetry.CRC;
+    qToLittleEndian<std::uint16_t>(report.Telemetry.Data, w + 30);
+}
+
+} // namespace
+
+void TyufJEPServer::BeginPositions()
+{
+    if (FBatchDepth++ > 0)
+        return;
+    FCriticalSectionPosition.lock(); // for the whole run, not for each position
+    FBatchTick = FClock->tickCount();
+    FBatchTimeOfDay = timeOfDayMS(FBatchTick);
+}
+
+void TyufJEPServer::EndPositions()
+{
+    if (FBatchDepth == 0)
+        return;
+    if (--FBatchDepth == 0)
+        FCriticalSectionPosition.unlock();
+}
+
 void TyufJEPServer::PositionDataRecevied(IyufMeasurementControl* control, RyufPositionRec& report)
 {
-    RyufJEPSample sample;
-    sample.Timestamp = static_cast<std::uint32_t>(report.TimeStampInMS) * 10u;
-    sample.AntennaID = report.AntennaID;
-    sample.Quality = report.Quality;
-    sample.XinMM = report.XinMM;
-    sample.YinMM = report.YinMM;
-    sample.ZinMM = report.ZinMM;
-    sample.DistanceMM = report.DistanceInMM;
-    sample.SpeedMMS = report.SpeedInMMS;
-    sample.AccelMMSS = report.AccelInMMss;
-    sample.TelemetryType = report.Telemetry.Type_;
-    sample.TelemetryCRC = report.Telemetry.CRC;
-    sample.TelemetryData = report.Telemetry.Data;
+    const bool batch = FBatchDepth > 0;
     {
-        std::lock_guard lock(FCriticalSectionPosition);
+        // Within a run received together the lock is held from its begin.
+        std::unique_lock lock(FCriticalSectionPosition, std::defer_lock);
+        if (!batch)
+            lock.lock();
         const std::int32_t next = nextIndex(FSampleBufWritePos);
         // More positions than the ring holds may come between two ticks (the queue of a
         // measurement system drained after a pause of the main thread): the slot to be written
@@ -150,16 +183,12 @@ void TyufJEPServer::PositionDataRecevied(IyufMeasurementControl* control, RyufPo
             ++FWritesSinceTick;
         else
             skipOverwrittenSamples(next);
-        FSampleScratch.clear();
-        BinaryWriter w(std::move(FSampleScratch));
-        sample.writeTo(w);
-        FSampleScratch = w.take();
-        std::copy_n(FSampleScratch.begin(), RyufJEPSample::cSize, (*FPositionSamples)[FSampleBufWritePos].begin());
-        FSampleBufWritePos = nextIndex(FSampleBufWritePos);
+        storeWireSample((*FPositionSamples)[static_cast<std::size_t>(FSampleBufWritePos)].data(), report);
+        FSampleBufWritePos = next;
     }
 
-    const std::uint32_t tick = FClock->tickCount();
-    const std::int32_t timeOfDay = timeOfDayMS(tick);
+    const std::uint32_t tick = batch ? FBatchTick : FClock->tickCount();
+    const std::int32_t timeOfDay = batch ? FBatchTimeOfDay : timeOfDayMS(tick);
     report.SetTimeStampInMS(timeOfDay);
     FAntennaList->AddData(control, report, tick);
 

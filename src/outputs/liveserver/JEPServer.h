@@ -20,6 +20,10 @@
 // Everything runs on the main thread. The position lock guards the ring's write position against
 // the recorder feed (which also runs on the main thread, inside the tick).
 //
+// A position is stored as it comes: its wire form written straight into its ring slot, its entry
+// in the antenna list. Positions received together (BeginPositions .. EndPositions: one slice of
+// the hub's queue) share one reading of the clock and one taking of the position lock.
+//
 // More positions than the ring holds may arrive between two ticks (a measurement system's queue
 // drained after a pause of the main thread): the recorder then takes the waiting samples before
 // the ring runs over them, so it records every one; a live client whose next sample is about to
@@ -109,6 +113,12 @@ public:
     // report's TimeStampInMS becomes the local time of day of its reception (the caller's record
     // keeps that value).
     void PositionDataRecevied(IyufMeasurementControl* control, RyufPositionRec& report);
+    // The positions stored between these two calls were received together (one datagram or one
+    // slice of a measurement system's queue): the clock is read once, at the first call, and all
+    // of them carry that reception tick and time of day. Pairs may nest; an end without a begin
+    // changes nothing.
+    void BeginPositions();
+    void EndPositions();
     // The 20 ms tick: recorder feed, then the client stream.
     void onUpdateTimer();
     // Ring index of the oldest sample whose time stamp is at or after t (unsigned compare); the
@@ -239,8 +249,9 @@ public:
     std::int32_t SampleBufWritePos() const { return FSampleBufWritePos; }
     // The ring slot as the sample it holds.
     RyufJEPSample Sample(std::int32_t index) const;
-    // The position lock: held while a position is stored and for the whole recorder feed of a
-    // tick (the stop of a recording whose time ran out included).
+    // The position lock: held while a position is stored (from the begin to the end of positions
+    // received together) and for the whole recorder feed of a tick (the stop of a recording whose
+    // time ran out included).
     std::recursive_mutex& PositionLock() const { return FCriticalSectionPosition; }
     std::int64_t MaxUnsentBytes() const { return FMaxUnsentBytes; }
     void SetMaxUnsentBytes(std::int64_t bytes) { FMaxUnsentBytes = bytes; }
@@ -301,7 +312,6 @@ private:
     QTimer FUpdateTimer;
     IyufServerCallbacks* FCallbacks = nullptr;
     std::unique_ptr<std::array<WireSample, cRingSize>> FPositionSamples;
-    ByteBuffer FSampleScratch;
     std::unique_ptr<TyufAntennaList> FAntennaList;
     std::int32_t FSampleBufWritePos = 0;
     // Positions stored since the last tick; from a ring's worth on a write may reach a client's
@@ -318,6 +328,10 @@ private:
     bool FTimeOfDaySynced = false;
     std::uint32_t FTimeOfDaySyncTick = 0;
     std::int32_t FTimeOfDayAtSync = 0;
+    // Positions received together: their depth of nesting, and the clock read at the outer begin.
+    std::int32_t FBatchDepth = 0;
+    std::uint32_t FBatchTick = 0;
+    std::int32_t FBatchTimeOfDay = 0;
     std::unique_ptr<IyufServerRecorder> FRecorder;
     std::deque<RyufEventFromWeb> FEventFromWeb;
     std::deque<PendingGame> FGamesFromClients;

@@ -988,6 +988,18 @@ void ServerController::MeasurementControlPositionDataReceived(IyufMeasurementCon
     FServer->PositionDataRecevied(control, report);
 }
 
+void ServerController::MeasurementControlPositionsBegin()
+{
+    if (FServer)
+        FServer->BeginPositions();
+}
+
+void ServerController::MeasurementControlPositionsEnd()
+{
+    if (FServer)
+        FServer->EndPositions();
+}
+
 TyufAntennaList* ServerController::GetAntennaList()
 {
     return FServer ? &FServer->AntennaList() : nullptr;

@@ -413,6 +413,8 @@ public:
                                        const QString& message) override;
     void MeasurementControlPositionDataReceived(IyufMeasurementControl* control,
                                                 const RyufPositionRec& position) override;
+    void MeasurementControlPositionsBegin() override;
+    void MeasurementControlPositionsEnd() override;
     // The live server's antenna list (measurement control, NMEA, PosiStageNet, camera panels).
     TyufAntennaList* GetAntennaList() override;
 

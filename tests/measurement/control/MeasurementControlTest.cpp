@@ -45,6 +45,8 @@ struct MainWindowSpy : IyufMeasurementControlCallBack {
         positions.push_back(p);
         list.AddData(control, p, clock->tickCount());
     }
+    void MeasurementControlPositionsBegin() override { lines << QStringLiteral("positions begin"); }
+    void MeasurementControlPositionsEnd() override { lines << QStringLiteral("positions end"); }
     TyufAntennaList* GetAntennaList() override { return &list; }
 
     IClock* clock;
@@ -271,6 +273,49 @@ TEST_F(MeasurementControlTest, PositionsPassOnlyBetweenStartupAndStopInPitchCoor
     }
     EXPECT_EQ(d.stops, 1);
     EXPECT_EQ(d.measurementStops, 1);
+}
+
+TEST_F(MeasurementControlTest, PitchCoordinatesFollowTheFieldsTranspositionAsItChanges)
+{
+    control.MeasurementSystemAdd(&fieldA);
+    control.Startup();
+    FakeSystem& d = driver(0);
+    const std::int32_t points[][2] = {{100, 0},      {-52345, 33999}, {1, -1},         {7, 7},
+                                      {55000, 37000}, {-3, 2},          {123457, -98765}, {0, 1}};
+    struct Setting {
+        double rotation;
+        std::int32_t x, y;
+    } settings[] = {{0.35, -52500, 34000}, {0, 10, 20}, {cPiHalf, 1000, -2000}, {-2.0, 0, 0}, {3.14159, -7, 7},
+                    {0.35, 5, 5}};
+    for (const Setting& s : settings) {
+        fieldA.SetFieldTransposeRotation(s.rotation);
+        fieldA.SetFieldTransposeXinMM(s.x);
+        fieldA.SetFieldTransposeYinMM(s.y);
+        for (const auto& xy : points) {
+            const RyufPositionRec p = at(20, xy[0], xy[1]);
+            d.report(p);
+            ASSERT_FALSE(window.positions.empty());
+            EXPECT_EQ(window.positions.back(), fieldA.TransposePos(p)) << s.rotation << " " << xy[0] << "," << xy[1];
+        }
+    }
+    // A turned position beyond 32 bits raises, as the field's own transposition does.
+    const RyufPositionRec far = at(20, 2147483000, 2147483000);
+    EXPECT_THROW(fieldA.TransposePos(far), EyufOverflow);
+    EXPECT_THROW(d.report(far), EyufOverflow);
+}
+
+TEST_F(MeasurementControlTest, PositionsReceivedTogetherReachTheMainWindowBetweenOneBeginAndEnd)
+{
+    control.MeasurementSystemAdd(&fieldA);
+    control.Startup();
+    window.lines.clear();
+    FakeSystem& d = driver(0);
+    d.CallBack()->MeasurementSystemPositionsBegin(&d);
+    d.report(at(20, 1, 1));
+    d.report(at(21, 2, 2));
+    EXPECT_EQ(window.positions.size(), 2u);
+    d.CallBack()->MeasurementSystemPositionsEnd(&d);
+    EXPECT_EQ(window.lines, QStringList({"positions begin", "positions end"}));
 }
 
 TEST_F(MeasurementControlTest, DriverReportsReachTheMainWindowWithTheDriverIndex)

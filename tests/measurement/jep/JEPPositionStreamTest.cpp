@@ -81,6 +81,10 @@ TEST(JEPPositionStream, DatagramsAreCutIntoRecords)
         EXPECT_EQ(rig.stream.NotWholePackedReaded(), c.notWhole);
         EXPECT_EQ(rig.stream.PendingBytes(), c.pendingAfter);
         EXPECT_EQ(rig.stream.ReceivingError(), 0);
+        // Each datagram's reports are received together.
+        EXPECT_EQ(rig.collector.begins, static_cast<int>(c.cuts.size()));
+        EXPECT_EQ(rig.collector.open, 0);
+        EXPECT_EQ(rig.collector.alone, 0);
     }
 }
 

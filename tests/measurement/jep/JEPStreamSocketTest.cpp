@@ -72,6 +72,12 @@ TEST(JEPStreamSocket, APausedMainThreadLosesNoPosition)
     for (int i = 0; i < total; ++i)
         ASSERT_EQ(rig.collector.reports[static_cast<std::size_t>(i)].XinMM, i);
     EXPECT_EQ(rig.stream.DroppedDatagrams(), 0u);
+    // They were reported a slice of the queue at a time, each slice as positions received
+    // together: not one datagram at a time, and none on its own.
+    EXPECT_EQ(rig.collector.alone, 0);
+    EXPECT_EQ(rig.collector.begins, rig.collector.ends);
+    EXPECT_GE(rig.collector.begins, 1);
+    EXPECT_LT(rig.collector.begins, total / 100);
 }
 
 // A queue that is full drops what comes next: the datagrams queued before are reported, the

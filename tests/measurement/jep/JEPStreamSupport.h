@@ -13,7 +13,8 @@
 
 namespace yuf::test {
 
-// Keeps every position report; `throwFor` makes the report of that antenna raise.
+// Keeps every position report and counts the runs of reports received together; `throwFor` makes
+// the report of that antenna raise.
 struct ReportCollector : IyufMeasurementSystemCallback {
     void MeasurementSystemLogMessage(TyufMeasurementSystem*, const QString&) override {}
     void MeasurementSystemStatusMessage(TyufMeasurementSystem*, std::int32_t, const QString&) override {}
@@ -21,15 +22,29 @@ struct ReportCollector : IyufMeasurementSystemCallback {
     void MeasurementSystemStateChanged(TyufMeasurementSystem*, TyufStartupSequence) override {}
     void MeasurementSystemPositionDataReceived(TyufMeasurementSystem*, const RyufPositionRec& p) override
     {
+        if (open == 0)
+            ++alone;
         if (p.AntennaID == throwFor)
             throw std::runtime_error("refused");
         reports.push_back(p);
+    }
+    void MeasurementSystemPositionsBegin(TyufMeasurementSystem*) override
+    {
+        ++begins;
+        ++open;
+    }
+    void MeasurementSystemPositionsEnd(TyufMeasurementSystem*) override
+    {
+        ++ends;
+        --open;
     }
     void MeasurementSystemNotifyEvent(TyufMeasurementSystem*, std::int32_t, const QString&) override {}
     TyufAntennaList* GetAntennaList() override { return nullptr; }
 
     std::vector<RyufPositionRec> reports;
     int throwFor = -1;
+    // Runs of reports received together: begun, ended, open now; reports made outside any run.
+    int begins = 0, ends = 0, open = 0, alone = 0;
 };
 
 // The antenna ids of the reports, in order.

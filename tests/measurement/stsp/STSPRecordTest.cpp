@@ -96,6 +96,37 @@ TEST(STSPRecord, TimeOfDayIsTheServersLocalTimeOfTheWrittenMoment)
         EXPECT_THROW(STSPTimeOfDayMS(QString::fromLatin1(bad), cNow), EyufSTSPTimeError) << bad;
 }
 
+TEST(STSPRecord, EachRecordTakesTheZoneOffsetOfItsOwnMoment)
+{
+    // Records in the order a feed sends them across the changes of summer time: on the hour in
+    // Central Europe, and at half past in a zone that moves by 30 minutes (its hour holds both
+    // offsets). The expected times are those of the C library's localtime for the same TZ values.
+    struct Case {
+        const char* zone;
+        const char* text;
+        std::int32_t expected;
+    } cases[] = {
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "2024-03-31T00:59:59.999+00:00", 7199999},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "2024-03-31T01:00:00.000+00:00", 10800000},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "2024-03-31T00:30:00.000+00:00", 5400000}, // late, from before
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "2024-10-27T00:59:59.999+00:00", 10799999},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "2024-10-27T03:00:00.000+02:00", 7200000},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "2024-10-27T00:30:00.000+00:00", 9000000},
+        {"LHST-10:30LHDT-11,M10.1.0,M4.1.0", "2024-10-05T15:10:00.000+00:00", 6000000},
+        {"LHST-10:30LHDT-11,M10.1.0,M4.1.0", "2024-10-05T15:29:59.999+00:00", 7199999},
+        {"LHST-10:30LHDT-11,M10.1.0,M4.1.0", "2024-10-05T15:30:00.000+00:00", 9000000},
+        {"LHST-10:30LHDT-11,M10.1.0,M4.1.0", "2024-10-05T15:50:00.000+00:00", 10200000},
+        {"LHST-10:30LHDT-11,M10.1.0,M4.1.0", "2024-10-05T15:20:00.000+00:00", 6600000},
+        {"LHST-10:30LHDT-11,M10.1.0,M4.1.0", "2024-04-06T14:59:59.999+00:00", 7199999},
+        {"LHST-10:30LHDT-11,M10.1.0,M4.1.0", "2024-04-06T15:00:00.000+00:00", 5400000},
+        {"UTC0", "2024-04-06T15:00:00.000+00:00", 54000000}, // the same hour in another zone
+    };
+    for (const Case& c : cases) {
+        yuf::test::TimeZoneGuard guard(c.zone);
+        EXPECT_EQ(STSPTimeOfDayMS(QString::fromLatin1(c.text), cNow), c.expected) << c.zone << " " << c.text;
+    }
+}
+
 TEST(STSPRecord, ARecordAtMidnightIsKept)
 {
     for (const auto& [zone, time] : {std::pair{"UTC0", "2024-05-01T00:00:00.000+00:00"},

@@ -4,6 +4,8 @@
 
 #include "shared/db/Query.h"
 
+#include <thread>
+
 using namespace yuf;
 using namespace yuf::test;
 using P = TyufProtocol;
@@ -260,6 +262,49 @@ TEST_F(LiveServerTest, ReceptionTimesSurviveMidnight)
     feed(9, 5000);
     EXPECT_DOUBLE_EQ(server->GetFirstNTPTimestamp(),
                      DaysFromDateTime(QDateTime(QDate(2024, 5, 7), QTime(8, 0, 1))) - 0.5);
+}
+
+TEST_F(LiveServerTest, PositionsReceivedTogetherShareOneReadingOfTheClock)
+{
+    const std::int32_t atBegin = 14 * 3600000 + 30 * 60000; // the fake clock's 14:30
+    const std::uint32_t tickAtBegin = clock.tickCount();
+    auto timeOfDay = [&](std::uint16_t antenna) {
+        const TyufAntennaData* a = server->AntennaList().ItemByAntennaID(antenna);
+        return a ? a->LastKnown().TimeStampInMS : -1;
+    };
+
+    server->BeginPositions();
+    feed(5, 100);
+    clock.advance(300);
+    feed(6, 101);
+    server->BeginPositions(); // a pair inside changes nothing
+    clock.advance(5);
+    feed(7, 102);
+    server->EndPositions();
+    feed(8, 103);
+    server->EndPositions();
+    for (std::uint16_t antenna : {5, 6, 7, 8})
+        EXPECT_EQ(timeOfDay(antenna), atBegin) << antenna;
+    EXPECT_EQ(server->LastPositionTick(), tickAtBegin);
+    EXPECT_EQ(server->TimestampLastPositionMS(), atBegin);
+
+    // After the pair every position reads the clock again; an end without a begin changes nothing.
+    server->EndPositions();
+    feed(9, 104);
+    EXPECT_EQ(timeOfDay(9), atBegin + 305);
+    EXPECT_EQ(server->LastPositionTick(), tickAtBegin + 305);
+    clock.advance(20);
+    feed(9, 105);
+    EXPECT_EQ(timeOfDay(9), atBegin + 325);
+    // The ring keeps each position's own measurement time.
+    EXPECT_EQ(timestamps({server->Sample(0), server->Sample(3), server->Sample(5)}),
+              (std::vector<std::uint32_t>{1000, 1030, 1050}));
+    // The position lock is let go at the end (another thread can take it).
+    std::thread probe([&] {
+        EXPECT_TRUE(server->PositionLock().try_lock());
+        server->PositionLock().unlock();
+    });
+    probe.join();
 }
 
 TEST_F(LiveServerTest, TheTickFeedsTheRecorderAcrossTheWrapAndStopsWhenTimeIsUp)
