@@ -107,7 +107,7 @@ TEST(ServerConfigApply, CameraCountChangesRebuildPanelsAndOnlyTheSurplusColumns)
     f.SetCameras(3);
     f.calls->clear();
     c->AfterLoadConfig();
-    EXPECT_EQ(c->CameraCount(), 3);
+    EXPECT_EQ(c->CameraPanels().Count(), 3);
     EXPECT_EQ(f.calls->filter("create Cam"), (QStringList{"create Cam 1", "create Cam 2", "create Cam 3"}));
     EXPECT_EQ(f.calls->filter("free Cam"), (QStringList{"free Cam 2", "free Cam 1"}));
     EXPECT_EQ(grid.ColumnIndex("tvTPCam3"), shortcut + 3);
@@ -123,7 +123,7 @@ TEST(ServerConfigApply, CameraCountChangesRebuildPanelsAndOnlyTheSurplusColumns)
 
     f.SetCameras(1, false);
     c->AfterLoadConfig();
-    EXPECT_EQ(c->CameraCount(), 1);
+    EXPECT_EQ(c->CameraPanels().Count(), 1);
     EXPECT_EQ(grid.ColumnIndex("tvTPCam2"), -1);
     EXPECT_EQ(grid.ColumnIndex("tvTPCam3"), -1);
     EXPECT_EQ(grid.ColumnIndex("tvTPCam1"), shortcut + 1); // kept

@@ -60,7 +60,7 @@ void ServerController::FollowAntennaIDs(std::uint8_t cameraIndex, const TyufArra
     QMetaObject::invokeMethod(
         this,
         [this, cameraIndex, antennaIds] {
-            if (cameraIndex >= CameraCount())
+            if (cameraIndex >= FCameras.Count())
                 return;
             UpdateCamProperties(cameraIndex, antennaIds);
             CamPropertiesChange(cameraIndex);
@@ -70,13 +70,13 @@ void ServerController::FollowAntennaIDs(std::uint8_t cameraIndex, const TyufArra
 
 void ServerController::CameraGotoPreset(std::uint8_t cameraIndex, const QString& presetName)
 {
-    if (IyufCameraPanel* panel = Camera(cameraIndex); panel && takesManualCommands(*panel))
+    if (IyufCameraPanel* panel = FCameras.Camera(cameraIndex); panel && takesManualCommands(*panel))
         panel->GotoPreset(presetName);
 }
 
 void ServerController::CameraPTZSpeed(std::uint8_t cameraIndex, std::int32_t pan, std::int32_t tilt, std::int32_t zoom)
 {
-    if (IyufCameraPanel* panel = Camera(cameraIndex); panel && takesManualCommands(*panel))
+    if (IyufCameraPanel* panel = FCameras.Camera(cameraIndex); panel && takesManualCommands(*panel))
         panel->PTZSpeed(pan / 127.0, tilt / 127.0, zoom / 7.0);
 }
 
@@ -85,7 +85,7 @@ void ServerController::CameraChangeZoom(std::uint8_t cameraIndex, std::int32_t z
     QMetaObject::invokeMethod(
         this,
         [this, cameraIndex, zoom] {
-            if (IyufCameraPanel* panel = Camera(cameraIndex))
+            if (IyufCameraPanel* panel = FCameras.Camera(cameraIndex))
                 panel->SetZoomPercentage(zoom);
         },
         Qt::QueuedConnection);
@@ -106,7 +106,7 @@ void ServerController::CameraStoppedFollowing(std::uint8_t cameraIndex, TyufAnte
 void ServerController::CameraTrackmodeManual(std::int32_t aCameraID)
 {
     if (aCameraID > 0) {
-        if (IyufCameraPanel* panel = Camera(aCameraID - 1))
+        if (IyufCameraPanel* panel = FCameras.Camera(aCameraID - 1))
             panel->SetTrackMode(trkJoystick);
         return;
     }
@@ -141,7 +141,7 @@ void ServerController::CameraStateChange(std::int32_t aCameraIndex, TyufCamConne
     FCameraTabImages[static_cast<std::size_t>(aCameraIndex)] = tabImage(aState);
     changed();
     if (FServer) {
-        const IyufCameraPanel* panel = Camera(aCameraIndex);
+        const IyufCameraPanel* panel = FCameras.Camera(aCameraIndex);
         FServer->SendCamRecording(static_cast<std::uint8_t>(aCameraIndex), aState,
                                   panel ? panel->RecordingFilename() : QString(), 0);
     }
@@ -151,7 +151,7 @@ void ServerController::CameraJEPStartSet(std::int32_t aCameraIndex, std::int32_t
 {
     logWindow(FVideoServerLog.get(),
               QStringLiteral("CameraJEPStartSet: Cam %1 - JEPTimeStartTime %2").arg(aCameraIndex).arg(aStartMS));
-    const IyufCameraPanel* panel = Camera(aCameraIndex);
+    const IyufCameraPanel* panel = FCameras.Camera(aCameraIndex);
     if (panel && FServer)
         FServer->SendCamRecording(static_cast<std::uint8_t>(aCameraIndex), panel->ConnectionState(),
                                   panel->RecordingFilename(), aStartMS);
@@ -198,7 +198,7 @@ void ServerController::UpdateCamProperties(std::int32_t aCameraIndex, const Tyuf
 
 void ServerController::CamPropertiesChange(std::int32_t aCameraIndex)
 {
-    IyufCameraPanel* panel = Camera(aCameraIndex);
+    IyufCameraPanel* panel = FCameras.Camera(aCameraIndex);
     const int column = FGrid->CameraColumn(aCameraIndex);
     if (!panel || column < 0)
         return;
@@ -220,7 +220,7 @@ void ServerController::CamPropertiesChange(std::int32_t aCameraIndex)
 
 void ServerController::cameraFollowTick(std::int32_t aCameraIndex, std::uint16_t anAntennaID, bool aChecked)
 {
-    IyufCameraPanel* panel = Camera(aCameraIndex);
+    IyufCameraPanel* panel = FCameras.Camera(aCameraIndex);
     if (!panel)
         return;
     if (aChecked)
@@ -242,7 +242,7 @@ QString ServerController::CameraSelectorKeyUp(const QString& aText, int aKey)
     if (column < 0 || !FGrid->Column(column).Visible)
         return aText;
     const QString shortcut = aText.chopped(1);
-    IyufCameraPanel* panel = Camera(cameraIndex);
+    IyufCameraPanel* panel = FCameras.Camera(cameraIndex);
     const int shortcutColumn = FGrid->ColumnOf(tpcShortcut);
     for (int row = 0; row < FGrid->rowCount() && panel; ++row) {
         if (FGrid->Cell(row, shortcutColumn).toString() != shortcut)

@@ -285,7 +285,7 @@ void ServerController::setupCameras()
     FCameraStateObject->Clear();
     TyufCamerasSettings* settings = camerasOf(FServerConfig);
     const int previousTab = FState.ActiveCameraTab;
-    FState.CameraTabVisible.assign(FCameras.size(), false);
+    FState.CameraTabVisible.assign(static_cast<std::size_t>(FCameras.Count()), false);
     int active = 0;
     for (const auto& panel : FCameras) {
         const int index = panel->CameraIndex();

@@ -39,9 +39,9 @@ void ServerController::btnRecordClick()
     changed();
     try {
         if (FServer && FServer->Recording())
-            WebInterfaceStopRecording();
+            StopRecording();
         else
-            WebInterfaceStartRecording(FState.PreparationSelectorValue, 0);
+            StartRecording(FState.PreparationSelectorValue, 0);
     } catch (const std::exception& e) {
         LogServerMessage(QStringLiteral("btnRecordClick: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -49,7 +49,7 @@ void ServerController::btnRecordClick()
     changed();
 }
 
-QString ServerController::WebInterfaceStartRecording(std::int32_t aPrepID, std::int32_t aDurationInMin)
+QString ServerController::StartRecording(std::int32_t aPrepID, std::int32_t aDurationInMin)
 {
     if (!FServer)
         return tx("Preparation not found");
@@ -82,7 +82,7 @@ QString ServerController::WebInterfaceStartRecording(std::int32_t aPrepID, std::
     return {};
 }
 
-void ServerController::WebInterfaceStopRecording()
+void ServerController::StopRecording()
 {
     if (FServer)
         FServer->StopRecording();

@@ -26,7 +26,7 @@ QString fileNamePart(const QString& aPath)
 }
 
 // The first panel of that camera index, or null.
-IyufCameraPanel* panelOf(const std::vector<std::unique_ptr<IyufCameraPanel>>& aPanels, std::int32_t anIndex)
+IyufCameraPanel* panelOf(const TyufCameraPanels& aPanels, std::int32_t anIndex)
 {
     for (const auto& panel : aPanels)
         if (panel->CameraIndex() == anIndex)

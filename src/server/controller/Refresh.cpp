@@ -126,7 +126,7 @@ TyufRefreshInputs ServerController::gatherRefreshInputs()
         for (int i = 0; i < FCameraStateObject->Count(); ++i) {
             RyufRefreshCamera c;
             c.CameraIndex = FCameraStateObject->Item(i)->CamIndex();
-            if (const IyufCameraPanel* panel = Camera(c.CameraIndex)) {
+            if (const IyufCameraPanel* panel = FCameras.Camera(c.CameraIndex)) {
                 c.State = panel->ConnectionState();
                 c.RecordingFile = panel->RecordingFilename();
                 c.RTSPStream = panel->RTSPStream();

@@ -164,8 +164,8 @@ void ServerController::Create(IyufMainView* aView)
     // 12. Roles of the transponder grid.
     FGrid->SetRoleChoices({tx("Transponder"), tx("Ball"), tx("Object")});
 
-    // 13., 14. The camera panel list and the caption with the version.
-    FCameras.clear();
+    // 13., 14. The camera panel list (empty until the configuration is applied) and the caption
+    // with the version.
     const TVersionInfo& version = globVersionInfo();
     FState.Caption = FOptions.ProgramTitle + QStringLiteral(" - v%1.%2.%3.%4")
                                                   .arg(version.Major())
@@ -436,12 +436,13 @@ void ServerController::AfterLoadConfig()
     // 7., 8., 9., 10. Camera panels.
     rebuildCameraPanels();
     reinitialiseCameraPanels();
-    FState.CameraPageVisible = !FCameras.empty();
+    FState.CameraPageVisible = !FCameras.Empty();
     preCalculatePositionWeights(FServerConfig.PositionSensitivity());
-    for (std::size_t i = 0; i < FCameras.size() && i < FTPCamCols.size(); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(FCameras.Count()) && i < FTPCamCols.size(); ++i) {
         const int column = FGrid->ColumnIndex(FTPCamCols[i]);
         if (column >= 0)
-            FGrid->SetColumnVisible(column, FCameras[i]->InUse() && isPTZCamera(FServerConfig, static_cast<int>(i)));
+            FGrid->SetColumnVisible(column, FCameras.Camera(static_cast<int>(i))->InUse()
+                                                && isPTZCamera(FServerConfig, static_cast<int>(i)));
     }
     // 11., 12., 13., 14.
     applyVideoServer();
@@ -594,21 +595,21 @@ void ServerController::SelectPitchIndex(int anIndex)
 void ServerController::rebuildCameraPanels()
 {
     const int count = FServerConfig.CamCount();
-    if (count == static_cast<int>(FCameras.size()))
+    if (count == FCameras.Count())
         return;
-    while (!FCameras.empty()) {
+    while (!FCameras.Empty()) {
         try {
-            FCameras.pop_back();
+            FCameras.RemoveLast();
         } catch (const std::exception& e) {
             LogServerMessage(QStringLiteral("AfterLoadConfig: camera panel: %1").arg(QString::fromUtf8(e.what())));
         }
     }
     const TyufComponentLog log = [this](const QString& line) { LogServerMessage(line); };
     for (int i = 0; i < count; ++i) {
-        FCameras.push_back(FComponents.CameraPanel ? FComponents.CameraPanel(i, *this)
-                                                   : std::make_unique<TyufNullCameraPanel>(i, log));
+        FCameras.Add(FComponents.CameraPanel ? FComponents.CameraPanel(i, *this)
+                                             : std::make_unique<TyufNullCameraPanel>(i, log));
         try {
-            FCameras.back()->Initialize();
+            FCameras.Last().Initialize();
         } catch (const std::exception& e) {
             LogServerMessage(QStringLiteral("AfterLoadConfig: Cam %1: %2").arg(i + 1).arg(QString::fromUtf8(e.what())));
         }
@@ -733,9 +734,9 @@ void ServerController::Close()
             LogServerMessage(QStringLiteral("FormClose: Cam %1: %2").arg(panel->CameraIndex() + 1).arg(QString::fromUtf8(e.what())));
         }
     }
-    while (!FCameras.empty()) {
+    while (!FCameras.Empty()) {
         try {
-            FCameras.pop_back();
+            FCameras.RemoveLast();
         } catch (...) {
             // A panel that fails while it is freed is skipped.
         }
@@ -796,8 +797,8 @@ void ServerController::Destroy()
     freeField(FPSN);
     freeField(FServer);
     LogServerMessage(QStringLiteral("FormDestroy: FServer Freed"));
-    while (!FCameras.empty())
-        FCameras.pop_back();
+    while (!FCameras.Empty())
+        FCameras.RemoveLast();
     LogServerMessage(QStringLiteral("FormDestroy: FCameras Freed"));
     freeField(FRecordingServer);
     LogServerMessage(QStringLiteral("FormDestroy: FRecordingServer Freed"));
@@ -842,11 +843,6 @@ void ServerController::logWindow(TyufLogWindowModel* aWindow, const QString& aTe
 {
     if (aWindow)
         aWindow->AddText(aText);
-}
-
-IyufCameraPanel* ServerController::Camera(int anIndex) const
-{
-    return anIndex >= 0 && anIndex < CameraCount() ? FCameras[static_cast<std::size_t>(anIndex)].get() : nullptr;
 }
 
 

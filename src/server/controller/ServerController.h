@@ -20,9 +20,11 @@
 #include "outputs/web/WebInterfaceCallback.h"
 #include "outputs/web/WebInterfaceServer.h"
 #include "outputs/web/WebStateTree.h"
+#include "server/controller/BaseStationTableModel.h"
+#include "server/controller/CameraPanels.h"
+#include "server/controller/CurrentMeasurement.h"
 #include "server/controller/MainView.h"
 #include "server/controller/ServerComponents.h"
-#include "server/controller/BaseStationTableModel.h"
 #include "server/controller/GuiRefresh.h"
 #include "server/controller/TransponderTableModel.h"
 #include "server/controller/WindowActions.h"
@@ -153,7 +155,9 @@ class ServerController : public QObject,
                          public IyufVideoCallbacks,
                          public IyufMeasurementControlCallBack,
                          public IyufRaduZidivirCallbacks,
-                         public IyufServerCallbacks {
+                         public IyufServerCallbacks,
+                         public IyufCurrentMeasurement,
+                         public IyufRecordingRequests {
     Q_OBJECT
 public:
     static constexpr int cGUIUpdateIntervalMs = 500;
@@ -211,8 +215,7 @@ public:
     TyufLogWindowModel* VideoServerLog() const { return FVideoServerLog.get(); }
     TyufLogWindowModel* JEPServerLog() const { return FJEPServerLog.get(); }
     // Camera panels, in camera-index order.
-    int CameraCount() const { return static_cast<int>(FCameras.size()); }
-    IyufCameraPanel* Camera(int anIndex) const;
+    const TyufCameraPanels& CameraPanels() const { return FCameras; }
     // Camera index -> grid column name ("" for none).
     const std::vector<QString>& TPCamCols() const { return FTPCamCols; }
     int TPCamColCount() const { return FTPCamColCount; }
@@ -284,7 +287,7 @@ public:
     TyufClientConfig& ClientConfiguration() const { return FClientConfig; }
 
     // ---- measurement ---------------------------------------------------------------------------
-    TyufMeasurementStatus MeasurementStatus() const { return FMeasurementStatus; }
+    TyufMeasurementStatus MeasurementStatus() const override { return FMeasurementStatus; }
     // Stores the status, sends it to every client with the remaining recording time and shows
     // what the operator may do in it.
     void SetFMeasurementStatus(TyufMeasurementStatus aStatus);
@@ -292,11 +295,13 @@ public:
     std::int32_t SelectedFieldID() const { return FSelectedFieldID; }
     std::int32_t PrepareRecordingID() const { return FSelectedPreparationID; }
     bool MeasurementStarted();
-    TyufField* FieldDef() const { return FFieldDef.get(); }
-    TyufFieldSettings* Field() const { return FField; }
+    TyufField* FieldDef() const override { return FFieldDef.get(); }
+    TyufFieldSettings* Field() const override { return FField; }
     // The prepared recording of the measurement (none without one).
     TyufPrepareRecording* Preparation() const { return FPreparation; }
-    TyufStartupSequence JEPState() const { return FJEPState; }
+    TyufStartupSequence JEPState() const override { return FJEPState; }
+    TyufFieldSettings* ChosenPitch() const override;
+    TyufMeasurementSystem* StateTabSystem() const override;
     TSocketState VideoState() const { return FVideoState; }
 
     // Sets up the measurement of a pitch with a prepared recording: the measurement systems, the
@@ -337,7 +342,10 @@ public:
     void btnActivateFieldClick();
     void btnDeactivateFieldClick();
     void btnRecordClick();
-    void btnPrepRefreshClick();
+    void btnPrepRefreshClick() override;
+    // The start and stop of the web interface and the record button.
+    QString StartRecording(std::int32_t aPrepID, std::int32_t aDurationInMin) override;
+    void StopRecording() override;
     void SelectPreparationIndex(int anIndex);
     // Every camera is rebooted, which ends its recording (the operator confirms first).
     void Forcestoprecording1Click();
@@ -578,8 +586,6 @@ private:
     void addExerciseToPreparation(std::int32_t aPrepID, std::int32_t aExerciseID, QString aName,
                                   std::int32_t aNumberParts);
 
-    TyufFieldSettings* chosenPitch() const;
-    TyufMeasurementSystem* stateTabSystem() const;
     // The maintenance login of the pitch's hub; false (and a log line) when a text is refused.
     bool hubLogin(const TyufFieldSettings& aPitch, TyufSshLogin& aLogin);
     // Starts the program of the setting, not waiting for it; the arguments get the password file.
@@ -624,7 +630,7 @@ private:
     std::unique_ptr<TyufWebInterfaceServer> FWebServer;
     std::unique_ptr<TyufStateObject> FStateObject;
     TyufCamerasStateObject* FCameraStateObject = nullptr;
-    std::vector<std::unique_ptr<IyufCameraPanel>> FCameras;
+    TyufCameraPanels FCameras;
     std::unique_ptr<TyufMeasurementControl> FMeasurementControl;
     TyufStartupSequence FJEPState = startNone;
     std::unique_ptr<IyufVideoServerClient> FVideoClient;

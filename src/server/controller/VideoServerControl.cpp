@@ -119,7 +119,7 @@ void ServerController::onVideoRecordingTimer()
             if (FServerConfig.RaduZidivirEnabled() && !FServerConfig.VideoRecording()) {
                 const QDateTime start = DateTimeFromDays(FRecordingStartedAt);
                 for (const TyufDomeRecordingFile& file : FindDomeRecordingFiles(videoDir, start)) {
-                    if (IyufCameraPanel* panel = Camera(file.CameraIndex)) {
+                    if (IyufCameraPanel* panel = FCameras.Camera(file.CameraIndex)) {
                         panel->SetRecordingFilename(file.FileName);
                         panel->SetRecordingFilesize(file.Size);
                     }

@@ -51,10 +51,20 @@ TyufRecorder* ServerController::sessionRecorder() const
 
 int ServerController::cameraIndexByName(const QString& aName) const
 {
-    for (int i = 0; i < CameraCount(); ++i)
+    for (int i = 0; i < FCameras.Count(); ++i)
         if (aName == QStringLiteral("Cam %1").arg(i + 1))
             return i;
     return -1;
+}
+
+QString ServerController::WebInterfaceStartRecording(std::int32_t aPrepID, std::int32_t aDurationInMin)
+{
+    return StartRecording(aPrepID, aDurationInMin);
+}
+
+void ServerController::WebInterfaceStopRecording()
+{
+    StopRecording();
 }
 
 void ServerController::WebInterfaceLogMessage(const QString& aText)
@@ -310,7 +320,7 @@ void ServerController::addExerciseToPreparation(std::int32_t aPrepID, std::int32
 void ServerController::WebInterfaceSetPanTiltZoomSpeed(const QString& aCamName, std::int32_t aPanSpeed,
                                                        std::int32_t aTiltSpeed, std::int32_t aZoomSpeed)
 {
-    if (IyufCameraPanel* panel = Camera(cameraIndexByName(aCamName)); panel && takesWebCameraCommands(*panel))
+    if (IyufCameraPanel* panel = FCameras.Camera(cameraIndexByName(aCamName)); panel && takesWebCameraCommands(*panel))
         panel->PTZSpeed(aPanSpeed / 100.0, aTiltSpeed / 100.0, aZoomSpeed / 100.0);
 }
 
@@ -318,7 +328,7 @@ void ServerController::WebInterfaceSetCameraPreset(const QString& aCamName, cons
 {
     if (aPreset.isEmpty())
         return;
-    if (IyufCameraPanel* panel = Camera(cameraIndexByName(aCamName)); panel && takesWebCameraCommands(*panel))
+    if (IyufCameraPanel* panel = FCameras.Camera(cameraIndexByName(aCamName)); panel && takesWebCameraCommands(*panel))
         panel->GotoPreset(aPreset);
 }
 

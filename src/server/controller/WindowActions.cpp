@@ -64,7 +64,7 @@ TyufLogWindowModel* ServerController::LogWindowOfImage(TyufLogImage anImage)
     case limAntenna: return FJEPServerLog.get();
     case limRadeve: return FServerConfig.LogCommunication() ? FMeasurementSystemLog.get() : nullptr;
     case limFieldStatus:
-        if (TyufMeasurementSystem* system = stateTabSystem())
+        if (TyufMeasurementSystem* system = StateTabSystem())
             system->ShowLog();
         return nullptr;
     case limVideoServer: return FVideoServerLog.get();
@@ -84,7 +84,7 @@ void ServerController::ClientsPanelDoubleClick()
 
 // ---- hub menus ---------------------------------------------------------------------------------------
 
-TyufFieldSettings* ServerController::chosenPitch() const
+TyufFieldSettings* ServerController::ChosenPitch() const
 {
     const int index = FState.PitchIndex;
     if (index < 0 || static_cast<std::size_t>(index) >= FState.PitchValues.size())
@@ -92,7 +92,7 @@ TyufFieldSettings* ServerController::chosenPitch() const
     return FServerConfig.GetFieldSettings(FState.PitchValues[static_cast<std::size_t>(index)]);
 }
 
-TyufMeasurementSystem* ServerController::stateTabSystem() const
+TyufMeasurementSystem* ServerController::StateTabSystem() const
 {
     const int tab = FState.SelectedStateTab;
     if (!FMeasurementControl || tab < 0 || tab >= FMeasurementControl->Count())
@@ -102,7 +102,7 @@ TyufMeasurementSystem* ServerController::stateTabSystem() const
 
 TyufHubMenu ServerController::RadeveMenu() const
 {
-    const TyufFieldSettings* pitch = FField ? FField : chosenPitch();
+    const TyufFieldSettings* pitch = FField ? FField : ChosenPitch();
     const bool jep = pitch && isJEP(pitch->SystemType());
     TyufHubMenu menu;
     menu.Visible[hmiReconnect] = FField != nullptr;
@@ -139,7 +139,7 @@ void ServerController::RadeveMenuClick(TyufHubMenuItem anItem)
     case hmiShowConnectionLog: return; // the window shows LogWindowOfImage(limRadeve)
     case hmiOpenTerminal:
     case hmiReboot: {
-        TyufFieldSettings* pitch = chosenPitch();
+        TyufFieldSettings* pitch = ChosenPitch();
         if (!pitch) {
             UserInteraction().ShowMessage(umkInformation, tx("There is no pitch selected."));
             return;
@@ -157,11 +157,11 @@ void ServerController::RadeveMenuClick(TyufHubMenuItem anItem)
         return;
     }
     case hmiOpenIniLocation:
-        if (const TyufFieldSettings* pitch = chosenPitch())
+        if (const TyufFieldSettings* pitch = ChosenPitch())
             openInBrowser(QUrl::fromLocalFile(pitch->RadeveSettingsDirectory()));
         return;
     case hmiOpenJEPShare:
-        if (const TyufFieldSettings* pitch = chosenPitch())
+        if (const TyufFieldSettings* pitch = ChosenPitch())
             openHubShare(*pitch);
         return;
     case hmiServerSettings:
@@ -171,7 +171,7 @@ void ServerController::RadeveMenuClick(TyufHubMenuItem anItem)
 
 void ServerController::FieldStatusMenuClick(TyufHubMenuItem anItem)
 {
-    TyufMeasurementSystem* system = stateTabSystem();
+    TyufMeasurementSystem* system = StateTabSystem();
     if (!system)
         return;
     const std::int32_t tab = FState.SelectedStateTab;

@@ -472,16 +472,16 @@ void TKelvaroServerMainForm::applyColumnVisibility()
 
 void TKelvaroServerMainForm::rebuildCameraTabs()
 {
-    if (FCameraTabs->count() == FController.CameraCount())
+    if (FCameraTabs->count() == FController.CameraPanels().Count())
         return;
     while (FCameraTabs->count() > 0) {
         QWidget* page = FCameraTabs->widget(FCameraTabs->count() - 1);
         FCameraTabs->removeTab(FCameraTabs->count() - 1);
         delete page;
     }
-    for (int i = 0; i < FController.CameraCount(); ++i) {
+    for (int i = 0; i < FController.CameraPanels().Count(); ++i) {
         QWidget* page;
-        if (auto* camera = dynamic_cast<CameraController*>(FController.Camera(i))) {
+        if (auto* camera = dynamic_cast<CameraController*>(FController.CameraPanels().Camera(i))) {
             auto* panel = new CameraPanelWidget(*camera, FCameraTabs);
             panel->SetAlignCameraHandler(
                 [this](CameraController& c) { OpenDomeOrientationWindow(c, this); });
