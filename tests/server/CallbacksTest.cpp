@@ -24,8 +24,6 @@ TEST(ServerCallbacks, EveryInterfaceLeadsToTheOneController)
     ControllerFixture f;
     auto c = f.Make();
     ServerController* self = c.get();
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufPosiStageNetCallback*>(self)), self);
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufNMEACallback*>(self)), self);
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufWebInterfaceServerCallback*>(self)), self);
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufLiveVideoCompilationCallback*>(self)), self);
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufRecordingServerCallback*>(self)), self);
@@ -45,7 +43,7 @@ TEST(ServerCallbacks, LinesOfOtherThreadsAreMarkedAndKeepTheirOrder)
     c->LogServerMessage("main line");
     std::thread worker([&] {
         for (int i = 0; i < 50; ++i)
-            static_cast<IyufNMEACallback*>(c.get())->LogServerMessage(QStringLiteral("worker %1").arg(i));
+            static_cast<IyufNMEACallback&>(c->PositionOutputs()).LogServerMessage(QStringLiteral("worker %1").arg(i));
     });
     worker.join();
     c->LogServerMessage("main again");

@@ -224,8 +224,8 @@ bool ServerController::DeactivateMeasurement()
         LogServerMessage(QStringLiteral("TKelvaroServerMainForm.DeactivateMeasurement: No Clients with Live data"));
         if (FServer->Recording())
             FServer->StopRecording();
-        FNMEAThreads.clear();
-        FPSN.reset();
+        FPositionOutputs->StopNMEA();
+        FPositionOutputs->StopPosiStageNet();
         if (!FManualActivated) {
             LogServerMessage(QStringLiteral("TKelvaroServerMainForm.DeactivateMeasurement: Not manual activated"));
             for (const auto& panel : FCameras) {

@@ -110,7 +110,7 @@ void ServerController::setupStart(std::int32_t aFieldID, std::int32_t aPrepID)
 {
     // 4. Outputs and panels that read the field definition let go of it before it is freed.
     LogServerMessage(QStringLiteral("SetSelectedField: Field assigned"));
-    FNMEAThreads.clear();
+    FPositionOutputs->StopNMEA();
     for (const auto& panel : FCameras)
         panel->SetFieldDefinition(nullptr);
     FFieldDef.reset();
@@ -492,9 +492,9 @@ void ServerController::setupFinish(int aGeneration)
 {
     const bool ran = setupStep(aGeneration, [this] {
         // 18.
-        FNMEAThreads.clear();
+        FPositionOutputs->StopNMEA();
         if (FFieldDef && FPreparation)
-            InitializeNMEATransponders(FFieldDef.get(), FPreparation);
+            FPositionOutputs->InitializeNMEATransponders(FFieldDef.get(), FPreparation);
         // 19.
         LogServerMessage(QStringLiteral("SetSelectedField: JEP Controller stopping"));
         FMeasurementControl->Stop();
@@ -509,7 +509,7 @@ void ServerController::setupFinish(int aGeneration)
         FServer->SendCurrentField(FSelectedFieldID, FSelectedPreparationID, FMeasurementStatus,
                                   FServer->RemainingRecordingTimeInMS(), FState.MeasurementErrorText);
         // 21.
-        FPSN.reset();
+        FPositionOutputs->StopPosiStageNet();
         if (FField->PosiStageNetEnabled()) {
             std::vector<TyufPosiStageNetTracker> trackers;
             for (int row = 0; row < FGrid->rowCount(); ++row) {
@@ -518,11 +518,8 @@ void ServerController::setupFinish(int aGeneration)
                     name = FGrid->Cell(row, QStringLiteral("tvTPVest")).toString();
                 trackers.push_back({name, FGrid->RowAntennaID(row)});
             }
-            if (FComponents.PosiStageNetSender)
-                FPSN = FComponents.PosiStageNetSender(*this, FServerConfig.PosiStageNetUDPDestination(), cPosiStageNetPort,
-                                                      FServerConfig.PosiStageNetPredictTimeMS(), trackers);
-            else
-                notAvailable(QStringLiteral("PosiStageNet output"));
+            FPositionOutputs->StartPosiStageNet(FServerConfig.PosiStageNetUDPDestination(), cPosiStageNetPort,
+                                                FServerConfig.PosiStageNetPredictTimeMS(), trackers);
         }
     });
     if (!ran)
@@ -615,27 +612,7 @@ void ServerController::enableGUITimer()
         FGUITimer.start();
 }
 
-// ---- outputs and the grid ---------------------------------------------------------------------------
-
-void ServerController::InitializeNMEATransponders(TyufField* aField, TyufPrepareRecording* aPreparation)
-{
-    LogServerMessage(QStringLiteral("InitializeNMEATransponders: %1").arg(aPreparation->TPCount()));
-    for (const auto& transponder : aPreparation->Transponders()) {
-        if (transponder->NMEAIP().isEmpty())
-            continue;
-        const auto antenna = static_cast<std::uint16_t>(std::clamp(transponder->Antenna1ID(), 0, 65535));
-        LogServerMessage(QStringLiteral("NMEA: Antenna=%1 IP=%2 Port=%3")
-                             .arg(antenna)
-                             .arg(transponder->NMEAIP())
-                             .arg(transponder->NMEAPort()));
-        if (!FComponents.NMEASender) {
-            notAvailable(QStringLiteral("NMEA output"));
-            continue;
-        }
-        if (auto sender = FComponents.NMEASender(*this, aField, antenna, transponder->NMEAIP(), transponder->NMEAPort()))
-            FNMEAThreads.push_back(std::move(sender));
-    }
-}
+// ---- the grid ---------------------------------------------------------------------------
 
 void ServerController::loadTransponders()
 {

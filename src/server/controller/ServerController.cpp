@@ -108,6 +108,9 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
     FVideoServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Video server log"), FClock);
     FJEPServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Server log"), FClock);
     FWebServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("WebServer connection log"), FClock);
+
+    FPositionOutputs = std::make_unique<TyufPositionOutputs>(FComponents.NMEASender, FComponents.PosiStageNetSender,
+                                                             FServer, *FJEPServerLog);
 }
 
 ServerController::~ServerController()
@@ -134,8 +137,8 @@ void ServerController::Create(IyufMainView* aView)
     CheckNTPTimeDifference();
 
     // 3. The position senders of a measurement (none yet).
-    FNMEAThreads.clear();
-    FPSN.reset();
+    FPositionOutputs->StopNMEA();
+    FPositionOutputs->StopPosiStageNet();
 
     // 4. Priorities: a raised process priority needs the privilege to raise it.
     if (setpriority(PRIO_PROCESS, 0, -10) != 0)
@@ -792,9 +795,7 @@ void ServerController::Destroy()
     freeField(FVideoClient);
     LogServerMessage(QStringLiteral("FormDestroy: FVideoClient Freed"));
     // The position senders read the live server's antenna list until they are freed.
-    while (!FNMEAThreads.empty())
-        FNMEAThreads.pop_back();
-    freeField(FPSN);
+    FPositionOutputs->Free();
     freeField(FServer);
     LogServerMessage(QStringLiteral("FormDestroy: FServer Freed"));
     while (!FCameras.Empty())

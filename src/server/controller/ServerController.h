@@ -24,6 +24,7 @@
 #include "server/controller/CameraPanels.h"
 #include "server/controller/CurrentMeasurement.h"
 #include "server/controller/MainView.h"
+#include "server/controller/PositionOutputs.h"
 #include "server/controller/ServerComponents.h"
 #include "server/controller/GuiRefresh.h"
 #include "server/controller/TransponderTableModel.h"
@@ -145,8 +146,6 @@ struct TyufControllerOptions {
 };
 
 class ServerController : public QObject,
-                         public IyufPosiStageNetCallback,
-                         public IyufNMEACallback,
                          public IyufWebInterfaceServerCallback,
                          public IyufLiveVideoCompilationCallback,
                          public IyufRecordingServerCallback,
@@ -334,9 +333,8 @@ public:
     // The prepared-recording selector for a pitch: active preparations of today and without date,
     // dated ones first.
     void RefreshPrepareRecording(std::int32_t aFieldID);
-    // Running NMEA outputs and whether the PosiStageNet output runs.
-    int NMEASenderCount() const { return static_cast<int>(FNMEAThreads.size()); }
-    bool PosiStageNetRunning() const { return FPSN != nullptr; }
+    // The NMEA and PosiStageNet outputs of the measurement.
+    TyufPositionOutputs& PositionOutputs() { return *FPositionOutputs; }
 
     // ---- the operator's controls -------------------------------------------------------------
     void btnActivateFieldClick();
@@ -575,7 +573,6 @@ private:
     void setupFailed(const QString& aText);
     void setupEnded();
     void reportSetupError(const QString& aText);
-    void InitializeNMEATransponders(TyufField* aField, TyufPrepareRecording* aPreparation);
     void loadTransponders();
 
     // The web interface's helpers (WebCallbacks.cpp): the session recorder behind the live server
@@ -649,8 +646,6 @@ private:
     TyufRefreshSnapshot FRefresh;
     std::vector<std::int32_t> FCameraTabImages;
     TyufZXYAdvancedHandler FZXYAdvancedHandler;
-    std::vector<std::unique_ptr<IyufPositionSender>> FNMEAThreads;
-    std::unique_ptr<IyufPositionSender> FPSN;
     std::unique_ptr<IyufRecordingServerClient> FRecordingServer;
     std::unique_ptr<TyufDBMeasurementPitches> FMeasurementPitches;
     std::unique_ptr<TyufdbPrepareRecordings> FPrepareRec;
@@ -688,6 +683,10 @@ private:
     bool FForcedClose = false;
     // Pool tasks report through it only while the controller exists.
     std::shared_ptr<ServerControllerTaskGuard> FTaskGuard;
+
+    // The desks that serve the components' callbacks; made with the controller, they live as
+    // long as it does.
+    std::unique_ptr<TyufPositionOutputs> FPositionOutputs;
 };
 
 } // namespace yuf
