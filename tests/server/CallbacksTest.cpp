@@ -28,7 +28,6 @@ TEST(ServerCallbacks, EveryInterfaceLeadsToTheOneController)
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufLiveVideoCompilationCallback*>(self)), self);
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufRecordingServerCallback*>(self)), self);
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufDatabaseManager*>(self)), self);
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufBallTrackingCallbacks*>(self)), self);
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufVideoCallbacks*>(self)), self);
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufMeasurementControlCallBack*>(self)), self);
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufRaduZidivirCallbacks*>(self)), self);

@@ -128,7 +128,7 @@ void ServerController::setupStart(std::int32_t aFieldID, std::int32_t aPrepID)
         if (FState.PitchValues[i] == aFieldID && FState.PitchIndex != static_cast<int>(i)) {
             FState.PitchIndex = static_cast<int>(i);
             RefreshPrepareRecording(aFieldID);
-            RefreshBallTrackingServers(aFieldID);
+            FBallTracking->RefreshBallTrackingServers(aFieldID);
         }
     }
     FMeasurementControl->MeasurementSystemAdd(FField);
@@ -449,7 +449,7 @@ void ServerController::setupBallTracking(int aGeneration)
         setupWait(aGeneration, [this] { return FBallTrackingClient->State() == wsClosed; }, [this, aGeneration] {
             bool waits = false;
             const bool ran = setupStep(aGeneration, [this, aGeneration, &waits] {
-                FState.BallTrackingImage = 0;
+                FBallTracking->ClearConnectionImage();
                 FStateObject->BallTracking().Clear();
                 if (!FField->BallTrackingEnabled())
                     return;

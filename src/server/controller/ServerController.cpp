@@ -104,13 +104,14 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
     // freed only after the pool tasks have let go of the controller.
     FDatabasesLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("DatabaseLog"), FClock);
     FMeasurementSystemLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Measurement System log"), FClock);
-    FBallTrackingLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("BallTracking Log"), FClock);
     FVideoServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Video server log"), FClock);
     FJEPServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Server log"), FClock);
     FWebServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("WebServer connection log"), FClock);
 
     FPositionOutputs = std::make_unique<TyufPositionOutputs>(FComponents.NMEASender, FComponents.PosiStageNetSender,
                                                              FServer, *FJEPServerLog);
+    FBallTracking = std::make_unique<TyufBallTrackingControl>(FServerConfig, FBallTrackingClient, FServer, FClock);
+    connect(FBallTracking.get(), &TyufBallTrackingControl::changed, this, &ServerController::stateChanged);
 }
 
 ServerController::~ServerController()
@@ -145,8 +146,7 @@ void ServerController::Create(IyufMainView* aView)
         Logger().LogMessage(QStringLiteral("FormCreate: process priority not raised (no permission)"));
     QThread::currentThread()->setPriority(QThread::TimeCriticalPriority);
 
-    // 5.
-    FState.BallTrackingStatusText.clear();
+    // 5. (The ball-tracking status text starts empty.)
     FTPCamColCount = 0;
 
     // 8., 9. and 10.
@@ -275,7 +275,7 @@ void ServerController::createVideoComponents()
     const TyufComponentLog log = [this](const QString& line) { LogServerMessage(line); };
     FVideoClient = FComponents.VideoClient ? FComponents.VideoClient(*this)
                                            : std::make_unique<TyufNullVideoServerClient>(log);
-    FBallTrackingClient = FComponents.BallTrackingClient ? FComponents.BallTrackingClient(*this)
+    FBallTrackingClient = FComponents.BallTrackingClient ? FComponents.BallTrackingClient(*FBallTracking)
                                                          : std::make_unique<TyufNullBallTrackingClient>(log);
     if (FComponents.RecordingServer) {
         FRecordingServer = FComponents.RecordingServer(*this);
@@ -574,7 +574,7 @@ void ServerController::fillPitchSelector()
     // The prepared-recording selector and the ball-tracking servers follow the pitch shown.
     if (FState.PitchIndex >= 0) {
         RefreshPrepareRecording(FState.PitchValues[static_cast<std::size_t>(FState.PitchIndex)]);
-        RefreshBallTrackingServers(FState.PitchValues[static_cast<std::size_t>(FState.PitchIndex)]);
+        FBallTracking->RefreshBallTrackingServers(FState.PitchValues[static_cast<std::size_t>(FState.PitchIndex)]);
     }
 }
 
@@ -584,7 +584,7 @@ void ServerController::SelectPitchIndex(int anIndex)
         return;
     FState.PitchIndex = anIndex;
     if (anIndex >= 0) {
-        RefreshBallTrackingServers(FState.PitchValues[static_cast<std::size_t>(anIndex)]);
+        FBallTracking->RefreshBallTrackingServers(FState.PitchValues[static_cast<std::size_t>(anIndex)]);
         const TyufFieldSettings* field = FServerConfig.GetFieldSettings(FState.PitchValues[static_cast<std::size_t>(anIndex)]);
         if (field) {
             FState.TransposeXinMM = field->TransposeXinMM();
@@ -1037,161 +1037,6 @@ void ServerController::CameraRecordingFilename(std::int32_t, const QString&) {}
 void ServerController::CameraVideoServerLogMessage(const QString& aText)
 {
     logWindow(FVideoServerLog.get(), aText);
-}
-
-// ---- IyufBallTrackingCallbacks -----------------------------------------------------------------
-
-void ServerController::BallTrackingserverStateChange(TSocketState aState)
-{
-    switch (aState) {
-    case wsInvalidState:
-        FState.BallTrackingImage = 4;
-        break;
-    case wsConnecting:
-        FState.BallTrackingImage = 3;
-        break;
-    case wsClosed:
-        FState.BallTrackingImage = 2;
-        break;
-    case wsOpened:
-    case wsBound:
-    case wsSocksConnected:
-    case wsConnected:
-    case wsAccepting:
-    case wsListening:
-        FState.BallTrackingImage = 1;
-        break;
-    default:
-        return;
-    }
-    changed();
-}
-
-void ServerController::BallTrackingServerLogMessage(const QString& aText)
-{
-    logWindow(FBallTrackingLog.get(), aText);
-}
-
-void ServerController::BallTrackingServerListOfPresets(const QStringList& aPresets)
-{
-    FState.BallTrackingPresetItems = aPresets;
-    FState.BallTrackingPresetIndex = -1;
-    changed();
-}
-
-void ServerController::BallTrackingStatusString(const QString& aStatus)
-{
-    FState.BallTrackingStatusText = aStatus;
-    changed();
-}
-
-void ServerController::BallTrackingCurrentPreset(const QString& aPreset)
-{
-    const int shown = FState.BallTrackingPresetIndex;
-    if (shown >= 0 && shown < FState.BallTrackingPresetItems.size() && FState.BallTrackingPresetItems[shown] == aPreset)
-        return;
-    const int index = static_cast<int>(FState.BallTrackingPresetItems.indexOf(aPreset));
-    if (index < 0)
-        return;
-    // Shown only: the server named it, so nothing goes back to it.
-    FState.BallTrackingPresetIndex = index;
-    changed();
-}
-
-void ServerController::BallTrackingMeasuring(bool aMeasuring)
-{
-    FState.BallTrackingSelectorsEnabled = !aMeasuring;
-    FState.BallTrackingStopShown = aMeasuring;
-    changed();
-}
-
-void ServerController::BallTrackingPostProcessedFile(const QString& aFileName)
-{
-    logWindow(FBallTrackingLog.get(), QStringLiteral("Main.BallTrackingPostProcessedFile: ") + aFileName);
-    if (FServer)
-        FServer->BallTrackingPostFilePostProcessed(aFileName);
-}
-
-void ServerController::RefreshBallTrackingServers(std::int32_t aPitchID)
-{
-    FState.BallTrackingServerItems.clear();
-    FState.BallTrackingServerValues.clear();
-    FState.BallTrackingServerIndex = -1;
-    const TyufFieldSettings* field = FServerConfig.GetFieldSettings(aPitchID);
-    if (!field) {
-        FState.BallTrackingGroupVisible = false;
-        changed();
-        return;
-    }
-    for (std::int32_t i = 0; i < field->EnabledBTSIDCount(); ++i) {
-        const std::int32_t id = field->EnabledBTSID(i);
-        if (const TyufBallTrackingServer* server = FServerConfig.BallTrackingServerByID(id)) {
-            FState.BallTrackingServerItems << server->Description();
-            FState.BallTrackingServerValues.push_back(id);
-        }
-    }
-    FState.BallTrackingGroupVisible = field->BallTrackingEnabled();
-    if (FState.BallTrackingServerItems.size() == 1)
-        SelectBallTrackingServer(0);
-    changed();
-}
-
-void ServerController::SelectBallTrackingServer(int anIndex)
-{
-    if (anIndex < 0 || anIndex >= FState.BallTrackingServerItems.size())
-        return;
-    FState.BallTrackingServerIndex = anIndex;
-    if (FBallTrackingClient)
-        FBallTrackingClient->ChangeSettings(
-            FServerConfig.BallTrackingServerByID(FState.BallTrackingServerValues[static_cast<std::size_t>(anIndex)]));
-    changed();
-}
-
-void ServerController::SelectBallTrackingPreset(int anIndex)
-{
-    if (anIndex < 0 || anIndex >= FState.BallTrackingPresetItems.size() || !FBallTrackingClient)
-        return;
-    FState.BallTrackingPresetIndex = anIndex;
-    FBallTrackingClient->RequestPresetSelect(FState.BallTrackingPresetItems[anIndex]);
-    FBallTrackingClient->RequestStatus();
-    changed();
-}
-
-void ServerController::BallTrackingStartStop()
-{
-    if (!FBallTrackingClient)
-        return;
-    if (FState.BallTrackingStopShown)
-        FBallTrackingClient->StopServer();
-    else
-        FBallTrackingClient->RequestStart(0, 0, 0, 0);
-    FState.BallTrackingStopShown = !FState.BallTrackingStopShown;
-    FBallTrackingClient->RequestStatus();
-    changed();
-}
-
-void ServerController::BallTrackingVideoRecStartStop()
-{
-    if (!FBallTrackingClient)
-        return;
-    if (FState.BallTrackingVideoStopShown)
-        FBallTrackingClient->RequestVideoRecordingStop();
-    else
-        FBallTrackingClient->RequestVideoRecordingStart();
-    FState.BallTrackingVideoStopShown = !FState.BallTrackingVideoStopShown;
-    FBallTrackingClient->RequestStatus();
-    changed();
-}
-
-QString ServerController::BallTrackingPostProcessDirectory() const
-{
-    return FBallTrackingClient ? FBallTrackingClient->PostProcessDirectory() : QString();
-}
-
-void ServerController::TestProcessingFile(const QString& aFileName)
-{
-    if (FBallTrackingClient && !aFileName.isEmpty())
-        FBallTrackingClient->ProcessBallTrackingFileTest(QFileInfo(aFileName).completeBaseName());
 }
 
 // ---- IyufRecordingServerCallback ---------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "outputs/web/WebInterfaceCallback.h"
 #include "outputs/web/WebInterfaceServer.h"
 #include "outputs/web/WebStateTree.h"
+#include "server/controller/BallTrackingControl.h"
 #include "server/controller/BaseStationTableModel.h"
 #include "server/controller/CameraPanels.h"
 #include "server/controller/CurrentMeasurement.h"
@@ -75,7 +76,6 @@ struct TyufMainWindowState {
     QString MeasurementErrorText;   // the measurement-system error label (the last error)
     QString FieldStatusText;        // the field labels of the selected state tab
     QString FieldErrorText;
-    QString BallTrackingStatusText;
     std::int32_t WebServerImage = 3; // 1 listening, 2 failed, 3 not started
     QString WebServerHint;
     std::int32_t DatabaseImage = 0;  // the server database's connection state
@@ -108,18 +108,6 @@ struct TyufMainWindowState {
     int PreparationIndex = -1;
     // 0 none, 1 connected or idle, 2 closed, 3 connecting, 4 invalid.
     std::int32_t VideoServerImage = 0;
-    std::int32_t BallTrackingImage = 0;
-    // The "Ball Tracking" group: the servers of the shown pitch (value = server id), the presets
-    // the server reported, and the two buttons ("Stop" / "Video Stop" shown when true).
-    bool BallTrackingGroupVisible = false;
-    QStringList BallTrackingServerItems;
-    std::vector<std::int32_t> BallTrackingServerValues;
-    int BallTrackingServerIndex = -1;
-    QStringList BallTrackingPresetItems;
-    int BallTrackingPresetIndex = -1;
-    bool BallTrackingSelectorsEnabled = true;
-    bool BallTrackingStopShown = false;
-    bool BallTrackingVideoStopShown = false;
     // What the selected measurement shows.
     bool PageTabsVisible = false;      // long JEP records or a ZXY system
     bool ZXYPanelVisible = false;
@@ -150,7 +138,6 @@ class ServerController : public QObject,
                          public IyufLiveVideoCompilationCallback,
                          public IyufRecordingServerCallback,
                          public IyufDatabaseManager,
-                         public IyufBallTrackingCallbacks,
                          public IyufVideoCallbacks,
                          public IyufMeasurementControlCallBack,
                          public IyufRaduZidivirCallbacks,
@@ -210,7 +197,6 @@ public:
     TyufLogWindowModel* DatabasesLog() const { return FDatabasesLog.get(); }
     TyufLogWindowModel* WebServerLog() const { return FWebServerLog.get(); }
     TyufLogWindowModel* MeasurementSystemLog() const { return FMeasurementSystemLog.get(); }
-    TyufLogWindowModel* BallTrackingLog() const { return FBallTrackingLog.get(); }
     TyufLogWindowModel* VideoServerLog() const { return FVideoServerLog.get(); }
     TyufLogWindowModel* JEPServerLog() const { return FJEPServerLog.get(); }
     // Camera panels, in camera-index order.
@@ -223,16 +209,8 @@ public:
     void SetSelectedStateTab(int aTab) { FState.SelectedStateTab = aTab; }
     // The operator chose a pitch in the selector.
     void SelectPitchIndex(int anIndex);
-    // The "Ball Tracking" group: the servers enabled for a pitch (the only one is selected and
-    // handed to the client); a server or preset the operator picks; the two buttons' actions;
-    // the post-processing of a file the operator picks in the server's recording folder.
-    void RefreshBallTrackingServers(std::int32_t aPitchID);
-    void SelectBallTrackingServer(int anIndex);
-    void SelectBallTrackingPreset(int anIndex);
-    void BallTrackingStartStop();
-    void BallTrackingVideoRecStartStop();
-    QString BallTrackingPostProcessDirectory() const;
-    void TestProcessingFile(const QString& aFileName);
+    // The "Ball Tracking" group and the ball-tracking client's callbacks.
+    TyufBallTrackingControl& BallTracking() { return *FBallTracking; }
 
     // ---- the GUI refresh, the grids and the system-state page (Refresh.cpp) -----------------------
     // The 500 ms refresh (skipped while one runs and once the window is being destroyed).
@@ -444,15 +422,6 @@ public:
     void CameraRecordingFilename(std::int32_t aCameraIndex, const QString& aFileName) override;
     void CameraVideoServerLogMessage(const QString& aText) override;
 
-    // ---- IyufBallTrackingCallbacks -----------------------------------------------------------
-    void BallTrackingserverStateChange(TSocketState aState) override;
-    void BallTrackingServerLogMessage(const QString& aText) override;
-    void BallTrackingServerListOfPresets(const QStringList& aPresets) override;
-    void BallTrackingStatusString(const QString& aStatus) override;
-    void BallTrackingCurrentPreset(const QString& aPreset) override;
-    void BallTrackingMeasuring(bool aMeasuring) override;
-    void BallTrackingPostProcessedFile(const QString& aFileName) override;
-
     // ---- IyufRecordingServerCallback ---------------------------------------------------------
     void RecordingServerConnected(IyufRecordingServerInterface* aSender) override;
     void RecordingServerClosed(IyufRecordingServerInterface* aSender) override;
@@ -617,7 +586,6 @@ private:
     std::unique_ptr<TyufLogWindowModel> FDatabasesLog;
     std::unique_ptr<TyufLogWindowModel> FWebServerLog;
     std::unique_ptr<TyufLogWindowModel> FMeasurementSystemLog;
-    std::unique_ptr<TyufLogWindowModel> FBallTrackingLog;
     std::unique_ptr<TyufLogWindowModel> FVideoServerLog;
     std::unique_ptr<TyufLogWindowModel> FJEPServerLog;
 
@@ -687,6 +655,7 @@ private:
     // The desks that serve the components' callbacks; made with the controller, they live as
     // long as it does.
     std::unique_ptr<TyufPositionOutputs> FPositionOutputs;
+    std::unique_ptr<TyufBallTrackingControl> FBallTracking;
 };
 
 } // namespace yuf

@@ -211,16 +211,16 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     video->addSeparator();
     video->addAction(tx("Recreate RaduZidivir ini-file"), this, [this] { FController.RecreateVideoServerIniClick(); });
     QMenu* logs = menuBar()->addMenu(tx("Logs"));
-    const std::pair<const char*, TyufLogWindowModel* (ServerController::*)() const> windows[] = {
-        {"Server log", &ServerController::JEPServerLog},
-        {"Measurement System log", &ServerController::MeasurementSystemLog},
-        {"WebServer connection log", &ServerController::WebServerLog},
-        {"Video server log", &ServerController::VideoServerLog},
-        {"BallTracking Log", &ServerController::BallTrackingLog},
-        {"DatabaseLog", &ServerController::DatabasesLog},
+    const std::pair<const char*, std::function<TyufLogWindowModel*()>> windows[] = {
+        {"Server log", [this] { return FController.JEPServerLog(); }},
+        {"Measurement System log", [this] { return FController.MeasurementSystemLog(); }},
+        {"WebServer connection log", [this] { return FController.WebServerLog(); }},
+        {"Video server log", [this] { return FController.VideoServerLog(); }},
+        {"BallTracking Log", [this] { return &FController.BallTracking().Log(); }},
+        {"DatabaseLog", [this] { return FController.DatabasesLog(); }},
     };
-    for (const auto& [name, getter] : windows)
-        logs->addAction(tx(name), this, [this, getter] { showLog((FController.*getter)()); });
+    for (const auto& [name, window] : windows)
+        logs->addAction(tx(name), this, [this, window] { showLog(window()); });
 
     FRadeveMenu = new QMenu(this);
     FRadeveMenu->setObjectName(QStringLiteral("pmRadeve"));
@@ -373,13 +373,13 @@ void TKelvaroServerMainForm::buildBallTrackingGroup(QWidget* aParent)
     FBallTrackingGroup->setObjectName(QStringLiteral("grpBallTracking"));
     auto* row = new QHBoxLayout(FBallTrackingGroup);
     auto* image = new DoubleClickLabel(FBallTrackingGroup);
-    image->OnDoubleClick = [this] { showLog(FController.BallTrackingLog()); };
+    image->OnDoubleClick = [this] { showLog(&FController.BallTracking().Log()); };
     FBallTrackingImage = image;
     FBallTrackingImage->setObjectName(QStringLiteral("imgBallTracking"));
     FBallTrackingImage->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FBallTrackingImage, &QLabel::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
-        menu.addAction(tx("Show Log"), this, [this] { showLog(FController.BallTrackingLog()); });
+        menu.addAction(tx("Show Log"), this, [this] { showLog(&FController.BallTracking().Log()); });
         menu.addSeparator();
         menu.addAction(tx("Test processing File"), this, [this] { testProcessingFile(); });
         menu.exec(FBallTrackingImage->mapToGlobal(at));
@@ -404,42 +404,42 @@ void TKelvaroServerMainForm::buildBallTrackingGroup(QWidget* aParent)
     row->addWidget(FBallVideoRecordButton);
     connect(FBTSServer, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!FFilling)
-            FController.SelectBallTrackingServer(index);
+            FController.BallTracking().SelectBallTrackingServer(index);
     });
     connect(FBTSPreset, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!FFilling)
-            FController.SelectBallTrackingPreset(index);
+            FController.BallTracking().SelectBallTrackingPreset(index);
     });
-    connect(FBallTrackingButton, &QPushButton::clicked, this, [this] { FController.BallTrackingStartStop(); });
-    connect(FBallVideoRecordButton, &QPushButton::clicked, this, [this] { FController.BallTrackingVideoRecStartStop(); });
+    connect(FBallTrackingButton, &QPushButton::clicked, this, [this] { FController.BallTracking().BallTrackingStartStop(); });
+    connect(FBallVideoRecordButton, &QPushButton::clicked, this, [this] { FController.BallTracking().BallTrackingVideoRecStartStop(); });
 }
 
 void TKelvaroServerMainForm::showBallTracking()
 {
-    const TyufMainWindowState& s = FController.State();
-    FBallTrackingGroup->setVisible(s.BallTrackingGroupVisible);
+    const TyufBallTrackingGroup& g = FController.BallTracking().Group();
+    FBallTrackingGroup->setVisible(g.Visible);
     const bool filling = FFilling;
     FFilling = true;
-    showChoices(FBTSServer, s.BallTrackingServerItems, s.BallTrackingServerValues, s.BallTrackingServerIndex);
+    showChoices(FBTSServer, g.ServerItems, g.ServerValues, g.ServerIndex);
     std::vector<std::int32_t> presetValues;
-    for (int i = 0; i < s.BallTrackingPresetItems.size(); ++i)
+    for (int i = 0; i < g.PresetItems.size(); ++i)
         presetValues.push_back(i + 1);
-    showChoices(FBTSPreset, s.BallTrackingPresetItems, presetValues, s.BallTrackingPresetIndex);
+    showChoices(FBTSPreset, g.PresetItems, presetValues, g.PresetIndex);
     FFilling = filling;
-    FBTSServer->setEnabled(s.BallTrackingSelectorsEnabled);
-    FBTSPreset->setEnabled(s.BallTrackingSelectorsEnabled);
-    FBallTrackingStatus->setText(s.BallTrackingStatusText);
-    FBallTrackingButton->setText(s.BallTrackingStopShown ? tx("Stop") : tx("Start"));
-    FBallVideoRecordButton->setText(s.BallTrackingVideoStopShown ? tx("Video Stop") : tx("Video Rec"));
+    FBTSServer->setEnabled(g.SelectorsEnabled);
+    FBTSPreset->setEnabled(g.SelectorsEnabled);
+    FBallTrackingStatus->setText(g.StatusText);
+    FBallTrackingButton->setText(g.StopShown ? tx("Stop") : tx("Start"));
+    FBallVideoRecordButton->setText(g.VideoStopShown ? tx("Video Stop") : tx("Video Rec"));
     // 0 none, 1 connected, 2 closed, 3 connecting, 4 invalid (orange).
-    FBallTrackingImage->setPixmap(cameraStateIcon(s.BallTrackingImage == 4 ? 6 : s.BallTrackingImage).pixmap(12, 12));
+    FBallTrackingImage->setPixmap(cameraStateIcon(g.Image == 4 ? 6 : g.Image).pixmap(12, 12));
 }
 
 void TKelvaroServerMainForm::testProcessingFile()
 {
-    const QString file = QFileDialog::getOpenFileName(this, tx("Select file"), FController.BallTrackingPostProcessDirectory(),
+    const QString file = QFileDialog::getOpenFileName(this, tx("Select file"), FController.BallTracking().BallTrackingPostProcessDirectory(),
                                                       tx("Ball Tracking Postprocessing file (*.lpp)"));
-    FController.TestProcessingFile(file);
+    FController.BallTracking().TestProcessingFile(file);
 }
 
 QTableView* TKelvaroServerMainForm::grid() const
