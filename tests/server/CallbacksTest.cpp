@@ -30,7 +30,6 @@ TEST(ServerCallbacks, EveryInterfaceLeadsToTheOneController)
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufDatabaseManager*>(self)), self);
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufVideoCallbacks*>(self)), self);
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufMeasurementControlCallBack*>(self)), self);
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufRaduZidivirCallbacks*>(self)), self);
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufServerCallbacks*>(self)), self);
 }
 

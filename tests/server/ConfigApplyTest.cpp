@@ -101,7 +101,7 @@ TEST(ServerConfigApply, CameraCountChangesRebuildPanelsAndOnlyTheSurplusColumns)
     EXPECT_EQ(grid.Column(shortcut + 1).Caption, "Cam 1");
     EXPECT_TRUE(grid.Column(shortcut + 1).Boolean);
     EXPECT_FALSE(grid.Column(shortcut + 1).Hideable);
-    EXPECT_EQ(c->TPCamColCount(), 2);
+    EXPECT_EQ(c->CameraSwitchboard().TPCamColCount(), 2);
     EXPECT_TRUE(c->State().CameraPageVisible);
 
     f.SetCameras(3);
@@ -127,7 +127,7 @@ TEST(ServerConfigApply, CameraCountChangesRebuildPanelsAndOnlyTheSurplusColumns)
     EXPECT_EQ(grid.ColumnIndex("tvTPCam2"), -1);
     EXPECT_EQ(grid.ColumnIndex("tvTPCam3"), -1);
     EXPECT_EQ(grid.ColumnIndex("tvTPCam1"), shortcut + 1); // kept
-    EXPECT_EQ(c->TPCamColCount(), 1);
+    EXPECT_EQ(c->CameraSwitchboard().TPCamColCount(), 1);
     // A camera that is not in use shows no column.
     EXPECT_FALSE(grid.Column(shortcut + 1).Visible);
 

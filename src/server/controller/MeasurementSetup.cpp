@@ -303,11 +303,7 @@ void ServerController::setupCameras()
             panel->SetFieldDefinition(FFieldDef.get());
         }
         const bool ptz = settings && index < settings->Count() && settings->Camera(index).PTZCamera();
-        if (static_cast<std::size_t>(index) < FTPCamCols.size()) {
-            const int column = FGrid->ColumnIndex(FTPCamCols[static_cast<std::size_t>(index)]);
-            if (column >= 0)
-                FGrid->SetColumnVisible(column, inUse && ptz);
-        }
+        FCameraSwitchboard->ShowCameraColumn(index, inUse && ptz);
         if (static_cast<std::size_t>(index) < FState.CameraTabVisible.size())
             FState.CameraTabVisible[static_cast<std::size_t>(index)] = inUse;
         panel->FollowAntennasClear();

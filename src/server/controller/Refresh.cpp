@@ -30,7 +30,6 @@ void ServerController::connectGridEdits()
         if (FServer)
             FServer->VisibleToChanged(text, antenna);
     });
-    connect(FGrid.get(), &TransponderTableModel::cameraFollowEdited, this, &ServerController::cameraFollowTick);
 }
 
 // ---- the refresh -------------------------------------------------------------------------------

@@ -59,17 +59,6 @@ QString architectureText()
     return arch == QLatin1String("x86_64") ? QStringLiteral("x64") : arch;
 }
 
-TyufCamerasSettings* camerasOf(const TyufServerConfig& config)
-{
-    return dynamic_cast<TyufCamerasSettings*>(config.Cameras());
-}
-
-bool isPTZCamera(const TyufServerConfig& config, int index)
-{
-    TyufCamerasSettings* cameras = camerasOf(config);
-    return cameras && index < cameras->Count() && cameras->Camera(index).PTZCamera();
-}
-
 } // namespace
 
 ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientConfig& aClientConfig,
@@ -112,6 +101,19 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
                                                              FServer, *FJEPServerLog);
     FBallTracking = std::make_unique<TyufBallTrackingControl>(FServerConfig, FBallTrackingClient, FServer, FClock);
     connect(FBallTracking.get(), &TyufBallTrackingControl::changed, this, &ServerController::stateChanged);
+    FCameraSwitchboard = std::make_unique<TyufCameraSwitchboard>(TyufCameraSwitchboard::Wiring{
+        .Config = FServerConfig,
+        .Clock = *FClock,
+        .Measurement = *this,
+        .Grid = *FGrid,
+        .Cameras = FCameras,
+        .Server = FServer,
+        .StateObject = FStateObject,
+        .VideoCompilation = FVideoCompilation,
+        .MeasurementControl = FMeasurementControl,
+        .VideoServerLog = *FVideoServerLog,
+    });
+    connect(FCameraSwitchboard.get(), &TyufCameraSwitchboard::changed, this, &ServerController::stateChanged);
 }
 
 ServerController::~ServerController()
@@ -146,8 +148,7 @@ void ServerController::Create(IyufMainView* aView)
         Logger().LogMessage(QStringLiteral("FormCreate: process priority not raised (no permission)"));
     QThread::currentThread()->setPriority(QThread::TimeCriticalPriority);
 
-    // 5. (The ball-tracking status text starts empty.)
-    FTPCamColCount = 0;
+    // 5. (The ball-tracking status text and the cameras' grid columns start empty.)
 
     // 8., 9. and 10.
     FMeasurementStatus = imsNone;
@@ -422,7 +423,7 @@ void ServerController::AfterLoadConfig()
         LogServerMessage(QStringLiteral("AfterLoadConfig: %1").arg(QString::fromUtf8(e.what())));
     }
     // 2., 3. Grid columns.
-    applyCameraColumns();
+    FCameraSwitchboard->ApplyCameraColumns();
     const int dnas = FGrid->ColumnIndex(QStringLiteral("tvTPDNAS"));
     FGrid->Column(dnas).Hideable = false;
     FGrid->SetColumnVisible(dnas, FServerConfig.AutoSelectFollowing());
@@ -441,12 +442,7 @@ void ServerController::AfterLoadConfig()
     reinitialiseCameraPanels();
     FState.CameraPageVisible = !FCameras.Empty();
     preCalculatePositionWeights(FServerConfig.PositionSensitivity());
-    for (std::size_t i = 0; i < static_cast<std::size_t>(FCameras.Count()) && i < FTPCamCols.size(); ++i) {
-        const int column = FGrid->ColumnIndex(FTPCamCols[i]);
-        if (column >= 0)
-            FGrid->SetColumnVisible(column, FCameras.Camera(static_cast<int>(i))->InUse()
-                                                && isPTZCamera(FServerConfig, static_cast<int>(i)));
-    }
+    FCameraSwitchboard->ShowCameraColumns();
     // 11., 12., 13., 14.
     applyVideoServer();
     FState.RecordButtonVisible = FServerConfig.CreateYuffile();
@@ -458,35 +454,6 @@ void ServerController::AfterLoadConfig()
     // 16.
     applyWebServer();
     changed();
-}
-
-void ServerController::applyCameraColumns()
-{
-    const int count = FServerConfig.CamCount();
-    const int have = static_cast<int>(FTPCamCols.size());
-    if (count < have) {
-        for (int i = have - 1; i >= count; --i) {
-            const int column = FGrid->ColumnIndex(FTPCamCols[static_cast<std::size_t>(i)]);
-            if (column >= 0)
-                FGrid->RemoveColumn(column);
-            FTPCamCols[static_cast<std::size_t>(i)].clear();
-        }
-        FTPCamCols.resize(static_cast<std::size_t>(count));
-    } else if (count > have) {
-        FTPCamCols.resize(static_cast<std::size_t>(count));
-        for (int i = have; i < count; ++i) {
-            TyufGridColumn column;
-            column.Name = QStringLiteral("tvTPCam%1").arg(i + 1);
-            column.Caption = QStringLiteral("Cam %1").arg(i + 1);
-            column.Boolean = true;
-            column.Hideable = false;
-            column.Tag = i;
-            column.Visible = isPTZCamera(FServerConfig, i);
-            FGrid->InsertColumn(FGrid->ColumnIndex(QStringLiteral("tvTPShortcut")) + 1 + i, column);
-            FTPCamCols[static_cast<std::size_t>(i)] = column.Name;
-        }
-    }
-    FTPCamColCount = count;
 }
 
 void ServerController::synchronisePitches()
@@ -609,7 +576,7 @@ void ServerController::rebuildCameraPanels()
     }
     const TyufComponentLog log = [this](const QString& line) { LogServerMessage(line); };
     for (int i = 0; i < count; ++i) {
-        FCameras.Add(FComponents.CameraPanel ? FComponents.CameraPanel(i, *this)
+        FCameras.Add(FComponents.CameraPanel ? FComponents.CameraPanel(i, *FCameraSwitchboard)
                                              : std::make_unique<TyufNullCameraPanel>(i, log));
         try {
             FCameras.Last().Initialize();
@@ -858,33 +825,37 @@ bool ServerController::MeasurementStarted()
 
 void ServerController::GetCameraConfig(TyufArrayOfCamSetting& cameras)
 {
-    cameras.clear();
-    TyufCamerasSettings* settings = camerasOf(FServerConfig);
-    for (const auto& panel : FCameras) {
-        if (!panel->InUse())
-            continue;
-        TyufCamSetting c;
-        const int index = panel->CameraIndex();
-        c.CameraID = static_cast<std::uint8_t>(index);
-        c.FollowingAntennaIDs = panel->FollowingAntennaIDs();
-        c.TrackingMode = panel->TrackMode();
-        c.ZoomLevel = static_cast<std::uint8_t>(std::clamp(panel->ZoomPercent(), 0, 255));
-        c.CamState = panel->ConnectionState();
-        c.Presets = panel->PresetDescriptions();
-        c.RTSPStream = panel->RTSPStream();
-        if (settings && index < settings->Count()) {
-            const TyufCameraSetting& s = settings->Camera(index);
-            c.IPAddress = s.IPAddress();
-            c.Manufacturer = s.Manufacturer();
-            c.RecordingType = s.RecordingType();
-            c.LineIndex = s.LineIndex();
-            c.EnableAudio = s.EnableAudio();
-            c.Username = s.RTSPUsername();
-            c.Password = s.RTSPPassword();
-            c.GameOnID = s.GameOnID();
-        }
-        cameras.push_back(std::move(c));
-    }
+    FCameraSwitchboard->GetCameraConfig(cameras);
+}
+
+void ServerController::FollowAntennaIDs(std::uint8_t cameraIndex, const TyufArrayOfWord& antennaIds)
+{
+    FCameraSwitchboard->FollowAntennaIDs(cameraIndex, antennaIds);
+}
+
+void ServerController::CameraGotoPreset(std::uint8_t cameraIndex, const QString& presetName)
+{
+    FCameraSwitchboard->CameraGotoPreset(cameraIndex, presetName);
+}
+
+void ServerController::CameraPTZSpeed(std::uint8_t cameraIndex, std::int32_t pan, std::int32_t tilt, std::int32_t zoom)
+{
+    FCameraSwitchboard->CameraPTZSpeed(cameraIndex, pan, tilt, zoom);
+}
+
+void ServerController::CameraChangeZoom(std::uint8_t cameraIndex, std::int32_t zoom)
+{
+    FCameraSwitchboard->CameraChangeZoom(cameraIndex, zoom);
+}
+
+void ServerController::CameraStoppedFollowing(std::uint8_t cameraIndex, TyufAntennaData* antenna)
+{
+    FCameraSwitchboard->CameraStoppedFollowing(cameraIndex, antenna);
+}
+
+void ServerController::CameraStartedFollowing(std::uint8_t cameraIndex, TyufAntennaData* antenna)
+{
+    FCameraSwitchboard->CameraStartedFollowing(cameraIndex, antenna);
 }
 
 std::int32_t ServerController::GetFieldID()
@@ -1017,20 +988,13 @@ void ServerController::DatabaseConnectionStateChanged(const QString& aDBName, Ty
               QStringLiteral("%1: Connection state: %2").arg(aDBName, QLatin1String(connectionStateName(aState))));
 }
 
-// ---- IyufRaduZidivirCallbacks ------------------------------------------------------------------
-
-std::int32_t ServerController::GetTimeStampLastPos()
-{
-    return FServer ? FServer->TimestampLastPositionMS() : 0;
-}
-
-std::int32_t ServerController::GetBaseStationsPos(std::int32_t aPitchID, TyufArrayOfPositionRec& aPositions)
-{
-    return FMeasurementControl ? FMeasurementControl->GetBaseStationsPos(aPitchID, aPositions) : 0;
-}
-
 // ---- IyufVideoCallbacks ------------------------------------------------------------------------
 
+
+void ServerController::CameraTrackmodeManual(std::int32_t aCameraID)
+{
+    FCameraSwitchboard->CameraTrackmodeManual(aCameraID);
+}
 
 void ServerController::CameraRecordingFilename(std::int32_t, const QString&) {}
 

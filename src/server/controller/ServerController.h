@@ -23,6 +23,7 @@
 #include "server/controller/BallTrackingControl.h"
 #include "server/controller/BaseStationTableModel.h"
 #include "server/controller/CameraPanels.h"
+#include "server/controller/CameraSwitchboard.h"
 #include "server/controller/CurrentMeasurement.h"
 #include "server/controller/MainView.h"
 #include "server/controller/PositionOutputs.h"
@@ -140,7 +141,6 @@ class ServerController : public QObject,
                          public IyufDatabaseManager,
                          public IyufVideoCallbacks,
                          public IyufMeasurementControlCallBack,
-                         public IyufRaduZidivirCallbacks,
                          public IyufServerCallbacks,
                          public IyufCurrentMeasurement,
                          public IyufRecordingRequests {
@@ -201,9 +201,6 @@ public:
     TyufLogWindowModel* JEPServerLog() const { return FJEPServerLog.get(); }
     // Camera panels, in camera-index order.
     const TyufCameraPanels& CameraPanels() const { return FCameras; }
-    // Camera index -> grid column name ("" for none).
-    const std::vector<QString>& TPCamCols() const { return FTPCamCols; }
-    int TPCamColCount() const { return FTPCamColCount; }
     bool GUITimerActive() const { return FGUITimer.isActive(); }
     int GUITimerTag() const { return FGUITimerTag; }
     void SetSelectedStateTab(int aTab) { FState.SelectedStateTab = aTab; }
@@ -238,16 +235,10 @@ public:
     void SetZXYAdvancedHandler(TyufZXYAdvancedHandler aHandler) { FZXYAdvancedHandler = std::move(aHandler); }
     void btnZXYAdvancedClick();
 
-    // ---- camera commands (CameraCommands.cpp) -------------------------------------------------
-    // The camera's grid column ticks exactly the ids; the camera's followed vests in the web state
-    // tree follow.
-    void UpdateCamProperties(std::int32_t aCameraIndex, const TyufArrayOfWord& anAntennaIDs);
-    // The ticks of the camera's grid column become its follow list.
-    void CamPropertiesChange(std::int32_t aCameraIndex);
-    // The camera selector input after a key went up: the text the input keeps.
-    QString CameraSelectorKeyUp(const QString& aText, int aKey);
-    // The image of a camera tab by its connection state (0 before any state).
-    std::int32_t CameraTabImage(std::int32_t aCameraIndex) const;
+    // ---- the cameras -----------------------------------------------------------------------------
+    // Requests of clients and the video server, the panels' callbacks, the cameras' grid columns,
+    // the camera tabs' images and the camera selector input.
+    TyufCameraSwitchboard& CameraSwitchboard() { return *FCameraSwitchboard; }
 
     // ---- components ----------------------------------------------------------------------------
     TyufJEPServer* Server() const { return FServer.get(); }
@@ -405,17 +396,6 @@ public:
     void DatabaseLogMessage(const QString& aDBName, int aEventID, int aMessageID, const QString& aMessage) override;
     void DatabaseConnectionStateChanged(const QString& aDBName, TyufDBConnectionState aState) override;
 
-    // ---- IyufRaduZidivirCallbacks --------------------------------------------------------------
-    void CameraFollowingAntennaIDs(std::int32_t aCameraIndex, const TyufArrayOfWord& anAntennaIDs,
-                                   TyufTrackingMode aMode) override;
-    void CameraZoomChanged(std::int32_t aCameraIndex, std::int32_t aZoomPercent) override;
-    void CameraStateChange(std::int32_t aCameraIndex, TyufCamConnection aState) override;
-    void CameraJEPStartSet(std::int32_t aCameraIndex, std::int32_t aStartMS) override;
-    void SendCamPosition(const RyufCamPosCommunication& aPosition) override;
-    TyufField* GetFieldDef() override { return FFieldDef.get(); }
-    std::int32_t GetTimeStampLastPos() override;
-    std::int32_t GetBaseStationsPos(std::int32_t aPitchID, TyufArrayOfPositionRec& aPositions) override;
-
     // ---- IyufVideoCallbacks --------------------------------------------------------------------
     void CameraVideoServerStateChange(TSocketState aState) override;
     void CameraTrackmodeManual(std::int32_t aCameraID) override;
@@ -500,7 +480,6 @@ private:
     void logDatabaseNames();
 
     // Configuration steps.
-    void applyCameraColumns();
     void synchronisePitches();
     void fillPitchSelector();
     void rebuildCameraPanels();
@@ -569,8 +548,6 @@ private:
     void connectGridEdits();
     TyufRefreshInputs gatherRefreshInputs();
     void applyRefresh(TyufRefreshSnapshot aSnapshot, const std::vector<RyufTransponderRow>& aRows);
-    void cameraFollowTick(std::int32_t aCameraIndex, std::uint16_t anAntennaID, bool aChecked);
-    bool followsOnlyOne(std::int32_t aCameraIndex) const;
 
     TyufServerConfig& FServerConfig;
     TyufClientConfig& FClientConfig;
@@ -601,18 +578,15 @@ private:
     std::unique_ptr<IyufVideoServerClient> FVideoClient;
     TSocketState FVideoState = wsClosed;
     std::unique_ptr<IyufBallTrackingClient> FBallTrackingClient;
-    std::vector<QString> FTPCamCols;
-    int FTPCamColCount = 0;
     std::int32_t FSelectedFieldID = -1;
     std::int32_t FSelectedPreparationID = -1;
     TyufFieldSettings* FField = nullptr;
     std::unique_ptr<TyufField> FFieldDef;
     std::unique_ptr<IyufLiveVideoCompilation> FVideoCompilation;
     QString FLastGUIError;
-    // The refresh and the grids (Refresh.cpp, CameraCommands.cpp).
+    // The refresh and the grids (Refresh.cpp).
     std::unique_ptr<BaseStationTableModel> FBaseStationGrid;
     TyufRefreshSnapshot FRefresh;
-    std::vector<std::int32_t> FCameraTabImages;
     TyufZXYAdvancedHandler FZXYAdvancedHandler;
     std::unique_ptr<IyufRecordingServerClient> FRecordingServer;
     std::unique_ptr<TyufDBMeasurementPitches> FMeasurementPitches;
@@ -656,6 +630,7 @@ private:
     // long as it does.
     std::unique_ptr<TyufPositionOutputs> FPositionOutputs;
     std::unique_ptr<TyufBallTrackingControl> FBallTracking;
+    std::unique_ptr<TyufCameraSwitchboard> FCameraSwitchboard;
 };
 
 } // namespace yuf

@@ -362,7 +362,7 @@ void TKelvaroServerMainForm::refresh()
         FRadeveImage->setPixmap(cameraStateIcon(index == 0 ? 4 : index == 1 ? 1 : index == 2 ? 2 : 3).pixmap(16, 16));
     rebuildCameraTabs();
     for (int i = 0; i < FCameraTabs->count(); ++i)
-        FCameraTabs->setTabIcon(i, cameraStateIcon(FController.CameraTabImage(i)));
+        FCameraTabs->setTabIcon(i, cameraStateIcon(FController.CameraSwitchboard().CameraTabImage(i)));
     applyColumnVisibility();
     FSystemState->refresh();
 }
