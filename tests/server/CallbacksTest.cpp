@@ -25,8 +25,6 @@ TEST(ServerCallbacks, EveryInterfaceLeadsToTheOneController)
     auto c = f.Make();
     ServerController* self = c.get();
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufWebInterfaceServerCallback*>(self)), self);
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufLiveVideoCompilationCallback*>(self)), self);
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufRecordingServerCallback*>(self)), self);
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufDatabaseManager*>(self)), self);
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufVideoCallbacks*>(self)), self);
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufMeasurementControlCallBack*>(self)), self);

@@ -63,7 +63,7 @@ TEST_F(RecordingTest, TheLiveServersReportsDriveCamerasServersAndTheStatus)
     c->Server()->StartRecording(5, true);
     ASSERT_TRUE(recording());
     EXPECT_EQ(c->MeasurementStatus(), imsRecording);
-    EXPECT_NE(c->GetRecordingStartedAt(), 0.0);
+    EXPECT_NE(c->VideoRecording().GetRecordingStartedAt(), 0.0);
     EXPECT_EQ(f.calls->filter(QRegularExpression("^Cam |^video|^ball")),
               (QStringList{"Cam 1 reset recording", "Cam 1 record 20240506 143000_dome1.mp4", "Cam 2 reset recording",
                            "ball tracking record ball", "ball tracking record video"}));
@@ -78,7 +78,7 @@ TEST_F(RecordingTest, TheLiveServersReportsDriveCamerasServersAndTheStatus)
                            "ball tracking stop video recording"}));
     EXPECT_EQ(f.Driver()->loggingStops, 1);
     EXPECT_EQ(c->MeasurementStatus(), imsActivated); // activated by hand
-    EXPECT_EQ(c->GetRecordingStartedAt(), 0.0);
+    EXPECT_EQ(c->VideoRecording().GetRecordingStartedAt(), 0.0);
     ASSERT_TRUE(client->sync());
     const std::vector<TyufMeasurementStatus> told = Statuses(*client);
     EXPECT_EQ(std::count(told.begin(), told.end(), imsRecording), 2); // the status, then with the time left

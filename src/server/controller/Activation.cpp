@@ -174,11 +174,6 @@ void ServerController::CameraVideoServerStateChange(TSocketState aState)
     QMetaObject::invokeMethod(this, [this, aState] { UMClientVideoStateChanged(aState, 0); }, Qt::QueuedConnection);
 }
 
-void ServerController::RecordingServerStateChanged(TSocketState aState)
-{
-    QMetaObject::invokeMethod(this, [this, aState] { UMClientVideoStateChanged(aState, 1); }, Qt::QueuedConnection);
-}
-
 void ServerController::UMClientVideoStateChanged(TSocketState aState, std::int32_t aServer)
 {
     if (aServer == 0 && aState != wsConnected)

@@ -20,16 +20,10 @@ namespace yuf {
 
 namespace {
 
-constexpr int cFirstRecordingPollMs = 2000;
 constexpr std::int32_t cJEPFileDays = 2;
 constexpr std::int32_t cVideoFileDays = 7;
 
 } // namespace
-
-QString ServerController::CameraRecordingFileName(const QDateTime& aStart, std::int32_t aCameraIndex)
-{
-    return aStart.toString(QStringLiteral("yyyyMMdd hhmmss")) + QStringLiteral("_dome%1.mp4").arg(aCameraIndex + 1);
-}
 
 // ---- starting and stopping -------------------------------------------------------------------------
 
@@ -94,40 +88,16 @@ void ServerController::ServerRecordingStarted(bool started)
 {
     const bool videoRecording = FServerConfig.VideoRecording();
     if (started) {
-        FRecordingStartedAt = DaysFromDateTime(FClock->now());
+        FVideoRecording->SetRecordingStartedAt(DaysFromDateTime(FClock->now()));
         SetFMeasurementStatus(imsRecording);
-        if (FServerConfig.UseVideoRecordingServer()) {
-            if (videoRecording)
-                StartRecServerRecoding();
-        } else {
-            const QDateTime start = FClock->now();
-            for (const auto& panel : FCameras) {
-                panel->ResetRecordingState();
-                if (videoRecording && panel->InUse())
-                    panel->StartRecording(CameraRecordingFileName(start, panel->CameraIndex()));
-            }
-        }
-        FVideoRecordingTimer.setInterval(cFirstRecordingPollMs);
-        FVideoRecordingPolling = true;
-        FVideoRecordingTimer.start();
+        FVideoRecording->StartCameraRecordings();
         if (FServerConfig.JEPStoreDataLog())
             FMeasurementControl->StartDataLogging();
     } else {
-        FRecordingStartedAt = 0;
+        FVideoRecording->SetRecordingStartedAt(0);
         if (FServerConfig.JEPStoreDataLog())
             FMeasurementControl->StopDataLogging();
-        if (videoRecording) {
-            if (FServerConfig.UseVideoRecordingServer()) {
-                FRecordingServer->StopRecording();
-            } else {
-                for (const auto& panel : FCameras)
-                    panel->StopRecording();
-            }
-        }
-        FVideoRecordingPolling = false;
-        FVideoRecordingTimer.stop();
-        for (const auto& panel : FCameras)
-            panel->ResetRecordingState();
+        FVideoRecording->StopCameraRecordings();
         if ((FServer && FServer->NumberClientsLiveData() > 0) || FManualActivated) {
             SetFMeasurementStatus(imsActivated);
         } else {
@@ -153,11 +123,6 @@ void ServerController::ServerRecordingStarted(bool started)
     }
     if (FServer)
         FServer->SendMeasurementState(FMeasurementStatus, FServer->RemainingRecordingTimeInMS());
-}
-
-double ServerController::GetRecordingStartedAt()
-{
-    return FRecordingStartedAt;
 }
 
 void ServerController::Forcestoprecording1Click()

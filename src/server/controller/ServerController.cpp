@@ -74,10 +74,6 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
         this, [this] { onMeasurementActivationTimer(); }, cMeasurementActivationMs, FTimeOuts);
     FVideoStateTimer =
         std::make_unique<TjepManagedTimer>(this, [this] { onVideoStateTimer(); }, cVideoStateMs, FTimeOuts);
-    FVideoRecordingTimer.setInterval(cVideoRecordingMs);
-    // The recording file watcher looks after 2 s first and every 10 s from then on.
-    FVideoRecordingTimer.setSingleShot(true);
-    connect(&FVideoRecordingTimer, &QTimer::timeout, this, &ServerController::onVideoRecordingTimer);
     FVideoPrograms = std::make_unique<TyufVideoPrograms>(FServerConfig, [this](const QString& line) { LogServerMessage(line); });
     FCloseTimer.setInterval(cCloseMs);
     connect(&FGUITimer, &QTimer::timeout, this, &ServerController::timGUIUpdateTimer);
@@ -114,6 +110,18 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
         .VideoServerLog = *FVideoServerLog,
     });
     connect(FCameraSwitchboard.get(), &TyufCameraSwitchboard::changed, this, &ServerController::stateChanged);
+    FVideoRecording = std::make_unique<TyufVideoRecording>(TyufVideoRecording::Wiring{
+        .Config = FServerConfig,
+        .Clock = *FClock,
+        .Cameras = FCameras,
+        .Server = FServer,
+        .RecordingServer = FRecordingServer,
+        .VideoCompilation = FVideoCompilation,
+        .VideoServerLog = *FVideoServerLog,
+        .ServerLog = *FJEPServerLog,
+    });
+    connect(FVideoRecording.get(), &TyufVideoRecording::serverStateChanged, this,
+            [this](TSocketState aState) { UMClientVideoStateChanged(aState, 1); });
 }
 
 ServerController::~ServerController()
@@ -279,18 +287,19 @@ void ServerController::createVideoComponents()
     FBallTrackingClient = FComponents.BallTrackingClient ? FComponents.BallTrackingClient(*FBallTracking)
                                                          : std::make_unique<TyufNullBallTrackingClient>(log);
     if (FComponents.RecordingServer) {
-        FRecordingServer = FComponents.RecordingServer(*this);
+        FRecordingServer = FComponents.RecordingServer(*FVideoRecording);
     } else {
         static TRegistryHelper fallbackRegistry;
         TyufRecordingServerObject::Folders folders{
             [this] { return FServerConfig.GetVideoDir(); }, [this] { return FServerConfig.RecordingServerTempDir(); },
             [this] { return FServerConfig.RecordingServerDeleteTemp(); }};
         FRecordingServer = std::make_unique<TyufRecordingServerObject>(
-            this, gRegHelper ? *gRegHelper : fallbackRegistry, std::move(folders),
+            FVideoRecording.get(), gRegHelper ? *gRegHelper : fallbackRegistry, std::move(folders),
             [this](const QString& line) { logWindow(FVideoServerLog.get(), line); });
     }
-    FVideoCompilation = FComponents.VideoCompilation ? FComponents.VideoCompilation(*this)
-                                                     : std::make_unique<TyufLiveVideoCompilation>(this, FServerConfig, *FClock);
+    FVideoCompilation = FComponents.VideoCompilation
+                            ? FComponents.VideoCompilation(*FVideoRecording)
+                            : std::make_unique<TyufLiveVideoCompilation>(FVideoRecording.get(), FServerConfig, *FClock);
     FVideoCompilation->Init(FRecordingServer.get());
 }
 
@@ -680,6 +689,7 @@ void ServerController::Close()
     if (!FCreated || FClosed)
         return;
     FClosed = true;
+    FVideoRecording->Close();
     LogServerMessage(QStringLiteral("FormClose: Start"));
     writePlacement();
     FGUITimer.stop();
@@ -741,8 +751,7 @@ void ServerController::Destroy()
     FGUITimer.stop();
     FMeasurementActivationTimer->SetEnabled(false);
     FVideoStateTimer->SetEnabled(false);
-    FVideoRecordingPolling = false;
-    FVideoRecordingTimer.stop();
+    FVideoRecording->StopWatcher();
     ++FSetupGeneration; // a set-up that waits ends here
     FSetupPending = false;
     FSetupDone = nullptr;
@@ -990,7 +999,6 @@ void ServerController::DatabaseConnectionStateChanged(const QString& aDBName, Ty
 
 // ---- IyufVideoCallbacks ------------------------------------------------------------------------
 
-
 void ServerController::CameraTrackmodeManual(std::int32_t aCameraID)
 {
     FCameraSwitchboard->CameraTrackmodeManual(aCameraID);
@@ -999,16 +1007,6 @@ void ServerController::CameraTrackmodeManual(std::int32_t aCameraID)
 void ServerController::CameraRecordingFilename(std::int32_t, const QString&) {}
 
 void ServerController::CameraVideoServerLogMessage(const QString& aText)
-{
-    logWindow(FVideoServerLog.get(), aText);
-}
-
-// ---- IyufRecordingServerCallback ---------------------------------------------------------------
-
-// ---- IyufLiveVideoCompilationCallback ------------------------------------------------------------
-
-
-void ServerController::LiveVideoLogMessage(const QString& aText)
 {
     logWindow(FVideoServerLog.get(), aText);
 }

@@ -36,6 +36,7 @@
 #include "shared/thread/Clock.h"
 #include "shared/thread/ManagedTimer.h"
 #include "server/controller/VideoPrograms.h"
+#include "server/controller/VideoRecording.h"
 #include "video/seams/BallTrackingClient.h"
 #include "video/seams/CameraPanel.h"
 #include "video/seams/LiveVideoCompilation.h"
@@ -136,8 +137,6 @@ struct TyufControllerOptions {
 
 class ServerController : public QObject,
                          public IyufWebInterfaceServerCallback,
-                         public IyufLiveVideoCompilationCallback,
-                         public IyufRecordingServerCallback,
                          public IyufDatabaseManager,
                          public IyufVideoCallbacks,
                          public IyufMeasurementControlCallBack,
@@ -149,7 +148,6 @@ public:
     static constexpr int cGUIUpdateIntervalMs = 500;
     static constexpr int cMeasurementActivationMs = 1000;
     static constexpr int cVideoStateMs = 100;
-    static constexpr int cVideoRecordingMs = 10000;
     static constexpr int cCloseMs = 300000;
     static constexpr char cPlacementSection[] = "TKelvaroServerMainForm";
 
@@ -239,6 +237,9 @@ public:
     // Requests of clients and the video server, the panels' callbacks, the cameras' grid columns,
     // the camera tabs' images and the camera selector input.
     TyufCameraSwitchboard& CameraSwitchboard() { return *FCameraSwitchboard; }
+    // The cameras' recordings beside a session, the recording server's and the live video
+    // compilation's callbacks.
+    TyufVideoRecording& VideoRecording() { return *FVideoRecording; }
 
     // ---- components ----------------------------------------------------------------------------
     TyufJEPServer* Server() const { return FServer.get(); }
@@ -297,8 +298,6 @@ public:
     // time stamp lies before today's midnight minus the days goes to the trash. Only a non-empty
     // absolute folder is walked.
     void CleanDirectory(const QString& aFolder, const QString& aFilter, std::int32_t aDays);
-    // A camera's recording file name: start time "yyyyMMdd hhmmss", "_dome", camera number, ".mp4".
-    static QString CameraRecordingFileName(const QDateTime& aStart, std::int32_t aCameraIndex);
     // The prepared-recording selector for a pitch: active preparations of today and without date,
     // dated ones first.
     void RefreshPrepareRecording(std::int32_t aFieldID);
@@ -402,29 +401,6 @@ public:
     void CameraRecordingFilename(std::int32_t aCameraIndex, const QString& aFileName) override;
     void CameraVideoServerLogMessage(const QString& aText) override;
 
-    // ---- IyufRecordingServerCallback ---------------------------------------------------------
-    void RecordingServerConnected(IyufRecordingServerInterface* aSender) override;
-    void RecordingServerClosed(IyufRecordingServerInterface* aSender) override;
-    void RecordingServerException(IyufRecordingServerInterface* aSender, const QString& aMessage) override;
-    void RecordingServerStateChanged(TSocketState aState) override;
-    void RecordingServerStartRecording(IyufRecordingServerInterface* aSender, bool aSucceeded,
-                                       const TyufRecorderEntries& aRecorders) override;
-    void RecordingServerStopRecording(IyufRecordingServerInterface* aSender, bool aSucceeded,
-                                      const TyufRecorderEntries& aRecorders) override;
-    void RecordingServerGetLog(IyufRecordingServerInterface*, bool, const QStringList&) override {}
-    void RecordingServerGetVersion(IyufRecordingServerInterface* aSender, bool aSucceeded,
-                                   const QString& aVersion) override;
-    void RecordingServerGetRecorderCount(IyufRecordingServerInterface*, bool, std::int32_t) override {}
-    void RecordingServerGetRecorderStatus(IyufRecordingServerInterface* aSender, bool aSucceeded,
-                                          const TyufRecorderEntries& aRecorders) override;
-
-    // ---- IyufLiveVideoCompilationCallback ----------------------------------------------------
-    double GetRecordingStartedAt() override;
-    void SendPlaylistItem(std::uint8_t, std::uint16_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                          std::int32_t) override {}
-    void SendCreatedClip(const QString&, std::uint16_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    void LiveVideoLogMessage(const QString& aText) override;
-
     // ---- IyufWebInterfaceServerCallback ------------------------------------------------------
     void WebInterfaceLogMessage(const QString& aText) override;
     void WebInterfaceStateChanged(TSocketState aState) override;
@@ -486,11 +462,6 @@ private:
     void reinitialiseCameraPanels();
     void applyVideoServer();
     void applyRecordingServer();
-public:
-    // Registers the panels in use (and the compilation's second recorders) with the recording
-    // server and starts it.
-    void StartRecServerRecoding();
-private:
     void applyTimeServer();
     void applyWebServer();
 
@@ -541,8 +512,6 @@ private:
     void openHubShare(const TyufFieldSettings& aPitch);
 
     void notAvailable(const QString& anOperation);
-    // The recording file watcher's tick.
-    void onVideoRecordingTimer();
     void logWindow(TyufLogWindowModel* aWindow, const QString& aText);
     void changed() { emit stateChanged(); }
     void connectGridEdits();
@@ -595,7 +564,6 @@ private:
     // selector never frees what the live server and the measurement control hold.
     std::unique_ptr<TyufdbPrepareRecordings> FSelectedPrepTable;
     TyufPrepareRecording* FPreparation = nullptr;
-    double FRecordingStartedAt = 0;
     // The set-up in progress.
     int FSetupGeneration = 0;
     bool FSetupPending = false;
@@ -613,9 +581,6 @@ private:
     // Tag: the checks left.
     std::unique_ptr<TjepManagedTimer> FMeasurementActivationTimer;
     std::unique_ptr<TjepManagedTimer> FVideoStateTimer;
-    QTimer FVideoRecordingTimer;
-    // Whether the watcher goes on after its tick (false once the recording has stopped).
-    bool FVideoRecordingPolling = false;
     std::unique_ptr<TyufVideoPrograms> FVideoPrograms;
     QTimer FCloseTimer;
 
@@ -631,6 +596,7 @@ private:
     std::unique_ptr<TyufPositionOutputs> FPositionOutputs;
     std::unique_ptr<TyufBallTrackingControl> FBallTracking;
     std::unique_ptr<TyufCameraSwitchboard> FCameraSwitchboard;
+    std::unique_ptr<TyufVideoRecording> FVideoRecording;
 };
 
 } // namespace yuf

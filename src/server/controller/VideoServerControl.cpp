@@ -65,12 +65,12 @@ void ServerController::VideoServerStartRecordingClick()
         for (const auto& panel : FCameras)
             panel->ResetRecordingState();
     } else if (FServerConfig.VideoRecording() && FServerConfig.UseVideoRecordingServer()) {
-        StartRecServerRecoding();
+        FVideoRecording->StartRecServerRecoding();
     } else if (FServerConfig.VideoRecording()) {
-        const QDateTime start = FRecordingStartedAt != 0 ? DateTimeFromDays(FRecordingStartedAt) : FClock->now();
+        const QDateTime start = FVideoRecording->GetRecordingStartedAt() != 0 ? DateTimeFromDays(FVideoRecording->GetRecordingStartedAt()) : FClock->now();
         for (const auto& panel : FCameras)
             if (panel->InUse())
-                panel->StartRecording(CameraRecordingFileName(start, panel->CameraIndex()));
+                panel->StartRecording(TyufVideoRecording::CameraRecordingFileName(start, panel->CameraIndex()));
     }
 }
 
@@ -107,39 +107,6 @@ void ServerController::VideoServerActivateClick()
     for (std::size_t i = 1; i <= 6; ++i)
         indexes.set(i);
     FVideoClient->EnableCameraIndexes(indexes);
-}
-
-void ServerController::onVideoRecordingTimer()
-{
-    FVideoRecordingTimer.stop();
-    FVideoRecordingTimer.setInterval(cVideoRecordingMs);
-    const QString videoDir = cfg::IncludeTrailingPathDelimiter(FServerConfig.GetVideoDir());
-    try {
-        if (FServer && FServer->Recording()) {
-            if (FServerConfig.RaduZidivirEnabled() && !FServerConfig.VideoRecording()) {
-                const QDateTime start = DateTimeFromDays(FRecordingStartedAt);
-                for (const TyufDomeRecordingFile& file : FindDomeRecordingFiles(videoDir, start)) {
-                    if (IyufCameraPanel* panel = FCameras.Camera(file.CameraIndex)) {
-                        panel->SetRecordingFilename(file.FileName);
-                        panel->SetRecordingFilesize(file.Size);
-                    }
-                }
-            }
-            if (FServerConfig.VideoRecording() && FServerConfig.UseVideoRecordingServer() && FRecordingServer->Connected())
-                FRecordingServer->GetRecorderStatus();
-        } else {
-            for (const auto& panel : FCameras) {
-                if (!panel->InUse())
-                    continue;
-                panel->SetRecordingFilesize(FileSize(videoDir + panel->RecordingFilename()));
-                break;
-            }
-        }
-    } catch (const std::exception& e) {
-        LogServerMessage(QStringLiteral("Video recording timer: %1").arg(QString::fromUtf8(e.what())));
-    }
-    if (FVideoRecordingPolling && !FClosed)
-        FVideoRecordingTimer.start();
 }
 
 } // namespace yuf
