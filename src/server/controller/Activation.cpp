@@ -169,11 +169,6 @@ void ServerController::MeasurementControlStateChanged(std::int32_t, TyufStartupS
 
 // ---- the video and recording servers' connections --------------------------------------------------
 
-void ServerController::CameraVideoServerStateChange(TSocketState aState)
-{
-    QMetaObject::invokeMethod(this, [this, aState] { UMClientVideoStateChanged(aState, 0); }, Qt::QueuedConnection);
-}
-
 void ServerController::UMClientVideoStateChanged(TSocketState aState, std::int32_t aServer)
 {
     if (aServer == 0 && aState != wsConnected)

@@ -416,7 +416,7 @@ void ServerController::setupVideoServer(int aGeneration)
             last = std::max<int>(last, index);
         }
         if (first >= 0) {
-            StartYufVideo(ConfigYufVideo(first, last - first + 1));
+            FVideoServerControl->StartYufVideo(FVideoServerControl->ConfigYufVideo(first, last - first + 1));
         }
         FVideoClient->Disconnect();
         waits = true;
@@ -424,7 +424,7 @@ void ServerController::setupVideoServer(int aGeneration)
                   [this, aGeneration] {
                       const bool connected = setupStep(aGeneration, [this] {
                           FVideoState = wsClosed;
-                          StartVideoServer(RemoveInvalidFileChar(FField->FieldName()));
+                          FVideoServerControl->StartVideoServer(RemoveInvalidFileChar(FField->FieldName()));
                           FVideoClient->Connect(FServerConfig.RaduZidivirServerIP(), FServerConfig.RaduZidivirServerPort());
                       });
                       if (connected)

@@ -74,7 +74,6 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
         this, [this] { onMeasurementActivationTimer(); }, cMeasurementActivationMs, FTimeOuts);
     FVideoStateTimer =
         std::make_unique<TjepManagedTimer>(this, [this] { onVideoStateTimer(); }, cVideoStateMs, FTimeOuts);
-    FVideoPrograms = std::make_unique<TyufVideoPrograms>(FServerConfig, [this](const QString& line) { LogServerMessage(line); });
     FCloseTimer.setInterval(cCloseMs);
     connect(&FGUITimer, &QTimer::timeout, this, &ServerController::timGUIUpdateTimer);
     // The close timer is never enabled; when it fires the window is closed.
@@ -122,6 +121,21 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
     });
     connect(FVideoRecording.get(), &TyufVideoRecording::serverStateChanged, this,
             [this](TSocketState aState) { UMClientVideoStateChanged(aState, 1); });
+    FVideoServerControl = std::make_unique<TyufVideoServerControl>(TyufVideoServerControl::Wiring{
+        .Config = FServerConfig,
+        .Clock = *FClock,
+        .Measurement = *this,
+        .Cameras = FCameras,
+        .Switchboard = *FCameraSwitchboard,
+        .Recording = *FVideoRecording,
+        .VideoClient = FVideoClient,
+        .RecordingServer = FRecordingServer,
+        .Server = FServer,
+        .VideoServerLog = *FVideoServerLog,
+        .ServerLog = *FJEPServerLog,
+    });
+    connect(FVideoServerControl.get(), &TyufVideoServerControl::serverStateChanged, this,
+            [this](TSocketState aState) { UMClientVideoStateChanged(aState, 0); });
 }
 
 ServerController::~ServerController()
@@ -226,8 +240,8 @@ void ServerController::Create(IyufMainView* aView)
 
     // 26. Video programs started with the server.
     if (FServerConfig.AutoStartVideo() && !FServerConfig.FieldSelectionRequired()) {
-        StartYufVideo(false);
-        StartVideoServer(QString());
+        FVideoServerControl->StartYufVideo(false);
+        FVideoServerControl->StartVideoServer(QString());
     }
 
     // 27. The time-out manager.
@@ -282,7 +296,7 @@ void ServerController::createStateTree()
 void ServerController::createVideoComponents()
 {
     const TyufComponentLog log = [this](const QString& line) { LogServerMessage(line); };
-    FVideoClient = FComponents.VideoClient ? FComponents.VideoClient(*this)
+    FVideoClient = FComponents.VideoClient ? FComponents.VideoClient(*FVideoServerControl)
                                            : std::make_unique<TyufNullVideoServerClient>(log);
     FBallTrackingClient = FComponents.BallTrackingClient ? FComponents.BallTrackingClient(*FBallTracking)
                                                          : std::make_unique<TyufNullBallTrackingClient>(log);
@@ -690,6 +704,7 @@ void ServerController::Close()
         return;
     FClosed = true;
     FVideoRecording->Close();
+    FVideoServerControl->Close();
     LogServerMessage(QStringLiteral("FormClose: Start"));
     writePlacement();
     FGUITimer.stop();
@@ -995,20 +1010,6 @@ void ServerController::DatabaseConnectionStateChanged(const QString& aDBName, Ty
     }
     logWindow(FDatabasesLog.get(),
               QStringLiteral("%1: Connection state: %2").arg(aDBName, QLatin1String(connectionStateName(aState))));
-}
-
-// ---- IyufVideoCallbacks ------------------------------------------------------------------------
-
-void ServerController::CameraTrackmodeManual(std::int32_t aCameraID)
-{
-    FCameraSwitchboard->CameraTrackmodeManual(aCameraID);
-}
-
-void ServerController::CameraRecordingFilename(std::int32_t, const QString&) {}
-
-void ServerController::CameraVideoServerLogMessage(const QString& aText)
-{
-    logWindow(FVideoServerLog.get(), aText);
 }
 
 } // namespace yuf

@@ -35,8 +35,8 @@
 #include "shared/log/LogWindowModel.h"
 #include "shared/thread/Clock.h"
 #include "shared/thread/ManagedTimer.h"
-#include "server/controller/VideoPrograms.h"
 #include "server/controller/VideoRecording.h"
+#include "server/controller/VideoServerControl.h"
 #include "video/seams/BallTrackingClient.h"
 #include "video/seams/CameraPanel.h"
 #include "video/seams/LiveVideoCompilation.h"
@@ -138,7 +138,6 @@ struct TyufControllerOptions {
 class ServerController : public QObject,
                          public IyufWebInterfaceServerCallback,
                          public IyufDatabaseManager,
-                         public IyufVideoCallbacks,
                          public IyufMeasurementControlCallBack,
                          public IyufServerCallbacks,
                          public IyufCurrentMeasurement,
@@ -316,25 +315,8 @@ public:
     // Every camera is rebooted, which ends its recording (the operator confirms first).
     void Forcestoprecording1Click();
 
-    // ---- the outside video programs (the dome-control program and the capture program) --------
-    // Starts the dome-control program with the settings of that name (empty: the last ones);
-    // a running program is left alone.
-    void StartVideoServer(const QString& aSettingsName);
-    // Starts the capture program, or asks a running one to reload its settings.
-    void StartYufVideo(bool aReload);
-    // The capture program's first device and number of digitisers; whether either changed.
-    bool ConfigYufVideo(std::int32_t aFirstDevice, std::int32_t aDigitizers);
-    // The video-server menu and the "Activate" button of the video-server group.
-    void VideoServerRestartClick();
-    // Disconnects, waits about 100 ms (events keep running), connects again, waits again; then a
-    // recording that runs is told to the video server again (when it records the video).
-    void VideoServerReconnectClick();
-    void VideoServerStartRecordingClick();
-    void VideoServerStopRecordingClick();
-    // Writes the selected pitch's dome-control settings file again.
-    void RecreateVideoServerIniClick();
-    void VideoServerActivateClick();
-    TyufVideoPrograms& VideoPrograms() { return *FVideoPrograms; }
+    // ---- the outside video programs and the video server's menu and callbacks ------------------
+    TyufVideoServerControl& VideoServerControl() { return *FVideoServerControl; }
 
     // ---- window actions, state images and hub menus (WindowActions.cpp) -----------------------
     // The maker's site in the browser (nothing when none is configured).
@@ -394,12 +376,6 @@ public:
     TyufDatabase* Database(TyufDatabaseConnectionType aDBConnectionType) override;
     void DatabaseLogMessage(const QString& aDBName, int aEventID, int aMessageID, const QString& aMessage) override;
     void DatabaseConnectionStateChanged(const QString& aDBName, TyufDBConnectionState aState) override;
-
-    // ---- IyufVideoCallbacks --------------------------------------------------------------------
-    void CameraVideoServerStateChange(TSocketState aState) override;
-    void CameraTrackmodeManual(std::int32_t aCameraID) override;
-    void CameraRecordingFilename(std::int32_t aCameraIndex, const QString& aFileName) override;
-    void CameraVideoServerLogMessage(const QString& aText) override;
 
     // ---- IyufWebInterfaceServerCallback ------------------------------------------------------
     void WebInterfaceLogMessage(const QString& aText) override;
@@ -581,7 +557,6 @@ private:
     // Tag: the checks left.
     std::unique_ptr<TjepManagedTimer> FMeasurementActivationTimer;
     std::unique_ptr<TjepManagedTimer> FVideoStateTimer;
-    std::unique_ptr<TyufVideoPrograms> FVideoPrograms;
     QTimer FCloseTimer;
 
     bool FCreated = false;
@@ -597,6 +572,7 @@ private:
     std::unique_ptr<TyufBallTrackingControl> FBallTracking;
     std::unique_ptr<TyufCameraSwitchboard> FCameraSwitchboard;
     std::unique_ptr<TyufVideoRecording> FVideoRecording;
+    std::unique_ptr<TyufVideoServerControl> FVideoServerControl;
 };
 
 } // namespace yuf

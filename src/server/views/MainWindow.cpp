@@ -186,7 +186,7 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     FCameraTabs->setMinimumHeight(ScaleToMonitorDPI(FCameraTabs, 240));
     cameras->addWidget(FCameraTabs);
     auto* activate = new QPushButton(tx("Activate"), FVideoServerGroup);
-    connect(activate, &QPushButton::clicked, this, [this] { FController.VideoServerActivateClick(); });
+    connect(activate, &QPushButton::clicked, this, [this] { FController.VideoServerControl().VideoServerActivateClick(); });
     cameras->addWidget(activate, 0, Qt::AlignLeft);
     layout->addWidget(FVideoServerGroup);
     setCentralWidget(central);
@@ -202,14 +202,14 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     application->addAction(tx("Improve\u00a0your\u00a0performance"), this, [this] { FController.actAboutExecute(); })
         ->setObjectName(QStringLiteral("actAbout"));
     QMenu* video = menuBar()->addMenu(tx("Video server"));
-    video->addAction(tx("Restart"), this, [this] { FController.VideoServerRestartClick(); });
-    video->addAction(tx("Reconnect"), this, [this] { FController.VideoServerReconnectClick(); });
+    video->addAction(tx("Restart"), this, [this] { FController.VideoServerControl().VideoServerRestartClick(); });
+    video->addAction(tx("Reconnect"), this, [this] { FController.VideoServerControl().VideoServerReconnectClick(); });
     video->addSeparator();
-    video->addAction(tx("Start recording"), this, [this] { FController.VideoServerStartRecordingClick(); });
-    video->addAction(tx("Stop recording"), this, [this] { FController.VideoServerStopRecordingClick(); });
+    video->addAction(tx("Start recording"), this, [this] { FController.VideoServerControl().VideoServerStartRecordingClick(); });
+    video->addAction(tx("Stop recording"), this, [this] { FController.VideoServerControl().VideoServerStopRecordingClick(); });
     video->addAction(tx("Force stop recording"), this, [this] { FController.Forcestoprecording1Click(); });
     video->addSeparator();
-    video->addAction(tx("Recreate RaduZidivir ini-file"), this, [this] { FController.RecreateVideoServerIniClick(); });
+    video->addAction(tx("Recreate RaduZidivir ini-file"), this, [this] { FController.VideoServerControl().RecreateVideoServerIniClick(); });
     QMenu* logs = menuBar()->addMenu(tx("Logs"));
     const std::pair<const char*, std::function<TyufLogWindowModel*()>> windows[] = {
         {"Server log", [this] { return FController.JEPServerLog(); }},
