@@ -24,7 +24,6 @@ TEST(ServerCallbacks, EveryInterfaceLeadsToTheOneController)
     ControllerFixture f;
     auto c = f.Make();
     ServerController* self = c.get();
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufWebInterfaceServerCallback*>(self)), self);
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufDatabaseManager*>(self)), self);
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufMeasurementControlCallBack*>(self)), self);
     EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufServerCallbacks*>(self)), self);

@@ -212,8 +212,8 @@ TEST(ServerConfigApply, WebServerFollowsItsPort)
     c->Create();
     ASSERT_TRUE(c->WebServer()->Running());
     EXPECT_EQ(c->WebServer()->Port(), first);
-    EXPECT_EQ(c->State().WebServerImage, 1);
-    EXPECT_EQ(c->State().WebServerHint, QStringLiteral("WebServer listening on port %1").arg(first));
+    EXPECT_EQ(c->WebCallbacks().ServerImage(), 1);
+    EXPECT_EQ(c->WebCallbacks().ServerHint(), QStringLiteral("WebServer listening on port %1").arg(first));
 
     const quint16 second = freePort();
     f.server->SetWebServerInterfacePort(second);
@@ -226,8 +226,8 @@ TEST(ServerConfigApply, WebServerFollowsItsPort)
     f.server->SetWebServerInterfacePort(holder.serverPort());
     c->AfterLoadConfig();
     EXPECT_FALSE(c->WebServer()->Running());
-    EXPECT_EQ(c->State().WebServerImage, 2);
-    EXPECT_EQ(c->State().WebServerHint, QStringLiteral("WebServer: Error - Could not open port %1").arg(holder.serverPort()));
+    EXPECT_EQ(c->WebCallbacks().ServerImage(), 2);
+    EXPECT_EQ(c->WebCallbacks().ServerHint(), QStringLiteral("WebServer: Error - Could not open port %1").arg(holder.serverPort()));
 
     f.server->SetWebServerInterfacePort(second);
     c->AfterLoadConfig();
@@ -235,7 +235,7 @@ TEST(ServerConfigApply, WebServerFollowsItsPort)
     f.server->SetWebServerInterfacePort(0);
     c->AfterLoadConfig();
     EXPECT_FALSE(c->WebServer()->Running());
-    EXPECT_EQ(c->State().WebServerHint, "WebServer not enabled");
+    EXPECT_EQ(c->WebCallbacks().ServerHint(), "WebServer not enabled");
 }
 
 TEST(ServerConfigApply, WindowFlagsFollowTheSettings)

@@ -96,7 +96,7 @@ TEST_F(RecordingTest, TheLiveServersReportsDriveCamerasServersAndTheStatus)
 TEST_F(RecordingTest, TheWebStartsTheActivatedPreparationAtOnceAndSelectsAnyOtherFirst)
 {
     create();
-    EXPECT_EQ(c->WebInterfaceStartRecording(999, 0), "Preparation not found");
+    EXPECT_EQ(c->WebCallbacks().WebInterfaceStartRecording(999, 0), "Preparation not found");
 
     // Activated by a client for North with Morning: the start is the live server's at once.
     client->send(TyufProtocol::encodeActivateMeasurement(north->FieldID(), morning));
@@ -104,20 +104,20 @@ TEST_F(RecordingTest, TheWebStartsTheActivatedPreparationAtOnceAndSelectsAnyOthe
     c->MeasurementControlStateChanged(0, startRunning);
     ASSERT_EQ(c->MeasurementStatus(), imsActivated);
     const int setups = static_cast<int>(f.ServerLog(*c).filter("Start Selecting Field").size());
-    EXPECT_EQ(c->WebInterfaceStartRecording(morning, 3), QString());
+    EXPECT_EQ(c->WebCallbacks().WebInterfaceStartRecording(morning, 3), QString());
     ASSERT_TRUE(recording());
     EXPECT_EQ(f.ServerLog(*c).filter("Start Selecting Field").size(), setups);
     EXPECT_EQ(c->MeasurementStatus(), imsRecording);
 
     // The web's stop deactivates what was not activated by hand.
-    c->WebInterfaceStopRecording();
+    c->WebCallbacks().WebInterfaceStopRecording();
     EXPECT_FALSE(c->Server()->Recording());
     EXPECT_EQ(c->MeasurementStatus(), imsIdle);
 
     // Another preparation: its pitch is selected after the call returned, then it records.
     c->SelectPitchIndex(c->State().PitchItems.indexOf("North"));
     c->btnActivateFieldClick(); // by hand: the web's start clears it
-    EXPECT_EQ(c->WebInterfaceStartRecording(evening, 0), QString());
+    EXPECT_EQ(c->WebCallbacks().WebInterfaceStartRecording(evening, 0), QString());
     EXPECT_EQ(c->Field(), north);
     EXPECT_FALSE(c->Server()->Recording());
     ASSERT_TRUE(recording());

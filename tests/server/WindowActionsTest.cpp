@@ -245,7 +245,7 @@ TEST_F(WindowActionsTest, DoubleClickedImagesNameTheirLogWindows)
     EXPECT_EQ(c->LogWindowOfImage(limRadeve), c->MeasurementSystemLog());
     EXPECT_EQ(c->LogWindowOfImage(limVideoServer), c->VideoServerLog());
     EXPECT_EQ(c->LogWindowOfImage(limDatabaseConnection), c->DatabasesLog());
-    EXPECT_EQ(c->LogWindowOfImage(limWebServer), c->WebServerLog());
+    EXPECT_EQ(c->LogWindowOfImage(limWebServer), &c->WebCallbacks().Log());
 }
 
 TEST_F(WindowActionsTest, TheClientsPanelListsTheConnectedDesktopClientsOnePerLine)

@@ -202,7 +202,7 @@ int main(int argc, char* argv[])
             controller.LogServerMessage(QStringLiteral("Window placement: %1").arg(gRegHelper->FileName()));
         if (controller.Server())
             controller.LogServerMessage(QStringLiteral("Desktop clients: port %1").arg(controller.Server()->Port()));
-        controller.LogServerMessage(QStringLiteral("Web interface: %1").arg(controller.State().WebServerHint));
+        controller.LogServerMessage(QStringLiteral("Web interface: %1").arg(controller.WebCallbacks().ServerHint()));
         if (offscreen)
             controller.LogServerMessage(QStringLiteral("No display: the window is drawn offscreen"));
 

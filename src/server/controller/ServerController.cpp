@@ -90,7 +90,6 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
     FMeasurementSystemLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Measurement System log"), FClock);
     FVideoServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Video server log"), FClock);
     FJEPServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Server log"), FClock);
-    FWebServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("WebServer connection log"), FClock);
 
     FPositionOutputs = std::make_unique<TyufPositionOutputs>(FComponents.NMEASender, FComponents.PosiStageNetSender,
                                                              FServer, *FJEPServerLog);
@@ -136,6 +135,22 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
     });
     connect(FVideoServerControl.get(), &TyufVideoServerControl::serverStateChanged, this,
             [this](TSocketState aState) { UMClientVideoStateChanged(aState, 0); });
+    FWebCallbacks = std::make_unique<TyufWebCallbacks>(TyufWebCallbacks::Wiring{
+        .Config = FServerConfig,
+        .Clock = *FClock,
+        .Databases = *this,
+        .Measurement = *this,
+        .Requests = *this,
+        .Grid = *FGrid,
+        .Cameras = FCameras,
+        .Switchboard = *FCameraSwitchboard,
+        .Server = FServer,
+        .WebServer = FWebServer,
+        .StateObject = FStateObject,
+        .Preparations = FPrepareRec,
+        .ServerLog = *FJEPServerLog,
+    });
+    connect(FWebCallbacks.get(), &TyufWebCallbacks::changed, this, &ServerController::stateChanged);
 }
 
 ServerController::~ServerController()
@@ -326,21 +341,21 @@ void ServerController::createTables()
 
 void ServerController::createWebServer()
 {
-    FState.WebServerImage = 3;
-    FWebServer = FComponents.WebServer ? FComponents.WebServer(*this)
-                                       : std::make_unique<TyufWebInterfaceServer>(this, false, FClock);
+    // The web server's image shows 3 (not started) until the server listens or fails.
+    FWebServer = FComponents.WebServer ? FComponents.WebServer(*FWebCallbacks)
+                                       : std::make_unique<TyufWebInterfaceServer>(FWebCallbacks.get(), false, FClock);
     const std::int32_t port = FServerConfig.WebServerInterfacePort();
     if (port != 0) {
         startWebServer(port);
     } else {
-        FState.WebServerHint = tx("WebServer not enabled");
+        FWebCallbacks->ServerNotEnabled();
     }
 }
 
 void ServerController::startWebServer(std::int32_t aPort)
 {
     FWebServer->Start(aPort, true);
-    WebInterfaceStateChanged(FWebServer->State());
+    FWebCallbacks->WebInterfaceStateChanged(FWebServer->State());
 }
 
 void ServerController::readPlacement()
@@ -678,8 +693,7 @@ void ServerController::applyWebServer()
         }
     } else if (FWebServer->Running()) {
         FWebServer->Stop();
-        FState.WebServerImage = 3;
-        FState.WebServerHint = tx("WebServer not enabled");
+        FWebCallbacks->ServerNotEnabled();
     }
     // The browser's zone sets follow the configuration as it is now.
     FWebServer->AfterConfigChanged();

@@ -37,6 +37,7 @@
 #include "shared/thread/ManagedTimer.h"
 #include "server/controller/VideoRecording.h"
 #include "server/controller/VideoServerControl.h"
+#include "server/controller/WebCallbacks.h"
 #include "video/seams/BallTrackingClient.h"
 #include "video/seams/CameraPanel.h"
 #include "video/seams/LiveVideoCompilation.h"
@@ -78,8 +79,6 @@ struct TyufMainWindowState {
     QString MeasurementErrorText;   // the measurement-system error label (the last error)
     QString FieldStatusText;        // the field labels of the selected state tab
     QString FieldErrorText;
-    std::int32_t WebServerImage = 3; // 1 listening, 2 failed, 3 not started
-    QString WebServerHint;
     std::int32_t DatabaseImage = 0;  // the server database's connection state
     QString DatabaseHint;
     bool StatusPanel2Visible = false;
@@ -136,7 +135,6 @@ struct TyufControllerOptions {
 };
 
 class ServerController : public QObject,
-                         public IyufWebInterfaceServerCallback,
                          public IyufDatabaseManager,
                          public IyufMeasurementControlCallBack,
                          public IyufServerCallbacks,
@@ -192,7 +190,6 @@ public:
     TransponderTableModel& Grid() { return *FGrid; }
     // Log windows (null before creation).
     TyufLogWindowModel* DatabasesLog() const { return FDatabasesLog.get(); }
-    TyufLogWindowModel* WebServerLog() const { return FWebServerLog.get(); }
     TyufLogWindowModel* MeasurementSystemLog() const { return FMeasurementSystemLog.get(); }
     TyufLogWindowModel* VideoServerLog() const { return FVideoServerLog.get(); }
     TyufLogWindowModel* JEPServerLog() const { return FJEPServerLog.get(); }
@@ -318,6 +315,9 @@ public:
     // ---- the outside video programs and the video server's menu and callbacks ------------------
     TyufVideoServerControl& VideoServerControl() { return *FVideoServerControl; }
 
+    // ---- the web interface's commands, its log and the web server's image ---------------------
+    TyufWebCallbacks& WebCallbacks() { return *FWebCallbacks; }
+
     // ---- window actions, state images and hub menus (WindowActions.cpp) -----------------------
     // The maker's site in the browser (nothing when none is configured).
     void actAboutExecute();
@@ -377,41 +377,6 @@ public:
     void DatabaseLogMessage(const QString& aDBName, int aEventID, int aMessageID, const QString& aMessage) override;
     void DatabaseConnectionStateChanged(const QString& aDBName, TyufDBConnectionState aState) override;
 
-    // ---- IyufWebInterfaceServerCallback ------------------------------------------------------
-    void WebInterfaceLogMessage(const QString& aText) override;
-    void WebInterfaceStateChanged(TSocketState aState) override;
-    void WebInterfaceGetPreparations(std::vector<TyufPrepareRecording*>& aPreparations) override;
-    TyufPrepareRecording* WebInterfaceGetPreparation(std::int32_t aPrepID) override;
-    void WebInterfaceSavePreparation(TyufPrepareRecording&) override {}
-    QString WebInterfaceStartRecording(std::int32_t aPrepID, std::int32_t aDurationInMin) override;
-    void WebInterfaceStopRecording() override;
-    void WebInterfaceEvent(TyufGamePartEventType aEventType, const QString& aGUID, double aTimestamp,
-                           const QString& aDescription, std::int32_t aSymbol) override;
-    bool WebInterfaceChangeEventTimestamp(const QString& aGUID, std::int32_t aTimestampMS) override;
-    void WebInterfaceSetExerciseRemark(const QString& aGUID, const QString& aRemark) override;
-    void WebInterfaceGetPositions(std::vector<std::unique_ptr<TyufdbPosition>>& aPositions,
-                                  std::int32_t aBeginTimeMS, std::int32_t aEndTimeMS,
-                                  std::int64_t aRequestID) override;
-    TyufStateObject* WebInterfaceGetState() override;
-    void WebInterfaceGetSpeedAndHeartbeat(TyufSpeedAndHeartbeatInfo& aData) override;
-    void WebInterfaceGetExerciseNames(QStringList& aExerciseNames) override;
-    void WebInterfaceGetExerciseInfo(TyufDataSetInfo& aDataSetInfo, bool aPlayerData, QString& aExerciseGUID,
-                                     std::int32_t& aPrtIdx) override;
-    void WebInterfaceFollowVests(const QString& aCamName, const QString& aVestIDs) override;
-    void WebInterfaceGetEvents(TyufEventInfo& aEventInfo) override;
-    std::int32_t WebInterfaceChangeAthletesVest(std::int32_t aPrepID, const QString& aOldVestId,
-                                                const QString& aNewVestId) override;
-    TyufTranspondersInfo* WebInterfaceGetTransponderState() override;
-    void WebInterfaceSetTransponderState(std::int32_t aTPid, bool anActive) override;
-    void WebInterfaceAddExercise(std::int32_t aPrepID, std::int32_t aExerciseID, const QString& aDescription,
-                                 std::int32_t aNumberParts) override;
-    void WebInterfaceSetPanTiltZoomSpeed(const QString& aCamName, std::int32_t aPanSpeed, std::int32_t aTiltSpeed,
-                                         std::int32_t aZoomSpeed) override;
-    void WebInterfaceSetCameraPreset(const QString& aCamName, const QString& aPreset) override;
-    void WebInterfaceGetConfig(TyufConfiguration* aConfig) override;
-    void WebInterfaceGetFieldSize(std::int32_t& aFieldLengthInMM, std::int32_t& aFieldWidthInMM) override;
-    TyufdbAnalyzeDef* WebInterfaceGetAnalDef() override;
-
 signals:
     // Something the window shows changed (State(), the camera panels or the grid columns).
     void stateChanged();
@@ -470,13 +435,6 @@ private:
     void reportSetupError(const QString& aText);
     void loadTransponders();
 
-    // The web interface's helpers (WebCallbacks.cpp): the session recorder behind the live server
-    // (none for another kind of recorder), the camera index of "Cam <n>" (-1 for none) and the
-    // queued addition of an exercise to a preparation.
-    TyufRecorder* sessionRecorder() const;
-    int cameraIndexByName(const QString& aName) const;
-    void addExerciseToPreparation(std::int32_t aPrepID, std::int32_t aExerciseID, QString aName,
-                                  std::int32_t aNumberParts);
 
     // The maintenance login of the pitch's hub; false (and a log line) when a text is refused.
     bool hubLogin(const TyufFieldSettings& aPitch, TyufSshLogin& aLogin);
@@ -506,7 +464,6 @@ private:
     std::unique_ptr<TransponderTableModel> FGrid;
 
     std::unique_ptr<TyufLogWindowModel> FDatabasesLog;
-    std::unique_ptr<TyufLogWindowModel> FWebServerLog;
     std::unique_ptr<TyufLogWindowModel> FMeasurementSystemLog;
     std::unique_ptr<TyufLogWindowModel> FVideoServerLog;
     std::unique_ptr<TyufLogWindowModel> FJEPServerLog;
@@ -573,6 +530,7 @@ private:
     std::unique_ptr<TyufCameraSwitchboard> FCameraSwitchboard;
     std::unique_ptr<TyufVideoRecording> FVideoRecording;
     std::unique_ptr<TyufVideoServerControl> FVideoServerControl;
+    std::unique_ptr<TyufWebCallbacks> FWebCallbacks;
 };
 
 } // namespace yuf

@@ -69,7 +69,7 @@ TyufLogWindowModel* ServerController::LogWindowOfImage(TyufLogImage anImage)
         return nullptr;
     case limVideoServer: return FVideoServerLog.get();
     case limDatabaseConnection: return FDatabasesLog.get();
-    case limWebServer: return FWebServerLog.get();
+    case limWebServer: return &FWebCallbacks->Log();
     }
     return nullptr;
 }

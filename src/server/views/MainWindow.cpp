@@ -214,7 +214,7 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     const std::pair<const char*, std::function<TyufLogWindowModel*()>> windows[] = {
         {"Server log", [this] { return FController.JEPServerLog(); }},
         {"Measurement System log", [this] { return FController.MeasurementSystemLog(); }},
-        {"WebServer connection log", [this] { return FController.WebServerLog(); }},
+        {"WebServer connection log", [this] { return &FController.WebCallbacks().Log(); }},
         {"Video server log", [this] { return FController.VideoServerLog(); }},
         {"BallTracking Log", [this] { return &FController.BallTracking().Log(); }},
         {"DatabaseLog", [this] { return FController.DatabasesLog(); }},
@@ -355,8 +355,8 @@ void TKelvaroServerMainForm::refresh()
     FVideoServerGroup->setVisible(s.VideoServerGroupVisible && s.CameraPageVisible);
     FDatabasePanel->SetTag(s.DatabaseImage);
     FDatabasePanel->setToolTip(s.DatabaseHint);
-    FWebServerPanel->SetTag(s.WebServerImage);
-    FWebServerPanel->setToolTip(s.WebServerHint);
+    FWebServerPanel->SetTag(FController.WebCallbacks().ServerImage());
+    FWebServerPanel->setToolTip(FController.WebCallbacks().ServerHint());
     FTextPanel2->setVisible(s.StatusPanel2Visible);
     if (const std::int32_t index = MeasurementStateToImageIndex(FController.JEPState()); FRadeveState.ChangeStateImage(index))
         FRadeveImage->setPixmap(cameraStateIcon(index == 0 ? 4 : index == 1 ? 1 : index == 2 ? 2 : 3).pixmap(16, 16));
