@@ -22,7 +22,7 @@ public:
     TyufStartupSequence JEPState() const override { return startNone; }
     std::int32_t GetPrepareRecording() override { return 0; }
     TyufFieldSettings* ChosenPitch() const override { return nullptr; }
-    TyufMeasurementSystem* StateTabSystem() const override { return nullptr; }
+    int SelectedStateTab() const override { return 0; }
 };
 
 class CameraCommands : public ::testing::Test {

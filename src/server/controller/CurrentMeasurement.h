@@ -4,6 +4,7 @@
 // controller runs, and what the web interface may ask of it. The controller implements both; a
 // desk holds them as plain references for as long as it lives.
 
+#include "outputs/protocol/Protocol.h"
 #include "shared/types/Enums.h"
 
 #include <QString>
@@ -14,7 +15,6 @@ namespace yuf {
 
 class TyufField;
 class TyufFieldSettings;
-class TyufMeasurementSystem;
 
 class IyufCurrentMeasurement {
 public:
@@ -31,8 +31,8 @@ public:
     virtual std::int32_t GetPrepareRecording() = 0;
     // The pitch chosen in the pitch selector (none when none is chosen).
     virtual TyufFieldSettings* ChosenPitch() const = 0;
-    // The measurement system of the selected state tab (none beyond the systems).
-    virtual TyufMeasurementSystem* StateTabSystem() const = 0;
+    // The selected tab of the measurement systems' state tabs.
+    virtual int SelectedStateTab() const = 0;
 };
 
 class IyufRecordingRequests {

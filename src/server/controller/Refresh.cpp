@@ -257,14 +257,4 @@ void ServerController::TransposeYChanged(std::int32_t aMM)
         FField->SetFieldTransposeYinMM(aMM);
 }
 
-void ServerController::btnZXYAdvancedClick()
-{
-    if (!FField)
-        return;
-    if (FZXYAdvancedHandler)
-        FZXYAdvancedHandler(*FField, *this);
-    else
-        notAvailable(QStringLiteral("ZXY advanced server settings"));
-}
-
 } // namespace yuf

@@ -151,6 +151,13 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
         .ServerLog = *FJEPServerLog,
     });
     connect(FWebCallbacks.get(), &TyufWebCallbacks::changed, this, &ServerController::stateChanged);
+    FHubMenus = std::make_unique<TyufHubMenus>(TyufHubMenus::Wiring{
+        .Config = FServerConfig,
+        .Measurement = *this,
+        .Owner = *this,
+        .MeasurementControl = FMeasurementControl,
+        .ServerLog = *FJEPServerLog,
+    });
 }
 
 ServerController::~ServerController()

@@ -29,6 +29,7 @@
 #include "server/controller/PositionOutputs.h"
 #include "server/controller/ServerComponents.h"
 #include "server/controller/GuiRefresh.h"
+#include "server/controller/HubMenus.h"
 #include "server/controller/TransponderTableModel.h"
 #include "server/controller/WindowActions.h"
 #include "shared/db/Database.h"
@@ -224,10 +225,6 @@ public:
     // The transposition editors of a ZXY pitch.
     void TransposeXChanged(std::int32_t aMM);
     void TransposeYChanged(std::int32_t aMM);
-    // "Advanced": the ZXY server settings of the selected pitch through the handler the views set.
-    using TyufZXYAdvancedHandler = std::function<void(TyufFieldSettings& pitch, IyufMeasurementControlCallBack& owner)>;
-    void SetZXYAdvancedHandler(TyufZXYAdvancedHandler aHandler) { FZXYAdvancedHandler = std::move(aHandler); }
-    void btnZXYAdvancedClick();
 
     // ---- the cameras -----------------------------------------------------------------------------
     // Requests of clients and the video server, the panels' callbacks, the cameras' grid columns,
@@ -266,7 +263,9 @@ public:
     TyufPrepareRecording* Preparation() const { return FPreparation; }
     TyufStartupSequence JEPState() const override { return FJEPState; }
     TyufFieldSettings* ChosenPitch() const override;
-    TyufMeasurementSystem* StateTabSystem() const override;
+    int SelectedStateTab() const override { return FState.SelectedStateTab; }
+    // The measurement system of the selected state tab (none beyond the systems).
+    TyufMeasurementSystem* StateTabSystem() const;
     TSocketState VideoState() const { return FVideoState; }
 
     // Sets up the measurement of a pitch with a prepared recording: the measurement systems, the
@@ -327,14 +326,8 @@ public:
     // A double click on the first status-bar panel: a message lists the peer addresses of the
     // connected desktop clients, one per line.
     void ClientsPanelDoubleClick();
-    // The items of the measurement-system image's menu, for the chosen pitch.
-    TyufHubMenu RadeveMenu() const;
-    // The system-state image's menu opens: the items of the measurement pitch's system type.
-    void FieldStatusMenuOpening(TyufHubMenu& aMenu) const;
-    // Items of the measurement-system menu (the chosen pitch) and of the system-state menu (the
-    // system of the selected state tab). "Reconnect" starts the systems again a second later.
-    void RadeveMenuClick(TyufHubMenuItem anItem);
-    void FieldStatusMenuClick(TyufHubMenuItem anItem);
+    // The two hub menus and the tracking server's advanced settings.
+    TyufHubMenus& HubMenus() { return *FHubMenus; }
 
     // ---- IyufServerCallbacks -----------------------------------------------------------------
     void ActivateMeasurement(std::int32_t pitchId, std::int32_t preparationId) override;
@@ -436,14 +429,6 @@ private:
     void loadTransponders();
 
 
-    // The maintenance login of the pitch's hub; false (and a log line) when a text is refused.
-    bool hubLogin(const TyufFieldSettings& aPitch, TyufSshLogin& aLogin);
-    // Starts the program of the setting, not waiting for it; the arguments get the password file.
-    void startHubTool(const QString& aSetting,
-                      const std::function<QStringList(const QString& passwordFile)>& anArguments);
-    void openHubTerminal(const TyufFieldSettings& aPitch);
-    void rebootHub(const TyufFieldSettings& aPitch);
-    void openHubShare(const TyufFieldSettings& aPitch);
 
     void notAvailable(const QString& anOperation);
     void logWindow(TyufLogWindowModel* aWindow, const QString& aText);
@@ -489,7 +474,6 @@ private:
     // The refresh and the grids (Refresh.cpp).
     std::unique_ptr<BaseStationTableModel> FBaseStationGrid;
     TyufRefreshSnapshot FRefresh;
-    TyufZXYAdvancedHandler FZXYAdvancedHandler;
     std::unique_ptr<IyufRecordingServerClient> FRecordingServer;
     std::unique_ptr<TyufDBMeasurementPitches> FMeasurementPitches;
     std::unique_ptr<TyufdbPrepareRecordings> FPrepareRec;
@@ -531,6 +515,7 @@ private:
     std::unique_ptr<TyufVideoRecording> FVideoRecording;
     std::unique_ptr<TyufVideoServerControl> FVideoServerControl;
     std::unique_ptr<TyufWebCallbacks> FWebCallbacks;
+    std::unique_ptr<TyufHubMenus> FHubMenus;
 };
 
 } // namespace yuf

@@ -228,18 +228,20 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
         if (item == hmiShowConnectionLog)
             showLog(FController.LogWindowOfImage(limRadeve));
         else
-            FController.RadeveMenuClick(item);
+            FController.HubMenus().RadeveMenuClick(item);
     });
-    connect(FRadeveMenu, &QMenu::aboutToShow, this, [this] { showHubItems(FRadeveItems, FController.RadeveMenu()); });
+    connect(FRadeveMenu, &QMenu::aboutToShow, this,
+            [this] { showHubItems(FRadeveItems, FController.HubMenus().RadeveMenu()); });
     FFieldStatusMenu = new QMenu(this);
     FFieldStatusMenu->setObjectName(QStringLiteral("pmFieldStatus"));
-    FFieldStatusItems = addHubItems(FFieldStatusMenu, [this](TyufHubMenuItem item) { FController.FieldStatusMenuClick(item); });
+    FFieldStatusItems = addHubItems(FFieldStatusMenu,
+                                    [this](TyufHubMenuItem item) { FController.HubMenus().FieldStatusMenuClick(item); });
     FFieldStatusItems[hmiServerSettings]->setVisible(false);
     connect(FFieldStatusMenu, &QMenu::aboutToShow, this, [this] {
         TyufHubMenu menu;
         for (int i = 0; i < hmiCount; ++i)
             menu.Visible[i] = FFieldStatusItems[static_cast<std::size_t>(i)]->isVisible();
-        FController.FieldStatusMenuOpening(menu);
+        FController.HubMenus().FieldStatusMenuOpening(menu);
         showHubItems(FFieldStatusItems, menu);
     });
     for (QLabel* image : {FRadeveImage, FFieldStatusImage}) {

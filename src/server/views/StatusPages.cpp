@@ -179,7 +179,7 @@ SystemStatePage::SystemStatePage(ServerController& aController, QWidget* parent)
         if (!FFilling)
             FController.TransposeYChanged(mm);
     });
-    connect(FAdvanced, &QPushButton::clicked, this, [this] { FController.btnZXYAdvancedClick(); });
+    connect(FAdvanced, &QPushButton::clicked, this, [this] { FController.HubMenus().btnZXYAdvancedClick(); });
     refresh();
 }
 
