@@ -1,7 +1,7 @@
-// Around a recording: the record button, the web interface's start and stop, what follows the
-// live server's report that a recording started or stopped (cameras, recording and video
-// servers, ball tracking, the measurement data log and the status), the forced stop of the camera
-// recordings and the removal of old files after a measurement.
+// Around a recording: the record button and the start and stop the web interface asks for, what
+// follows the live server's report that a recording started or stopped (the cameras' recordings,
+// the video server, ball tracking, the measurement data log and the status), the forced stop of
+// the camera recordings and the removal of old files after a measurement.
 
 #include "server/controller/ServerController.h"
 

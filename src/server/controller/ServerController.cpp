@@ -7,7 +7,6 @@
 #include "measurement/antennas/AntennaList.h"
 #include "measurement/zxy/ZXYSystem.h"
 #include "model/field/Field.h"
-#include "shared/camera/CameraSettings.h"
 #include "shared/clientconfig/ClientConfig.h"
 #include "shared/config/ServerConfig.h"
 #include "shared/db/ConnectionString.h"
@@ -23,7 +22,6 @@
 #include "video/recordingserver/RecordingServerClient.h"
 #include "video/seams/NullVideoComponents.h"
 
-#include <QFileInfo>
 #include <QCoreApplication>
 #include <QSysInfo>
 #include <QThread>
@@ -91,10 +89,18 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
     FVideoServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Video server log"), FClock);
     FJEPServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Server log"), FClock);
 
-    FPositionOutputs = std::make_unique<TyufPositionOutputs>(FComponents.NMEASender, FComponents.PosiStageNetSender,
-                                                             FServer, *FJEPServerLog);
-    FBallTracking = std::make_unique<TyufBallTrackingControl>(FServerConfig, FBallTrackingClient, FServer, FClock);
-    connect(FBallTracking.get(), &TyufBallTrackingControl::changed, this, &ServerController::stateChanged);
+    makeDesks();
+}
+
+ServerController::~ServerController()
+{
+    Destroy();
+    std::lock_guard<std::mutex> hold(FTaskGuard->Lock);
+    FTaskGuard->Owner = nullptr;
+}
+
+void ServerController::makeDesks()
+{
     FCameraSwitchboard = std::make_unique<TyufCameraSwitchboard>(TyufCameraSwitchboard::Wiring{
         .Config = FServerConfig,
         .Clock = *FClock,
@@ -118,6 +124,7 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
         .VideoServerLog = *FVideoServerLog,
         .ServerLog = *FJEPServerLog,
     });
+    // The video server's and the recording server's connections decide the activation.
     connect(FVideoRecording.get(), &TyufVideoRecording::serverStateChanged, this,
             [this](TSocketState aState) { UMClientVideoStateChanged(aState, 1); });
     FVideoServerControl = std::make_unique<TyufVideoServerControl>(TyufVideoServerControl::Wiring{
@@ -135,6 +142,8 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
     });
     connect(FVideoServerControl.get(), &TyufVideoServerControl::serverStateChanged, this,
             [this](TSocketState aState) { UMClientVideoStateChanged(aState, 0); });
+    FBallTracking = std::make_unique<TyufBallTrackingControl>(FServerConfig, FBallTrackingClient, FServer, FClock);
+    connect(FBallTracking.get(), &TyufBallTrackingControl::changed, this, &ServerController::stateChanged);
     FWebCallbacks = std::make_unique<TyufWebCallbacks>(TyufWebCallbacks::Wiring{
         .Config = FServerConfig,
         .Clock = *FClock,
@@ -151,6 +160,8 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
         .ServerLog = *FJEPServerLog,
     });
     connect(FWebCallbacks.get(), &TyufWebCallbacks::changed, this, &ServerController::stateChanged);
+    FPositionOutputs = std::make_unique<TyufPositionOutputs>(FComponents.NMEASender, FComponents.PosiStageNetSender,
+                                                             FServer, *FJEPServerLog);
     FHubMenus = std::make_unique<TyufHubMenus>(TyufHubMenus::Wiring{
         .Config = FServerConfig,
         .Measurement = *this,
@@ -158,13 +169,6 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
         .MeasurementControl = FMeasurementControl,
         .ServerLog = *FJEPServerLog,
     });
-}
-
-ServerController::~ServerController()
-{
-    Destroy();
-    std::lock_guard<std::mutex> hold(FTaskGuard->Lock);
-    FTaskGuard->Owner = nullptr;
 }
 
 // ---- creation ------------------------------------------------------------------------------------

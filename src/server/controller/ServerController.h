@@ -1,8 +1,22 @@
 #pragma once
 // The main window without its display: it creates, wires and frees every run-time component in a
-// fixed order, implements the callback interfaces of all of them, applies the server
-// configuration and holds every decision. The window (views/MainWindow.h) only shows what this
-// object computes and forwards the operator's actions; tests drive it without a window.
+// fixed order, applies the server configuration, runs the 500 ms refresh and holds the decisions
+// of the measurement (activation, set-up of a pitch, recording). It serves the live server
+// (IyufServerCallbacks), the measurement control (IyufMeasurementControlCallBack) and the database
+// layer (IyufDatabaseManager) itself; the other components call desks of their own, which the
+// controller makes with it and wires to the components it creates:
+//   TyufCameraSwitchboard   camera requests, the camera panels' callbacks, the cameras' grid columns
+//   TyufVideoServerControl  the outside video programs, the video-server menu and client
+//   TyufVideoRecording      the cameras' recordings, the recording server and the live compilation
+//   TyufBallTrackingControl the "Ball Tracking" group and the ball-tracking client
+//   TyufWebCallbacks        the web interface's commands, its log and the web server's image
+//   TyufPositionOutputs     the NMEA and PosiStageNet senders of a measurement
+//   TyufHubMenus            the two hub menus and the tracking server's advanced settings
+// A desk keeps its own state and reaches what several share (the live server and the other
+// components, the camera panels, the grid, the log windows) through the references the controller
+// hands it, and the measurement through IyufCurrentMeasurement. The window (views/MainWindow.h)
+// only shows what the controller and its desks compute and forwards the operator's actions; tests
+// drive it without a window.
 //
 //   ServerController controller(*ServerConfig(), ClientConfig(), DefaultServerComponents());
 //   controller.Create(&window);          // creation steps, ends with the listener and the timers
@@ -16,8 +30,6 @@
 #include "measurement/control/MeasurementControl.h"
 #include "outputs/liveserver/JEPServer.h"
 #include "outputs/liveserver/ServerCallbacks.h"
-#include "outputs/nmea/PositionSenders.h"
-#include "outputs/web/WebInterfaceCallback.h"
 #include "outputs/web/WebInterfaceServer.h"
 #include "outputs/web/WebStateTree.h"
 #include "server/controller/BallTrackingControl.h"
@@ -25,22 +37,21 @@
 #include "server/controller/CameraPanels.h"
 #include "server/controller/CameraSwitchboard.h"
 #include "server/controller/CurrentMeasurement.h"
+#include "server/controller/GuiRefresh.h"
+#include "server/controller/HubMenus.h"
 #include "server/controller/MainView.h"
 #include "server/controller/PositionOutputs.h"
 #include "server/controller/ServerComponents.h"
-#include "server/controller/GuiRefresh.h"
-#include "server/controller/HubMenus.h"
 #include "server/controller/TransponderTableModel.h"
+#include "server/controller/VideoRecording.h"
+#include "server/controller/VideoServerControl.h"
+#include "server/controller/WebCallbacks.h"
 #include "server/controller/WindowActions.h"
 #include "shared/db/Database.h"
 #include "shared/log/LogWindowModel.h"
 #include "shared/thread/Clock.h"
 #include "shared/thread/ManagedTimer.h"
-#include "server/controller/VideoRecording.h"
-#include "server/controller/VideoServerControl.h"
-#include "server/controller/WebCallbacks.h"
 #include "video/seams/BallTrackingClient.h"
-#include "video/seams/CameraPanel.h"
 #include "video/seams/LiveVideoCompilation.h"
 #include "video/seams/RecordingServerClient.h"
 #include "video/seams/VideoServerClient.h"
@@ -201,8 +212,6 @@ public:
     void SetSelectedStateTab(int aTab) { FState.SelectedStateTab = aTab; }
     // The operator chose a pitch in the selector.
     void SelectPitchIndex(int anIndex);
-    // The "Ball Tracking" group and the ball-tracking client's callbacks.
-    TyufBallTrackingControl& BallTracking() { return *FBallTracking; }
 
     // ---- the GUI refresh, the grids and the system-state page (Refresh.cpp) -----------------------
     // The 500 ms refresh (skipped while one runs and once the window is being destroyed).
@@ -226,13 +235,14 @@ public:
     void TransposeXChanged(std::int32_t aMM);
     void TransposeYChanged(std::int32_t aMM);
 
-    // ---- the cameras -----------------------------------------------------------------------------
-    // Requests of clients and the video server, the panels' callbacks, the cameras' grid columns,
-    // the camera tabs' images and the camera selector input.
+    // ---- the desks (see above) -------------------------------------------------------------------
     TyufCameraSwitchboard& CameraSwitchboard() { return *FCameraSwitchboard; }
-    // The cameras' recordings beside a session, the recording server's and the live video
-    // compilation's callbacks.
+    TyufVideoServerControl& VideoServerControl() { return *FVideoServerControl; }
     TyufVideoRecording& VideoRecording() { return *FVideoRecording; }
+    TyufBallTrackingControl& BallTracking() { return *FBallTracking; }
+    TyufWebCallbacks& WebCallbacks() { return *FWebCallbacks; }
+    TyufPositionOutputs& PositionOutputs() { return *FPositionOutputs; }
+    TyufHubMenus& HubMenus() { return *FHubMenus; }
 
     // ---- components ----------------------------------------------------------------------------
     TyufJEPServer* Server() const { return FServer.get(); }
@@ -296,8 +306,6 @@ public:
     // The prepared-recording selector for a pitch: active preparations of today and without date,
     // dated ones first.
     void RefreshPrepareRecording(std::int32_t aFieldID);
-    // The NMEA and PosiStageNet outputs of the measurement.
-    TyufPositionOutputs& PositionOutputs() { return *FPositionOutputs; }
 
     // ---- the operator's controls -------------------------------------------------------------
     void btnActivateFieldClick();
@@ -311,13 +319,7 @@ public:
     // Every camera is rebooted, which ends its recording (the operator confirms first).
     void Forcestoprecording1Click();
 
-    // ---- the outside video programs and the video server's menu and callbacks ------------------
-    TyufVideoServerControl& VideoServerControl() { return *FVideoServerControl; }
-
-    // ---- the web interface's commands, its log and the web server's image ---------------------
-    TyufWebCallbacks& WebCallbacks() { return *FWebCallbacks; }
-
-    // ---- window actions, state images and hub menus (WindowActions.cpp) -----------------------
+    // ---- window actions and state images (WindowActions.cpp) --------------------------------
     // The maker's site in the browser (nothing when none is configured).
     void actAboutExecute();
     // The log window a double click on the image opens (none: nothing to show, or the image's
@@ -326,8 +328,6 @@ public:
     // A double click on the first status-bar panel: a message lists the peer addresses of the
     // connected desktop clients, one per line.
     void ClientsPanelDoubleClick();
-    // The two hub menus and the tracking server's advanced settings.
-    TyufHubMenus& HubMenus() { return *FHubMenus; }
 
     // ---- IyufServerCallbacks -----------------------------------------------------------------
     void ActivateMeasurement(std::int32_t pitchId, std::int32_t preparationId) override;
@@ -362,7 +362,7 @@ public:
                                        const QString& message) override;
     void MeasurementControlPositionDataReceived(IyufMeasurementControl* control,
                                                 const RyufPositionRec& position) override;
-    // The live server's antenna list (measurement control, NMEA, PosiStageNet, camera panels).
+    // The live server's antenna list.
     TyufAntennaList* GetAntennaList() override;
 
     // ---- IyufDatabaseManager -----------------------------------------------------------------
@@ -371,12 +371,15 @@ public:
     void DatabaseConnectionStateChanged(const QString& aDBName, TyufDBConnectionState aState) override;
 
 signals:
-    // Something the window shows changed (State(), the camera panels or the grid columns).
+    // Something the window shows changed (State(), what a desk shows, the camera panels or the
+    // grid columns).
     void stateChanged();
     // The GUI refresh ran (every 500 ms while the window lives).
     void refreshed();
 
 private:
+    // The desks, each wired to what it serves and reads (with the controller).
+    void makeDesks();
     // Creation steps that make one component each.
     void createMeasurementControl();
     void createLiveServer();
@@ -427,8 +430,6 @@ private:
     void setupEnded();
     void reportSetupError(const QString& aText);
     void loadTransponders();
-
-
 
     void notAvailable(const QString& anOperation);
     void logWindow(TyufLogWindowModel* aWindow, const QString& aText);
@@ -507,14 +508,14 @@ private:
     // Pool tasks report through it only while the controller exists.
     std::shared_ptr<ServerControllerTaskGuard> FTaskGuard;
 
-    // The desks that serve the components' callbacks; made with the controller, they live as
-    // long as it does.
-    std::unique_ptr<TyufPositionOutputs> FPositionOutputs;
-    std::unique_ptr<TyufBallTrackingControl> FBallTracking;
+    // The desks (see the top of this file): made with the controller, they live as long as it
+    // does; the components they serve are freed before them.
     std::unique_ptr<TyufCameraSwitchboard> FCameraSwitchboard;
     std::unique_ptr<TyufVideoRecording> FVideoRecording;
     std::unique_ptr<TyufVideoServerControl> FVideoServerControl;
+    std::unique_ptr<TyufBallTrackingControl> FBallTracking;
     std::unique_ptr<TyufWebCallbacks> FWebCallbacks;
+    std::unique_ptr<TyufPositionOutputs> FPositionOutputs;
     std::unique_ptr<TyufHubMenus> FHubMenus;
 };
 
