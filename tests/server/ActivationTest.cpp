@@ -247,7 +247,7 @@ TEST(Activation, TheVideoServersConnectionEndsTheWaitAfterItsCheck)
     const std::vector<std::pair<TSocketState, int>> images = {
         {wsInvalidState, 4}, {wsConnecting, 3}, {wsClosed, 2}, {wsListening, 1}, {wsBound, 1}};
     for (const auto& [state, image] : images) {
-        r.c->CameraVideoServerStateChange(state);
+        r.c->VideoServerControl().CameraVideoServerStateChange(state);
         QCoreApplication::processEvents();
         EXPECT_EQ(r.c->State().VideoServerImage, image) << int(state);
         EXPECT_EQ(r.c->VideoState(), state);
@@ -255,7 +255,7 @@ TEST(Activation, TheVideoServersConnectionEndsTheWaitAfterItsCheck)
 
     // Connected: the check follows 100 ms later.
     r.f.video->state = wsConnected;
-    r.c->CameraVideoServerStateChange(wsConnected);
+    r.c->VideoServerControl().CameraVideoServerStateChange(wsConnected);
     QCoreApplication::processEvents();
     EXPECT_EQ(r.c->VideoState(), wsBound); // the last state before
     r.f.Advance(50);

@@ -8,6 +8,7 @@
 #include "measurement/antennas/AntennaList.h"
 #include "measurement/zxy/ZXYSystem.h"
 #include "database/inventory/AvailableTransponders.h"
+#include "database/prepare/PrepareRecordings.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -19,22 +20,84 @@
 namespace yuf::test {
 namespace {
 
-TEST(ServerCallbacks, EveryInterfaceLeadsToTheOneController)
+TEST(ServerCallbacks, EachComponentCallsTheObjectThatServesItAndTheSharedSlotsAnswerAlike)
 {
     ControllerFixture f;
+    f.SetCameras(1);
+    // What each creator is handed, by component.
+    std::map<QString, const void*> handed;
+    IyufRaduZidivirCallbacks* panelCallbacks = nullptr;
+    IyufNMEACallback* nmeaCallbacks = nullptr;
+    IyufPosiStageNetCallback* psnCallbacks = nullptr;
+    const auto wrap = [&](auto& creator, const char* name) {
+        creator = [&handed, name, made = creator](auto& callbacks, auto&&... rest) {
+            handed[QString::fromLatin1(name)] = &callbacks;
+            return made(callbacks, std::forward<decltype(rest)>(rest)...);
+        };
+    };
+    wrap(f.components.VideoClient, "video client");
+    wrap(f.components.BallTrackingClient, "ball tracking");
+    wrap(f.components.RecordingServer, "recording server");
+    wrap(f.components.VideoCompilation, "video compilation");
+    wrap(f.components.WebServer, "web server");
+    const auto panel = f.components.CameraPanel;
+    f.components.CameraPanel = [&, panel](std::int32_t index, IyufRaduZidivirCallbacks& callbacks) {
+        panelCallbacks = &callbacks;
+        return panel(index, callbacks);
+    };
+    const auto nmea = f.components.NMEASender;
+    f.components.NMEASender = [&, nmea](IyufNMEACallback& callbacks, const TyufField* field, std::uint16_t antenna,
+                                        const QString& address, std::int32_t port) {
+        nmeaCallbacks = &callbacks;
+        return nmea(callbacks, field, antenna, address, port);
+    };
+    const auto psn = f.components.PosiStageNetSender;
+    f.components.PosiStageNetSender = [&, psn](IyufPosiStageNetCallback& callbacks, const QString& destination,
+                                               std::uint16_t port, std::int32_t predictMS,
+                                               const std::vector<TyufPosiStageNetTracker>& trackers) {
+        psnCallbacks = &callbacks;
+        return psn(callbacks, destination, port, predictMS, trackers);
+    };
     auto c = f.Make();
-    ServerController* self = c.get();
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufPosiStageNetCallback*>(self)), self);
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufNMEACallback*>(self)), self);
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufWebInterfaceServerCallback*>(self)), self);
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufLiveVideoCompilationCallback*>(self)), self);
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufRecordingServerCallback*>(self)), self);
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufDatabaseManager*>(self)), self);
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufBallTrackingCallbacks*>(self)), self);
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufVideoCallbacks*>(self)), self);
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufMeasurementControlCallBack*>(self)), self);
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufRaduZidivirCallbacks*>(self)), self);
-    EXPECT_EQ(dynamic_cast<ServerController*>(static_cast<IyufServerCallbacks*>(self)), self);
+    c->Create();
+
+    // The live server, the measurement control and the database layer call the controller.
+    EXPECT_EQ(c->Server()->Callback(), static_cast<IyufServerCallbacks*>(c.get()));
+    EXPECT_EQ(c->MeasurementControl()->Callback(), static_cast<IyufMeasurementControlCallBack*>(c.get()));
+    EXPECT_EQ(gDatabaseManager, static_cast<IyufDatabaseManager*>(c.get()));
+    // The others call the desk that serves them.
+    EXPECT_EQ(handed["video client"], static_cast<IyufVideoCallbacks*>(&c->VideoServerControl()));
+    EXPECT_EQ(handed["ball tracking"], static_cast<IyufBallTrackingCallbacks*>(&c->BallTracking()));
+    EXPECT_EQ(handed["recording server"], static_cast<IyufRecordingServerCallback*>(&c->VideoRecording()));
+    EXPECT_EQ(handed["video compilation"], static_cast<IyufLiveVideoCompilationCallback*>(&c->VideoRecording()));
+    EXPECT_EQ(handed["web server"], static_cast<IyufWebInterfaceServerCallback*>(&c->WebCallbacks()));
+    EXPECT_EQ(panelCallbacks, static_cast<IyufRaduZidivirCallbacks*>(&c->CameraSwitchboard()));
+
+    // The outputs of a measurement get theirs when they start.
+    TyufdbPrepareRecordings preparations(&f.client->Database());
+    TyufPrepareRecording* preparation =
+        preparations.OpenPrc(f.AddPreparation(0, "Outputs", {{"V1", 7, "Ann", "127.0.0.1"}}));
+    ASSERT_NE(preparation, nullptr);
+    preparations.GetTPAndAntennaIDs(preparation);
+    c->PositionOutputs().InitializeNMEATransponders(nullptr, preparation);
+    c->PositionOutputs().StartPosiStageNet("127.0.0.1", 56565, 0, {});
+    EXPECT_EQ(nmeaCallbacks, static_cast<IyufNMEACallback*>(&c->PositionOutputs()));
+    EXPECT_EQ(psnCallbacks, static_cast<IyufPosiStageNetCallback*>(&c->PositionOutputs()));
+
+    // Whichever object serves them, the antenna list is the live server's and the log lines go
+    // to the "Server log".
+    ASSERT_TRUE(panelCallbacks && nmeaCallbacks && psnCallbacks);
+    TyufAntennaList* list = &c->Server()->AntennaList();
+    EXPECT_EQ(c->GetAntennaList(), list);
+    EXPECT_EQ(panelCallbacks->GetAntennaList(), list);
+    EXPECT_EQ(nmeaCallbacks->GetAntennaList(), list);
+    EXPECT_EQ(psnCallbacks->GetAntennaList(), list);
+    c->LogServerMessage("from the live server");
+    nmeaCallbacks->LogServerMessage("from an NMEA sender");
+    psnCallbacks->LogServerMessage("from the PosiStageNet sender");
+    const QStringList log = f.ServerLog(*c);
+    for (const char* line : {"from the live server", "from an NMEA sender", "from the PosiStageNet sender"})
+        EXPECT_TRUE(log.contains(line)) << line;
 }
 
 TEST(ServerCallbacks, LinesOfOtherThreadsAreMarkedAndKeepTheirOrder)
@@ -45,7 +108,7 @@ TEST(ServerCallbacks, LinesOfOtherThreadsAreMarkedAndKeepTheirOrder)
     c->LogServerMessage("main line");
     std::thread worker([&] {
         for (int i = 0; i < 50; ++i)
-            static_cast<IyufNMEACallback*>(c.get())->LogServerMessage(QStringLiteral("worker %1").arg(i));
+            static_cast<IyufNMEACallback&>(c->PositionOutputs()).LogServerMessage(QStringLiteral("worker %1").arg(i));
     });
     worker.join();
     c->LogServerMessage("main again");

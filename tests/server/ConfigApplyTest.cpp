@@ -101,13 +101,13 @@ TEST(ServerConfigApply, CameraCountChangesRebuildPanelsAndOnlyTheSurplusColumns)
     EXPECT_EQ(grid.Column(shortcut + 1).Caption, "Cam 1");
     EXPECT_TRUE(grid.Column(shortcut + 1).Boolean);
     EXPECT_FALSE(grid.Column(shortcut + 1).Hideable);
-    EXPECT_EQ(c->TPCamColCount(), 2);
+    EXPECT_EQ(c->CameraSwitchboard().TPCamColCount(), 2);
     EXPECT_TRUE(c->State().CameraPageVisible);
 
     f.SetCameras(3);
     f.calls->clear();
     c->AfterLoadConfig();
-    EXPECT_EQ(c->CameraCount(), 3);
+    EXPECT_EQ(c->CameraPanels().Count(), 3);
     EXPECT_EQ(f.calls->filter("create Cam"), (QStringList{"create Cam 1", "create Cam 2", "create Cam 3"}));
     EXPECT_EQ(f.calls->filter("free Cam"), (QStringList{"free Cam 2", "free Cam 1"}));
     EXPECT_EQ(grid.ColumnIndex("tvTPCam3"), shortcut + 3);
@@ -123,11 +123,11 @@ TEST(ServerConfigApply, CameraCountChangesRebuildPanelsAndOnlyTheSurplusColumns)
 
     f.SetCameras(1, false);
     c->AfterLoadConfig();
-    EXPECT_EQ(c->CameraCount(), 1);
+    EXPECT_EQ(c->CameraPanels().Count(), 1);
     EXPECT_EQ(grid.ColumnIndex("tvTPCam2"), -1);
     EXPECT_EQ(grid.ColumnIndex("tvTPCam3"), -1);
     EXPECT_EQ(grid.ColumnIndex("tvTPCam1"), shortcut + 1); // kept
-    EXPECT_EQ(c->TPCamColCount(), 1);
+    EXPECT_EQ(c->CameraSwitchboard().TPCamColCount(), 1);
     // A camera that is not in use shows no column.
     EXPECT_FALSE(grid.Column(shortcut + 1).Visible);
 
@@ -212,8 +212,8 @@ TEST(ServerConfigApply, WebServerFollowsItsPort)
     c->Create();
     ASSERT_TRUE(c->WebServer()->Running());
     EXPECT_EQ(c->WebServer()->Port(), first);
-    EXPECT_EQ(c->State().WebServerImage, 1);
-    EXPECT_EQ(c->State().WebServerHint, QStringLiteral("WebServer listening on port %1").arg(first));
+    EXPECT_EQ(c->WebCallbacks().ServerImage(), 1);
+    EXPECT_EQ(c->WebCallbacks().ServerHint(), QStringLiteral("WebServer listening on port %1").arg(first));
 
     const quint16 second = freePort();
     f.server->SetWebServerInterfacePort(second);
@@ -226,8 +226,8 @@ TEST(ServerConfigApply, WebServerFollowsItsPort)
     f.server->SetWebServerInterfacePort(holder.serverPort());
     c->AfterLoadConfig();
     EXPECT_FALSE(c->WebServer()->Running());
-    EXPECT_EQ(c->State().WebServerImage, 2);
-    EXPECT_EQ(c->State().WebServerHint, QStringLiteral("WebServer: Error - Could not open port %1").arg(holder.serverPort()));
+    EXPECT_EQ(c->WebCallbacks().ServerImage(), 2);
+    EXPECT_EQ(c->WebCallbacks().ServerHint(), QStringLiteral("WebServer: Error - Could not open port %1").arg(holder.serverPort()));
 
     f.server->SetWebServerInterfacePort(second);
     c->AfterLoadConfig();
@@ -235,7 +235,7 @@ TEST(ServerConfigApply, WebServerFollowsItsPort)
     f.server->SetWebServerInterfacePort(0);
     c->AfterLoadConfig();
     EXPECT_FALSE(c->WebServer()->Running());
-    EXPECT_EQ(c->State().WebServerHint, "WebServer not enabled");
+    EXPECT_EQ(c->WebCallbacks().ServerHint(), "WebServer not enabled");
 }
 
 TEST(ServerConfigApply, WindowFlagsFollowTheSettings)

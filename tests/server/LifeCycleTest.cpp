@@ -39,8 +39,8 @@ TEST(ServerLifeCycle, ComponentsAreCreatedWiredAndFreedInOrder)
     EXPECT_TRUE(c->State().StatusPanel2Visible);
     EXPECT_TRUE(c->State().Caption.startsWith(QStringLiteral("yufServer - v"))) << c->State().Caption.toStdString();
     EXPECT_TRUE(c->State().Caption.contains(QStringLiteral(" RELEASE ("))) << c->State().Caption.toStdString();
-    EXPECT_EQ(c->State().WebServerHint, QStringLiteral("WebServer not enabled"));
-    EXPECT_EQ(c->State().WebServerImage, 3);
+    EXPECT_EQ(c->WebCallbacks().ServerHint(), QStringLiteral("WebServer not enabled"));
+    EXPECT_EQ(c->WebCallbacks().ServerImage(), 3);
     // The state tree has the measurement-system entry of field 0.
     ASSERT_EQ(c->StateObject()->JEPSytems().Count(), 1);
     EXPECT_EQ(c->StateObject()->JEPSytems().Item(0)->FieldID(), 0);

@@ -92,11 +92,11 @@ TEST(MainWindow, TheBallTrackingGroupShowsServersPresetsAndMeasuring)
     EXPECT_TRUE(group->isVisible());
     EXPECT_EQ(servers->currentText(), "Ball cam");
 
-    c->BallTrackingServerListOfPresets({"Match", "Training"});
-    c->BallTrackingCurrentPreset("Training");
-    c->BallTrackingMeasuring(true);
-    c->BallTrackingStatusString("3 of 4 camera's active");
-    c->BallTrackingserverStateChange(wsConnected);
+    c->BallTracking().BallTrackingServerListOfPresets({"Match", "Training"});
+    c->BallTracking().BallTrackingCurrentPreset("Training");
+    c->BallTracking().BallTrackingMeasuring(true);
+    c->BallTracking().BallTrackingStatusString("3 of 4 camera's active");
+    c->BallTracking().BallTrackingserverStateChange(wsConnected);
     QApplication::processEvents();
     EXPECT_EQ(presets->currentText(), "Training");
     EXPECT_FALSE(servers->isEnabled());

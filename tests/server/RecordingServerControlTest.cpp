@@ -68,7 +68,7 @@ TEST_F(RecordingServerControl, AStartAsksForTheFilesOfThePanelsInUseAndTheCompil
     make();
     f.panels[0]->inUse = true;
     f.panels[2]->inUse = true;
-    c->VideoServerStartRecordingClick();
+    c->VideoServerControl().VideoServerStartRecordingClick();
     ASSERT_TRUE(waitUntil([this] { return peer.commandTypes().contains("Start"); }));
     QString start = QString::fromUtf8(peer.commandsOf("Start")[0]);
     EXPECT_EQ(start.count("<Camera>"), 2);
@@ -83,7 +83,7 @@ TEST_F(RecordingServerControl, AStartAsksForTheFilesOfThePanelsInUseAndTheCompil
     f.panels[1]->autoFollowPossible = true;
     f.compilation->camerasInUse = {1};
     f.panels[2]->autoFollowPossible = true; // not used by the compilation
-    c->VideoServerStartRecordingClick();
+    c->VideoServerControl().VideoServerStartRecordingClick();
     ASSERT_TRUE(waitUntil([this] { return peer.commandsOf("Start").size() == 2; }));
     start = QString::fromUtf8(peer.commandsOf("Start")[1]);
     EXPECT_EQ(start.count("<Camera>"), 4);
@@ -156,7 +156,7 @@ TEST_F(RecordingServerControl, ASessionWithTheCompilationCutsTheClipOfAnAthleteW
         f.panels[i]->autoFollowPossible = true;
     }
     f.recorder->recording = true;
-    c->VideoServerStartRecordingClick();
+    c->VideoServerControl().VideoServerStartRecordingClick();
     ASSERT_TRUE(waitUntil([this] { return peer.commandTypes().contains("Start"); }));
     EXPECT_EQ(QString::fromUtf8(peer.commandsOf("Start")[0]).count("<Camera>"), 4);
     const auto recorder = [](int camera, int id, const QString& file, qint64 size) {
@@ -188,7 +188,7 @@ TEST_F(RecordingServerControl, ASessionWithTheCompilationCutsTheClipOfAnAthleteW
         c->CameraStoppedFollowing(camera, &athlete);
     }
     ASSERT_TRUE(waitUntil([this] { return peer.commandsOf("Stop").size() == 2; }));
-    c->VideoServerStopRecordingClick();
+    c->VideoServerControl().VideoServerStopRecordingClick();
     ASSERT_TRUE(waitUntil([this] { return peer.commandsOf("Stop").size() == 3; }));
     answer(answerDocument("Stop", {},
                           {recorder(0, 1, "s_dome1.mp4", 9000), recorder(1, 3, "s_dome2.mp4", 9000),

@@ -63,7 +63,7 @@ TEST_F(RecordingTest, TheLiveServersReportsDriveCamerasServersAndTheStatus)
     c->Server()->StartRecording(5, true);
     ASSERT_TRUE(recording());
     EXPECT_EQ(c->MeasurementStatus(), imsRecording);
-    EXPECT_NE(c->GetRecordingStartedAt(), 0.0);
+    EXPECT_NE(c->VideoRecording().GetRecordingStartedAt(), 0.0);
     EXPECT_EQ(f.calls->filter(QRegularExpression("^Cam |^video|^ball")),
               (QStringList{"Cam 1 reset recording", "Cam 1 record 20240506 143000_dome1.mp4", "Cam 2 reset recording",
                            "ball tracking record ball", "ball tracking record video"}));
@@ -78,7 +78,7 @@ TEST_F(RecordingTest, TheLiveServersReportsDriveCamerasServersAndTheStatus)
                            "ball tracking stop video recording"}));
     EXPECT_EQ(f.Driver()->loggingStops, 1);
     EXPECT_EQ(c->MeasurementStatus(), imsActivated); // activated by hand
-    EXPECT_EQ(c->GetRecordingStartedAt(), 0.0);
+    EXPECT_EQ(c->VideoRecording().GetRecordingStartedAt(), 0.0);
     ASSERT_TRUE(client->sync());
     const std::vector<TyufMeasurementStatus> told = Statuses(*client);
     EXPECT_EQ(std::count(told.begin(), told.end(), imsRecording), 2); // the status, then with the time left
@@ -96,7 +96,7 @@ TEST_F(RecordingTest, TheLiveServersReportsDriveCamerasServersAndTheStatus)
 TEST_F(RecordingTest, TheWebStartsTheActivatedPreparationAtOnceAndSelectsAnyOtherFirst)
 {
     create();
-    EXPECT_EQ(c->WebInterfaceStartRecording(999, 0), "Preparation not found");
+    EXPECT_EQ(c->WebCallbacks().WebInterfaceStartRecording(999, 0), "Preparation not found");
 
     // Activated by a client for North with Morning: the start is the live server's at once.
     client->send(TyufProtocol::encodeActivateMeasurement(north->FieldID(), morning));
@@ -104,20 +104,20 @@ TEST_F(RecordingTest, TheWebStartsTheActivatedPreparationAtOnceAndSelectsAnyOthe
     c->MeasurementControlStateChanged(0, startRunning);
     ASSERT_EQ(c->MeasurementStatus(), imsActivated);
     const int setups = static_cast<int>(f.ServerLog(*c).filter("Start Selecting Field").size());
-    EXPECT_EQ(c->WebInterfaceStartRecording(morning, 3), QString());
+    EXPECT_EQ(c->WebCallbacks().WebInterfaceStartRecording(morning, 3), QString());
     ASSERT_TRUE(recording());
     EXPECT_EQ(f.ServerLog(*c).filter("Start Selecting Field").size(), setups);
     EXPECT_EQ(c->MeasurementStatus(), imsRecording);
 
     // The web's stop deactivates what was not activated by hand.
-    c->WebInterfaceStopRecording();
+    c->WebCallbacks().WebInterfaceStopRecording();
     EXPECT_FALSE(c->Server()->Recording());
     EXPECT_EQ(c->MeasurementStatus(), imsIdle);
 
     // Another preparation: its pitch is selected after the call returned, then it records.
     c->SelectPitchIndex(c->State().PitchItems.indexOf("North"));
     c->btnActivateFieldClick(); // by hand: the web's start clears it
-    EXPECT_EQ(c->WebInterfaceStartRecording(evening, 0), QString());
+    EXPECT_EQ(c->WebCallbacks().WebInterfaceStartRecording(evening, 0), QString());
     EXPECT_EQ(c->Field(), north);
     EXPECT_FALSE(c->Server()->Recording());
     ASSERT_TRUE(recording());

@@ -207,7 +207,7 @@ TEST(RefreshController, TheTreeAndTheGridsFollowTheLiveComponents)
     // Without a selected pitch the transposition editors and "Advanced" change nothing.
     c->TransposeXChanged(1500);
     EXPECT_EQ(field->FieldTransposeXinMM(), 0);
-    c->btnZXYAdvancedClick();
+    c->HubMenus().btnZXYAdvancedClick();
     EXPECT_TRUE(f.ServerLog(*c).filter("ZXY advanced").isEmpty());
 
     // The state tab: its system's last texts, and the refresh runs at once.

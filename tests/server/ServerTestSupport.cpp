@@ -30,6 +30,18 @@ TyufSwitchResult FakePowerSwitch::answer(const char* what)
     return it->second;
 }
 
+StandaloneLiveServer::StandaloneLiveServer(std::unique_ptr<IyufServerRecorder> recorder)
+    : server(std::make_unique<TyufJEPServer>(std::move(recorder)))
+{
+    server->SetCallback(this);
+    server->start(QStringLiteral("127.0.0.1"), QStringLiteral("0"));
+}
+
+StandaloneLiveServer::~StandaloneLiveServer()
+{
+    server.reset();
+}
+
 ControllerFixture::ControllerFixture()
 {
     // Files of the installation (the prepared transponder list) go to the test's folder.

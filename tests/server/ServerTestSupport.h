@@ -431,6 +431,36 @@ public:
     IyufUserInteraction* previous = nullptr;
 };
 
+// A live server on a free loopback port for a part of the window tested without the controller:
+// its callbacks answer for a measurement that is not activated and change nothing.
+class StandaloneLiveServer final : public IyufServerCallbacks {
+public:
+    explicit StandaloneLiveServer(std::unique_ptr<IyufServerRecorder> recorder = nullptr);
+    ~StandaloneLiveServer() override;
+    void ActivateMeasurement(std::int32_t, std::int32_t) override {}
+    void DeActivateMeasurement() override {}
+    void GetCameraConfig(TyufArrayOfCamSetting&) override {}
+    std::int32_t GetFieldID() override { return 0; }
+    std::int32_t GetPrepareRecording() override { return 0; }
+    TyufMeasurementStatus GetMeasurementState() override { return imsNone; }
+    std::int32_t GetRemainingRecordingTimeInMS() override { return 0; }
+    QString GetLastJEPError() override { return {}; }
+    void FollowAntennaIDs(std::uint8_t, const TyufArrayOfWord&) override {}
+    void CameraGotoPreset(std::uint8_t, const QString&) override {}
+    void CameraPTZSpeed(std::uint8_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    void CameraChangeZoom(std::uint8_t, std::int32_t) override {}
+    void CameraStoppedFollowing(std::uint8_t, TyufAntennaData*) override {}
+    void CameraStartedFollowing(std::uint8_t, TyufAntennaData*) override {}
+    void ServerRecordingStarted(bool) override {}
+    void ServerLiveClientsCount(std::int32_t) override {}
+    void LogServerMessage(const QString&) override {}
+    void TransponderNameChanged(std::int32_t, const QString&) override {}
+    double NTPTimeDifference() override { return 0; }
+
+    // The slot the classes under test read the live server from.
+    std::unique_ptr<TyufJEPServer> server;
+};
+
 // A configuration on a fresh SQLite database in a temporary folder, a registry file there, and
 // the components as fakes (the measurement control, live server and web server are the real ones,
 // their creation logged).

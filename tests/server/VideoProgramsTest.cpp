@@ -252,11 +252,11 @@ TEST_F(VideoServerMenu, ActivateRecordingAndReconnectGoToTheVideoServer)
     f.server->SetVideoRecording(false);
     create();
     f.calls->clear();
-    c->VideoServerActivateClick();
+    c->VideoServerControl().VideoServerActivateClick();
     EXPECT_EQ(f.calls->filter("video enable"), QStringList{"video enable cameras 1111110"}) << "indexes 1 to 6: 126";
 
-    c->VideoServerStartRecordingClick();
-    c->VideoServerStopRecordingClick();
+    c->VideoServerControl().VideoServerStartRecordingClick();
+    c->VideoServerControl().VideoServerStopRecordingClick();
     EXPECT_EQ(f.calls->filter(QRegularExpression("^video (start|stop)")),
               (QStringList{"video start recording", "video stop recording"}));
 
@@ -264,13 +264,13 @@ TEST_F(VideoServerMenu, ActivateRecordingAndReconnectGoToTheVideoServer)
     c->Server()->StartRecording(0, false);
     ASSERT_TRUE(waitUntil([&] { return c->Server()->Recording(); }));
     f.calls->clear();
-    c->VideoServerReconnectClick();
+    c->VideoServerControl().VideoServerReconnectClick();
     EXPECT_EQ(*f.calls, QStringList{"video disconnect"}) << "the waits do not block";
     ASSERT_TRUE(waitUntil([&] { return f.calls->contains("video start recording"); }));
     EXPECT_EQ(*f.calls, (QStringList{"video disconnect", "video reconnect", "video start recording"}));
     c->Server()->StopRecording();
 
-    c->RecreateVideoServerIniClick();
+    c->VideoServerControl().RecreateVideoServerIniClick();
     EXPECT_TRUE(readTestFile(f.dir.qpath() + "/ini/North.ini").contains("[SETTINGS]"));
 }
 

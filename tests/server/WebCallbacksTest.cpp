@@ -286,7 +286,7 @@ TEST_F(WebCallbacksTest, CamerasTakeSpeedsAndPresetsOnlyInManualModesAndTranspon
 
     // The field box without a field definition.
     std::int32_t length = 0, width = 0;
-    c->WebInterfaceGetFieldSize(length, width);
+    c->WebCallbacks().WebInterfaceGetFieldSize(length, width);
     EXPECT_EQ(length, 105000);
     EXPECT_EQ(width, 68000);
 }
@@ -301,7 +301,7 @@ TEST_F(WebCallbacksTest, TheStateTreeTakesTheRecordingFromTheRecorderWhenAsked)
     EXPECT_EQ(state["DurationInMS"].dump(), "\"65000\"") << state.dump();
     EXPECT_EQ(state["RemainingInMS"].dump(), "\"1234\"") << state.dump();
     // The analysis definition and the browser's zones exist only with a recording's dataset.
-    EXPECT_EQ(c->WebInterfaceGetAnalDef(), nullptr);
+    EXPECT_EQ(c->WebCallbacks().WebInterfaceGetAnalDef(), nullptr);
 }
 
 // A real session recorder behind the live server: while it records a dataset, the browser gets
@@ -343,7 +343,7 @@ TEST(WebCallbacksRecording, TheBrowserReadsTheRecordingsZonesEventsSpeedsPositio
         return out;
     };
 
-    EXPECT_EQ(c->WebInterfaceGetAnalDef(), nullptr);
+    EXPECT_EQ(c->WebCallbacks().WebInterfaceGetAnalDef(), nullptr);
     c->SelectPitchIndex(0);
     c->SelectPreparationIndex(0);
     c->btnActivateFieldClick();
@@ -351,7 +351,7 @@ TEST(WebCallbacksRecording, TheBrowserReadsTheRecordingsZonesEventsSpeedsPositio
     ASSERT_EQ(c->MeasurementStatus(), imsActivated);
     EXPECT_TRUE(post("{\"SetStartRecording\":{\"PreparationID\":" + QByteArray::number(morning) + "}}").contains("OK"));
     ASSERT_TRUE(waitUntil([&] { return adapter->Recorder().Dataset() != nullptr; }));
-    ASSERT_NE(c->WebInterfaceGetAnalDef(), nullptr);
+    ASSERT_NE(c->WebCallbacks().WebInterfaceGetAnalDef(), nullptr);
     // A reloaded configuration refills the browser's zone sets from the recording's definition.
     EXPECT_EQ(c->WebServer()->Configuration().SprintCategories.Count(), 0);
     f.server->SetWebServerInterfacePort(c->WebServer()->Port()); // the web server stays where it is
@@ -410,7 +410,7 @@ TEST(WebCallbacksRecording, TheBrowserReadsTheRecordingsZonesEventsSpeedsPositio
     // Without a recording no event time is changed.
     EXPECT_FALSE(post(R"({"SetEventTimestamp":{"GUID":"6F9619FF-8B86-D011-B42D-00C04FC964FF","TimestampMS":5}})")
                      .contains("TimestampMS"));
-    EXPECT_EQ(c->WebInterfaceGetAnalDef(), nullptr);
+    EXPECT_EQ(c->WebCallbacks().WebInterfaceGetAnalDef(), nullptr);
     c.reset();
     SetSessionServices({});
 }

@@ -123,25 +123,25 @@ TEST_F(WindowActionsTest, HubMenusShowTheItemsOfTheSystemType)
         return out;
     };
     c->SelectPitchIndex(-1);
-    EXPECT_EQ(shown(c->RadeveMenu()), V{hmiShowConnectionLog}); // nothing chosen
+    EXPECT_EQ(shown(c->HubMenus().RadeveMenu()), V{hmiShowConnectionLog}); // nothing chosen
     choose("JEP");
-    EXPECT_EQ(shown(c->RadeveMenu()),
+    EXPECT_EQ(shown(c->HubMenus().RadeveMenu()),
               (V{hmiShowConnectionLog, hmiOpenTerminal, hmiOpenIniLocation, hmiOpenJEPShare, hmiReboot}));
     choose("Wireless");
-    EXPECT_EQ(shown(c->RadeveMenu()),
+    EXPECT_EQ(shown(c->HubMenus().RadeveMenu()),
               (V{hmiShowConnectionLog, hmiOpenTerminal, hmiOpenIniLocation, hmiOpenJEPShare, hmiReboot}));
     choose("ZXY");
-    EXPECT_EQ(shown(c->RadeveMenu()), (V{hmiShowConnectionLog, hmiServerSettings}));
+    EXPECT_EQ(shown(c->HubMenus().RadeveMenu()), (V{hmiShowConnectionLog, hmiServerSettings}));
     // The system-state menu keeps its items without a measurement pitch.
     TyufHubMenu status;
     status.Visible[hmiOpenTerminal] = false;
-    c->FieldStatusMenuOpening(status);
+    c->HubMenus().FieldStatusMenuOpening(status);
     EXPECT_FALSE(status.Visible[hmiOpenTerminal]);
     // A measurement on the ZXY pitch: Reconnect shows, and the system-state menu hides the JEP items.
     c->btnActivateFieldClick();
     ASSERT_NE(c->Field(), nullptr);
-    EXPECT_EQ(shown(c->RadeveMenu()), (V{hmiReconnect, hmiShowConnectionLog, hmiServerSettings}));
-    c->FieldStatusMenuOpening(status);
+    EXPECT_EQ(shown(c->HubMenus().RadeveMenu()), (V{hmiReconnect, hmiShowConnectionLog, hmiServerSettings}));
+    c->HubMenus().FieldStatusMenuOpening(status);
     EXPECT_EQ(shown(status), (V{hmiReconnect, hmiShowConnectionLog, hmiServerSettings}));
 }
 
@@ -149,8 +149,8 @@ TEST_F(WindowActionsTest, TheHubIsRebootedAndOpenedInATerminalThroughPlinkWithTh
 {
     // No pitch chosen.
     c->SelectPitchIndex(-1);
-    c->RadeveMenuClick(hmiReboot);
-    c->RadeveMenuClick(hmiOpenTerminal);
+    c->HubMenus().RadeveMenuClick(hmiReboot);
+    c->HubMenus().RadeveMenuClick(hmiOpenTerminal);
     EXPECT_EQ(questions.messages, (QStringList{"0 There is no pitch selected.", "0 There is no pitch selected."}));
     EXPECT_EQ(runs(), QStringList());
 
@@ -159,12 +159,12 @@ TEST_F(WindowActionsTest, TheHubIsRebootedAndOpenedInATerminalThroughPlinkWithTh
     c->MeasurementControlStateChanged(0, startRunning);
     questions.messages.clear();
     questions.answer = false;
-    c->RadeveMenuClick(hmiReboot);
+    c->HubMenus().RadeveMenuClick(hmiReboot);
     EXPECT_EQ(questions.messages, QStringList{"Measurement is started. Do you really want to reboot?"});
     EXPECT_EQ(runs(), QStringList()); // "No" runs nothing
 
     questions.answer = true;
-    c->RadeveMenuClick(hmiReboot);
+    c->HubMenus().RadeveMenuClick(hmiReboot);
     const QString reboot = "plink -ssh -batch -hostkey SHA256:abc -l llcibze -pwfile <pw> hub.local "
                            "killall jep; killall main; sudo reboot | :;dataman:;";
     ASSERT_EQ(runs(1).size(), 1);
@@ -173,13 +173,13 @@ TEST_F(WindowActionsTest, TheHubIsRebootedAndOpenedInATerminalThroughPlinkWithTh
     // The system-state menu reboots the hub of its tab without asking.
     questions.messages.clear();
     c->SetSelectedStateTab(0);
-    c->FieldStatusMenuClick(hmiReboot);
+    c->HubMenus().FieldStatusMenuClick(hmiReboot);
     ASSERT_EQ(runs(2).size(), 2);
     EXPECT_EQ(masked(runs(2)[1]), reboot);
     EXPECT_EQ(questions.messages, QStringList());
 
     // The terminal warns and runs plink inside the terminal program.
-    c->RadeveMenuClick(hmiOpenTerminal);
+    c->HubMenus().RadeveMenuClick(hmiOpenTerminal);
     EXPECT_EQ(questions.messages, QStringList{"1 Measurement is started. Be carefull what you do."});
     const QStringList all = runs(4);
     ASSERT_EQ(all.size(), 4);
@@ -193,9 +193,9 @@ TEST_F(WindowActionsTest, TheHubIsRebootedAndOpenedInATerminalThroughPlinkWithTh
 TEST_F(WindowActionsTest, AHubAddressThatCouldBeAnOptionRunsNothing)
 {
     choose("Wireless");
-    c->RadeveMenuClick(hmiReboot);
-    c->RadeveMenuClick(hmiOpenTerminal);
-    c->RadeveMenuClick(hmiOpenJEPShare);
+    c->HubMenus().RadeveMenuClick(hmiReboot);
+    c->HubMenus().RadeveMenuClick(hmiOpenTerminal);
+    c->HubMenus().RadeveMenuClick(hmiOpenJEPShare);
     EXPECT_EQ(runs(), QStringList());
     EXPECT_EQ(opened, QStringList());
     EXPECT_TRUE(f.ServerLog(*c).filter("refused").size() >= 2);
@@ -208,8 +208,8 @@ TEST_F(WindowActionsTest, LinksFoldersAndSharesOpenThroughTheDesktop)
     f.server->SetAboutLink("https://example.test/about");
     c->actAboutExecute();
     choose("JEP");
-    c->RadeveMenuClick(hmiOpenIniLocation);
-    c->RadeveMenuClick(hmiOpenJEPShare);
+    c->HubMenus().RadeveMenuClick(hmiOpenIniLocation);
+    c->HubMenus().RadeveMenuClick(hmiOpenJEPShare);
     EXPECT_EQ(opened, (QStringList{"https://example.test/about",
                                    "file://" + f.dir.qpath() + "/hubsettings/", "smb://hub.local/jep"}));
 }
@@ -221,18 +221,18 @@ TEST_F(WindowActionsTest, ReconnectStopsAndStartsTheSystemsAgainLater)
     FakeSystem* driver = f.Driver();
     ASSERT_NE(driver, nullptr);
     const int stops = driver->stops, starts = driver->initializes;
-    c->RadeveMenuClick(hmiReconnect);
+    c->HubMenus().RadeveMenuClick(hmiReconnect);
     EXPECT_EQ(driver->stops, stops + 1);
     EXPECT_EQ(driver->initializes, starts); // the events go on meanwhile
     EXPECT_TRUE(waitUntil([&] { return driver->initializes == starts + 1; }));
 
     c->SetSelectedStateTab(0);
-    c->FieldStatusMenuClick(hmiReconnect);
+    c->HubMenus().FieldStatusMenuClick(hmiReconnect);
     EXPECT_EQ(driver->stops, stops + 2);
     EXPECT_TRUE(waitUntil([&] { return driver->initializes == starts + 2; }));
     // No system behind the tab: nothing.
     c->SetSelectedStateTab(3);
-    c->FieldStatusMenuClick(hmiReconnect);
+    c->HubMenus().FieldStatusMenuClick(hmiReconnect);
     EXPECT_EQ(driver->stops, stops + 2);
 }
 
@@ -245,7 +245,7 @@ TEST_F(WindowActionsTest, DoubleClickedImagesNameTheirLogWindows)
     EXPECT_EQ(c->LogWindowOfImage(limRadeve), c->MeasurementSystemLog());
     EXPECT_EQ(c->LogWindowOfImage(limVideoServer), c->VideoServerLog());
     EXPECT_EQ(c->LogWindowOfImage(limDatabaseConnection), c->DatabasesLog());
-    EXPECT_EQ(c->LogWindowOfImage(limWebServer), c->WebServerLog());
+    EXPECT_EQ(c->LogWindowOfImage(limWebServer), &c->WebCallbacks().Log());
 }
 
 TEST_F(WindowActionsTest, TheClientsPanelListsTheConnectedDesktopClientsOnePerLine)

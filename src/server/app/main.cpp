@@ -169,10 +169,11 @@ int main(int argc, char* argv[])
         versionCheckToStart = &versionCheck;
         // "Advanced" of a tracking-server pitch: the server's settings in a window of their own,
         // owned by the main window so that it goes before the controller it reports to.
-        controller.SetZXYAdvancedHandler([&window](TyufFieldSettings& pitch, IyufMeasurementControlCallBack& owner) {
-            TzxyAdvancedServerSettingsForm::Execute(pitch.ZXYServerIPAddress(), pitch.ZXYControlPort(),
-                                                    pitch.ZXYUsername(), pitch.ZXYPassword(), &owner, {}, &window);
-        });
+        controller.HubMenus().SetZXYAdvancedHandler(
+            [&window](TyufFieldSettings& pitch, IyufMeasurementControlCallBack& owner) {
+                TzxyAdvancedServerSettingsForm::Execute(pitch.ZXYServerIPAddress(), pitch.ZXYControlPort(),
+                                                        pitch.ZXYUsername(), pitch.ZXYPassword(), &owner, {}, &window);
+            });
         TyufWidgetUserInteraction widgetQuestions(&window);
         TyufLoggingUserInteraction loggedQuestions(
             [&controller](const QString& line) { controller.LogServerMessage(line); });
@@ -202,7 +203,7 @@ int main(int argc, char* argv[])
             controller.LogServerMessage(QStringLiteral("Window placement: %1").arg(gRegHelper->FileName()));
         if (controller.Server())
             controller.LogServerMessage(QStringLiteral("Desktop clients: port %1").arg(controller.Server()->Port()));
-        controller.LogServerMessage(QStringLiteral("Web interface: %1").arg(controller.State().WebServerHint));
+        controller.LogServerMessage(QStringLiteral("Web interface: %1").arg(controller.WebCallbacks().ServerHint()));
         if (offscreen)
             controller.LogServerMessage(QStringLiteral("No display: the window is drawn offscreen"));
 

@@ -169,16 +169,6 @@ void ServerController::MeasurementControlStateChanged(std::int32_t, TyufStartupS
 
 // ---- the video and recording servers' connections --------------------------------------------------
 
-void ServerController::CameraVideoServerStateChange(TSocketState aState)
-{
-    QMetaObject::invokeMethod(this, [this, aState] { UMClientVideoStateChanged(aState, 0); }, Qt::QueuedConnection);
-}
-
-void ServerController::RecordingServerStateChanged(TSocketState aState)
-{
-    QMetaObject::invokeMethod(this, [this, aState] { UMClientVideoStateChanged(aState, 1); }, Qt::QueuedConnection);
-}
-
 void ServerController::UMClientVideoStateChanged(TSocketState aState, std::int32_t aServer)
 {
     if (aServer == 0 && aState != wsConnected)
@@ -224,8 +214,8 @@ bool ServerController::DeactivateMeasurement()
         LogServerMessage(QStringLiteral("TKelvaroServerMainForm.DeactivateMeasurement: No Clients with Live data"));
         if (FServer->Recording())
             FServer->StopRecording();
-        FNMEAThreads.clear();
-        FPSN.reset();
+        FPositionOutputs->StopNMEA();
+        FPositionOutputs->StopPosiStageNet();
         if (!FManualActivated) {
             LogServerMessage(QStringLiteral("TKelvaroServerMainForm.DeactivateMeasurement: Not manual activated"));
             for (const auto& panel : FCameras) {

@@ -110,7 +110,7 @@ void ServerController::setupStart(std::int32_t aFieldID, std::int32_t aPrepID)
 {
     // 4. Outputs and panels that read the field definition let go of it before it is freed.
     LogServerMessage(QStringLiteral("SetSelectedField: Field assigned"));
-    FNMEAThreads.clear();
+    FPositionOutputs->StopNMEA();
     for (const auto& panel : FCameras)
         panel->SetFieldDefinition(nullptr);
     FFieldDef.reset();
@@ -128,7 +128,7 @@ void ServerController::setupStart(std::int32_t aFieldID, std::int32_t aPrepID)
         if (FState.PitchValues[i] == aFieldID && FState.PitchIndex != static_cast<int>(i)) {
             FState.PitchIndex = static_cast<int>(i);
             RefreshPrepareRecording(aFieldID);
-            RefreshBallTrackingServers(aFieldID);
+            FBallTracking->RefreshBallTrackingServers(aFieldID);
         }
     }
     FMeasurementControl->MeasurementSystemAdd(FField);
@@ -285,7 +285,7 @@ void ServerController::setupCameras()
     FCameraStateObject->Clear();
     TyufCamerasSettings* settings = camerasOf(FServerConfig);
     const int previousTab = FState.ActiveCameraTab;
-    FState.CameraTabVisible.assign(FCameras.size(), false);
+    FState.CameraTabVisible.assign(static_cast<std::size_t>(FCameras.Count()), false);
     int active = 0;
     for (const auto& panel : FCameras) {
         const int index = panel->CameraIndex();
@@ -303,11 +303,7 @@ void ServerController::setupCameras()
             panel->SetFieldDefinition(FFieldDef.get());
         }
         const bool ptz = settings && index < settings->Count() && settings->Camera(index).PTZCamera();
-        if (static_cast<std::size_t>(index) < FTPCamCols.size()) {
-            const int column = FGrid->ColumnIndex(FTPCamCols[static_cast<std::size_t>(index)]);
-            if (column >= 0)
-                FGrid->SetColumnVisible(column, inUse && ptz);
-        }
+        FCameraSwitchboard->ShowCameraColumn(index, inUse && ptz);
         if (static_cast<std::size_t>(index) < FState.CameraTabVisible.size())
             FState.CameraTabVisible[static_cast<std::size_t>(index)] = inUse;
         panel->FollowAntennasClear();
@@ -420,7 +416,7 @@ void ServerController::setupVideoServer(int aGeneration)
             last = std::max<int>(last, index);
         }
         if (first >= 0) {
-            StartYufVideo(ConfigYufVideo(first, last - first + 1));
+            FVideoServerControl->StartYufVideo(FVideoServerControl->ConfigYufVideo(first, last - first + 1));
         }
         FVideoClient->Disconnect();
         waits = true;
@@ -428,7 +424,7 @@ void ServerController::setupVideoServer(int aGeneration)
                   [this, aGeneration] {
                       const bool connected = setupStep(aGeneration, [this] {
                           FVideoState = wsClosed;
-                          StartVideoServer(RemoveInvalidFileChar(FField->FieldName()));
+                          FVideoServerControl->StartVideoServer(RemoveInvalidFileChar(FField->FieldName()));
                           FVideoClient->Connect(FServerConfig.RaduZidivirServerIP(), FServerConfig.RaduZidivirServerPort());
                       });
                       if (connected)
@@ -449,7 +445,7 @@ void ServerController::setupBallTracking(int aGeneration)
         setupWait(aGeneration, [this] { return FBallTrackingClient->State() == wsClosed; }, [this, aGeneration] {
             bool waits = false;
             const bool ran = setupStep(aGeneration, [this, aGeneration, &waits] {
-                FState.BallTrackingImage = 0;
+                FBallTracking->ClearConnectionImage();
                 FStateObject->BallTracking().Clear();
                 if (!FField->BallTrackingEnabled())
                     return;
@@ -492,9 +488,9 @@ void ServerController::setupFinish(int aGeneration)
 {
     const bool ran = setupStep(aGeneration, [this] {
         // 18.
-        FNMEAThreads.clear();
+        FPositionOutputs->StopNMEA();
         if (FFieldDef && FPreparation)
-            InitializeNMEATransponders(FFieldDef.get(), FPreparation);
+            FPositionOutputs->InitializeNMEATransponders(FFieldDef.get(), FPreparation);
         // 19.
         LogServerMessage(QStringLiteral("SetSelectedField: JEP Controller stopping"));
         FMeasurementControl->Stop();
@@ -509,7 +505,7 @@ void ServerController::setupFinish(int aGeneration)
         FServer->SendCurrentField(FSelectedFieldID, FSelectedPreparationID, FMeasurementStatus,
                                   FServer->RemainingRecordingTimeInMS(), FState.MeasurementErrorText);
         // 21.
-        FPSN.reset();
+        FPositionOutputs->StopPosiStageNet();
         if (FField->PosiStageNetEnabled()) {
             std::vector<TyufPosiStageNetTracker> trackers;
             for (int row = 0; row < FGrid->rowCount(); ++row) {
@@ -518,11 +514,8 @@ void ServerController::setupFinish(int aGeneration)
                     name = FGrid->Cell(row, QStringLiteral("tvTPVest")).toString();
                 trackers.push_back({name, FGrid->RowAntennaID(row)});
             }
-            if (FComponents.PosiStageNetSender)
-                FPSN = FComponents.PosiStageNetSender(*this, FServerConfig.PosiStageNetUDPDestination(), cPosiStageNetPort,
-                                                      FServerConfig.PosiStageNetPredictTimeMS(), trackers);
-            else
-                notAvailable(QStringLiteral("PosiStageNet output"));
+            FPositionOutputs->StartPosiStageNet(FServerConfig.PosiStageNetUDPDestination(), cPosiStageNetPort,
+                                                FServerConfig.PosiStageNetPredictTimeMS(), trackers);
         }
     });
     if (!ran)
@@ -615,27 +608,7 @@ void ServerController::enableGUITimer()
         FGUITimer.start();
 }
 
-// ---- outputs and the grid ---------------------------------------------------------------------------
-
-void ServerController::InitializeNMEATransponders(TyufField* aField, TyufPrepareRecording* aPreparation)
-{
-    LogServerMessage(QStringLiteral("InitializeNMEATransponders: %1").arg(aPreparation->TPCount()));
-    for (const auto& transponder : aPreparation->Transponders()) {
-        if (transponder->NMEAIP().isEmpty())
-            continue;
-        const auto antenna = static_cast<std::uint16_t>(std::clamp(transponder->Antenna1ID(), 0, 65535));
-        LogServerMessage(QStringLiteral("NMEA: Antenna=%1 IP=%2 Port=%3")
-                             .arg(antenna)
-                             .arg(transponder->NMEAIP())
-                             .arg(transponder->NMEAPort()));
-        if (!FComponents.NMEASender) {
-            notAvailable(QStringLiteral("NMEA output"));
-            continue;
-        }
-        if (auto sender = FComponents.NMEASender(*this, aField, antenna, transponder->NMEAIP(), transponder->NMEAPort()))
-            FNMEAThreads.push_back(std::move(sender));
-    }
-}
+// ---- the grid ---------------------------------------------------------------------------
 
 void ServerController::loadTransponders()
 {

@@ -1,7 +1,7 @@
-// Around a recording: the record button, the web interface's start and stop, what follows the
-// live server's report that a recording started or stopped (cameras, recording and video
-// servers, ball tracking, the measurement data log and the status), the forced stop of the camera
-// recordings and the removal of old files after a measurement.
+// Around a recording: the record button and the start and stop the web interface asks for, what
+// follows the live server's report that a recording started or stopped (the cameras' recordings,
+// the video server, ball tracking, the measurement data log and the status), the forced stop of
+// the camera recordings and the removal of old files after a measurement.
 
 #include "server/controller/ServerController.h"
 
@@ -20,16 +20,10 @@ namespace yuf {
 
 namespace {
 
-constexpr int cFirstRecordingPollMs = 2000;
 constexpr std::int32_t cJEPFileDays = 2;
 constexpr std::int32_t cVideoFileDays = 7;
 
 } // namespace
-
-QString ServerController::CameraRecordingFileName(const QDateTime& aStart, std::int32_t aCameraIndex)
-{
-    return aStart.toString(QStringLiteral("yyyyMMdd hhmmss")) + QStringLiteral("_dome%1.mp4").arg(aCameraIndex + 1);
-}
 
 // ---- starting and stopping -------------------------------------------------------------------------
 
@@ -39,9 +33,9 @@ void ServerController::btnRecordClick()
     changed();
     try {
         if (FServer && FServer->Recording())
-            WebInterfaceStopRecording();
+            StopRecording();
         else
-            WebInterfaceStartRecording(FState.PreparationSelectorValue, 0);
+            StartRecording(FState.PreparationSelectorValue, 0);
     } catch (const std::exception& e) {
         LogServerMessage(QStringLiteral("btnRecordClick: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -49,7 +43,7 @@ void ServerController::btnRecordClick()
     changed();
 }
 
-QString ServerController::WebInterfaceStartRecording(std::int32_t aPrepID, std::int32_t aDurationInMin)
+QString ServerController::StartRecording(std::int32_t aPrepID, std::int32_t aDurationInMin)
 {
     if (!FServer)
         return tx("Preparation not found");
@@ -82,7 +76,7 @@ QString ServerController::WebInterfaceStartRecording(std::int32_t aPrepID, std::
     return {};
 }
 
-void ServerController::WebInterfaceStopRecording()
+void ServerController::StopRecording()
 {
     if (FServer)
         FServer->StopRecording();
@@ -94,40 +88,16 @@ void ServerController::ServerRecordingStarted(bool started)
 {
     const bool videoRecording = FServerConfig.VideoRecording();
     if (started) {
-        FRecordingStartedAt = DaysFromDateTime(FClock->now());
+        FVideoRecording->SetRecordingStartedAt(DaysFromDateTime(FClock->now()));
         SetFMeasurementStatus(imsRecording);
-        if (FServerConfig.UseVideoRecordingServer()) {
-            if (videoRecording)
-                StartRecServerRecoding();
-        } else {
-            const QDateTime start = FClock->now();
-            for (const auto& panel : FCameras) {
-                panel->ResetRecordingState();
-                if (videoRecording && panel->InUse())
-                    panel->StartRecording(CameraRecordingFileName(start, panel->CameraIndex()));
-            }
-        }
-        FVideoRecordingTimer.setInterval(cFirstRecordingPollMs);
-        FVideoRecordingPolling = true;
-        FVideoRecordingTimer.start();
+        FVideoRecording->StartCameraRecordings();
         if (FServerConfig.JEPStoreDataLog())
             FMeasurementControl->StartDataLogging();
     } else {
-        FRecordingStartedAt = 0;
+        FVideoRecording->SetRecordingStartedAt(0);
         if (FServerConfig.JEPStoreDataLog())
             FMeasurementControl->StopDataLogging();
-        if (videoRecording) {
-            if (FServerConfig.UseVideoRecordingServer()) {
-                FRecordingServer->StopRecording();
-            } else {
-                for (const auto& panel : FCameras)
-                    panel->StopRecording();
-            }
-        }
-        FVideoRecordingPolling = false;
-        FVideoRecordingTimer.stop();
-        for (const auto& panel : FCameras)
-            panel->ResetRecordingState();
+        FVideoRecording->StopCameraRecordings();
         if ((FServer && FServer->NumberClientsLiveData() > 0) || FManualActivated) {
             SetFMeasurementStatus(imsActivated);
         } else {
@@ -153,11 +123,6 @@ void ServerController::ServerRecordingStarted(bool started)
     }
     if (FServer)
         FServer->SendMeasurementState(FMeasurementStatus, FServer->RemainingRecordingTimeInMS());
-}
-
-double ServerController::GetRecordingStartedAt()
-{
-    return FRecordingStartedAt;
 }
 
 void ServerController::Forcestoprecording1Click()

@@ -30,7 +30,6 @@ void ServerController::connectGridEdits()
         if (FServer)
             FServer->VisibleToChanged(text, antenna);
     });
-    connect(FGrid.get(), &TransponderTableModel::cameraFollowEdited, this, &ServerController::cameraFollowTick);
 }
 
 // ---- the refresh -------------------------------------------------------------------------------
@@ -126,7 +125,7 @@ TyufRefreshInputs ServerController::gatherRefreshInputs()
         for (int i = 0; i < FCameraStateObject->Count(); ++i) {
             RyufRefreshCamera c;
             c.CameraIndex = FCameraStateObject->Item(i)->CamIndex();
-            if (const IyufCameraPanel* panel = Camera(c.CameraIndex)) {
+            if (const IyufCameraPanel* panel = FCameras.Camera(c.CameraIndex)) {
                 c.State = panel->ConnectionState();
                 c.RecordingFile = panel->RecordingFilename();
                 c.RTSPStream = panel->RTSPStream();
@@ -256,16 +255,6 @@ void ServerController::TransposeYChanged(std::int32_t aMM)
 {
     if (FField && FField->SystemType() == mstZXY)
         FField->SetFieldTransposeYinMM(aMM);
-}
-
-void ServerController::btnZXYAdvancedClick()
-{
-    if (!FField)
-        return;
-    if (FZXYAdvancedHandler)
-        FZXYAdvancedHandler(*FField, *this);
-    else
-        notAvailable(QStringLiteral("ZXY advanced server settings"));
 }
 
 } // namespace yuf

@@ -5,7 +5,8 @@
 // that logs once that it is not available (video-server and ball-tracking clients), or none at
 // all: the operation logs "<what>: not available" (power switches, position outputs, version
 // check). The program fills the creators in one place (app/Components.cpp, and main for the
-// version check, which needs the window); tests fill them with fakes.
+// version check, which needs the window); tests fill them with fakes. A creator is handed the
+// object that serves the component's callbacks: one of the controller's desks (ServerController.h).
 
 #include "measurement/control/MeasurementControl.h"
 #include "measurement/control/PowerSwitch.h"

@@ -7,7 +7,6 @@
 #include "measurement/antennas/AntennaList.h"
 #include "measurement/zxy/ZXYSystem.h"
 #include "model/field/Field.h"
-#include "shared/camera/CameraSettings.h"
 #include "shared/clientconfig/ClientConfig.h"
 #include "shared/config/ServerConfig.h"
 #include "shared/db/ConnectionString.h"
@@ -23,7 +22,6 @@
 #include "video/recordingserver/RecordingServerClient.h"
 #include "video/seams/NullVideoComponents.h"
 
-#include <QFileInfo>
 #include <QCoreApplication>
 #include <QSysInfo>
 #include <QThread>
@@ -59,17 +57,6 @@ QString architectureText()
     return arch == QLatin1String("x86_64") ? QStringLiteral("x64") : arch;
 }
 
-TyufCamerasSettings* camerasOf(const TyufServerConfig& config)
-{
-    return dynamic_cast<TyufCamerasSettings*>(config.Cameras());
-}
-
-bool isPTZCamera(const TyufServerConfig& config, int index)
-{
-    TyufCamerasSettings* cameras = camerasOf(config);
-    return cameras && index < cameras->Count() && cameras->Camera(index).PTZCamera();
-}
-
 } // namespace
 
 ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientConfig& aClientConfig,
@@ -85,11 +72,6 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
         this, [this] { onMeasurementActivationTimer(); }, cMeasurementActivationMs, FTimeOuts);
     FVideoStateTimer =
         std::make_unique<TjepManagedTimer>(this, [this] { onVideoStateTimer(); }, cVideoStateMs, FTimeOuts);
-    FVideoRecordingTimer.setInterval(cVideoRecordingMs);
-    // The recording file watcher looks after 2 s first and every 10 s from then on.
-    FVideoRecordingTimer.setSingleShot(true);
-    connect(&FVideoRecordingTimer, &QTimer::timeout, this, &ServerController::onVideoRecordingTimer);
-    FVideoPrograms = std::make_unique<TyufVideoPrograms>(FServerConfig, [this](const QString& line) { LogServerMessage(line); });
     FCloseTimer.setInterval(cCloseMs);
     connect(&FGUITimer, &QTimer::timeout, this, &ServerController::timGUIUpdateTimer);
     // The close timer is never enabled; when it fires the window is closed.
@@ -104,10 +86,10 @@ ServerController::ServerController(TyufServerConfig& aServerConfig, TyufClientCo
     // freed only after the pool tasks have let go of the controller.
     FDatabasesLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("DatabaseLog"), FClock);
     FMeasurementSystemLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Measurement System log"), FClock);
-    FBallTrackingLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("BallTracking Log"), FClock);
     FVideoServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Video server log"), FClock);
     FJEPServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("Server log"), FClock);
-    FWebServerLog = std::make_unique<TyufLogWindowModel>(QStringLiteral("WebServer connection log"), FClock);
+
+    makeDesks();
 }
 
 ServerController::~ServerController()
@@ -115,6 +97,78 @@ ServerController::~ServerController()
     Destroy();
     std::lock_guard<std::mutex> hold(FTaskGuard->Lock);
     FTaskGuard->Owner = nullptr;
+}
+
+void ServerController::makeDesks()
+{
+    FCameraSwitchboard = std::make_unique<TyufCameraSwitchboard>(TyufCameraSwitchboard::Wiring{
+        .Config = FServerConfig,
+        .Clock = *FClock,
+        .Measurement = *this,
+        .Grid = *FGrid,
+        .Cameras = FCameras,
+        .Server = FServer,
+        .StateObject = FStateObject,
+        .VideoCompilation = FVideoCompilation,
+        .MeasurementControl = FMeasurementControl,
+        .VideoServerLog = *FVideoServerLog,
+    });
+    connect(FCameraSwitchboard.get(), &TyufCameraSwitchboard::changed, this, &ServerController::stateChanged);
+    FVideoRecording = std::make_unique<TyufVideoRecording>(TyufVideoRecording::Wiring{
+        .Config = FServerConfig,
+        .Clock = *FClock,
+        .Cameras = FCameras,
+        .Server = FServer,
+        .RecordingServer = FRecordingServer,
+        .VideoCompilation = FVideoCompilation,
+        .VideoServerLog = *FVideoServerLog,
+        .ServerLog = *FJEPServerLog,
+    });
+    // The video server's and the recording server's connections decide the activation.
+    connect(FVideoRecording.get(), &TyufVideoRecording::serverStateChanged, this,
+            [this](TSocketState aState) { UMClientVideoStateChanged(aState, 1); });
+    FVideoServerControl = std::make_unique<TyufVideoServerControl>(TyufVideoServerControl::Wiring{
+        .Config = FServerConfig,
+        .Clock = *FClock,
+        .Measurement = *this,
+        .Cameras = FCameras,
+        .Switchboard = *FCameraSwitchboard,
+        .Recording = *FVideoRecording,
+        .VideoClient = FVideoClient,
+        .RecordingServer = FRecordingServer,
+        .Server = FServer,
+        .VideoServerLog = *FVideoServerLog,
+        .ServerLog = *FJEPServerLog,
+    });
+    connect(FVideoServerControl.get(), &TyufVideoServerControl::serverStateChanged, this,
+            [this](TSocketState aState) { UMClientVideoStateChanged(aState, 0); });
+    FBallTracking = std::make_unique<TyufBallTrackingControl>(FServerConfig, FBallTrackingClient, FServer, FClock);
+    connect(FBallTracking.get(), &TyufBallTrackingControl::changed, this, &ServerController::stateChanged);
+    FWebCallbacks = std::make_unique<TyufWebCallbacks>(TyufWebCallbacks::Wiring{
+        .Config = FServerConfig,
+        .Clock = *FClock,
+        .Databases = *this,
+        .Measurement = *this,
+        .Requests = *this,
+        .Grid = *FGrid,
+        .Cameras = FCameras,
+        .Switchboard = *FCameraSwitchboard,
+        .Server = FServer,
+        .WebServer = FWebServer,
+        .StateObject = FStateObject,
+        .Preparations = FPrepareRec,
+        .ServerLog = *FJEPServerLog,
+    });
+    connect(FWebCallbacks.get(), &TyufWebCallbacks::changed, this, &ServerController::stateChanged);
+    FPositionOutputs = std::make_unique<TyufPositionOutputs>(FComponents.NMEASender, FComponents.PosiStageNetSender,
+                                                             FServer, *FJEPServerLog);
+    FHubMenus = std::make_unique<TyufHubMenus>(TyufHubMenus::Wiring{
+        .Config = FServerConfig,
+        .Measurement = *this,
+        .Owner = *this,
+        .MeasurementControl = FMeasurementControl,
+        .ServerLog = *FJEPServerLog,
+    });
 }
 
 // ---- creation ------------------------------------------------------------------------------------
@@ -134,17 +188,15 @@ void ServerController::Create(IyufMainView* aView)
     CheckNTPTimeDifference();
 
     // 3. The position senders of a measurement (none yet).
-    FNMEAThreads.clear();
-    FPSN.reset();
+    FPositionOutputs->StopNMEA();
+    FPositionOutputs->StopPosiStageNet();
 
     // 4. Priorities: a raised process priority needs the privilege to raise it.
     if (setpriority(PRIO_PROCESS, 0, -10) != 0)
         Logger().LogMessage(QStringLiteral("FormCreate: process priority not raised (no permission)"));
     QThread::currentThread()->setPriority(QThread::TimeCriticalPriority);
 
-    // 5.
-    FState.BallTrackingStatusText.clear();
-    FTPCamColCount = 0;
+    // 5. (The ball-tracking status text and the cameras' grid columns start empty.)
 
     // 8., 9. and 10.
     FMeasurementStatus = imsNone;
@@ -164,8 +216,8 @@ void ServerController::Create(IyufMainView* aView)
     // 12. Roles of the transponder grid.
     FGrid->SetRoleChoices({tx("Transponder"), tx("Ball"), tx("Object")});
 
-    // 13., 14. The camera panel list and the caption with the version.
-    FCameras.clear();
+    // 13., 14. The camera panel list (empty until the configuration is applied) and the caption
+    // with the version.
     const TVersionInfo& version = globVersionInfo();
     FState.Caption = FOptions.ProgramTitle + QStringLiteral(" - v%1.%2.%3.%4")
                                                   .arg(version.Major())
@@ -214,8 +266,8 @@ void ServerController::Create(IyufMainView* aView)
 
     // 26. Video programs started with the server.
     if (FServerConfig.AutoStartVideo() && !FServerConfig.FieldSelectionRequired()) {
-        StartYufVideo(false);
-        StartVideoServer(QString());
+        FVideoServerControl->StartYufVideo(false);
+        FVideoServerControl->StartVideoServer(QString());
     }
 
     // 27. The time-out manager.
@@ -270,23 +322,24 @@ void ServerController::createStateTree()
 void ServerController::createVideoComponents()
 {
     const TyufComponentLog log = [this](const QString& line) { LogServerMessage(line); };
-    FVideoClient = FComponents.VideoClient ? FComponents.VideoClient(*this)
+    FVideoClient = FComponents.VideoClient ? FComponents.VideoClient(*FVideoServerControl)
                                            : std::make_unique<TyufNullVideoServerClient>(log);
-    FBallTrackingClient = FComponents.BallTrackingClient ? FComponents.BallTrackingClient(*this)
+    FBallTrackingClient = FComponents.BallTrackingClient ? FComponents.BallTrackingClient(*FBallTracking)
                                                          : std::make_unique<TyufNullBallTrackingClient>(log);
     if (FComponents.RecordingServer) {
-        FRecordingServer = FComponents.RecordingServer(*this);
+        FRecordingServer = FComponents.RecordingServer(*FVideoRecording);
     } else {
         static TRegistryHelper fallbackRegistry;
         TyufRecordingServerObject::Folders folders{
             [this] { return FServerConfig.GetVideoDir(); }, [this] { return FServerConfig.RecordingServerTempDir(); },
             [this] { return FServerConfig.RecordingServerDeleteTemp(); }};
         FRecordingServer = std::make_unique<TyufRecordingServerObject>(
-            this, gRegHelper ? *gRegHelper : fallbackRegistry, std::move(folders),
+            FVideoRecording.get(), gRegHelper ? *gRegHelper : fallbackRegistry, std::move(folders),
             [this](const QString& line) { logWindow(FVideoServerLog.get(), line); });
     }
-    FVideoCompilation = FComponents.VideoCompilation ? FComponents.VideoCompilation(*this)
-                                                     : std::make_unique<TyufLiveVideoCompilation>(this, FServerConfig, *FClock);
+    FVideoCompilation = FComponents.VideoCompilation
+                            ? FComponents.VideoCompilation(*FVideoRecording)
+                            : std::make_unique<TyufLiveVideoCompilation>(FVideoRecording.get(), FServerConfig, *FClock);
     FVideoCompilation->Init(FRecordingServer.get());
 }
 
@@ -299,21 +352,21 @@ void ServerController::createTables()
 
 void ServerController::createWebServer()
 {
-    FState.WebServerImage = 3;
-    FWebServer = FComponents.WebServer ? FComponents.WebServer(*this)
-                                       : std::make_unique<TyufWebInterfaceServer>(this, false, FClock);
+    // The web server's image shows 3 (not started) until the server listens or fails.
+    FWebServer = FComponents.WebServer ? FComponents.WebServer(*FWebCallbacks)
+                                       : std::make_unique<TyufWebInterfaceServer>(FWebCallbacks.get(), false, FClock);
     const std::int32_t port = FServerConfig.WebServerInterfacePort();
     if (port != 0) {
         startWebServer(port);
     } else {
-        FState.WebServerHint = tx("WebServer not enabled");
+        FWebCallbacks->ServerNotEnabled();
     }
 }
 
 void ServerController::startWebServer(std::int32_t aPort)
 {
     FWebServer->Start(aPort, true);
-    WebInterfaceStateChanged(FWebServer->State());
+    FWebCallbacks->WebInterfaceStateChanged(FWebServer->State());
 }
 
 void ServerController::readPlacement()
@@ -419,7 +472,7 @@ void ServerController::AfterLoadConfig()
         LogServerMessage(QStringLiteral("AfterLoadConfig: %1").arg(QString::fromUtf8(e.what())));
     }
     // 2., 3. Grid columns.
-    applyCameraColumns();
+    FCameraSwitchboard->ApplyCameraColumns();
     const int dnas = FGrid->ColumnIndex(QStringLiteral("tvTPDNAS"));
     FGrid->Column(dnas).Hideable = false;
     FGrid->SetColumnVisible(dnas, FServerConfig.AutoSelectFollowing());
@@ -436,13 +489,9 @@ void ServerController::AfterLoadConfig()
     // 7., 8., 9., 10. Camera panels.
     rebuildCameraPanels();
     reinitialiseCameraPanels();
-    FState.CameraPageVisible = !FCameras.empty();
+    FState.CameraPageVisible = !FCameras.Empty();
     preCalculatePositionWeights(FServerConfig.PositionSensitivity());
-    for (std::size_t i = 0; i < FCameras.size() && i < FTPCamCols.size(); ++i) {
-        const int column = FGrid->ColumnIndex(FTPCamCols[i]);
-        if (column >= 0)
-            FGrid->SetColumnVisible(column, FCameras[i]->InUse() && isPTZCamera(FServerConfig, static_cast<int>(i)));
-    }
+    FCameraSwitchboard->ShowCameraColumns();
     // 11., 12., 13., 14.
     applyVideoServer();
     FState.RecordButtonVisible = FServerConfig.CreateYuffile();
@@ -454,35 +503,6 @@ void ServerController::AfterLoadConfig()
     // 16.
     applyWebServer();
     changed();
-}
-
-void ServerController::applyCameraColumns()
-{
-    const int count = FServerConfig.CamCount();
-    const int have = static_cast<int>(FTPCamCols.size());
-    if (count < have) {
-        for (int i = have - 1; i >= count; --i) {
-            const int column = FGrid->ColumnIndex(FTPCamCols[static_cast<std::size_t>(i)]);
-            if (column >= 0)
-                FGrid->RemoveColumn(column);
-            FTPCamCols[static_cast<std::size_t>(i)].clear();
-        }
-        FTPCamCols.resize(static_cast<std::size_t>(count));
-    } else if (count > have) {
-        FTPCamCols.resize(static_cast<std::size_t>(count));
-        for (int i = have; i < count; ++i) {
-            TyufGridColumn column;
-            column.Name = QStringLiteral("tvTPCam%1").arg(i + 1);
-            column.Caption = QStringLiteral("Cam %1").arg(i + 1);
-            column.Boolean = true;
-            column.Hideable = false;
-            column.Tag = i;
-            column.Visible = isPTZCamera(FServerConfig, i);
-            FGrid->InsertColumn(FGrid->ColumnIndex(QStringLiteral("tvTPShortcut")) + 1 + i, column);
-            FTPCamCols[static_cast<std::size_t>(i)] = column.Name;
-        }
-    }
-    FTPCamColCount = count;
 }
 
 void ServerController::synchronisePitches()
@@ -570,7 +590,7 @@ void ServerController::fillPitchSelector()
     // The prepared-recording selector and the ball-tracking servers follow the pitch shown.
     if (FState.PitchIndex >= 0) {
         RefreshPrepareRecording(FState.PitchValues[static_cast<std::size_t>(FState.PitchIndex)]);
-        RefreshBallTrackingServers(FState.PitchValues[static_cast<std::size_t>(FState.PitchIndex)]);
+        FBallTracking->RefreshBallTrackingServers(FState.PitchValues[static_cast<std::size_t>(FState.PitchIndex)]);
     }
 }
 
@@ -580,7 +600,7 @@ void ServerController::SelectPitchIndex(int anIndex)
         return;
     FState.PitchIndex = anIndex;
     if (anIndex >= 0) {
-        RefreshBallTrackingServers(FState.PitchValues[static_cast<std::size_t>(anIndex)]);
+        FBallTracking->RefreshBallTrackingServers(FState.PitchValues[static_cast<std::size_t>(anIndex)]);
         const TyufFieldSettings* field = FServerConfig.GetFieldSettings(FState.PitchValues[static_cast<std::size_t>(anIndex)]);
         if (field) {
             FState.TransposeXinMM = field->TransposeXinMM();
@@ -594,21 +614,21 @@ void ServerController::SelectPitchIndex(int anIndex)
 void ServerController::rebuildCameraPanels()
 {
     const int count = FServerConfig.CamCount();
-    if (count == static_cast<int>(FCameras.size()))
+    if (count == FCameras.Count())
         return;
-    while (!FCameras.empty()) {
+    while (!FCameras.Empty()) {
         try {
-            FCameras.pop_back();
+            FCameras.RemoveLast();
         } catch (const std::exception& e) {
             LogServerMessage(QStringLiteral("AfterLoadConfig: camera panel: %1").arg(QString::fromUtf8(e.what())));
         }
     }
     const TyufComponentLog log = [this](const QString& line) { LogServerMessage(line); };
     for (int i = 0; i < count; ++i) {
-        FCameras.push_back(FComponents.CameraPanel ? FComponents.CameraPanel(i, *this)
-                                                   : std::make_unique<TyufNullCameraPanel>(i, log));
+        FCameras.Add(FComponents.CameraPanel ? FComponents.CameraPanel(i, *FCameraSwitchboard)
+                                             : std::make_unique<TyufNullCameraPanel>(i, log));
         try {
-            FCameras.back()->Initialize();
+            FCameras.Last().Initialize();
         } catch (const std::exception& e) {
             LogServerMessage(QStringLiteral("AfterLoadConfig: Cam %1: %2").arg(i + 1).arg(QString::fromUtf8(e.what())));
         }
@@ -684,8 +704,7 @@ void ServerController::applyWebServer()
         }
     } else if (FWebServer->Running()) {
         FWebServer->Stop();
-        FState.WebServerImage = 3;
-        FState.WebServerHint = tx("WebServer not enabled");
+        FWebCallbacks->ServerNotEnabled();
     }
     // The browser's zone sets follow the configuration as it is now.
     FWebServer->AfterConfigChanged();
@@ -709,6 +728,8 @@ void ServerController::Close()
     if (!FCreated || FClosed)
         return;
     FClosed = true;
+    FVideoRecording->Close();
+    FVideoServerControl->Close();
     LogServerMessage(QStringLiteral("FormClose: Start"));
     writePlacement();
     FGUITimer.stop();
@@ -733,9 +754,9 @@ void ServerController::Close()
             LogServerMessage(QStringLiteral("FormClose: Cam %1: %2").arg(panel->CameraIndex() + 1).arg(QString::fromUtf8(e.what())));
         }
     }
-    while (!FCameras.empty()) {
+    while (!FCameras.Empty()) {
         try {
-            FCameras.pop_back();
+            FCameras.RemoveLast();
         } catch (...) {
             // A panel that fails while it is freed is skipped.
         }
@@ -770,8 +791,7 @@ void ServerController::Destroy()
     FGUITimer.stop();
     FMeasurementActivationTimer->SetEnabled(false);
     FVideoStateTimer->SetEnabled(false);
-    FVideoRecordingPolling = false;
-    FVideoRecordingTimer.stop();
+    FVideoRecording->StopWatcher();
     ++FSetupGeneration; // a set-up that waits ends here
     FSetupPending = false;
     FSetupDone = nullptr;
@@ -791,13 +811,11 @@ void ServerController::Destroy()
     freeField(FVideoClient);
     LogServerMessage(QStringLiteral("FormDestroy: FVideoClient Freed"));
     // The position senders read the live server's antenna list until they are freed.
-    while (!FNMEAThreads.empty())
-        FNMEAThreads.pop_back();
-    freeField(FPSN);
+    FPositionOutputs->Free();
     freeField(FServer);
     LogServerMessage(QStringLiteral("FormDestroy: FServer Freed"));
-    while (!FCameras.empty())
-        FCameras.pop_back();
+    while (!FCameras.Empty())
+        FCameras.RemoveLast();
     LogServerMessage(QStringLiteral("FormDestroy: FCameras Freed"));
     freeField(FRecordingServer);
     LogServerMessage(QStringLiteral("FormDestroy: FRecordingServer Freed"));
@@ -844,11 +862,6 @@ void ServerController::logWindow(TyufLogWindowModel* aWindow, const QString& aTe
         aWindow->AddText(aText);
 }
 
-IyufCameraPanel* ServerController::Camera(int anIndex) const
-{
-    return anIndex >= 0 && anIndex < CameraCount() ? FCameras[static_cast<std::size_t>(anIndex)].get() : nullptr;
-}
-
 
 bool ServerController::MeasurementStarted()
 {
@@ -861,33 +874,37 @@ bool ServerController::MeasurementStarted()
 
 void ServerController::GetCameraConfig(TyufArrayOfCamSetting& cameras)
 {
-    cameras.clear();
-    TyufCamerasSettings* settings = camerasOf(FServerConfig);
-    for (const auto& panel : FCameras) {
-        if (!panel->InUse())
-            continue;
-        TyufCamSetting c;
-        const int index = panel->CameraIndex();
-        c.CameraID = static_cast<std::uint8_t>(index);
-        c.FollowingAntennaIDs = panel->FollowingAntennaIDs();
-        c.TrackingMode = panel->TrackMode();
-        c.ZoomLevel = static_cast<std::uint8_t>(std::clamp(panel->ZoomPercent(), 0, 255));
-        c.CamState = panel->ConnectionState();
-        c.Presets = panel->PresetDescriptions();
-        c.RTSPStream = panel->RTSPStream();
-        if (settings && index < settings->Count()) {
-            const TyufCameraSetting& s = settings->Camera(index);
-            c.IPAddress = s.IPAddress();
-            c.Manufacturer = s.Manufacturer();
-            c.RecordingType = s.RecordingType();
-            c.LineIndex = s.LineIndex();
-            c.EnableAudio = s.EnableAudio();
-            c.Username = s.RTSPUsername();
-            c.Password = s.RTSPPassword();
-            c.GameOnID = s.GameOnID();
-        }
-        cameras.push_back(std::move(c));
-    }
+    FCameraSwitchboard->GetCameraConfig(cameras);
+}
+
+void ServerController::FollowAntennaIDs(std::uint8_t cameraIndex, const TyufArrayOfWord& antennaIds)
+{
+    FCameraSwitchboard->FollowAntennaIDs(cameraIndex, antennaIds);
+}
+
+void ServerController::CameraGotoPreset(std::uint8_t cameraIndex, const QString& presetName)
+{
+    FCameraSwitchboard->CameraGotoPreset(cameraIndex, presetName);
+}
+
+void ServerController::CameraPTZSpeed(std::uint8_t cameraIndex, std::int32_t pan, std::int32_t tilt, std::int32_t zoom)
+{
+    FCameraSwitchboard->CameraPTZSpeed(cameraIndex, pan, tilt, zoom);
+}
+
+void ServerController::CameraChangeZoom(std::uint8_t cameraIndex, std::int32_t zoom)
+{
+    FCameraSwitchboard->CameraChangeZoom(cameraIndex, zoom);
+}
+
+void ServerController::CameraStoppedFollowing(std::uint8_t cameraIndex, TyufAntennaData* antenna)
+{
+    FCameraSwitchboard->CameraStoppedFollowing(cameraIndex, antenna);
+}
+
+void ServerController::CameraStartedFollowing(std::uint8_t cameraIndex, TyufAntennaData* antenna)
+{
+    FCameraSwitchboard->CameraStartedFollowing(cameraIndex, antenna);
 }
 
 std::int32_t ServerController::GetFieldID()
@@ -1030,193 +1047,6 @@ void ServerController::DatabaseConnectionStateChanged(const QString& aDBName, Ty
     }
     logWindow(FDatabasesLog.get(),
               QStringLiteral("%1: Connection state: %2").arg(aDBName, QLatin1String(connectionStateName(aState))));
-}
-
-// ---- IyufRaduZidivirCallbacks ------------------------------------------------------------------
-
-std::int32_t ServerController::GetTimeStampLastPos()
-{
-    return FServer ? FServer->TimestampLastPositionMS() : 0;
-}
-
-std::int32_t ServerController::GetBaseStationsPos(std::int32_t aPitchID, TyufArrayOfPositionRec& aPositions)
-{
-    return FMeasurementControl ? FMeasurementControl->GetBaseStationsPos(aPitchID, aPositions) : 0;
-}
-
-// ---- IyufVideoCallbacks ------------------------------------------------------------------------
-
-
-void ServerController::CameraRecordingFilename(std::int32_t, const QString&) {}
-
-void ServerController::CameraVideoServerLogMessage(const QString& aText)
-{
-    logWindow(FVideoServerLog.get(), aText);
-}
-
-// ---- IyufBallTrackingCallbacks -----------------------------------------------------------------
-
-void ServerController::BallTrackingserverStateChange(TSocketState aState)
-{
-    switch (aState) {
-    case wsInvalidState:
-        FState.BallTrackingImage = 4;
-        break;
-    case wsConnecting:
-        FState.BallTrackingImage = 3;
-        break;
-    case wsClosed:
-        FState.BallTrackingImage = 2;
-        break;
-    case wsOpened:
-    case wsBound:
-    case wsSocksConnected:
-    case wsConnected:
-    case wsAccepting:
-    case wsListening:
-        FState.BallTrackingImage = 1;
-        break;
-    default:
-        return;
-    }
-    changed();
-}
-
-void ServerController::BallTrackingServerLogMessage(const QString& aText)
-{
-    logWindow(FBallTrackingLog.get(), aText);
-}
-
-void ServerController::BallTrackingServerListOfPresets(const QStringList& aPresets)
-{
-    FState.BallTrackingPresetItems = aPresets;
-    FState.BallTrackingPresetIndex = -1;
-    changed();
-}
-
-void ServerController::BallTrackingStatusString(const QString& aStatus)
-{
-    FState.BallTrackingStatusText = aStatus;
-    changed();
-}
-
-void ServerController::BallTrackingCurrentPreset(const QString& aPreset)
-{
-    const int shown = FState.BallTrackingPresetIndex;
-    if (shown >= 0 && shown < FState.BallTrackingPresetItems.size() && FState.BallTrackingPresetItems[shown] == aPreset)
-        return;
-    const int index = static_cast<int>(FState.BallTrackingPresetItems.indexOf(aPreset));
-    if (index < 0)
-        return;
-    // Shown only: the server named it, so nothing goes back to it.
-    FState.BallTrackingPresetIndex = index;
-    changed();
-}
-
-void ServerController::BallTrackingMeasuring(bool aMeasuring)
-{
-    FState.BallTrackingSelectorsEnabled = !aMeasuring;
-    FState.BallTrackingStopShown = aMeasuring;
-    changed();
-}
-
-void ServerController::BallTrackingPostProcessedFile(const QString& aFileName)
-{
-    logWindow(FBallTrackingLog.get(), QStringLiteral("Main.BallTrackingPostProcessedFile: ") + aFileName);
-    if (FServer)
-        FServer->BallTrackingPostFilePostProcessed(aFileName);
-}
-
-void ServerController::RefreshBallTrackingServers(std::int32_t aPitchID)
-{
-    FState.BallTrackingServerItems.clear();
-    FState.BallTrackingServerValues.clear();
-    FState.BallTrackingServerIndex = -1;
-    const TyufFieldSettings* field = FServerConfig.GetFieldSettings(aPitchID);
-    if (!field) {
-        FState.BallTrackingGroupVisible = false;
-        changed();
-        return;
-    }
-    for (std::int32_t i = 0; i < field->EnabledBTSIDCount(); ++i) {
-        const std::int32_t id = field->EnabledBTSID(i);
-        if (const TyufBallTrackingServer* server = FServerConfig.BallTrackingServerByID(id)) {
-            FState.BallTrackingServerItems << server->Description();
-            FState.BallTrackingServerValues.push_back(id);
-        }
-    }
-    FState.BallTrackingGroupVisible = field->BallTrackingEnabled();
-    if (FState.BallTrackingServerItems.size() == 1)
-        SelectBallTrackingServer(0);
-    changed();
-}
-
-void ServerController::SelectBallTrackingServer(int anIndex)
-{
-    if (anIndex < 0 || anIndex >= FState.BallTrackingServerItems.size())
-        return;
-    FState.BallTrackingServerIndex = anIndex;
-    if (FBallTrackingClient)
-        FBallTrackingClient->ChangeSettings(
-            FServerConfig.BallTrackingServerByID(FState.BallTrackingServerValues[static_cast<std::size_t>(anIndex)]));
-    changed();
-}
-
-void ServerController::SelectBallTrackingPreset(int anIndex)
-{
-    if (anIndex < 0 || anIndex >= FState.BallTrackingPresetItems.size() || !FBallTrackingClient)
-        return;
-    FState.BallTrackingPresetIndex = anIndex;
-    FBallTrackingClient->RequestPresetSelect(FState.BallTrackingPresetItems[anIndex]);
-    FBallTrackingClient->RequestStatus();
-    changed();
-}
-
-void ServerController::BallTrackingStartStop()
-{
-    if (!FBallTrackingClient)
-        return;
-    if (FState.BallTrackingStopShown)
-        FBallTrackingClient->StopServer();
-    else
-        FBallTrackingClient->RequestStart(0, 0, 0, 0);
-    FState.BallTrackingStopShown = !FState.BallTrackingStopShown;
-    FBallTrackingClient->RequestStatus();
-    changed();
-}
-
-void ServerController::BallTrackingVideoRecStartStop()
-{
-    if (!FBallTrackingClient)
-        return;
-    if (FState.BallTrackingVideoStopShown)
-        FBallTrackingClient->RequestVideoRecordingStop();
-    else
-        FBallTrackingClient->RequestVideoRecordingStart();
-    FState.BallTrackingVideoStopShown = !FState.BallTrackingVideoStopShown;
-    FBallTrackingClient->RequestStatus();
-    changed();
-}
-
-QString ServerController::BallTrackingPostProcessDirectory() const
-{
-    return FBallTrackingClient ? FBallTrackingClient->PostProcessDirectory() : QString();
-}
-
-void ServerController::TestProcessingFile(const QString& aFileName)
-{
-    if (FBallTrackingClient && !aFileName.isEmpty())
-        FBallTrackingClient->ProcessBallTrackingFileTest(QFileInfo(aFileName).completeBaseName());
-}
-
-// ---- IyufRecordingServerCallback ---------------------------------------------------------------
-
-// ---- IyufLiveVideoCompilationCallback ------------------------------------------------------------
-
-
-void ServerController::LiveVideoLogMessage(const QString& aText)
-{
-    logWindow(FVideoServerLog.get(), aText);
 }
 
 } // namespace yuf

@@ -1,8 +1,22 @@
 #pragma once
 // The main window without its display: it creates, wires and frees every run-time component in a
-// fixed order, implements the callback interfaces of all of them, applies the server
-// configuration and holds every decision. The window (views/MainWindow.h) only shows what this
-// object computes and forwards the operator's actions; tests drive it without a window.
+// fixed order, applies the server configuration, runs the 500 ms refresh and holds the decisions
+// of the measurement (activation, set-up of a pitch, recording). It serves the live server
+// (IyufServerCallbacks), the measurement control (IyufMeasurementControlCallBack) and the database
+// layer (IyufDatabaseManager) itself; the other components call desks of their own, which the
+// controller makes with it and wires to the components it creates:
+//   TyufCameraSwitchboard   camera requests, the camera panels' callbacks, the cameras' grid columns
+//   TyufVideoServerControl  the outside video programs, the video-server menu and client
+//   TyufVideoRecording      the cameras' recordings, the recording server and the live compilation
+//   TyufBallTrackingControl the "Ball Tracking" group and the ball-tracking client
+//   TyufWebCallbacks        the web interface's commands, its log and the web server's image
+//   TyufPositionOutputs     the NMEA and PosiStageNet senders of a measurement
+//   TyufHubMenus            the two hub menus and the tracking server's advanced settings
+// A desk keeps its own state and reaches what several share (the live server and the other
+// components, the camera panels, the grid, the log windows) through the references the controller
+// hands it, and the measurement through IyufCurrentMeasurement. The window (views/MainWindow.h)
+// only shows what the controller and its desks compute and forwards the operator's actions; tests
+// drive it without a window.
 //
 //   ServerController controller(*ServerConfig(), ClientConfig(), DefaultServerComponents());
 //   controller.Create(&window);          // creation steps, ends with the listener and the timers
@@ -16,23 +30,28 @@
 #include "measurement/control/MeasurementControl.h"
 #include "outputs/liveserver/JEPServer.h"
 #include "outputs/liveserver/ServerCallbacks.h"
-#include "outputs/nmea/PositionSenders.h"
-#include "outputs/web/WebInterfaceCallback.h"
 #include "outputs/web/WebInterfaceServer.h"
 #include "outputs/web/WebStateTree.h"
-#include "server/controller/MainView.h"
-#include "server/controller/ServerComponents.h"
+#include "server/controller/BallTrackingControl.h"
 #include "server/controller/BaseStationTableModel.h"
+#include "server/controller/CameraPanels.h"
+#include "server/controller/CameraSwitchboard.h"
+#include "server/controller/CurrentMeasurement.h"
 #include "server/controller/GuiRefresh.h"
+#include "server/controller/HubMenus.h"
+#include "server/controller/MainView.h"
+#include "server/controller/PositionOutputs.h"
+#include "server/controller/ServerComponents.h"
 #include "server/controller/TransponderTableModel.h"
+#include "server/controller/VideoRecording.h"
+#include "server/controller/VideoServerControl.h"
+#include "server/controller/WebCallbacks.h"
 #include "server/controller/WindowActions.h"
 #include "shared/db/Database.h"
 #include "shared/log/LogWindowModel.h"
 #include "shared/thread/Clock.h"
 #include "shared/thread/ManagedTimer.h"
-#include "server/controller/VideoPrograms.h"
 #include "video/seams/BallTrackingClient.h"
-#include "video/seams/CameraPanel.h"
 #include "video/seams/LiveVideoCompilation.h"
 #include "video/seams/RecordingServerClient.h"
 #include "video/seams/VideoServerClient.h"
@@ -72,9 +91,6 @@ struct TyufMainWindowState {
     QString MeasurementErrorText;   // the measurement-system error label (the last error)
     QString FieldStatusText;        // the field labels of the selected state tab
     QString FieldErrorText;
-    QString BallTrackingStatusText;
-    std::int32_t WebServerImage = 3; // 1 listening, 2 failed, 3 not started
-    QString WebServerHint;
     std::int32_t DatabaseImage = 0;  // the server database's connection state
     QString DatabaseHint;
     bool StatusPanel2Visible = false;
@@ -105,18 +121,6 @@ struct TyufMainWindowState {
     int PreparationIndex = -1;
     // 0 none, 1 connected or idle, 2 closed, 3 connecting, 4 invalid.
     std::int32_t VideoServerImage = 0;
-    std::int32_t BallTrackingImage = 0;
-    // The "Ball Tracking" group: the servers of the shown pitch (value = server id), the presets
-    // the server reported, and the two buttons ("Stop" / "Video Stop" shown when true).
-    bool BallTrackingGroupVisible = false;
-    QStringList BallTrackingServerItems;
-    std::vector<std::int32_t> BallTrackingServerValues;
-    int BallTrackingServerIndex = -1;
-    QStringList BallTrackingPresetItems;
-    int BallTrackingPresetIndex = -1;
-    bool BallTrackingSelectorsEnabled = true;
-    bool BallTrackingStopShown = false;
-    bool BallTrackingVideoStopShown = false;
     // What the selected measurement shows.
     bool PageTabsVisible = false;      // long JEP records or a ZXY system
     bool ZXYPanelVisible = false;
@@ -143,23 +147,16 @@ struct TyufControllerOptions {
 };
 
 class ServerController : public QObject,
-                         public IyufPosiStageNetCallback,
-                         public IyufNMEACallback,
-                         public IyufWebInterfaceServerCallback,
-                         public IyufLiveVideoCompilationCallback,
-                         public IyufRecordingServerCallback,
                          public IyufDatabaseManager,
-                         public IyufBallTrackingCallbacks,
-                         public IyufVideoCallbacks,
                          public IyufMeasurementControlCallBack,
-                         public IyufRaduZidivirCallbacks,
-                         public IyufServerCallbacks {
+                         public IyufServerCallbacks,
+                         public IyufCurrentMeasurement,
+                         public IyufRecordingRequests {
     Q_OBJECT
 public:
     static constexpr int cGUIUpdateIntervalMs = 500;
     static constexpr int cMeasurementActivationMs = 1000;
     static constexpr int cVideoStateMs = 100;
-    static constexpr int cVideoRecordingMs = 10000;
     static constexpr int cCloseMs = 300000;
     static constexpr char cPlacementSection[] = "TKelvaroServerMainForm";
 
@@ -205,32 +202,16 @@ public:
     TransponderTableModel& Grid() { return *FGrid; }
     // Log windows (null before creation).
     TyufLogWindowModel* DatabasesLog() const { return FDatabasesLog.get(); }
-    TyufLogWindowModel* WebServerLog() const { return FWebServerLog.get(); }
     TyufLogWindowModel* MeasurementSystemLog() const { return FMeasurementSystemLog.get(); }
-    TyufLogWindowModel* BallTrackingLog() const { return FBallTrackingLog.get(); }
     TyufLogWindowModel* VideoServerLog() const { return FVideoServerLog.get(); }
     TyufLogWindowModel* JEPServerLog() const { return FJEPServerLog.get(); }
     // Camera panels, in camera-index order.
-    int CameraCount() const { return static_cast<int>(FCameras.size()); }
-    IyufCameraPanel* Camera(int anIndex) const;
-    // Camera index -> grid column name ("" for none).
-    const std::vector<QString>& TPCamCols() const { return FTPCamCols; }
-    int TPCamColCount() const { return FTPCamColCount; }
+    const TyufCameraPanels& CameraPanels() const { return FCameras; }
     bool GUITimerActive() const { return FGUITimer.isActive(); }
     int GUITimerTag() const { return FGUITimerTag; }
     void SetSelectedStateTab(int aTab) { FState.SelectedStateTab = aTab; }
     // The operator chose a pitch in the selector.
     void SelectPitchIndex(int anIndex);
-    // The "Ball Tracking" group: the servers enabled for a pitch (the only one is selected and
-    // handed to the client); a server or preset the operator picks; the two buttons' actions;
-    // the post-processing of a file the operator picks in the server's recording folder.
-    void RefreshBallTrackingServers(std::int32_t aPitchID);
-    void SelectBallTrackingServer(int anIndex);
-    void SelectBallTrackingPreset(int anIndex);
-    void BallTrackingStartStop();
-    void BallTrackingVideoRecStartStop();
-    QString BallTrackingPostProcessDirectory() const;
-    void TestProcessingFile(const QString& aFileName);
 
     // ---- the GUI refresh, the grids and the system-state page (Refresh.cpp) -----------------------
     // The 500 ms refresh (skipped while one runs and once the window is being destroyed).
@@ -253,21 +234,15 @@ public:
     // The transposition editors of a ZXY pitch.
     void TransposeXChanged(std::int32_t aMM);
     void TransposeYChanged(std::int32_t aMM);
-    // "Advanced": the ZXY server settings of the selected pitch through the handler the views set.
-    using TyufZXYAdvancedHandler = std::function<void(TyufFieldSettings& pitch, IyufMeasurementControlCallBack& owner)>;
-    void SetZXYAdvancedHandler(TyufZXYAdvancedHandler aHandler) { FZXYAdvancedHandler = std::move(aHandler); }
-    void btnZXYAdvancedClick();
 
-    // ---- camera commands (CameraCommands.cpp) -------------------------------------------------
-    // The camera's grid column ticks exactly the ids; the camera's followed vests in the web state
-    // tree follow.
-    void UpdateCamProperties(std::int32_t aCameraIndex, const TyufArrayOfWord& anAntennaIDs);
-    // The ticks of the camera's grid column become its follow list.
-    void CamPropertiesChange(std::int32_t aCameraIndex);
-    // The camera selector input after a key went up: the text the input keeps.
-    QString CameraSelectorKeyUp(const QString& aText, int aKey);
-    // The image of a camera tab by its connection state (0 before any state).
-    std::int32_t CameraTabImage(std::int32_t aCameraIndex) const;
+    // ---- the desks (see above) -------------------------------------------------------------------
+    TyufCameraSwitchboard& CameraSwitchboard() { return *FCameraSwitchboard; }
+    TyufVideoServerControl& VideoServerControl() { return *FVideoServerControl; }
+    TyufVideoRecording& VideoRecording() { return *FVideoRecording; }
+    TyufBallTrackingControl& BallTracking() { return *FBallTracking; }
+    TyufWebCallbacks& WebCallbacks() { return *FWebCallbacks; }
+    TyufPositionOutputs& PositionOutputs() { return *FPositionOutputs; }
+    TyufHubMenus& HubMenus() { return *FHubMenus; }
 
     // ---- components ----------------------------------------------------------------------------
     TyufJEPServer* Server() const { return FServer.get(); }
@@ -284,7 +259,7 @@ public:
     TyufClientConfig& ClientConfiguration() const { return FClientConfig; }
 
     // ---- measurement ---------------------------------------------------------------------------
-    TyufMeasurementStatus MeasurementStatus() const { return FMeasurementStatus; }
+    TyufMeasurementStatus MeasurementStatus() const override { return FMeasurementStatus; }
     // Stores the status, sends it to every client with the remaining recording time and shows
     // what the operator may do in it.
     void SetFMeasurementStatus(TyufMeasurementStatus aStatus);
@@ -292,11 +267,15 @@ public:
     std::int32_t SelectedFieldID() const { return FSelectedFieldID; }
     std::int32_t PrepareRecordingID() const { return FSelectedPreparationID; }
     bool MeasurementStarted();
-    TyufField* FieldDef() const { return FFieldDef.get(); }
-    TyufFieldSettings* Field() const { return FField; }
+    TyufField* FieldDef() const override { return FFieldDef.get(); }
+    TyufFieldSettings* Field() const override { return FField; }
     // The prepared recording of the measurement (none without one).
     TyufPrepareRecording* Preparation() const { return FPreparation; }
-    TyufStartupSequence JEPState() const { return FJEPState; }
+    TyufStartupSequence JEPState() const override { return FJEPState; }
+    TyufFieldSettings* ChosenPitch() const override;
+    int SelectedStateTab() const override { return FState.SelectedStateTab; }
+    // The measurement system of the selected state tab (none beyond the systems).
+    TyufMeasurementSystem* StateTabSystem() const;
     TSocketState VideoState() const { return FVideoState; }
 
     // Sets up the measurement of a pitch with a prepared recording: the measurement systems, the
@@ -324,45 +303,23 @@ public:
     // time stamp lies before today's midnight minus the days goes to the trash. Only a non-empty
     // absolute folder is walked.
     void CleanDirectory(const QString& aFolder, const QString& aFilter, std::int32_t aDays);
-    // A camera's recording file name: start time "yyyyMMdd hhmmss", "_dome", camera number, ".mp4".
-    static QString CameraRecordingFileName(const QDateTime& aStart, std::int32_t aCameraIndex);
     // The prepared-recording selector for a pitch: active preparations of today and without date,
     // dated ones first.
     void RefreshPrepareRecording(std::int32_t aFieldID);
-    // Running NMEA outputs and whether the PosiStageNet output runs.
-    int NMEASenderCount() const { return static_cast<int>(FNMEAThreads.size()); }
-    bool PosiStageNetRunning() const { return FPSN != nullptr; }
 
     // ---- the operator's controls -------------------------------------------------------------
     void btnActivateFieldClick();
     void btnDeactivateFieldClick();
     void btnRecordClick();
-    void btnPrepRefreshClick();
+    void btnPrepRefreshClick() override;
+    // The start and stop of the web interface and the record button.
+    QString StartRecording(std::int32_t aPrepID, std::int32_t aDurationInMin) override;
+    void StopRecording() override;
     void SelectPreparationIndex(int anIndex);
     // Every camera is rebooted, which ends its recording (the operator confirms first).
     void Forcestoprecording1Click();
 
-    // ---- the outside video programs (the dome-control program and the capture program) --------
-    // Starts the dome-control program with the settings of that name (empty: the last ones);
-    // a running program is left alone.
-    void StartVideoServer(const QString& aSettingsName);
-    // Starts the capture program, or asks a running one to reload its settings.
-    void StartYufVideo(bool aReload);
-    // The capture program's first device and number of digitisers; whether either changed.
-    bool ConfigYufVideo(std::int32_t aFirstDevice, std::int32_t aDigitizers);
-    // The video-server menu and the "Activate" button of the video-server group.
-    void VideoServerRestartClick();
-    // Disconnects, waits about 100 ms (events keep running), connects again, waits again; then a
-    // recording that runs is told to the video server again (when it records the video).
-    void VideoServerReconnectClick();
-    void VideoServerStartRecordingClick();
-    void VideoServerStopRecordingClick();
-    // Writes the selected pitch's dome-control settings file again.
-    void RecreateVideoServerIniClick();
-    void VideoServerActivateClick();
-    TyufVideoPrograms& VideoPrograms() { return *FVideoPrograms; }
-
-    // ---- window actions, state images and hub menus (WindowActions.cpp) -----------------------
+    // ---- window actions and state images (WindowActions.cpp) --------------------------------
     // The maker's site in the browser (nothing when none is configured).
     void actAboutExecute();
     // The log window a double click on the image opens (none: nothing to show, or the image's
@@ -371,14 +328,6 @@ public:
     // A double click on the first status-bar panel: a message lists the peer addresses of the
     // connected desktop clients, one per line.
     void ClientsPanelDoubleClick();
-    // The items of the measurement-system image's menu, for the chosen pitch.
-    TyufHubMenu RadeveMenu() const;
-    // The system-state image's menu opens: the items of the measurement pitch's system type.
-    void FieldStatusMenuOpening(TyufHubMenu& aMenu) const;
-    // Items of the measurement-system menu (the chosen pitch) and of the system-state menu (the
-    // system of the selected state tab). "Reconnect" starts the systems again a second later.
-    void RadeveMenuClick(TyufHubMenuItem anItem);
-    void FieldStatusMenuClick(TyufHubMenuItem anItem);
 
     // ---- IyufServerCallbacks -----------------------------------------------------------------
     void ActivateMeasurement(std::int32_t pitchId, std::int32_t preparationId) override;
@@ -415,7 +364,7 @@ public:
                                                 const RyufPositionRec& position) override;
     void MeasurementControlPositionsBegin() override;
     void MeasurementControlPositionsEnd() override;
-    // The live server's antenna list (measurement control, NMEA, PosiStageNet, camera panels).
+    // The live server's antenna list.
     TyufAntennaList* GetAntennaList() override;
 
     // ---- IyufDatabaseManager -----------------------------------------------------------------
@@ -423,97 +372,16 @@ public:
     void DatabaseLogMessage(const QString& aDBName, int aEventID, int aMessageID, const QString& aMessage) override;
     void DatabaseConnectionStateChanged(const QString& aDBName, TyufDBConnectionState aState) override;
 
-    // ---- IyufRaduZidivirCallbacks --------------------------------------------------------------
-    void CameraFollowingAntennaIDs(std::int32_t aCameraIndex, const TyufArrayOfWord& anAntennaIDs,
-                                   TyufTrackingMode aMode) override;
-    void CameraZoomChanged(std::int32_t aCameraIndex, std::int32_t aZoomPercent) override;
-    void CameraStateChange(std::int32_t aCameraIndex, TyufCamConnection aState) override;
-    void CameraJEPStartSet(std::int32_t aCameraIndex, std::int32_t aStartMS) override;
-    void SendCamPosition(const RyufCamPosCommunication& aPosition) override;
-    TyufField* GetFieldDef() override { return FFieldDef.get(); }
-    std::int32_t GetTimeStampLastPos() override;
-    std::int32_t GetBaseStationsPos(std::int32_t aPitchID, TyufArrayOfPositionRec& aPositions) override;
-
-    // ---- IyufVideoCallbacks --------------------------------------------------------------------
-    void CameraVideoServerStateChange(TSocketState aState) override;
-    void CameraTrackmodeManual(std::int32_t aCameraID) override;
-    void CameraRecordingFilename(std::int32_t aCameraIndex, const QString& aFileName) override;
-    void CameraVideoServerLogMessage(const QString& aText) override;
-
-    // ---- IyufBallTrackingCallbacks -----------------------------------------------------------
-    void BallTrackingserverStateChange(TSocketState aState) override;
-    void BallTrackingServerLogMessage(const QString& aText) override;
-    void BallTrackingServerListOfPresets(const QStringList& aPresets) override;
-    void BallTrackingStatusString(const QString& aStatus) override;
-    void BallTrackingCurrentPreset(const QString& aPreset) override;
-    void BallTrackingMeasuring(bool aMeasuring) override;
-    void BallTrackingPostProcessedFile(const QString& aFileName) override;
-
-    // ---- IyufRecordingServerCallback ---------------------------------------------------------
-    void RecordingServerConnected(IyufRecordingServerInterface* aSender) override;
-    void RecordingServerClosed(IyufRecordingServerInterface* aSender) override;
-    void RecordingServerException(IyufRecordingServerInterface* aSender, const QString& aMessage) override;
-    void RecordingServerStateChanged(TSocketState aState) override;
-    void RecordingServerStartRecording(IyufRecordingServerInterface* aSender, bool aSucceeded,
-                                       const TyufRecorderEntries& aRecorders) override;
-    void RecordingServerStopRecording(IyufRecordingServerInterface* aSender, bool aSucceeded,
-                                      const TyufRecorderEntries& aRecorders) override;
-    void RecordingServerGetLog(IyufRecordingServerInterface*, bool, const QStringList&) override {}
-    void RecordingServerGetVersion(IyufRecordingServerInterface* aSender, bool aSucceeded,
-                                   const QString& aVersion) override;
-    void RecordingServerGetRecorderCount(IyufRecordingServerInterface*, bool, std::int32_t) override {}
-    void RecordingServerGetRecorderStatus(IyufRecordingServerInterface* aSender, bool aSucceeded,
-                                          const TyufRecorderEntries& aRecorders) override;
-
-    // ---- IyufLiveVideoCompilationCallback ----------------------------------------------------
-    double GetRecordingStartedAt() override;
-    void SendPlaylistItem(std::uint8_t, std::uint16_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                          std::int32_t) override {}
-    void SendCreatedClip(const QString&, std::uint16_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    void LiveVideoLogMessage(const QString& aText) override;
-
-    // ---- IyufWebInterfaceServerCallback ------------------------------------------------------
-    void WebInterfaceLogMessage(const QString& aText) override;
-    void WebInterfaceStateChanged(TSocketState aState) override;
-    void WebInterfaceGetPreparations(std::vector<TyufPrepareRecording*>& aPreparations) override;
-    TyufPrepareRecording* WebInterfaceGetPreparation(std::int32_t aPrepID) override;
-    void WebInterfaceSavePreparation(TyufPrepareRecording&) override {}
-    QString WebInterfaceStartRecording(std::int32_t aPrepID, std::int32_t aDurationInMin) override;
-    void WebInterfaceStopRecording() override;
-    void WebInterfaceEvent(TyufGamePartEventType aEventType, const QString& aGUID, double aTimestamp,
-                           const QString& aDescription, std::int32_t aSymbol) override;
-    bool WebInterfaceChangeEventTimestamp(const QString& aGUID, std::int32_t aTimestampMS) override;
-    void WebInterfaceSetExerciseRemark(const QString& aGUID, const QString& aRemark) override;
-    void WebInterfaceGetPositions(std::vector<std::unique_ptr<TyufdbPosition>>& aPositions,
-                                  std::int32_t aBeginTimeMS, std::int32_t aEndTimeMS,
-                                  std::int64_t aRequestID) override;
-    TyufStateObject* WebInterfaceGetState() override;
-    void WebInterfaceGetSpeedAndHeartbeat(TyufSpeedAndHeartbeatInfo& aData) override;
-    void WebInterfaceGetExerciseNames(QStringList& aExerciseNames) override;
-    void WebInterfaceGetExerciseInfo(TyufDataSetInfo& aDataSetInfo, bool aPlayerData, QString& aExerciseGUID,
-                                     std::int32_t& aPrtIdx) override;
-    void WebInterfaceFollowVests(const QString& aCamName, const QString& aVestIDs) override;
-    void WebInterfaceGetEvents(TyufEventInfo& aEventInfo) override;
-    std::int32_t WebInterfaceChangeAthletesVest(std::int32_t aPrepID, const QString& aOldVestId,
-                                                const QString& aNewVestId) override;
-    TyufTranspondersInfo* WebInterfaceGetTransponderState() override;
-    void WebInterfaceSetTransponderState(std::int32_t aTPid, bool anActive) override;
-    void WebInterfaceAddExercise(std::int32_t aPrepID, std::int32_t aExerciseID, const QString& aDescription,
-                                 std::int32_t aNumberParts) override;
-    void WebInterfaceSetPanTiltZoomSpeed(const QString& aCamName, std::int32_t aPanSpeed, std::int32_t aTiltSpeed,
-                                         std::int32_t aZoomSpeed) override;
-    void WebInterfaceSetCameraPreset(const QString& aCamName, const QString& aPreset) override;
-    void WebInterfaceGetConfig(TyufConfiguration* aConfig) override;
-    void WebInterfaceGetFieldSize(std::int32_t& aFieldLengthInMM, std::int32_t& aFieldWidthInMM) override;
-    TyufdbAnalyzeDef* WebInterfaceGetAnalDef() override;
-
 signals:
-    // Something the window shows changed (State(), the camera panels or the grid columns).
+    // Something the window shows changed (State(), what a desk shows, the camera panels or the
+    // grid columns).
     void stateChanged();
     // The GUI refresh ran (every 500 ms while the window lives).
     void refreshed();
 
 private:
+    // The desks, each wired to what it serves and reads (with the controller).
+    void makeDesks();
     // Creation steps that make one component each.
     void createMeasurementControl();
     void createLiveServer();
@@ -527,18 +395,12 @@ private:
     void logDatabaseNames();
 
     // Configuration steps.
-    void applyCameraColumns();
     void synchronisePitches();
     void fillPitchSelector();
     void rebuildCameraPanels();
     void reinitialiseCameraPanels();
     void applyVideoServer();
     void applyRecordingServer();
-public:
-    // Registers the panels in use (and the compilation's second recorders) with the recording
-    // server and starts it.
-    void StartRecServerRecoding();
-private:
     void applyTimeServer();
     void applyWebServer();
 
@@ -569,38 +431,14 @@ private:
     void setupFailed(const QString& aText);
     void setupEnded();
     void reportSetupError(const QString& aText);
-    void InitializeNMEATransponders(TyufField* aField, TyufPrepareRecording* aPreparation);
     void loadTransponders();
 
-    // The web interface's helpers (WebCallbacks.cpp): the session recorder behind the live server
-    // (none for another kind of recorder), the camera index of "Cam <n>" (-1 for none) and the
-    // queued addition of an exercise to a preparation.
-    TyufRecorder* sessionRecorder() const;
-    int cameraIndexByName(const QString& aName) const;
-    void addExerciseToPreparation(std::int32_t aPrepID, std::int32_t aExerciseID, QString aName,
-                                  std::int32_t aNumberParts);
-
-    TyufFieldSettings* chosenPitch() const;
-    TyufMeasurementSystem* stateTabSystem() const;
-    // The maintenance login of the pitch's hub; false (and a log line) when a text is refused.
-    bool hubLogin(const TyufFieldSettings& aPitch, TyufSshLogin& aLogin);
-    // Starts the program of the setting, not waiting for it; the arguments get the password file.
-    void startHubTool(const QString& aSetting,
-                      const std::function<QStringList(const QString& passwordFile)>& anArguments);
-    void openHubTerminal(const TyufFieldSettings& aPitch);
-    void rebootHub(const TyufFieldSettings& aPitch);
-    void openHubShare(const TyufFieldSettings& aPitch);
-
     void notAvailable(const QString& anOperation);
-    // The recording file watcher's tick.
-    void onVideoRecordingTimer();
     void logWindow(TyufLogWindowModel* aWindow, const QString& aText);
     void changed() { emit stateChanged(); }
     void connectGridEdits();
     TyufRefreshInputs gatherRefreshInputs();
     void applyRefresh(TyufRefreshSnapshot aSnapshot, const std::vector<RyufTransponderRow>& aRows);
-    void cameraFollowTick(std::int32_t aCameraIndex, std::uint16_t anAntennaID, bool aChecked);
-    bool followsOnlyOne(std::int32_t aCameraIndex) const;
 
     TyufServerConfig& FServerConfig;
     TyufClientConfig& FClientConfig;
@@ -614,9 +452,7 @@ private:
     std::unique_ptr<TransponderTableModel> FGrid;
 
     std::unique_ptr<TyufLogWindowModel> FDatabasesLog;
-    std::unique_ptr<TyufLogWindowModel> FWebServerLog;
     std::unique_ptr<TyufLogWindowModel> FMeasurementSystemLog;
-    std::unique_ptr<TyufLogWindowModel> FBallTrackingLog;
     std::unique_ptr<TyufLogWindowModel> FVideoServerLog;
     std::unique_ptr<TyufLogWindowModel> FJEPServerLog;
 
@@ -626,27 +462,21 @@ private:
     std::unique_ptr<TyufWebInterfaceServer> FWebServer;
     std::unique_ptr<TyufStateObject> FStateObject;
     TyufCamerasStateObject* FCameraStateObject = nullptr;
-    std::vector<std::unique_ptr<IyufCameraPanel>> FCameras;
+    TyufCameraPanels FCameras;
     std::unique_ptr<TyufMeasurementControl> FMeasurementControl;
     TyufStartupSequence FJEPState = startNone;
     std::unique_ptr<IyufVideoServerClient> FVideoClient;
     TSocketState FVideoState = wsClosed;
     std::unique_ptr<IyufBallTrackingClient> FBallTrackingClient;
-    std::vector<QString> FTPCamCols;
-    int FTPCamColCount = 0;
     std::int32_t FSelectedFieldID = -1;
     std::int32_t FSelectedPreparationID = -1;
     TyufFieldSettings* FField = nullptr;
     std::unique_ptr<TyufField> FFieldDef;
     std::unique_ptr<IyufLiveVideoCompilation> FVideoCompilation;
     QString FLastGUIError;
-    // The refresh and the grids (Refresh.cpp, CameraCommands.cpp).
+    // The refresh and the grids (Refresh.cpp).
     std::unique_ptr<BaseStationTableModel> FBaseStationGrid;
     TyufRefreshSnapshot FRefresh;
-    std::vector<std::int32_t> FCameraTabImages;
-    TyufZXYAdvancedHandler FZXYAdvancedHandler;
-    std::vector<std::unique_ptr<IyufPositionSender>> FNMEAThreads;
-    std::unique_ptr<IyufPositionSender> FPSN;
     std::unique_ptr<IyufRecordingServerClient> FRecordingServer;
     std::unique_ptr<TyufDBMeasurementPitches> FMeasurementPitches;
     std::unique_ptr<TyufdbPrepareRecordings> FPrepareRec;
@@ -654,7 +484,6 @@ private:
     // selector never frees what the live server and the measurement control hold.
     std::unique_ptr<TyufdbPrepareRecordings> FSelectedPrepTable;
     TyufPrepareRecording* FPreparation = nullptr;
-    double FRecordingStartedAt = 0;
     // The set-up in progress.
     int FSetupGeneration = 0;
     bool FSetupPending = false;
@@ -672,10 +501,6 @@ private:
     // Tag: the checks left.
     std::unique_ptr<TjepManagedTimer> FMeasurementActivationTimer;
     std::unique_ptr<TjepManagedTimer> FVideoStateTimer;
-    QTimer FVideoRecordingTimer;
-    // Whether the watcher goes on after its tick (false once the recording has stopped).
-    bool FVideoRecordingPolling = false;
-    std::unique_ptr<TyufVideoPrograms> FVideoPrograms;
     QTimer FCloseTimer;
 
     bool FCreated = false;
@@ -684,6 +509,16 @@ private:
     bool FForcedClose = false;
     // Pool tasks report through it only while the controller exists.
     std::shared_ptr<ServerControllerTaskGuard> FTaskGuard;
+
+    // The desks (see the top of this file): made with the controller, they live as long as it
+    // does; the components they serve are freed before them.
+    std::unique_ptr<TyufCameraSwitchboard> FCameraSwitchboard;
+    std::unique_ptr<TyufVideoRecording> FVideoRecording;
+    std::unique_ptr<TyufVideoServerControl> FVideoServerControl;
+    std::unique_ptr<TyufBallTrackingControl> FBallTracking;
+    std::unique_ptr<TyufWebCallbacks> FWebCallbacks;
+    std::unique_ptr<TyufPositionOutputs> FPositionOutputs;
+    std::unique_ptr<TyufHubMenus> FHubMenus;
 };
 
 } // namespace yuf

@@ -1,12 +1,20 @@
-// The main window's side of the outside video programs: starting them, the video-server menu and
-// the watcher of the dome-control program's recording files.
+// The window's side of the outside video programs and of the video server: starting the
+// programs, the video-server menu and the video-server client's callbacks.
 
-#include "server/controller/ServerController.h"
+#include "server/controller/VideoServerControl.h"
 
+#include "outputs/liveserver/JEPServer.h"
+#include "server/controller/CameraSwitchboard.h"
+#include "server/controller/CurrentMeasurement.h"
+#include "server/controller/VideoRecording.h"
 #include "shared/config/ConfigFolders.h"
+#include "shared/config/FieldSettings.h"
 #include "shared/config/ServerConfig.h"
 #include "shared/db/Query.h"
+#include "shared/log/LogWindowModel.h"
 #include "shared/system/FileUtils.h"
+#include "shared/thread/Clock.h"
+#include "video/seams/RecordingServerClient.h"
 
 #include <QTimer>
 
@@ -18,34 +26,43 @@ constexpr int cVideoReconnectWaitMs = 100;
 
 } // namespace
 
-void ServerController::StartVideoServer(const QString& aSettingsName)
+TyufVideoServerControl::TyufVideoServerControl(const Wiring& aWiring, QObject* parent)
+    : QObject(parent), FServerConfig(aWiring.Config), FClock(aWiring.Clock), FMeasurement(aWiring.Measurement),
+      FCameras(aWiring.Cameras), FSwitchboard(aWiring.Switchboard), FRecording(aWiring.Recording),
+      FVideoClient(aWiring.VideoClient), FRecordingServer(aWiring.RecordingServer), FServer(aWiring.Server),
+      FVideoServerLog(aWiring.VideoServerLog), FServerLog(aWiring.ServerLog),
+      FVideoPrograms(aWiring.Config, [this](const QString& line) { FServerLog.AddText(line); })
+{
+}
+
+void TyufVideoServerControl::StartVideoServer(const QString& aSettingsName)
 {
     TyufArrayOfCamSetting cameras;
-    GetCameraConfig(cameras);
-    FVideoPrograms->StartVideoServer(aSettingsName, cameras);
+    FSwitchboard.GetCameraConfig(cameras);
+    FVideoPrograms.StartVideoServer(aSettingsName, cameras);
 }
 
-void ServerController::StartYufVideo(bool aReload)
+void TyufVideoServerControl::StartYufVideo(bool aReload)
 {
-    FVideoPrograms->StartYufVideo(aReload);
+    FVideoPrograms.StartYufVideo(aReload);
 }
 
-bool ServerController::ConfigYufVideo(std::int32_t aFirstDevice, std::int32_t aDigitizers)
+bool TyufVideoServerControl::ConfigYufVideo(std::int32_t aFirstDevice, std::int32_t aDigitizers)
 {
-    return FVideoPrograms->ConfigYufVideo(aFirstDevice, aDigitizers);
+    return FVideoPrograms.ConfigYufVideo(aFirstDevice, aDigitizers);
 }
 
-void ServerController::VideoServerRestartClick()
+void TyufVideoServerControl::VideoServerRestartClick()
 {
     StartVideoServer(QString());
 }
 
-void ServerController::VideoServerReconnectClick()
+void TyufVideoServerControl::VideoServerReconnectClick()
 {
     if (!FVideoClient)
         return;
     FVideoClient->Disconnect();
-    // The waits run on the event loop; the timers go with the controller.
+    // The waits run on the event loop; the timers go with this object.
     QTimer::singleShot(cVideoReconnectWaitMs, this, [this] {
         if (!FVideoClient || FClosed)
             return;
@@ -58,23 +75,24 @@ void ServerController::VideoServerReconnectClick()
     });
 }
 
-void ServerController::VideoServerStartRecordingClick()
+void TyufVideoServerControl::VideoServerStartRecordingClick()
 {
     if (FServerConfig.RaduZidivirEnabled() && !FServerConfig.VideoRecording()) {
         FVideoClient->StartRecording();
         for (const auto& panel : FCameras)
             panel->ResetRecordingState();
     } else if (FServerConfig.VideoRecording() && FServerConfig.UseVideoRecordingServer()) {
-        StartRecServerRecoding();
+        FRecording.StartRecServerRecoding();
     } else if (FServerConfig.VideoRecording()) {
-        const QDateTime start = FRecordingStartedAt != 0 ? DateTimeFromDays(FRecordingStartedAt) : FClock->now();
+        const double startedAt = FRecording.GetRecordingStartedAt();
+        const QDateTime start = startedAt != 0 ? DateTimeFromDays(startedAt) : FClock.now();
         for (const auto& panel : FCameras)
             if (panel->InUse())
-                panel->StartRecording(CameraRecordingFileName(start, panel->CameraIndex()));
+                panel->StartRecording(TyufVideoRecording::CameraRecordingFileName(start, panel->CameraIndex()));
     }
 }
 
-void ServerController::VideoServerStopRecordingClick()
+void TyufVideoServerControl::VideoServerStopRecordingClick()
 {
     if (FServerConfig.RaduZidivirEnabled() && !FServerConfig.VideoRecording())
         FVideoClient->StopRecording();
@@ -88,20 +106,21 @@ void ServerController::VideoServerStopRecordingClick()
     }
 }
 
-void ServerController::RecreateVideoServerIniClick()
+void TyufVideoServerControl::RecreateVideoServerIniClick()
 {
-    if (!FField)
+    const TyufFieldSettings* field = FMeasurement.Field();
+    if (!field)
         return;
-    const QString file = cfg::IncludeTrailingPathDelimiter(FServerConfig.RaduZidivirIniDir()) + RemoveInvalidFileChar(FField->FieldName())
-                         + QStringLiteral(".ini");
+    const QString file = cfg::IncludeTrailingPathDelimiter(FServerConfig.RaduZidivirIniDir())
+                         + RemoveInvalidFileChar(field->FieldName()) + QStringLiteral(".ini");
     TyufArrayOfCamSetting cameras;
-    GetCameraConfig(cameras);
+    FSwitchboard.GetCameraConfig(cameras);
     QString error;
     if (!CreateRaduZidivirSettings(file, FServerConfig, cameras, &error))
-        LogServerMessage(QStringLiteral("Recreate RaduZidivir ini-file: %1: %2").arg(file, error));
+        FServerLog.AddText(QStringLiteral("Recreate RaduZidivir ini-file: %1: %2").arg(file, error));
 }
 
-void ServerController::VideoServerActivateClick()
+void TyufVideoServerControl::VideoServerActivateClick()
 {
     TyufCameraIndexSet indexes;
     for (std::size_t i = 1; i <= 6; ++i)
@@ -109,37 +128,28 @@ void ServerController::VideoServerActivateClick()
     FVideoClient->EnableCameraIndexes(indexes);
 }
 
-void ServerController::onVideoRecordingTimer()
+
+// ---- IyufVideoCallbacks ------------------------------------------------------------------------
+
+void TyufVideoServerControl::CameraVideoServerStateChange(TSocketState aState)
 {
-    FVideoRecordingTimer.stop();
-    FVideoRecordingTimer.setInterval(cVideoRecordingMs);
-    const QString videoDir = cfg::IncludeTrailingPathDelimiter(FServerConfig.GetVideoDir());
-    try {
-        if (FServer && FServer->Recording()) {
-            if (FServerConfig.RaduZidivirEnabled() && !FServerConfig.VideoRecording()) {
-                const QDateTime start = DateTimeFromDays(FRecordingStartedAt);
-                for (const TyufDomeRecordingFile& file : FindDomeRecordingFiles(videoDir, start)) {
-                    if (IyufCameraPanel* panel = Camera(file.CameraIndex)) {
-                        panel->SetRecordingFilename(file.FileName);
-                        panel->SetRecordingFilesize(file.Size);
-                    }
-                }
-            }
-            if (FServerConfig.VideoRecording() && FServerConfig.UseVideoRecordingServer() && FRecordingServer->Connected())
-                FRecordingServer->GetRecorderStatus();
-        } else {
-            for (const auto& panel : FCameras) {
-                if (!panel->InUse())
-                    continue;
-                panel->SetRecordingFilesize(FileSize(videoDir + panel->RecordingFilename()));
-                break;
-            }
-        }
-    } catch (const std::exception& e) {
-        LogServerMessage(QStringLiteral("Video recording timer: %1").arg(QString::fromUtf8(e.what())));
-    }
-    if (FVideoRecordingPolling && !FClosed)
-        FVideoRecordingTimer.start();
+    QMetaObject::invokeMethod(this, [this, aState] { emit serverStateChanged(aState); }, Qt::QueuedConnection);
+}
+
+void TyufVideoServerControl::CameraTrackmodeManual(std::int32_t aCameraID)
+{
+    FSwitchboard.CameraTrackmodeManual(aCameraID);
+}
+
+void TyufVideoServerControl::CameraVideoServerLogMessage(const QString& aText)
+{
+    FVideoServerLog.AddText(aText);
+}
+
+void TyufVideoServerControl::CameraPTZSpeed(std::uint8_t aCameraIndex, std::int32_t aPan, std::int32_t aTilt,
+                                            std::int32_t aZoom)
+{
+    FSwitchboard.CameraPTZSpeed(aCameraIndex, aPan, aTilt, aZoom);
 }
 
 } // namespace yuf

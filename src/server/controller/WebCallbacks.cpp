@@ -1,9 +1,9 @@
 // What the window does for the commands of the web interface: it answers from the prepared
 // recordings, the exercise types of the client database, the transponder grid, the camera panels
-// and the session recorder behind the live server. Starting a recording for a pitch that is not
-// set up yet and adding an exercise run later on the main thread, after the command's answer.
+// and the session recorder behind the live server. Adding an exercise runs later on the main
+// thread, after the command's answer.
 
-#include "server/controller/ServerController.h"
+#include "server/controller/WebCallbacks.h"
 
 #include "database/analysis/AnalyzeDefs.h"
 #include "database/exercise/ExerciseTypes.h"
@@ -16,7 +16,13 @@
 #include "outputs/web/WebCallbackSupport.h"
 #include "outputs/web/WebInfoAdapters.h"
 #include "outputs/web/WebInfoObjects.h"
+#include "outputs/web/WebInterfaceServer.h"
+#include "outputs/web/WebStateTree.h"
+#include "server/controller/CameraSwitchboard.h"
+#include "server/controller/CurrentMeasurement.h"
+#include "server/controller/TransponderTableModel.h"
 #include "shared/config/ServerConfig.h"
+#include "shared/db/Database.h"
 #include "shared/ui/Translate.h"
 
 #include <QUuid>
@@ -43,41 +49,66 @@ bool takesWebCameraCommands(const IyufCameraPanel& aPanel)
 
 } // namespace
 
-TyufRecorder* ServerController::sessionRecorder() const
+TyufWebCallbacks::TyufWebCallbacks(const Wiring& aWiring, QObject* parent)
+    : QObject(parent), FServerConfig(aWiring.Config), FDatabases(aWiring.Databases),
+      FMeasurement(aWiring.Measurement), FRequests(aWiring.Requests), FGrid(aWiring.Grid), FCameras(aWiring.Cameras),
+      FSwitchboard(aWiring.Switchboard), FServer(aWiring.Server), FWebServer(aWiring.WebServer),
+      FStateObject(aWiring.StateObject), FPrepareRec(aWiring.Preparations), FServerLog(aWiring.ServerLog),
+      FLog(QStringLiteral("WebServer connection log"), &aWiring.Clock)
+{
+}
+
+void TyufWebCallbacks::ServerNotEnabled()
+{
+    FServerImage = 3;
+    FServerHint = tx("WebServer not enabled");
+}
+
+TyufRecorder* TyufWebCallbacks::sessionRecorder() const
 {
     auto* adapter = FServer ? dynamic_cast<TyufServerRecorderAdapter*>(FServer->Recorder()) : nullptr;
     return adapter ? &adapter->Recorder() : nullptr;
 }
 
-int ServerController::cameraIndexByName(const QString& aName) const
+int TyufWebCallbacks::cameraIndexByName(const QString& aName) const
 {
-    for (int i = 0; i < CameraCount(); ++i)
+    for (int i = 0; i < FCameras.Count(); ++i)
         if (aName == QStringLiteral("Cam %1").arg(i + 1))
             return i;
     return -1;
 }
 
-void ServerController::WebInterfaceLogMessage(const QString& aText)
+QString TyufWebCallbacks::WebInterfaceStartRecording(std::int32_t aPrepID, std::int32_t aDurationInMin)
 {
-    logWindow(FWebServerLog.get(), aText);
+    return FRequests.StartRecording(aPrepID, aDurationInMin);
 }
 
-void ServerController::WebInterfaceStateChanged(TSocketState)
+void TyufWebCallbacks::WebInterfaceStopRecording()
+{
+    FRequests.StopRecording();
+}
+
+void TyufWebCallbacks::WebInterfaceLogMessage(const QString& aText)
+{
+    FLog.AddText(aText);
+}
+
+void TyufWebCallbacks::WebInterfaceStateChanged(TSocketState)
 {
     if (!FWebServer)
         return;
     const std::int32_t port = FServerConfig.WebServerInterfacePort();
     if (FWebServer->Running()) {
-        FState.WebServerImage = 1;
-        FState.WebServerHint = tx("WebServer listening on port %1").arg(port);
+        FServerImage = 1;
+        FServerHint = tx("WebServer listening on port %1").arg(port);
     } else {
-        FState.WebServerImage = 2;
-        FState.WebServerHint = tx("WebServer: Error - Could not open port %1").arg(port);
+        FServerImage = 2;
+        FServerHint = tx("WebServer: Error - Could not open port %1").arg(port);
     }
-    changed();
+    emit changed();
 }
 
-void ServerController::WebInterfaceGetPreparations(std::vector<TyufPrepareRecording*>& aPreparations)
+void TyufWebCallbacks::WebInterfaceGetPreparations(std::vector<TyufPrepareRecording*>& aPreparations)
 {
     if (!FPrepareRec)
         return;
@@ -85,35 +116,35 @@ void ServerController::WebInterfaceGetPreparations(std::vector<TyufPrepareRecord
         aPreparations.push_back(FPrepareRec->PrepareRecording(i));
 }
 
-TyufPrepareRecording* ServerController::WebInterfaceGetPreparation(std::int32_t aPrepID)
+TyufPrepareRecording* TyufWebCallbacks::WebInterfaceGetPreparation(std::int32_t aPrepID)
 {
     if (!FPrepareRec)
         return nullptr;
     if (aPrepID == 0)
-        aPrepID = GetPrepareRecording();
+        aPrepID = FMeasurement.GetPrepareRecording();
     TyufPrepareRecording* preparation = FPrepareRec->PrepareRecordingByID(aPrepID);
     if (!preparation || !FStateObject || preparation->PrcID() != FStateObject->PreparationID()
-        || FMeasurementStatus <= imsIdle)
+        || FMeasurement.MeasurementStatus() <= imsIdle)
         return preparation;
     // The measurement runs with this preparation: the live grid knows the current transponders.
-    const int antennaColumn = FGrid->ColumnOf(tpcAntennaID1);
-    const int idColumn = FGrid->ColumnOf(tpcID);
-    const int activeColumn = FGrid->ColumnOf(tpcActive);
-    const int nameColumn = FGrid->ColumnOf(tpcName);
+    const int antennaColumn = FGrid.ColumnOf(tpcAntennaID1);
+    const int idColumn = FGrid.ColumnOf(tpcID);
+    const int activeColumn = FGrid.ColumnOf(tpcActive);
+    const int nameColumn = FGrid.ColumnOf(tpcName);
     for (const auto& transponder : preparation->Transponders()) {
-        for (int row = 0; row < FGrid->rowCount(); ++row) {
-            if (FGrid->Cell(row, antennaColumn).toInt() != transponder->Antenna1ID())
+        for (int row = 0; row < FGrid.rowCount(); ++row) {
+            if (FGrid.Cell(row, antennaColumn).toInt() != transponder->Antenna1ID())
                 continue;
-            transponder->SetTPid(FGrid->Cell(row, idColumn).toInt());
-            transponder->SetEnabled(FGrid->Cell(row, activeColumn).toInt() != 0);
-            transponder->SetAthleteName(FGrid->Cell(row, nameColumn).toString());
+            transponder->SetTPid(FGrid.Cell(row, idColumn).toInt());
+            transponder->SetEnabled(FGrid.Cell(row, activeColumn).toInt() != 0);
+            transponder->SetAthleteName(FGrid.Cell(row, nameColumn).toString());
             break;
         }
     }
     return preparation;
 }
 
-void ServerController::WebInterfaceEvent(TyufGamePartEventType aEventType, const QString& aGUID, double aTimestamp,
+void TyufWebCallbacks::WebInterfaceEvent(TyufGamePartEventType aEventType, const QString& aGUID, double aTimestamp,
                                          const QString& aDescription, std::int32_t aSymbol)
 {
     if (!FServer)
@@ -131,7 +162,7 @@ void ServerController::WebInterfaceEvent(TyufGamePartEventType aEventType, const
     FServer->handleEventFromWeb(event);
 }
 
-bool ServerController::WebInterfaceChangeEventTimestamp(const QString& aGUID, std::int32_t aTimestampMS)
+bool TyufWebCallbacks::WebInterfaceChangeEventTimestamp(const QString& aGUID, std::int32_t aTimestampMS)
 {
     if (!FServer || !FServer->Recording())
         return false;
@@ -145,7 +176,7 @@ bool ServerController::WebInterfaceChangeEventTimestamp(const QString& aGUID, st
     return true;
 }
 
-void ServerController::WebInterfaceSetExerciseRemark(const QString& aGUID, const QString& aRemark)
+void TyufWebCallbacks::WebInterfaceSetExerciseRemark(const QString& aGUID, const QString& aRemark)
 {
     const TyufRecorder* recorder = sessionRecorder();
     TyufDataset* dataset = recorder ? recorder->Dataset() : nullptr;
@@ -157,7 +188,7 @@ void ServerController::WebInterfaceSetExerciseRemark(const QString& aGUID, const
     }
 }
 
-void ServerController::WebInterfaceGetPositions(std::vector<std::unique_ptr<TyufdbPosition>>& aPositions,
+void TyufWebCallbacks::WebInterfaceGetPositions(std::vector<std::unique_ptr<TyufdbPosition>>& aPositions,
                                                 std::int32_t aBeginTimeMS, std::int32_t aEndTimeMS, std::int64_t)
 {
     aPositions.clear();
@@ -166,7 +197,7 @@ void ServerController::WebInterfaceGetPositions(std::vector<std::unique_ptr<Tyuf
         CopyDatasetPositions(recorder->Dataset(), aBeginTimeMS, aEndTimeMS, aPositions);
 }
 
-TyufStateObject* ServerController::WebInterfaceGetState()
+TyufStateObject* TyufWebCallbacks::WebInterfaceGetState()
 {
     if (!FStateObject)
         return nullptr;
@@ -181,7 +212,7 @@ TyufStateObject* ServerController::WebInterfaceGetState()
     return FStateObject.get();
 }
 
-void ServerController::WebInterfaceGetSpeedAndHeartbeat(TyufSpeedAndHeartbeatInfo& aData)
+void TyufWebCallbacks::WebInterfaceGetSpeedAndHeartbeat(TyufSpeedAndHeartbeatInfo& aData)
 {
     if (TyufRecorder* recorder = sessionRecorder()) {
         TyufSpeedAndHeartbeatInfoAdapter adapter(aData);
@@ -189,15 +220,15 @@ void ServerController::WebInterfaceGetSpeedAndHeartbeat(TyufSpeedAndHeartbeatInf
     }
 }
 
-void ServerController::WebInterfaceGetExerciseNames(QStringList& aExerciseNames)
+void TyufWebCallbacks::WebInterfaceGetExerciseNames(QStringList& aExerciseNames)
 {
-    TyufdbExerciseTypes types(Database(dbctClient));
+    TyufdbExerciseTypes types(FDatabases.Database(dbctClient));
     types.GetExerciseTypes(gameExercise, true);
     for (int i = 0; i < types.Count(); ++i)
         aExerciseNames << QStringLiteral("%1=%2").arg(types.GetObjects(i)->Description()).arg(types.GetObjects(i)->ID());
 }
 
-void ServerController::WebInterfaceGetExerciseInfo(TyufDataSetInfo& aDataSetInfo, bool aPlayerData,
+void TyufWebCallbacks::WebInterfaceGetExerciseInfo(TyufDataSetInfo& aDataSetInfo, bool aPlayerData,
                                                    QString& aExerciseGUID, std::int32_t& aPrtIdx)
 {
     if (TyufRecorder* recorder = sessionRecorder()) {
@@ -206,26 +237,26 @@ void ServerController::WebInterfaceGetExerciseInfo(TyufDataSetInfo& aDataSetInfo
     }
 }
 
-void ServerController::WebInterfaceFollowVests(const QString& aCamName, const QString& aVestIDs)
+void TyufWebCallbacks::WebInterfaceFollowVests(const QString& aCamName, const QString& aVestIDs)
 {
     const int camera = cameraIndexByName(aCamName);
     if (camera < 0)
         return;
     const QStringList vests = aVestIDs.isEmpty() ? QStringList() : aVestIDs.split(QLatin1Char(';'));
     TyufArrayOfWord antennas(static_cast<std::size_t>(vests.size()), 0);
-    const int vestColumn = FGrid->ColumnOf(tpcVest);
-    const int antennaColumn = FGrid->ColumnOf(tpcAntennaID1);
-    for (int row = 0; row < FGrid->rowCount(); ++row) {
-        const QString vest = FGrid->Cell(row, vestColumn).toString();
+    const int vestColumn = FGrid.ColumnOf(tpcVest);
+    const int antennaColumn = FGrid.ColumnOf(tpcAntennaID1);
+    for (int row = 0; row < FGrid.rowCount(); ++row) {
+        const QString vest = FGrid.Cell(row, vestColumn).toString();
         const auto found = std::find(vests.cbegin(), vests.cend(), vest);
         if (found != vests.cend())
             antennas[static_cast<std::size_t>(found - vests.cbegin())] =
-                static_cast<std::uint16_t>(FGrid->Cell(row, antennaColumn).toInt());
+                static_cast<std::uint16_t>(FGrid.Cell(row, antennaColumn).toInt());
     }
-    FollowAntennaIDs(static_cast<std::uint8_t>(camera), antennas);
+    FSwitchboard.FollowAntennaIDs(static_cast<std::uint8_t>(camera), antennas);
 }
 
-void ServerController::WebInterfaceGetEvents(TyufEventInfo& aEventInfo)
+void TyufWebCallbacks::WebInterfaceGetEvents(TyufEventInfo& aEventInfo)
 {
     if (TyufRecorder* recorder = sessionRecorder()) {
         TyufEventInfoAdapter adapter(aEventInfo);
@@ -233,36 +264,36 @@ void ServerController::WebInterfaceGetEvents(TyufEventInfo& aEventInfo)
     }
 }
 
-std::int32_t ServerController::WebInterfaceChangeAthletesVest(std::int32_t aPrepID, const QString& aOldVestId,
+std::int32_t TyufWebCallbacks::WebInterfaceChangeAthletesVest(std::int32_t aPrepID, const QString& aOldVestId,
                                                               const QString& aNewVestId)
 {
-    const std::int32_t current = GetPrepareRecording();
+    const std::int32_t current = FMeasurement.GetPrepareRecording();
     if (FServer && FServer->Recording() && (aPrepID == 0 || aPrepID == current)) {
         FServer->ChangeAthletesVest(aOldVestId, aNewVestId);
         return 0;
     }
     if (aPrepID == 0)
         return 3;
-    TyufdbPrepareRecordings table(Database(dbctClient));
+    TyufdbPrepareRecordings table(FDatabases.Database(dbctClient));
     const std::int32_t result = table.ChangeAthletesVest(aPrepID, aOldVestId, aNewVestId);
     if (aPrepID == current)
-        btnPrepRefreshClick();
+        FRequests.btnPrepRefreshClick();
     return result;
 }
 
-TyufTranspondersInfo* ServerController::WebInterfaceGetTransponderState()
+TyufTranspondersInfo* TyufWebCallbacks::WebInterfaceGetTransponderState()
 {
     return FStateObject ? &FStateObject->TranspondersInfo() : nullptr;
 }
 
-void ServerController::WebInterfaceSetTransponderState(std::int32_t aTPid, bool anActive)
+void TyufWebCallbacks::WebInterfaceSetTransponderState(std::int32_t aTPid, bool anActive)
 {
     // The browser names transponders by their TP id (the state tree's), not by antenna id.
     if (FServer)
         FServer->TransponderEnableByTPid(aTPid, anActive ? 1 : 0);
 }
 
-void ServerController::WebInterfaceAddExercise(std::int32_t aPrepID, std::int32_t aExerciseID,
+void TyufWebCallbacks::WebInterfaceAddExercise(std::int32_t aPrepID, std::int32_t aExerciseID,
                                                const QString& aDescription, std::int32_t aNumberParts)
 {
     QMetaObject::invokeMethod(
@@ -272,19 +303,19 @@ void ServerController::WebInterfaceAddExercise(std::int32_t aPrepID, std::int32_
                 addExerciseToPreparation(aPrepID, aExerciseID, aDescription, aNumberParts);
             } catch (const std::exception& e) {
                 // The browser's command was answered already: only the log hears of it.
-                LogServerMessage(QStringLiteral("WebInterfaceAddExercise: %1").arg(QString::fromUtf8(e.what())));
+                FServerLog.AddText(QStringLiteral("WebInterfaceAddExercise: %1").arg(QString::fromUtf8(e.what())));
             }
         },
         Qt::QueuedConnection);
 }
 
-void ServerController::addExerciseToPreparation(std::int32_t aPrepID, std::int32_t aExerciseID, QString aName,
+void TyufWebCallbacks::addExerciseToPreparation(std::int32_t aPrepID, std::int32_t aExerciseID, QString aName,
                                                 std::int32_t aNumberParts)
 {
-    TyufdbExerciseTypes types(Database(dbctClient));
+    TyufdbExerciseTypes types(FDatabases.Database(dbctClient));
     types.GetExerciseTypes(gameExercise, true);
     TyufPrepareRecording* preparation =
-        FPrepareRec ? FPrepareRec->PrepareRecordingByID(aPrepID != 0 ? aPrepID : GetPrepareRecording()) : nullptr;
+        FPrepareRec ? FPrepareRec->PrepareRecordingByID(aPrepID != 0 ? aPrepID : FMeasurement.GetPrepareRecording()) : nullptr;
     if (!preparation)
         return;
     if (aExerciseID != 0) {
@@ -307,22 +338,22 @@ void ServerController::addExerciseToPreparation(std::int32_t aPrepID, std::int32
     FPrepareRec->SaveExercises(preparation);
 }
 
-void ServerController::WebInterfaceSetPanTiltZoomSpeed(const QString& aCamName, std::int32_t aPanSpeed,
+void TyufWebCallbacks::WebInterfaceSetPanTiltZoomSpeed(const QString& aCamName, std::int32_t aPanSpeed,
                                                        std::int32_t aTiltSpeed, std::int32_t aZoomSpeed)
 {
-    if (IyufCameraPanel* panel = Camera(cameraIndexByName(aCamName)); panel && takesWebCameraCommands(*panel))
+    if (IyufCameraPanel* panel = FCameras.Camera(cameraIndexByName(aCamName)); panel && takesWebCameraCommands(*panel))
         panel->PTZSpeed(aPanSpeed / 100.0, aTiltSpeed / 100.0, aZoomSpeed / 100.0);
 }
 
-void ServerController::WebInterfaceSetCameraPreset(const QString& aCamName, const QString& aPreset)
+void TyufWebCallbacks::WebInterfaceSetCameraPreset(const QString& aCamName, const QString& aPreset)
 {
     if (aPreset.isEmpty())
         return;
-    if (IyufCameraPanel* panel = Camera(cameraIndexByName(aCamName)); panel && takesWebCameraCommands(*panel))
+    if (IyufCameraPanel* panel = FCameras.Camera(cameraIndexByName(aCamName)); panel && takesWebCameraCommands(*panel))
         panel->GotoPreset(aPreset);
 }
 
-void ServerController::WebInterfaceGetConfig(TyufConfiguration* aConfig)
+void TyufWebCallbacks::WebInterfaceGetConfig(TyufConfiguration* aConfig)
 {
     if (!aConfig)
         return;
@@ -330,18 +361,18 @@ void ServerController::WebInterfaceGetConfig(TyufConfiguration* aConfig)
         FillWebConfiguration(*aConfig, *definition);
 }
 
-void ServerController::WebInterfaceGetFieldSize(std::int32_t& aFieldLengthInMM, std::int32_t& aFieldWidthInMM)
+void TyufWebCallbacks::WebInterfaceGetFieldSize(std::int32_t& aFieldLengthInMM, std::int32_t& aFieldWidthInMM)
 {
-    if (FFieldDef) {
-        aFieldLengthInMM = FFieldDef->FieldBox().LengthInMM();
-        aFieldWidthInMM = FFieldDef->FieldBox().WidthInMM();
+    if (const TyufField* definition = FMeasurement.FieldDef()) {
+        aFieldLengthInMM = definition->FieldBox().LengthInMM();
+        aFieldWidthInMM = definition->FieldBox().WidthInMM();
     } else {
         aFieldLengthInMM = 105000;
         aFieldWidthInMM = 68000;
     }
 }
 
-TyufdbAnalyzeDef* ServerController::WebInterfaceGetAnalDef()
+TyufdbAnalyzeDef* TyufWebCallbacks::WebInterfaceGetAnalDef()
 {
     if (!FServer || !FServer->Recording())
         return nullptr;

@@ -1,9 +1,8 @@
 #pragma once
-// What the window's state images, its hub menus and the hub's terminal and reboot are made of,
-// without widgets: the views show images and menu items as these say, and the controller runs the
-// items (ServerController, WindowActions.cpp).
+// What the window's state images and its hub menus are made of, without widgets: the views show
+// images and menu items as these say; the controller (WindowActions.cpp) and the hub menus
+// (HubMenus.h) run the items.
 
-#include "measurement/hub/PuttyTools.h"
 #include "shared/types/Enums.h"
 
 #include <QString>
@@ -53,13 +52,5 @@ struct TyufHubMenu {
     bool Visible[hmiCount] = {true, true, true, true, true, true, true};
     bool operator==(const TyufHubMenu&) const = default;
 };
-
-// The three commands that restart the hub, run as one remote command.
-inline constexpr char cHubRebootCommand[] = "killall jep; killall main; sudo reboot";
-
-// The reboot: plink with the login options, the host and the reboot command.
-QStringList HubRebootArguments(const TyufSshLogin& aLogin, const QString& aPasswordFile);
-// The terminal: the terminal program runs ("-e") plink with the login options and the host.
-QStringList HubTerminalArguments(const QString& aPlink, const TyufSshLogin& aLogin, const QString& aPasswordFile);
 
 } // namespace yuf

@@ -186,7 +186,7 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     FCameraTabs->setMinimumHeight(ScaleToMonitorDPI(FCameraTabs, 240));
     cameras->addWidget(FCameraTabs);
     auto* activate = new QPushButton(tx("Activate"), FVideoServerGroup);
-    connect(activate, &QPushButton::clicked, this, [this] { FController.VideoServerActivateClick(); });
+    connect(activate, &QPushButton::clicked, this, [this] { FController.VideoServerControl().VideoServerActivateClick(); });
     cameras->addWidget(activate, 0, Qt::AlignLeft);
     layout->addWidget(FVideoServerGroup);
     setCentralWidget(central);
@@ -202,25 +202,25 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
     application->addAction(tx("Improve\u00a0your\u00a0performance"), this, [this] { FController.actAboutExecute(); })
         ->setObjectName(QStringLiteral("actAbout"));
     QMenu* video = menuBar()->addMenu(tx("Video server"));
-    video->addAction(tx("Restart"), this, [this] { FController.VideoServerRestartClick(); });
-    video->addAction(tx("Reconnect"), this, [this] { FController.VideoServerReconnectClick(); });
+    video->addAction(tx("Restart"), this, [this] { FController.VideoServerControl().VideoServerRestartClick(); });
+    video->addAction(tx("Reconnect"), this, [this] { FController.VideoServerControl().VideoServerReconnectClick(); });
     video->addSeparator();
-    video->addAction(tx("Start recording"), this, [this] { FController.VideoServerStartRecordingClick(); });
-    video->addAction(tx("Stop recording"), this, [this] { FController.VideoServerStopRecordingClick(); });
+    video->addAction(tx("Start recording"), this, [this] { FController.VideoServerControl().VideoServerStartRecordingClick(); });
+    video->addAction(tx("Stop recording"), this, [this] { FController.VideoServerControl().VideoServerStopRecordingClick(); });
     video->addAction(tx("Force stop recording"), this, [this] { FController.Forcestoprecording1Click(); });
     video->addSeparator();
-    video->addAction(tx("Recreate RaduZidivir ini-file"), this, [this] { FController.RecreateVideoServerIniClick(); });
+    video->addAction(tx("Recreate RaduZidivir ini-file"), this, [this] { FController.VideoServerControl().RecreateVideoServerIniClick(); });
     QMenu* logs = menuBar()->addMenu(tx("Logs"));
-    const std::pair<const char*, TyufLogWindowModel* (ServerController::*)() const> windows[] = {
-        {"Server log", &ServerController::JEPServerLog},
-        {"Measurement System log", &ServerController::MeasurementSystemLog},
-        {"WebServer connection log", &ServerController::WebServerLog},
-        {"Video server log", &ServerController::VideoServerLog},
-        {"BallTracking Log", &ServerController::BallTrackingLog},
-        {"DatabaseLog", &ServerController::DatabasesLog},
+    const std::pair<const char*, std::function<TyufLogWindowModel*()>> windows[] = {
+        {"Server log", [this] { return FController.JEPServerLog(); }},
+        {"Measurement System log", [this] { return FController.MeasurementSystemLog(); }},
+        {"WebServer connection log", [this] { return &FController.WebCallbacks().Log(); }},
+        {"Video server log", [this] { return FController.VideoServerLog(); }},
+        {"BallTracking Log", [this] { return &FController.BallTracking().Log(); }},
+        {"DatabaseLog", [this] { return FController.DatabasesLog(); }},
     };
-    for (const auto& [name, getter] : windows)
-        logs->addAction(tx(name), this, [this, getter] { showLog((FController.*getter)()); });
+    for (const auto& [name, window] : windows)
+        logs->addAction(tx(name), this, [this, window] { showLog(window()); });
 
     FRadeveMenu = new QMenu(this);
     FRadeveMenu->setObjectName(QStringLiteral("pmRadeve"));
@@ -228,18 +228,20 @@ TKelvaroServerMainForm::TKelvaroServerMainForm(ServerController& aController, QW
         if (item == hmiShowConnectionLog)
             showLog(FController.LogWindowOfImage(limRadeve));
         else
-            FController.RadeveMenuClick(item);
+            FController.HubMenus().RadeveMenuClick(item);
     });
-    connect(FRadeveMenu, &QMenu::aboutToShow, this, [this] { showHubItems(FRadeveItems, FController.RadeveMenu()); });
+    connect(FRadeveMenu, &QMenu::aboutToShow, this,
+            [this] { showHubItems(FRadeveItems, FController.HubMenus().RadeveMenu()); });
     FFieldStatusMenu = new QMenu(this);
     FFieldStatusMenu->setObjectName(QStringLiteral("pmFieldStatus"));
-    FFieldStatusItems = addHubItems(FFieldStatusMenu, [this](TyufHubMenuItem item) { FController.FieldStatusMenuClick(item); });
+    FFieldStatusItems = addHubItems(FFieldStatusMenu,
+                                    [this](TyufHubMenuItem item) { FController.HubMenus().FieldStatusMenuClick(item); });
     FFieldStatusItems[hmiServerSettings]->setVisible(false);
     connect(FFieldStatusMenu, &QMenu::aboutToShow, this, [this] {
         TyufHubMenu menu;
         for (int i = 0; i < hmiCount; ++i)
             menu.Visible[i] = FFieldStatusItems[static_cast<std::size_t>(i)]->isVisible();
-        FController.FieldStatusMenuOpening(menu);
+        FController.HubMenus().FieldStatusMenuOpening(menu);
         showHubItems(FFieldStatusItems, menu);
     });
     for (QLabel* image : {FRadeveImage, FFieldStatusImage}) {
@@ -355,14 +357,14 @@ void TKelvaroServerMainForm::refresh()
     FVideoServerGroup->setVisible(s.VideoServerGroupVisible && s.CameraPageVisible);
     FDatabasePanel->SetTag(s.DatabaseImage);
     FDatabasePanel->setToolTip(s.DatabaseHint);
-    FWebServerPanel->SetTag(s.WebServerImage);
-    FWebServerPanel->setToolTip(s.WebServerHint);
+    FWebServerPanel->SetTag(FController.WebCallbacks().ServerImage());
+    FWebServerPanel->setToolTip(FController.WebCallbacks().ServerHint());
     FTextPanel2->setVisible(s.StatusPanel2Visible);
     if (const std::int32_t index = MeasurementStateToImageIndex(FController.JEPState()); FRadeveState.ChangeStateImage(index))
         FRadeveImage->setPixmap(cameraStateIcon(index == 0 ? 4 : index == 1 ? 1 : index == 2 ? 2 : 3).pixmap(16, 16));
     rebuildCameraTabs();
     for (int i = 0; i < FCameraTabs->count(); ++i)
-        FCameraTabs->setTabIcon(i, cameraStateIcon(FController.CameraTabImage(i)));
+        FCameraTabs->setTabIcon(i, cameraStateIcon(FController.CameraSwitchboard().CameraTabImage(i)));
     applyColumnVisibility();
     FSystemState->refresh();
 }
@@ -373,13 +375,13 @@ void TKelvaroServerMainForm::buildBallTrackingGroup(QWidget* aParent)
     FBallTrackingGroup->setObjectName(QStringLiteral("grpBallTracking"));
     auto* row = new QHBoxLayout(FBallTrackingGroup);
     auto* image = new DoubleClickLabel(FBallTrackingGroup);
-    image->OnDoubleClick = [this] { showLog(FController.BallTrackingLog()); };
+    image->OnDoubleClick = [this] { showLog(&FController.BallTracking().Log()); };
     FBallTrackingImage = image;
     FBallTrackingImage->setObjectName(QStringLiteral("imgBallTracking"));
     FBallTrackingImage->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FBallTrackingImage, &QLabel::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
-        menu.addAction(tx("Show Log"), this, [this] { showLog(FController.BallTrackingLog()); });
+        menu.addAction(tx("Show Log"), this, [this] { showLog(&FController.BallTracking().Log()); });
         menu.addSeparator();
         menu.addAction(tx("Test processing File"), this, [this] { testProcessingFile(); });
         menu.exec(FBallTrackingImage->mapToGlobal(at));
@@ -404,42 +406,42 @@ void TKelvaroServerMainForm::buildBallTrackingGroup(QWidget* aParent)
     row->addWidget(FBallVideoRecordButton);
     connect(FBTSServer, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!FFilling)
-            FController.SelectBallTrackingServer(index);
+            FController.BallTracking().SelectBallTrackingServer(index);
     });
     connect(FBTSPreset, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!FFilling)
-            FController.SelectBallTrackingPreset(index);
+            FController.BallTracking().SelectBallTrackingPreset(index);
     });
-    connect(FBallTrackingButton, &QPushButton::clicked, this, [this] { FController.BallTrackingStartStop(); });
-    connect(FBallVideoRecordButton, &QPushButton::clicked, this, [this] { FController.BallTrackingVideoRecStartStop(); });
+    connect(FBallTrackingButton, &QPushButton::clicked, this, [this] { FController.BallTracking().BallTrackingStartStop(); });
+    connect(FBallVideoRecordButton, &QPushButton::clicked, this, [this] { FController.BallTracking().BallTrackingVideoRecStartStop(); });
 }
 
 void TKelvaroServerMainForm::showBallTracking()
 {
-    const TyufMainWindowState& s = FController.State();
-    FBallTrackingGroup->setVisible(s.BallTrackingGroupVisible);
+    const TyufBallTrackingGroup& g = FController.BallTracking().Group();
+    FBallTrackingGroup->setVisible(g.Visible);
     const bool filling = FFilling;
     FFilling = true;
-    showChoices(FBTSServer, s.BallTrackingServerItems, s.BallTrackingServerValues, s.BallTrackingServerIndex);
+    showChoices(FBTSServer, g.ServerItems, g.ServerValues, g.ServerIndex);
     std::vector<std::int32_t> presetValues;
-    for (int i = 0; i < s.BallTrackingPresetItems.size(); ++i)
+    for (int i = 0; i < g.PresetItems.size(); ++i)
         presetValues.push_back(i + 1);
-    showChoices(FBTSPreset, s.BallTrackingPresetItems, presetValues, s.BallTrackingPresetIndex);
+    showChoices(FBTSPreset, g.PresetItems, presetValues, g.PresetIndex);
     FFilling = filling;
-    FBTSServer->setEnabled(s.BallTrackingSelectorsEnabled);
-    FBTSPreset->setEnabled(s.BallTrackingSelectorsEnabled);
-    FBallTrackingStatus->setText(s.BallTrackingStatusText);
-    FBallTrackingButton->setText(s.BallTrackingStopShown ? tx("Stop") : tx("Start"));
-    FBallVideoRecordButton->setText(s.BallTrackingVideoStopShown ? tx("Video Stop") : tx("Video Rec"));
+    FBTSServer->setEnabled(g.SelectorsEnabled);
+    FBTSPreset->setEnabled(g.SelectorsEnabled);
+    FBallTrackingStatus->setText(g.StatusText);
+    FBallTrackingButton->setText(g.StopShown ? tx("Stop") : tx("Start"));
+    FBallVideoRecordButton->setText(g.VideoStopShown ? tx("Video Stop") : tx("Video Rec"));
     // 0 none, 1 connected, 2 closed, 3 connecting, 4 invalid (orange).
-    FBallTrackingImage->setPixmap(cameraStateIcon(s.BallTrackingImage == 4 ? 6 : s.BallTrackingImage).pixmap(12, 12));
+    FBallTrackingImage->setPixmap(cameraStateIcon(g.Image == 4 ? 6 : g.Image).pixmap(12, 12));
 }
 
 void TKelvaroServerMainForm::testProcessingFile()
 {
-    const QString file = QFileDialog::getOpenFileName(this, tx("Select file"), FController.BallTrackingPostProcessDirectory(),
+    const QString file = QFileDialog::getOpenFileName(this, tx("Select file"), FController.BallTracking().BallTrackingPostProcessDirectory(),
                                                       tx("Ball Tracking Postprocessing file (*.lpp)"));
-    FController.TestProcessingFile(file);
+    FController.BallTracking().TestProcessingFile(file);
 }
 
 QTableView* TKelvaroServerMainForm::grid() const
@@ -472,16 +474,16 @@ void TKelvaroServerMainForm::applyColumnVisibility()
 
 void TKelvaroServerMainForm::rebuildCameraTabs()
 {
-    if (FCameraTabs->count() == FController.CameraCount())
+    if (FCameraTabs->count() == FController.CameraPanels().Count())
         return;
     while (FCameraTabs->count() > 0) {
         QWidget* page = FCameraTabs->widget(FCameraTabs->count() - 1);
         FCameraTabs->removeTab(FCameraTabs->count() - 1);
         delete page;
     }
-    for (int i = 0; i < FController.CameraCount(); ++i) {
+    for (int i = 0; i < FController.CameraPanels().Count(); ++i) {
         QWidget* page;
-        if (auto* camera = dynamic_cast<CameraController*>(FController.Camera(i))) {
+        if (auto* camera = dynamic_cast<CameraController*>(FController.CameraPanels().Camera(i))) {
             auto* panel = new CameraPanelWidget(*camera, FCameraTabs);
             panel->SetAlignCameraHandler(
                 [this](CameraController& c) { OpenDomeOrientationWindow(c, this); });

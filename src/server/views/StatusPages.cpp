@@ -67,7 +67,8 @@ bool TransponderPage::eventFilter(QObject* watched, QEvent* event)
             FSelector->setStyleSheet(QString()); // the parent's colour
             break;
         case QEvent::KeyRelease: {
-            const QString kept = FController.CameraSelectorKeyUp(FSelector->text(), static_cast<QKeyEvent*>(event)->key());
+            const QString kept = FController.CameraSwitchboard().CameraSelectorKeyUp(
+                FSelector->text(), static_cast<QKeyEvent*>(event)->key());
             if (kept != FSelector->text())
                 FSelector->setText(kept);
             break;
@@ -178,7 +179,7 @@ SystemStatePage::SystemStatePage(ServerController& aController, QWidget* parent)
         if (!FFilling)
             FController.TransposeYChanged(mm);
     });
-    connect(FAdvanced, &QPushButton::clicked, this, [this] { FController.btnZXYAdvancedClick(); });
+    connect(FAdvanced, &QPushButton::clicked, this, [this] { FController.HubMenus().btnZXYAdvancedClick(); });
     refresh();
 }
 
