@@ -145,6 +145,29 @@ public:
         }
     }
 
+    // The highest i from `from` down to `lowest` whose element satisfies pred (an element of a
+    // chunk never written is the fill value); -1 when none does. Walks each chunk in place.
+    template <typename P>
+    std::int32_t findLast(std::int32_t from, std::int32_t lowest, P&& pred) const
+    {
+        lowest = std::max(lowest, 0);
+        for (std::int64_t i = from; i >= lowest;) {
+            const std::int64_t c = chunkOf(i);
+            const std::int64_t begin = chunkBegin(c);
+            const std::int64_t stop = std::max<std::int64_t>(begin, lowest);
+            if (const T* chunk = chunkPtr(c)) {
+                for (const T* p = chunk + (i - begin); i >= stop; --i, --p)
+                    if (pred(*p))
+                        return static_cast<std::int32_t>(i);
+            } else {
+                if (pred(fill_))
+                    return static_cast<std::int32_t>(i);
+                i = stop - 1;
+            }
+        }
+        return -1;
+    }
+
     // Whether the chunk of element i is allocated.
     bool isAllocated(std::int32_t i) const { return chunkPtr(chunkOf(checked(i))) != nullptr; }
 
