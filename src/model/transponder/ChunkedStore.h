@@ -53,7 +53,9 @@ public:
     // Chunk numbers run over the growing chunks first, then the fixed-size ones.
     static constexpr std::int64_t cChunkCount = cGrowingChunks + cFixedChunks;
 
-    explicit TyufChunkedStore(const T& fill = T{}) : fill_(fill) {}
+    // Fill value T{}: a new chunk's elements are value-initialised (no copy of the fill value).
+    TyufChunkedStore() : fill_{}, valueFill_(true) {}
+    explicit TyufChunkedStore(const T& fill) : fill_(fill) {}
     ~TyufChunkedStore() { freeFromLocked(0); }
     TyufChunkedStore(const TyufChunkedStore&) = delete;
     TyufChunkedStore& operator=(const TyufChunkedStore&) = delete;
@@ -246,7 +248,10 @@ private:
         const std::size_t n = static_cast<std::size_t>(chunkSize(c));
         std::allocator<T> alloc;
         chunk = alloc.allocate(n);
-        std::uninitialized_fill_n(chunk, n, fill_);
+        if (valueFill_)
+            std::uninitialized_value_construct_n(chunk, n);
+        else
+            std::uninitialized_fill_n(chunk, n, fill_);
         slot.store(chunk, std::memory_order_release);
         return chunk;
     }
@@ -287,6 +292,7 @@ private:
     }
 
     T fill_;
+    bool valueFill_ = false;
     mutable std::array<std::atomic<T*>, cGrowingChunks> growing_{};
     mutable std::array<std::atomic<std::atomic<T*>*>, cPageCount> pages_{};
     std::atomic<std::int32_t> count_{0};
