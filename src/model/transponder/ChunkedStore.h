@@ -53,7 +53,9 @@ public:
     // Chunk numbers run over the growing chunks first, then the fixed-size ones.
     static constexpr std::int64_t cChunkCount = cGrowingChunks + cFixedChunks;
 
-    explicit TyufChunkedStore(const T& fill = T{}) : fill_(fill) {}
+    // Fill value T{}: a new chunk's elements are value-initialised (no copy of the fill value).
+    TyufChunkedStore() : fill_{}, valueFill_(true) {}
+    explicit TyufChunkedStore(const T& fill) : fill_(fill) {}
     ~TyufChunkedStore() { freeFromLocked(0); }
     TyufChunkedStore(const TyufChunkedStore&) = delete;
     TyufChunkedStore& operator=(const TyufChunkedStore&) = delete;
@@ -145,6 +147,29 @@ public:
         }
     }
 
+    // The highest i from `from` down to `lowest` whose element satisfies pred (an element of a
+    // chunk never written is the fill value); -1 when none does. Walks each chunk in place.
+    template <typename P>
+    std::int32_t findLast(std::int32_t from, std::int32_t lowest, P&& pred) const
+    {
+        lowest = std::max(lowest, 0);
+        for (std::int64_t i = from; i >= lowest;) {
+            const std::int64_t c = chunkOf(i);
+            const std::int64_t begin = chunkBegin(c);
+            const std::int64_t stop = std::max<std::int64_t>(begin, lowest);
+            if (const T* chunk = chunkPtr(c)) {
+                for (const T* p = chunk + (i - begin); i >= stop; --i, --p)
+                    if (pred(*p))
+                        return static_cast<std::int32_t>(i);
+            } else {
+                if (pred(fill_))
+                    return static_cast<std::int32_t>(i);
+                i = stop - 1;
+            }
+        }
+        return -1;
+    }
+
     // Whether the chunk of element i is allocated.
     bool isAllocated(std::int32_t i) const { return chunkPtr(chunkOf(checked(i))) != nullptr; }
 
@@ -223,7 +248,10 @@ private:
         const std::size_t n = static_cast<std::size_t>(chunkSize(c));
         std::allocator<T> alloc;
         chunk = alloc.allocate(n);
-        std::uninitialized_fill_n(chunk, n, fill_);
+        if (valueFill_)
+            std::uninitialized_value_construct_n(chunk, n);
+        else
+            std::uninitialized_fill_n(chunk, n, fill_);
         slot.store(chunk, std::memory_order_release);
         return chunk;
     }
@@ -264,6 +292,7 @@ private:
     }
 
     T fill_;
+    bool valueFill_ = false;
     mutable std::array<std::atomic<T*>, cGrowingChunks> growing_{};
     mutable std::array<std::atomic<std::atomic<T*>*>, cPageCount> pages_{};
     std::atomic<std::int32_t> count_{0};

@@ -326,6 +326,16 @@ void TyufLapsAndSectors::updateLapsAndSectorsFiltered()
 
     const std::int32_t trackSectors = field ? field->getSectorCount() : 0;
     const std::int32_t fieldSectors = field ? field->getFieldSectorCount() : 0;
+    if (!track && fieldSectors == 0) {
+        // Neither a track nor field sectors: the steps find nothing, only the last one's position
+        // is kept.
+        if (t < D - 999) {
+            t += (D - 999 - t + cLapsAndSectorsTimeFrame - 1) / cLapsAndSectorsTimeFrame * cLapsAndSectorsTimeFrame;
+            FLapsSectorsLastPos = FTransponder.calcPosition(t - cLapsAndSectorsTimeFrame);
+        }
+        FLapsSectorsLastTimeStamp = t;
+        return;
+    }
     std::int32_t a;
     if (TyufSector* last = LastSector())
         a = last->SectorIndex();

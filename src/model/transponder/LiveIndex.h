@@ -157,7 +157,7 @@ private:
     // Slot i bounded by the computed slots (see Get10HzIndex).
     std::int32_t boundedSlot(std::int32_t i, bool aReturnLastIndex, bool checkCapacity) const;
 
-    TyufChunkedStore<RyufSampleIdx10Hz> FSlots{RyufSampleIdx10Hz::Fresh()};
+    TyufChunkedStore<RyufSampleIdx10Hz> FSlots; // filled with fresh slots (RyufSampleIdx10Hz{})
     MIPTableStore FMIPDist1Hz;
     TyufTransponderBinIndexes FBinIndexes;
     std::atomic<std::int32_t> FLiveUpdateTimestamp{0};

@@ -257,20 +257,14 @@ RyufCalculatedPosition TyufPositionSolver::linear(std::int32_t t) const
 
     // The nearest slot at or before t2 that links a sample. A sample further back than the
     // longest gap bridged gives no position, so the search ends there (a record with long empty
-    // stretches is not walked back slot by slot for every time).
+    // stretches is not walked back over every slot for every time); it reads the slots in place.
     const std::int32_t slotCount = FSlots.capacity();
-    std::int32_t n = std::min(t2 / 100, slotCount - 1);
-    const std::int32_t lowest = std::max(0, (t2 - cLinearMaxGapMS) / 100);
-    std::int32_t i = -1;
-    for (; n >= lowest; --n) {
-        const std::int32_t link = FSlots.get(n).LastSampleIndex;
-        if (link >= 0) {
-            i = std::min(link, last);
-            break;
-        }
-    }
-    if (i < 0)
+    std::int32_t link = -1;
+    FSlots.findLast(std::min(t2 / 100, slotCount - 1), (t2 - cLinearMaxGapMS) / 100,
+                    [&link](const RyufSampleIdx10Hz& s) { return (link = s.LastSampleIndex) >= 0; });
+    if (link < 0)
         return invalidPosition();
+    std::int32_t i = std::min(link, last);
     while (i >= 0 && timeOf(i) > t2)
         --i;
     // Sample b: the last valid sample at or before t2 (within a second).

@@ -7,6 +7,8 @@
 // grid once, and writes per slot what the slot adds to the running totals; the end turns those
 // into running totals. Every value is computed by the same operations in the same order as the
 // transponder's own figures (calcPosition, calcSpeed, calcAcceleration), so the slots equal theirs.
+// Slots at or after the session's end all take the position at the end; from where every speed
+// window lies past the end they add nothing either, so those are written in runs without figures.
 
 #include "model/transponder/TransponderData.h"
 
@@ -19,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace yuf {
@@ -90,6 +93,16 @@ public:
 
     std::int32_t frame() const { return frame_; }
     std::int32_t accelFrame() const { return accelFrame_; }
+
+    // From this time on every speed of a session of `duration` ms with a window of `frame` ms is
+    // invalid: the window starts after the session's last millisecond (never so with the sensor's
+    // speeds).
+    static std::int64_t invalidFrom(std::int32_t duration, std::int32_t frame, bool sensor)
+    {
+        if (sensor)
+            return std::numeric_limits<std::int64_t>::max();
+        return std::int64_t{std::max(0, duration)} + std::max(0, frame);
+    }
 
     // Another window length: the speeds are computed anew (the grid's steps do not depend on it).
     void setFrame(std::int32_t frame)
@@ -238,6 +251,59 @@ private:
     std::array<SpeedEntry, cSpeedSize> speeds_;
 };
 
+// The time of the sample nearest before t as the on-field test takes it (the sample that
+// TyufSampleStore::IndexAt finds, or the first one), for times that never decrease: a walk forward
+// from the previous one when the samples are in time order (there the sample at or before t whose
+// successor is after t is the last one at or before t), the search otherwise.
+class SampleWalk {
+public:
+    SampleWalk(const TyufSampleStore& store, bool inOrder) : store_(store), count_(store.Count()), inOrder_(inOrder) {}
+
+    std::int32_t nearestTime(std::int32_t t)
+    {
+        if (!inOrder_)
+            return store_.Time(std::max(0, store_.IndexAt(t)));
+        if (i_ < 0) {
+            i_ = std::max(0, store_.IndexAt(t));
+            time_ = store_.Time(i_);
+            next_ = timeOf(i_ + 1);
+        }
+        while (next_ <= t) {
+            ++i_;
+            time_ = next_;
+            next_ = timeOf(i_ + 1);
+        }
+        return time_;
+    }
+
+private:
+    // Time of sample i; past the last sample, a time never reached.
+    std::int32_t timeOf(std::int32_t i) const
+    {
+        return i < count_ ? store_.Get(i).TimeStampInMS() : std::numeric_limits<std::int32_t>::max();
+    }
+
+    const TyufSampleStore& store_;
+    const std::int32_t count_;
+    const bool inOrder_;
+    std::int32_t i_ = -1;
+    std::int32_t time_ = 0;
+    std::int32_t next_ = 0;
+};
+
+// Calls f(n, slot) for the slots first..last (each written in place), a run of neighbouring slots
+// at a time; the index's generation is renewed before and after.
+template <typename F>
+void forEachSlot(TyufLiveIndex& index, std::int32_t first, std::int32_t last, F&& f)
+{
+    std::int32_t n = first;
+    index.Slots().forEachWritableRun(first, last + 1, [&](RyufSampleIdx10Hz* p, std::int32_t count) {
+        for (std::int32_t i = 0; i < count; ++i, ++n)
+            f(n, p[i]);
+    });
+    index.Touch();
+}
+
 // This thread's innermost RebuildReadScope.
 thread_local TyufRebuildReads* tServedReads = nullptr;
 
@@ -353,22 +419,26 @@ TyufTransponderData::RyufRebuildPlan TyufTransponderData::beginRebuild(bool aCan
     SetSampleIdx10HzCapacity(slotCount);
     const std::int32_t seconds = L / 1000 + 1;
     FIndex.SetMIPCapacity(seconds);
-    for (std::int32_t n = 0; n < slotCount; ++n) {
-        RyufSampleIdx10Hz& slot = FIndex.Slot(n);
+    forEachSlot(FIndex, 0, slotCount - 1, [](std::int32_t, RyufSampleIdx10Hz& slot) {
         slot.SetOnfield(false);
         slot.LastSampleIndex = -1;
-    }
+    });
     SetLiveUpdateTimestamp(slotCount * 100);
     FIndex.ResetBins(seconds, def);
 
     // Sample links: each slot the last sample of its 100 ms.
+    bool inOrder = true;
+    std::int32_t previous = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t t = sampleTime(i);
         if (t >= 0 && t / 100 < slotCount)
             FIndex.Slot(t / 100).LastSampleIndex = i;
+        inOrder = inOrder && (i == 0 || t >= previous);
+        previous = t;
     }
 
     plan.Run = true;
+    plan.SamplesInOrder = inOrder;
     plan.SlotCount = slotCount;
     IyufCalculation* calc = FCalculation.get();
     plan.CalculationPath = FRole != roleBall && calc && FSession && FSession->GetDatabase() &&
@@ -383,27 +453,84 @@ TyufTransponderData::RyufRebuildPlan TyufTransponderData::beginRebuild(bool aCan
 std::int32_t TyufTransponderData::rebuildSegment(const RyufRebuildPlan& plan, std::size_t k,
                                                 const std::atomic<bool>* aCancel)
 {
-    const auto [a, b] = plan.Segments.at(k);
+    const std::int32_t a = plan.Segments.at(k).first;
+    const std::int32_t b = plan.Segments.at(k).second;
     // Polled every cCancelCheckSlots slots: a cancel ends the segment with the slots before.
     const auto canceledAt = [aCancel](std::int32_t n) {
         return aCancel && n % cCancelCheckSlots == 0 && aCancel->load(std::memory_order_relaxed);
     };
     const std::int32_t duration = durationInMS();
-    PositionMemo positions(FPositions, duration);
-    SpeedSource speeds(*this, positions, duration, datasetMaxSpeed());
+    // Positions are asked for times clamped to the session: from its end on they are all one.
+    const std::int32_t end = std::max(0, duration);
+    const std::int32_t firstSlot = std::max(1, a);
+    // The first slot of the segment (or b + 1) from which the slots start at or after `from` ms
+    // (`lead` slots later).
+    const auto firstFrom = [a, b](std::int64_t from, std::int32_t lead) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>((from + 99) / 100 + lead, a, std::int64_t{b} + 1));
+    };
+    // The slots from `still` on start at or after the session's end.
+    const std::int32_t still = firstFrom(end, 0);
+
+    // The simple path's distance step; from slot `quiet` on, a slot's sample times and the one
+    // before them lie past the session's end where every speed is invalid: one position
+    // throughout, so no distance, no energy and nothing of the speed.
+    std::int32_t interval = FSettings ? FSettings->DistanceInterval() : 20;
+    if (interval <= 0)
+        interval = 20; // a step of 0 would never advance
+    std::int32_t quiet = b + 1;
+    if (!plan.CalculationPath) {
+        const std::int64_t quietFrom =
+            std::max<std::int64_t>(end, SpeedSource::invalidFrom(duration, SpeedFrameInterval(), GetUseSensorSpeed()));
+        if (quietFrom < std::numeric_limits<std::int32_t>::max())
+            quiet = std::max(firstSlot, firstFrom(quietFrom + interval - 1, 1));
+    }
+
+    // The memos only for a segment with slots before those.
+    std::optional<PositionMemo> memo;
+    std::optional<SpeedSource> speedMemo;
+    if (a < still || (!plan.CalculationPath && firstSlot < quiet)) {
+        memo.emplace(FPositions, duration);
+        speedMemo.emplace(*this, *memo, duration, datasetMaxSpeed());
+    }
+    SampleWalk samples(FStore, plan.SamplesInOrder);
+    const auto recent = [&](std::int32_t t) {
+        return std::abs(t - samples.nearestTime(t)) <= cOnFieldSampleRangeInMS;
+    };
 
     // Positions and on-field flags of the slots (each slot also looks at the next slot's start).
-    for (std::int32_t n = a; n <= b; ++n) {
+    for (std::int32_t n = a; n < still; ++n) {
         const std::int32_t t = n * 100;
-        const RyufCalculatedPosition p = positions.at(t);
+        const RyufCalculatedPosition p = memo->at(t);
         RyufSampleIdx10Hz& slot = FIndex.Slot(n);
         slot.XinMM = RoundClamped<std::int32_t>(p.XinM * 1000);
         slot.YinMM = RoundClamped<std::int32_t>(p.YinM * 1000);
         slot.ZinMM = RoundClamped<std::int32_t>(p.ZinM * 1000);
-        const std::int32_t nearest = std::max(0, getSampleIndex(t));
-        const bool recent = std::abs(t - sampleTime(nearest)) <= cOnFieldSampleRangeInMS;
-        slot.SetOnfield(isOnField(p) && isOnField(positions.at(t + 100)) && recent);
+        slot.SetOnfield(isOnField(p) && isOnField(memo->at(t + 100)) && recent(t));
     }
+    // Slots at or after the end: the position there; the quiet ones are written whole at the end.
+    RyufCalculatedPosition atEnd;
+    bool endOnField = false;
+    if (still <= b) {
+        atEnd = FPositions.Compute(end);
+        endOnField = isOnField(atEnd);
+    }
+    const auto fromEnd = [&](std::int32_t first, std::int32_t last, bool quietSlots) {
+        const std::int32_t x = RoundClamped<std::int32_t>(atEnd.XinM * 1000);
+        const std::int32_t y = RoundClamped<std::int32_t>(atEnd.YinM * 1000);
+        const std::int32_t z = RoundClamped<std::int32_t>(atEnd.ZinM * 1000);
+        forEachSlot(FIndex, first, last, [&](std::int32_t n, RyufSampleIdx10Hz& slot) {
+            slot.XinMM = x;
+            slot.YinMM = y;
+            slot.ZinMM = z;
+            slot.SetOnfield(endOnField && recent(n * 100));
+            if (quietSlots) {
+                slot.CumDistanceInMM = 0;
+                slot.CumEnergyConsumption = 0;
+            }
+        });
+    };
+    if (still < quiet)
+        fromEnd(still, quiet - 1, false);
     if (a == 0) {
         RyufSampleIdx10Hz& s0 = FIndex.Slot(0);
         s0.CumDistanceInMM = 0;
@@ -428,7 +555,7 @@ std::int32_t TyufTransponderData::rebuildSegment(const RyufRebuildPlan& plan, st
         const RebuildReadScope served(*this);
         const std::int32_t step = calc->FTimeFrame() > 0 ? calc->FTimeFrame() : cRebuildTimeFrameMS;
         std::int32_t c = 0; // next time of the replayed calculation
-        for (std::int32_t n = std::max(1, a); n <= b; ++n) {
+        for (std::int32_t n = firstSlot; n <= b; ++n) {
             if (canceledAt(n))
                 return n;
             const std::int32_t e = n * 100;
@@ -456,51 +583,55 @@ std::int32_t TyufTransponderData::rebuildSegment(const RyufRebuildPlan& plan, st
 
     // The simple path: the distance and energy each slot adds (summed into running totals at the
     // end), and the speed, acceleration and heart rate of the slot's last valid sample time.
-    std::int32_t interval = FSettings ? FSettings->DistanceInterval() : 20;
-    if (interval <= 0)
-        interval = 20; // a step of 0 would never advance
-    const bool showSpikes = datasetShowHBSpikes();
-    const std::int32_t firstSlot = std::max(1, a);
-    // Sample times run over every multiple of the interval; the first one after the previous slot.
-    std::int32_t tau = ((firstSlot - 1) * 100 / interval + 1) * interval;
-    RyufCalculatedPosition prev = positions.at(tau - interval);
-    bool prevOn = isOnField(prev);
-    for (std::int32_t n = firstSlot; n <= b; ++n) {
-        if (canceledAt(n))
-            return n;
-        const std::int32_t e = n * 100;
-        RyufSampleIdx10Hz& slot = FIndex.Slot(n);
-        std::int32_t distance = 0;
-        std::int32_t energy = 0;
-        for (; tau <= e; tau += interval) {
-            const RyufCalculatedPosition q = positions.at(tau);
-            const bool qOn = isOnField(q);
-            if (qOn && prevOn) {
-                const double d = std::hypot(q.XinM - prev.XinM, q.YinM - prev.YinM);
-                if (d / (interval / 1000.0) < cMaxDistanceSpeed)
-                    distance = static_cast<std::int32_t>(static_cast<std::uint32_t>(distance) +
-                                                         static_cast<std::uint32_t>(RoundClamped<std::int32_t>(d * 1000)));
-            }
-            bool valid = false;
-            const double speed = speeds.speed(tau, valid);
-            if (valid) {
-                const double accel = speeds.acceleration(tau);
-                slot.FSpeedMMS = RoundClamped<std::uint16_t>(speed * 1000);
-                slot.FAcceleration = RoundClamped<std::int16_t>(accel * 1000);
-                if (n > 12 && FRole != roleBall) {
-                    slot.FHeartbeat = RoundClamped<std::uint16_t>(calcHeartbeat(tau, showSpikes) * 100);
-                    energy = static_cast<std::int32_t>(
-                        static_cast<std::uint32_t>(energy) +
-                        static_cast<std::uint32_t>(RoundClamped<std::int32_t>(
-                            calcEnergy(speed, accel, cSimpleEnergyCostFactor) * interval / 1000.0 * FAthleteWeight)));
+    if (firstSlot < quiet) {
+        PositionMemo& positions = *memo;
+        SpeedSource& speeds = *speedMemo;
+        const bool showSpikes = datasetShowHBSpikes();
+        // Sample times run over every multiple of the interval; the first one after the previous slot.
+        std::int32_t tau = ((firstSlot - 1) * 100 / interval + 1) * interval;
+        RyufCalculatedPosition prev = positions.at(tau - interval);
+        bool prevOn = isOnField(prev);
+        for (std::int32_t n = firstSlot; n < quiet; ++n) {
+            if (canceledAt(n))
+                return n;
+            const std::int32_t e = n * 100;
+            RyufSampleIdx10Hz& slot = FIndex.Slot(n);
+            std::int32_t distance = 0;
+            std::int32_t energy = 0;
+            for (; tau <= e; tau += interval) {
+                const RyufCalculatedPosition q = positions.at(tau);
+                const bool qOn = isOnField(q);
+                if (qOn && prevOn) {
+                    const double d = std::hypot(q.XinM - prev.XinM, q.YinM - prev.YinM);
+                    if (d / (interval / 1000.0) < cMaxDistanceSpeed)
+                        distance = static_cast<std::int32_t>(
+                            static_cast<std::uint32_t>(distance) +
+                            static_cast<std::uint32_t>(RoundClamped<std::int32_t>(d * 1000)));
                 }
+                bool valid = false;
+                const double speed = speeds.speed(tau, valid);
+                if (valid) {
+                    const double accel = speeds.acceleration(tau);
+                    slot.FSpeedMMS = RoundClamped<std::uint16_t>(speed * 1000);
+                    slot.FAcceleration = RoundClamped<std::int16_t>(accel * 1000);
+                    if (n > 12 && FRole != roleBall) {
+                        slot.FHeartbeat = RoundClamped<std::uint16_t>(calcHeartbeat(tau, showSpikes) * 100);
+                        energy = static_cast<std::int32_t>(
+                            static_cast<std::uint32_t>(energy) +
+                            static_cast<std::uint32_t>(RoundClamped<std::int32_t>(
+                                calcEnergy(speed, accel, cSimpleEnergyCostFactor) * interval / 1000.0 *
+                                FAthleteWeight)));
+                    }
+                }
+                prevOn = qOn;
+                prev = q;
             }
-            prevOn = qOn;
-            prev = q;
+            slot.CumDistanceInMM = distance;
+            slot.CumEnergyConsumption = energy;
         }
-        slot.CumDistanceInMM = distance;
-        slot.CumEnergyConsumption = energy;
     }
+    if (quiet <= b)
+        fromEnd(quiet, b, true);
     return b + 1;
 }
 
@@ -510,14 +641,15 @@ void TyufTransponderData::endRebuild(const RyufRebuildPlan& plan, std::int32_t a
         aCompletedSlots < 0 ? plan.SlotCount : std::min(aCompletedSlots, plan.SlotCount);
     if (!plan.CalculationPath) {
         // What each slot added, summed into running totals (with the 32-bit wrap of the totals).
-        for (std::int32_t n = 1; n < completed; ++n) {
-            RyufSampleIdx10Hz& slot = FIndex.Slot(n);
-            const RyufSampleIdx10Hz& before = FIndex.Get(n - 1);
-            slot.CumDistanceInMM = static_cast<std::int32_t>(static_cast<std::uint32_t>(before.CumDistanceInMM.load()) +
-                                                             static_cast<std::uint32_t>(slot.CumDistanceInMM.load()));
-            slot.CumEnergyConsumption =
-                static_cast<std::int32_t>(static_cast<std::uint32_t>(before.CumEnergyConsumption.load()) +
-                                          static_cast<std::uint32_t>(slot.CumEnergyConsumption.load()));
+        if (completed > 1) {
+            auto distance = static_cast<std::uint32_t>(FIndex.Get(0).CumDistanceInMM.load());
+            auto energy = static_cast<std::uint32_t>(FIndex.Get(0).CumEnergyConsumption.load());
+            forEachSlot(FIndex, 1, completed - 1, [&](std::int32_t, RyufSampleIdx10Hz& slot) {
+                distance += static_cast<std::uint32_t>(slot.CumDistanceInMM.load());
+                energy += static_cast<std::uint32_t>(slot.CumEnergyConsumption.load());
+                slot.CumDistanceInMM = static_cast<std::int32_t>(distance);
+                slot.CumEnergyConsumption = static_cast<std::int32_t>(energy);
+            });
         }
     }
     if (IyufCalculation* calc = FCalculation.get())

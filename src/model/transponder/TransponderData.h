@@ -167,6 +167,8 @@ public:
         bool Run = false;
         bool Refused = false;
         bool CalculationPath = false;
+        // The samples' times never decrease (a segment walks them instead of searching).
+        bool SamplesInOrder = false;
         std::int32_t SlotCount = 0;
         // Slot ranges [first, last] of the segments, in time order.
         std::vector<std::pair<std::int32_t, std::int32_t>> Segments;

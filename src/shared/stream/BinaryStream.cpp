@@ -9,19 +9,27 @@ namespace yuf {
 void BinaryWriter::f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
 void BinaryWriter::f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
 
-BinaryWriter::BinaryWriter(Sink sink, std::size_t chunk) : sink_(std::move(sink)), chunk_(chunk > 0 ? chunk : 1)
-{
-    buf_.resize(chunk_);
-}
+BinaryWriter::BinaryWriter(Sink sink, std::size_t chunk) : sink_(std::move(sink)), chunk_(chunk > 0 ? chunk : 1) {}
 
 void BinaryWriter::makeRoom(std::size_t n)
 {
-    if (sink_) {
+    if (!sink_) {
+        buf_.resize(std::max(pos_ + n, 2 * buf_.size()));
+        return;
+    }
+    // With a sink the buffer doubles from a small first size up to the chunk (a short output takes
+    // little memory), and the bytes are handed on when they would not fit in a chunk.
+    constexpr std::size_t cFirstSize = 4096;
+    std::size_t size = std::max({pos_ + n, 2 * buf_.size(), cFirstSize});
+    if (pos_ + n > chunk_) {
         flush();
         if (buf_.size() >= n)
             return;
+        size = std::max(n, 2 * buf_.size());
     }
-    buf_.resize(std::max(pos_ + n, 2 * buf_.size()));
+    if (n <= chunk_)
+        size = std::min(size, chunk_);
+    buf_.resize(size);
 }
 
 void BinaryWriter::flush()

@@ -24,7 +24,8 @@ public:
 };
 
 // Writes into its own buffer, or, with a sink, hands the bytes on in pieces of about the sink's
-// chunk size through one buffer that is reused (a file of any size is written with a few MB).
+// chunk size through one buffer that grows up to that size as the bytes come and is reused (a
+// file of any size is written with a few MB, a short one with a few KB).
 // A writer can be rewound to be filled again without allocating.
 class BinaryWriter {
 public:

@@ -8,6 +8,9 @@
 #include "laps/LapsTestSupport.h"
 
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -293,6 +296,41 @@ TEST_F(FieldSectors, MovingStraightIntoTheNextSectorStartsItsRecord)
     EXPECT_EQ(tp->getSector(1)->EntryInMS(), 3000);
     EXPECT_EQ(tp->getSector(0)->ExitInMS(), 3000);
     EXPECT_EQ(tp->getSector(1)->ExitInMS(), 7000);
+}
+
+// Without a track or field sectors there is nothing to find, and the detector's steps move on as
+// they do with field sectors, live (the session growing unevenly) and in one run.
+TEST(NoTrackNorSectors, TheStepsMoveOnAsWithFieldSectors)
+{
+    TyufField plain, sectors;
+    sectors.SetFieldSectors({{1, {{-10000, 5000}, {0, -5000}}, "A"}, {2, {{0, 5000}, {10000, -5000}}, "B"}});
+    LapsDataset none, bare, withSectors;
+    bare.field = &plain;
+    withSectors.field = &sectors;
+    std::vector<std::pair<LapsDataset*, std::unique_ptr<TyufTransponderData>>> runs;
+    for (LapsDataset* ds : {&none, &bare, &withSectors}) {
+        runs.emplace_back(ds, std::make_unique<TyufTransponderData>(ds, false));
+        runs.back().second->SetSpeedFrameInterval(500);
+    }
+    for (std::int32_t end = 0; end <= 9010; end += 170) {
+        for (auto& [ds, tp] : runs) {
+            ASSERT_TRUE(tp->appendSample(end, -5000 + end, 1000, 0, 1, 0, 0, 0, 0));
+            ds->duration = end;
+            tp->updateLapsAndSecorsFiltered();
+        }
+        for (auto& [ds, tp] : runs)
+            ASSERT_EQ(tp->LapsSectorsLastTimeStamp(), runs.back().second->LapsSectorsLastTimeStamp()) << end;
+    }
+    EXPECT_EQ(runs.back().second->LapsSectorsLastTimeStamp(), 8100); // steps up to below 9010 - 999
+    EXPECT_GT(runs.back().second->getSectorCount(), 0);
+    for (auto& [ds, tp] : runs) {
+        tp->RecalculateLapsAndSectors();
+        EXPECT_EQ(tp->LapsSectorsLastTimeStamp(), 8100);
+        if (ds != &withSectors) {
+            EXPECT_EQ(tp->getSectorCount(), 0);
+            EXPECT_EQ(tp->getLapCount(), 0);
+        }
+    }
 }
 
 // ---- records ------------------------------------------------------------------------------------

@@ -2,8 +2,8 @@
 // figures (calcPosition, calcSpeed, calcAcceleration, calcHeartbeat, calcEnergy, isOnField), slot
 // for slot, over tracks that reach the corners of the figures: every position algorithm, invalid
 // and spiking samples, gaps, leaving the field, a ball, the sensor's own speed, heart rate and
-// weight, and frame lengths that are no multiple of the grid; in segments of odd lengths and on
-// the pool.
+// weight, frame lengths that are no multiple of the grid, samples past the session's end and
+// samples out of time order; in segments of odd lengths and on the pool.
 
 #include "model/field/Field.h"
 #include "model/transponder/RebuildTasks.h"
@@ -119,6 +119,9 @@ struct Track {
     TyufTransponderRole role;
     bool sensorSpeed;
     std::int32_t speedFrame, accelFrame, distanceInterval;
+    // The session's end (ms; 0: the last sample's time) and whether some samples run back in time.
+    std::int32_t sessionEnd = 0;
+    bool outOfOrder = false;
 };
 
 class RebuildReference : public testing::TestWithParam<Track> {
@@ -159,7 +162,10 @@ protected:
         }
         for (std::int32_t h = 0; h <= 80000; h += 700)
             tp->AddHeartbeat(h, 430 + (h / 700) % 60, 60);
-        ds.duration = tp->getLastSampleTime();
+        if (c.outOfOrder)
+            for (std::int32_t i = 300; i < tp->SampleCount(); i += 450)
+                tp->GetSample(i).SetTimeStampInMS(tp->sampleTime(i) / 4);
+        ds.duration = c.sessionEnd > 0 ? c.sessionEnd : tp->getLastSampleTime();
         return tp;
     }
 
@@ -245,7 +251,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Track{"weighted", posWeightedAverage, 75, roleAthlete, false, 500, 250, 20},
                     Track{"weighted with speed check", posWeightedSportVU, 75, roleAthlete, false, 1000, 500, 20},
                     Track{"ball", posLinearInterpolation, 10, roleBall, false, 500, 500, 20},
-                    Track{"sensor speed", posLinearInterpolation, 1, roleAthlete, true, 500, 500, 40}),
+                    Track{"sensor speed", posLinearInterpolation, 1, roleAthlete, true, 500, 500, 40},
+                    Track{"samples past the end", posLinearInterpolation, 5, roleAthlete, false, 500, 500, 30, 30020},
+                    Track{"sensor speed past the end", posLastKnown, 1, roleAthlete, true, 500, 500, 20, 30000},
+                    Track{"no speed window past the end", posLinearInterpolation, 5, roleAthlete, false, 0, 500, 40,
+                          30090},
+                    Track{"out of time order", posClosestKnown, 1, roleAthlete, false, 1000, 500, 20, 0, true},
+                    Track{"out of time order past the end", posLastKnown, 1, roleAthlete, false, 330, 470, 40, 52000,
+                          true}),
     [](const testing::TestParamInfo<Track>& info) {
         std::string name = info.param.what;
         for (char& ch : name)

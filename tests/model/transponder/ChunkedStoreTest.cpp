@@ -1,4 +1,5 @@
-// The never-moving chunked store: lazy chunks, fill values, stable addresses, shrinking.
+// The never-moving chunked store: lazy chunks, fill values, stable addresses, the backward search,
+// shrinking.
 
 #include "model/transponder/ChunkedStore.h"
 
@@ -77,6 +78,30 @@ TEST(ChunkedStore, ChunksStopGrowingAtTheMaximumSize)
     store.clear();
     EXPECT_EQ(store.allocatedBytes(), 0u);
     EXPECT_EQ(store.get(INT32_MAX), -1);
+}
+
+TEST(ChunkedStore, FindLastEqualsAWalkBackOverTheElements)
+{
+    // Growing chunks of 16 .. 256 elements, then chunks of 256; a stretch of chunks is never
+    // written, and its fill value matches in one round and not in the other.
+    using Store = TyufChunkedStore<std::int32_t, 4, 8>;
+    for (const std::int32_t fill : {0, 1}) {
+        Store store(fill);
+        store.setCapacity(4000);
+        for (const std::int32_t i : {0, 15, 16, 47, 48, 300, 495, 496, 1007, 3200, 3999})
+            store.at(i) = 1;
+        store.at(250) = 0;
+        const auto marked = [](std::int32_t v) { return v == 1; };
+        for (std::int32_t from = -1; from < 4000; from += 7)
+            for (const std::int32_t back : {-1, 0, 1, 15, 100, 300, 5000}) {
+                const std::int32_t lowest = from - back;
+                std::int32_t want = -1;
+                for (std::int32_t i = from; i >= std::max(lowest, 0) && want < 0; --i)
+                    if (marked(store.get(i)))
+                        want = i;
+                ASSERT_EQ(store.findLast(from, lowest, marked), want) << fill << " " << from << " " << lowest;
+            }
+    }
 }
 
 TEST(ChunkedStore, ShrinkingResetsAndFreesTheTail)
