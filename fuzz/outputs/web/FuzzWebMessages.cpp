@@ -1,7 +1,7 @@
 // Bytes from a web client: framed as a connection frames them and handled with a fake main window.
 // Every frame the check reports lies inside the bytes, and every answer is the invalid-JSON text,
-// the pre-flight answer, or a JSON object (raw: followed by its only "#"; HTTP: a response whose
-// Content-Length is the body's byte count).
+// the pre-flight answer, or a JSON object (raw: followed by its only "#"; HTTP: a response, 200 or
+// one of the refusals of an unusable body length, whose Content-Length is the body's byte count).
 #include "outputs/web/FakeWebCallback.h"
 #include "outputs/web/WebInterfaceServer.h"
 #include "shared/thread/CrashReport.h"
@@ -44,7 +44,8 @@ void checkAnswer(const QByteArray& a)
     const QByteArray invalid(TyufWebInterfaceServer::cInvalidJsonAnswer);
     if (a == invalid || a == TyufWebInterfaceServer::OptionsAnswer())
         return;
-    if (a.startsWith("HTTP/1.1 200 OK\r\n")) {
+    const bool refusal = a.startsWith("HTTP/1.1 400 ") || a.startsWith("HTTP/1.1 411 ") || a.startsWith("HTTP/1.1 413 ");
+    if (a.startsWith("HTTP/1.1 200 OK\r\n") || refusal) {
         const qsizetype split = a.indexOf("\r\n\r\n");
         if (split < 0)
             std::abort();
