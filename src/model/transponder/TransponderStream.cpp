@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace yuf {
 
@@ -298,14 +299,9 @@ std::uint8_t* encodeSample(std::uint8_t* p, const RyufRawSample& s)
     return put32(p, s.val5);
 }
 
-const std::uint8_t* decodeSample(const std::uint8_t* p, RyufRawSample& s)
+RyufRawSample decodeSample(const std::uint8_t* p)
 {
-    s.val1 = get32(p);
-    s.val2 = get32(p + 4);
-    s.val3 = get32(p + 8);
-    s.val4 = get32(p + 12);
-    s.val5 = get32(p + 16);
-    return p + cRawSampleSize;
+    return RyufRawSample{get32(p), get32(p + 4), get32(p + 8), get32(p + 12), get32(p + 16)};
 }
 
 std::uint8_t* encodeSlot(std::uint8_t* p, const RyufSampleIdx10Hz& s)
@@ -331,28 +327,31 @@ std::uint8_t* encodeSlot(std::uint8_t* p, const RyufSampleIdx10Hz& s)
     return put16(p, s.FFatigueChroncal);
 }
 
-const std::uint8_t* decodeSlot(const std::uint8_t* p, RyufSampleIdx10Hz& s)
+// The slot is initialised from the decoded words (no field is stored twice).
+RyufSampleIdx10Hz decodeSlot(const std::uint8_t* p)
 {
-    s.FStatus = get32(p);
-    s.LastSampleIndex = static_cast<std::int32_t>(get32(p + 4));
-    s.XinMM = static_cast<std::int32_t>(get32(p + 8));
-    s.YinMM = static_cast<std::int32_t>(get32(p + 12));
-    s.ZinMM = static_cast<std::int32_t>(get32(p + 16));
-    s.FSpeedMMS = get16(p + 20);
-    s.FAcceleration = static_cast<std::int16_t>(get16(p + 22));
-    s.FHeartbeat = get16(p + 24);
-    s.CumDistanceInMM = static_cast<std::int32_t>(get32(p + 26));
-    s.CumHIDInMM = static_cast<std::int32_t>(get32(p + 30));
-    s.CumEnergyConsumption = static_cast<std::int32_t>(get32(p + 34));
-    s.CumSpeedIndex = static_cast<std::int32_t>(get32(p + 38));
-    s.CumAccelIndex = static_cast<std::int32_t>(get32(p + 42));
-    s.CumDecelIndex = static_cast<std::int32_t>(get32(p + 46));
-    s.CumHeartIndex = static_cast<std::int32_t>(get32(p + 50));
-    s.CumHIHBTimeMS = static_cast<std::int32_t>(get32(p + 54));
-    s.CumHMLDinMM = static_cast<std::int32_t>(get32(p + 58));
-    s.FFatigueTemporary = get16(p + 62);
-    s.FFatigueChroncal = get16(p + 64);
-    return p + cSampleIdx10HzSize;
+    auto i32 = [p](int at) { return static_cast<std::int32_t>(get32(p + at)); };
+    return RyufSampleIdx10Hz{
+        .FStatus = get32(p),
+        .LastSampleIndex = i32(4),
+        .XinMM = i32(8),
+        .YinMM = i32(12),
+        .ZinMM = i32(16),
+        .FSpeedMMS = get16(p + 20),
+        .FAcceleration = static_cast<std::int16_t>(get16(p + 22)),
+        .FHeartbeat = get16(p + 24),
+        .CumDistanceInMM = i32(26),
+        .CumHIDInMM = i32(30),
+        .CumEnergyConsumption = i32(34),
+        .CumSpeedIndex = i32(38),
+        .CumAccelIndex = i32(42),
+        .CumDecelIndex = i32(46),
+        .CumHeartIndex = i32(50),
+        .CumHIHBTimeMS = i32(54),
+        .CumHMLDinMM = i32(58),
+        .FFatigueTemporary = get16(p + 62),
+        .FFatigueChroncal = get16(p + 64),
+    };
 }
 
 std::uint8_t* encodeMIPRow(std::uint8_t* p, const RyufMIPDistRow& row)
@@ -362,13 +361,14 @@ std::uint8_t* encodeMIPRow(std::uint8_t* p, const RyufMIPDistRow& row)
     return p;
 }
 
-const std::uint8_t* decodeMIPRow(const std::uint8_t* p, RyufMIPDistRow& row)
+template <std::size_t... K>
+RyufMIPDistRow decodeMIPRow(const std::uint8_t* p, std::index_sequence<K...>)
 {
-    for (auto& value : row.Values) {
-        value = static_cast<std::int32_t>(get32(p));
-        p += 4;
-    }
-    return p;
+    return RyufMIPDistRow{{TyufRelaxed<std::int32_t>(static_cast<std::int32_t>(get32(p + 4 * K)))...}};
+}
+RyufMIPDistRow decodeMIPRow(const std::uint8_t* p)
+{
+    return decodeMIPRow(p, std::make_index_sequence<cMIPDistPeriods>{});
 }
 
 std::uint8_t* encodeHeartbeatSample(std::uint8_t* p, const RyufHeartbeatSample& s)
@@ -379,13 +379,9 @@ std::uint8_t* encodeHeartbeatSample(std::uint8_t* p, const RyufHeartbeatSample& 
     return put16(p, s.TelemetryData);
 }
 
-const std::uint8_t* decodeHeartbeatSample(const std::uint8_t* p, RyufHeartbeatSample& s)
+RyufHeartbeatSample decodeHeartbeatSample(const std::uint8_t* p)
 {
-    s.FTimestampInMS = static_cast<std::int32_t>(get32(p));
-    s.TelemetryType = p[4];
-    s.TelemetryInvalid = p[5];
-    s.TelemetryData = get16(p + 6);
-    return p + cHeartbeatSampleSize;
+    return RyufHeartbeatSample{static_cast<std::int32_t>(get32(p)), p[4], p[5], get16(p + 6)};
 }
 
 // Accelerometer and motion-unit samples: the time word and three axis bytes (7 bytes).
@@ -405,29 +401,14 @@ std::uint8_t* encodeSensorSample(std::uint8_t* p, const RyufMUCOSample& s)
 {
     return encodeAxes(p, s.FTimestampInMS, s.FXValue, s.FYValue, s.FZValue);
 }
-const std::uint8_t* decodeSensorSample(const std::uint8_t* p, RyufAccelerometerSample& s)
+template <typename T>
+T decodeSensorSample(const std::uint8_t* p)
 {
-    s.FTimestampInMS = get32(p);
-    s.FXAcceleration = static_cast<std::int8_t>(p[4]);
-    s.FYAcceleration = static_cast<std::int8_t>(p[5]);
-    s.FZAcceleration = static_cast<std::int8_t>(p[6]);
-    return p + RyufAccelerometerSample::cSize;
+    return T{get32(p), static_cast<std::int8_t>(p[4]), static_cast<std::int8_t>(p[5]), static_cast<std::int8_t>(p[6])};
 }
-const std::uint8_t* decodeSensorSample(const std::uint8_t* p, RyufMUCOSample& s)
+RyufBatterySample decodeBattery(const std::uint8_t* p)
 {
-    s.FTimestampInMS = get32(p);
-    s.FXValue = static_cast<std::int8_t>(p[4]);
-    s.FYValue = static_cast<std::int8_t>(p[5]);
-    s.FZValue = static_cast<std::int8_t>(p[6]);
-    return p + RyufMUCOSample::cSize;
-}
-const std::uint8_t* decodeBattery(const std::uint8_t* p, RyufBatterySample& b)
-{
-    b.TimeStampInMS = static_cast<std::int32_t>(get32(p));
-    b.Flag = p[4];
-    b.Voltage = get16(p + 5);
-    b.CRC = p[7];
-    return p + RyufBatterySample::cSize;
+    return RyufBatterySample{static_cast<std::int32_t>(get32(p)), p[4], get16(p + 5), p[7]};
 }
 
 std::uint8_t* encodeIndexEntry(std::uint8_t* p, const TyufRelaxed<std::int32_t>& v)
@@ -474,8 +455,7 @@ void readSensorSamples(BinaryReader& r, TyufChunkedStore<T>& store, std::int32_t
     r.checkCount(countOf(count), T::cSize, what);
     store.clear();
     store.setCapacity(count);
-    record::readArray(r, store, count, T::cSize, what,
-                      [](const std::uint8_t* p, T& s) { return decodeSensorSample(p, s); });
+    record::readArray(r, store, count, T::cSize, what, [](const std::uint8_t* p) { return decodeSensorSample<T>(p); });
     store.setCount(std::max(0, count));
 }
 
@@ -484,10 +464,8 @@ void readSensorIndex(BinaryReader& r, TyufSensorIdx10Hz& index, std::int32_t len
     r.checkCount(countOf(length), 4, what);
     index.clear();
     index.setCapacity(length);
-    record::readArray(r, index, length, 4, what, [](const std::uint8_t* p, TyufRelaxed<std::int32_t>& v) {
-        v = static_cast<std::int32_t>(get32(p));
-        return p + 4;
-    });
+    record::readArray(r, index, length, 4, what,
+                      [](const std::uint8_t* p) { return TyufRelaxed<std::int32_t>(static_cast<std::int32_t>(get32(p))); });
 }
 
 // The index length written: cut to the session's slotCount when it holds more.
@@ -507,7 +485,8 @@ void writeSensorIndex(BinaryWriter& w, TyufSensorIdx10Hz& index, std::int32_t ma
     if (!live && length < index.capacity())
         index.setCapacity(length);
     w.i32(length);
-    record::writeArray(w, index, length, 4, encodeIndexEntry);
+    record::writeArray(w, index, length, 4,
+                       [](std::uint8_t* p, const TyufRelaxed<std::int32_t>& v) { return encodeIndexEntry(p, v); });
 }
 
 } // namespace
@@ -575,12 +554,14 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
         if (!live && slotCount < FIndex.Capacity())
             FIndex.Slots().setCapacity(slotCount);
         w.i32(slotCount);
-        record::writeArray(w, FIndex.Slots(), slotCount, cSampleIdx10HzSize, encodeSlot);
+        record::writeArray(w, FIndex.Slots(), slotCount, cSampleIdx10HzSize,
+                           [](std::uint8_t* p, const RyufSampleIdx10Hz& s) { return encodeSlot(p, s); });
     }
 
     const std::int32_t rows = FIndex.MIPCapacity();
     w.i32(rows);
-    record::writeArray(w, FIndex.MIPTable(), rows, 4 * cMIPDistPeriods, encodeMIPRow);
+    record::writeArray(w, FIndex.MIPTable(), rows, 4 * cMIPDistPeriods,
+                       [](std::uint8_t* p, const RyufMIPDistRow& row) { return encodeMIPRow(p, row); });
 
     FIndex.BinIndexes().SpeedAbs.writeToStream(w);
     FIndex.BinIndexes().SpeedRel.writeToStream(w);
@@ -605,7 +586,8 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
     const std::int32_t heartbeats = FHeartRate.Count();
     w.i32(heartbeats);
     if (heartbeats > 0) {
-        record::writeArray(w, FHeartRate.Samples(), heartbeats, cHeartbeatSampleSize, encodeHeartbeatSample);
+        record::writeArray(w, FHeartRate.Samples(), heartbeats, cHeartbeatSampleSize,
+                           [](std::uint8_t* p, const RyufHeartbeatSample& s) { return encodeHeartbeatSample(p, s); });
         w.boolean(FHeartRate.Filtered());
     }
 
@@ -628,7 +610,8 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
 
     const std::int32_t batteries = FMotion.Battery().count();
     w.i32(batteries);
-    record::writeArray(w, FMotion.Battery(), batteries, RyufBatterySample::cSize, encodeBattery);
+    record::writeArray(w, FMotion.Battery(), batteries, RyufBatterySample::cSize,
+                       [](std::uint8_t* p, const RyufBatterySample& b) { return encodeBattery(p, b); });
     if (!live)
         FMotion.Battery().setCapacity(batteries);
 
@@ -768,7 +751,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         const bool ballZinMM = FRole == roleBall && v >= 21 && v <= 71;
         if (v > 148)
             record::readArray<true>(r, FStore.Storage(), static_cast<std::int32_t>(n), cRawSampleSize,
-                                    "position samples", decodeSample);
+                                    "position samples", [](const std::uint8_t* in) { return decodeSample(in); });
         for (std::size_t i = 0; i < n && v <= 148; ++i) {
             RyufRawSample s;
             if (v <= 20) {
@@ -828,7 +811,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             SetSampleIdx10HzCapacity(static_cast<std::int32_t>(s));
             if (v >= 133) {
                 record::readArray(r, FIndex.Slots(), static_cast<std::int32_t>(s), cSampleIdx10HzSize, "index slots",
-                                  decodeSlot);
+                                  [](const std::uint8_t* in) { return decodeSlot(in); });
                 if (v <= 145)
                     for (std::size_t k = 0; k < s; ++k) {
                         RyufSampleIdx10Hz& slot = FIndex.Slot(static_cast<std::int32_t>(k));
@@ -858,7 +841,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             FIndex.MIPTable().clear();
             FIndex.MIPTable().setCapacity(static_cast<std::int32_t>(nr));
             record::readArray(r, FIndex.MIPTable(), static_cast<std::int32_t>(nr), 4 * cMIPDistPeriods,
-                              "metabolic-power rows", decodeMIPRow);
+                              "metabolic-power rows", [](const std::uint8_t* in) { return decodeMIPRow(in); });
             FIndex.MIPTable().setCount(static_cast<std::int32_t>(nr));
         }
 
@@ -891,7 +874,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             ClearHeartbeat(static_cast<std::int32_t>(nh));
             if (nh > 0) {
                 record::readArray(r, FHeartRate.Samples(), static_cast<std::int32_t>(nh), cHeartbeatSampleSize,
-                                  "heart-rate samples", decodeHeartbeatSample);
+                                  "heart-rate samples", [](const std::uint8_t* in) { return decodeHeartbeatSample(in); });
                 FHeartRate.Samples().setCount(static_cast<std::int32_t>(nh));
                 bool filtered;
                 if (v <= 44)
@@ -981,7 +964,8 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             r.checkCount(countOf(nb), RyufBatterySample::cSize, "battery samples");
             FMotion.Battery().clear();
             FMotion.Battery().setCapacity(nb);
-            record::readArray(r, FMotion.Battery(), nb, RyufBatterySample::cSize, "battery samples", decodeBattery);
+            record::readArray(r, FMotion.Battery(), nb, RyufBatterySample::cSize, "battery samples",
+                              [](const std::uint8_t* in) { return decodeBattery(in); });
             FMotion.Battery().setCount(nb);
         }
 
