@@ -18,6 +18,7 @@
 #include <limits>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace yuf {
 
@@ -468,6 +469,59 @@ void readSensorIndex(BinaryReader& r, TyufSensorIdx10Hz& index, std::int32_t len
                       [](const std::uint8_t* p) { return TyufRelaxed<std::int32_t>(static_cast<std::int32_t>(get32(p))); });
 }
 
+// Calls f(i, time of sample i) for samples 0..count-1 of the store, in order.
+template <typename T, typename F>
+void forEachTime(const TyufChunkedStore<T>& samples, std::int32_t count, F&& f)
+{
+    std::int32_t i = 0;
+    samples.forEachRun(0, count, [&](const T* s, std::int32_t n) {
+        for (std::int32_t k = 0; k < n; ++k, ++i)
+            f(i, (s ? s[k] : samples.fillValue()).TimeStampInMS());
+    });
+}
+
+// Every sample i >= 1 within the session whose time is after its predecessor's links the index
+// entries from its predecessor's slot to its own, walking from the last sample down to the
+// second: an entry ends with the first such sample whose span reaches it.
+template <typename T>
+void linkSensorSlots(std::vector<std::int32_t>& entries, const TyufChunkedStore<T>& samples, std::int32_t count,
+                     std::int32_t duration)
+{
+    const auto length = static_cast<std::int32_t>(entries.size());
+    // Samples in time order (as recordings store them): the spans follow one another, so walking
+    // upwards each entry is written once, by the first span that reaches it. Samples out of order
+    // take the walk downwards from the entries as they were.
+    const std::vector<std::int32_t> before = entries;
+    bool inOrder = true;
+    std::int32_t prev = 0, prevSlot = 0, next = 0; // the entries below next are linked
+    forEachTime(samples, count, [&](std::int32_t i, std::int32_t t) {
+        const std::int32_t slot = t / 100;
+        if (i > 0 && t < prev)
+            inOrder = false;
+        if (inOrder && slot >= next && i > 0 && t > prev && t < duration) {
+            const std::int32_t last = std::min(slot, length - 1);
+            for (std::int32_t k = std::max(prevSlot, next); k <= last; ++k)
+                entries[static_cast<std::size_t>(k)] = i;
+            next = std::max(next, last + 1);
+        }
+        prev = t;
+        prevSlot = slot;
+    });
+    if (inOrder)
+        return;
+    entries = before;
+    std::vector<std::int32_t> times;
+    times.reserve(static_cast<std::size_t>(count));
+    forEachTime(samples, count, [&times](std::int32_t, std::int32_t t) { times.push_back(t); });
+    for (std::int32_t i = count - 1; i >= 1; --i) {
+        const std::int32_t t = times[static_cast<std::size_t>(i)];
+        const std::int32_t earlier = times[static_cast<std::size_t>(i - 1)];
+        if (t < duration && t > earlier)
+            for (std::int32_t k = earlier / 100; k <= t / 100 && k < length; ++k)
+                entries[static_cast<std::size_t>(k)] = i;
+    }
+}
+
 // The index length written: cut to the session's slotCount when it holds more.
 std::int32_t cutLength(std::int32_t length, std::int32_t maxSlots) { return std::min(length, maxSlots); }
 
@@ -906,36 +960,37 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             if (a > 0) {
                 if (memoryProgress)
                     progress->updateProgress(static_cast<std::int64_t>(r.pos()));
-                auto timeOf = [this](std::int32_t i) { return FMotion.Accelerometer().Samples.get(i).TimeStampInMS(); };
+                // The index is worked out on a plain array and then stored.
+                const TyufChunkedStore<RyufAccelerometerSample>& samples = FMotion.Accelerometer().Samples;
+                const std::int32_t lastTime = samples.get(a - 1).TimeStampInMS();
+                std::vector<std::int32_t> entries;
                 if (v <= 63) {
-                    index.clear();
-                    index.setCapacity(sessionSlots);
-                    for (std::int32_t k = 0; k < sessionSlots; ++k)
-                        index.at(k) = -1;
-                    for (std::int32_t i = 0; i < a; ++i) {
-                        const std::int32_t slot = timeOf(i) / 100;
-                        if (slot < sessionSlots) // a sample past the session has no slot
-                            index.at(slot) = i;
-                    }
+                    entries.assign(static_cast<std::size_t>(sessionSlots), -1);
+                    forEachTime(samples, a, [&](std::int32_t i, std::int32_t t) {
+                        if (t / 100 < sessionSlots) // a sample past the session has no slot
+                            entries[static_cast<std::size_t>(t / 100)] = i;
+                    });
                 } else {
-                    readSensorIndex(r, index, r.i32(), "accelerometer index");
+                    const std::size_t stored = r.checkCount(countOf(r.i32()), 4, "accelerometer index");
+                    const std::uint8_t* in = r.take(stored * 4).data();
                     // Repair: the index reaches the last sample's slot (within the session), from
                     // there on it is empty, and every sample within the session that follows its
-                    // predecessor links the slotCount from its predecessor's slot to its own.
-                    const std::int32_t lastSlot = std::min(timeOf(a - 1) / 100, sessionSlots - 1);
-                    if (index.capacity() < lastSlot + 1)
-                        index.setCapacity(lastSlot + 1);
-                    for (std::int32_t k = lastSlot; k < index.capacity(); ++k)
-                        index.at(k) = -1;
-                    for (std::int32_t i = a - 1; i >= 1; --i) {
-                        const std::int32_t t = timeOf(i);
-                        const std::int32_t prev = timeOf(i - 1);
-                        if (t < duration && t > prev)
-                            for (std::int32_t k = prev / 100; k <= t / 100 && k < index.capacity(); ++k)
-                                index.at(k) = i;
-                    }
+                    // predecessor links the slots from its predecessor's slot to its own.
+                    const std::int32_t lastSlot = std::min(lastTime / 100, sessionSlots - 1);
+                    const std::int32_t length = std::max(static_cast<std::int32_t>(stored), lastSlot + 1);
+                    entries.assign(static_cast<std::size_t>(length), -1);
+                    for (std::size_t k = 0; k < std::min(stored, static_cast<std::size_t>(lastSlot)); ++k)
+                        entries[k] = static_cast<std::int32_t>(get32(in + 4 * k));
+                    linkSensorSlots(entries, samples, a, duration);
                 }
-                FMotion.Accelerometer().Idx10HzLast = std::min(timeOf(a - 1) / 100, index.capacity() - 1);
+                index.clear();
+                index.setCapacity(static_cast<std::int32_t>(entries.size()));
+                const std::int32_t* entry = entries.data();
+                index.forEachNewRun(0, index.capacity(), [&entry](TyufRelaxed<std::int32_t>* e, std::int32_t n) {
+                    for (std::int32_t k = 0; k < n; ++k)
+                        ::new (static_cast<void*>(e + k)) TyufRelaxed<std::int32_t>(*entry++);
+                });
+                FMotion.Accelerometer().Idx10HzLast = std::min(lastTime / 100, index.capacity() - 1);
                 if (v <= 105 && type == 124)
                     for (std::int32_t i = 0; i < a; ++i)
                         FMotion.Accelerometer().Samples.at(i).SetAccelmeterType(amt8G);
