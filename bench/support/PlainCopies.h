@@ -1,6 +1,7 @@
 #pragma once
-// The plain copies that the stream benchmarks measure themselves against: a write() loop of bytes
-// to a file and a read() of a whole file, with the report of a codec's time against a copy's.
+// The plain copies that the stream benchmarks measure themselves against (memcpy into a reused
+// buffer, a write() loop of bytes to a file), and the rounds in which the two sides are timed
+// alternately in one process and compared by their medians.
 
 #include <benchmark/benchmark.h>
 
@@ -8,10 +9,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
-#include <memory>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace yuf::bench {
 
@@ -31,67 +35,94 @@ inline void WriteLoop(int fd, const std::uint8_t* p, std::size_t n)
     }
 }
 
-// Reads n bytes from the file's position into the memory.
-inline void ReadLoop(int fd, std::uint8_t* p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t k = ::read(fd, p, n);
-        if (k <= 0)
-            std::abort();
-        p += k;
-        n -= static_cast<std::size_t>(k);
-    }
-}
-
 // Seconds of a write() loop of n bytes in pieces of `chunk` to the file, emptied first.
 inline double TimePlainWrite(int fd, const std::uint8_t* p, std::size_t n, std::size_t chunk)
 {
-    ::ftruncate(fd, 0);
-    ::lseek(fd, 0, SEEK_SET);
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+        std::abort();
     const auto a = Clock::now();
     for (std::size_t at = 0; at < n; at += chunk)
         WriteLoop(fd, p + at, std::min(chunk, n - at));
     return Seconds(a, Clock::now());
 }
 
-// Seconds of a cached read() of the file's first n bytes into fresh memory, and into the reused
-// buffer (at least n bytes).
-struct PlainReadTimes {
-    double fresh = 0;
-    double reused = 0;
-};
-inline PlainReadTimes TimePlainReads(const char* path, std::size_t n, std::uint8_t* reused)
+// Seconds of a memcpy of n bytes into `reused` (at least n bytes, its pages already touched).
+inline double TimeMemcpy(std::uint8_t* reused, const std::uint8_t* p, std::size_t n)
 {
-    PlainReadTimes times;
-    const int fd = ::open(path, O_RDONLY);
-    if (fd < 0)
-        std::abort();
     const auto a = Clock::now();
-    {
-        std::unique_ptr<std::uint8_t[]> fresh(new std::uint8_t[n]);
-        ReadLoop(fd, fresh.get(), n);
-        benchmark::DoNotOptimize(fresh.get());
-    }
-    const auto b = Clock::now();
-    ::lseek(fd, 0, SEEK_SET);
-    const auto c = Clock::now();
-    ReadLoop(fd, reused, n);
-    const auto d = Clock::now();
-    ::close(fd);
-    times.fresh = Seconds(a, b);
-    times.reused = Seconds(c, d);
-    return times;
+    std::memcpy(reused, p, n);
+    benchmark::ClobberMemory();
+    return Seconds(a, Clock::now());
 }
 
-// codec and copy: the summed times of every iteration. The counter `share` is the copy's time
-// divided by the codec's (1 = as fast as the copy).
-inline void ReportShare(benchmark::State& state, double codec, double copy, std::size_t bytes)
+// Rounds per benchmark (YUF_BENCH_ROUNDS, default 7; 1 for instruction counts).
+inline int Rounds()
 {
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-    state.counters["codec_MBps"] = static_cast<double>(bytes) / 1e6 * runs / codec;
-    state.counters["copy_MBps"] = static_cast<double>(bytes) / 1e6 * runs / copy;
-    state.counters["share"] = copy / codec;
+    const char* v = std::getenv("YUF_BENCH_ROUNDS");
+    const int n = v ? std::atoi(v) : 7;
+    return n > 0 ? n : 7;
+}
+
+inline double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Times of the two sides, one entry per round.
+struct RoundTimes {
+    std::vector<double> ours;
+    std::vector<double> plain;
+};
+
+// Runs `rounds` rounds of ours() and plain(), each returning its seconds, alternating which goes
+// first so that neither always finds the caches as the other left them.
+template <typename Ours, typename Plain>
+RoundTimes RunInterleaved(int rounds, Ours&& ours, Plain&& plain)
+{
+    RoundTimes t;
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2 == 0) {
+            t.ours.push_back(ours());
+            t.plain.push_back(plain());
+        } else {
+            t.plain.push_back(plain());
+            t.ours.push_back(ours());
+        }
+    }
+    return t;
+}
+
+// Counters and a printed line: the medians of both sides (ms and GB/s of `bytes`), `ratio` = the
+// plain side's median time over ours (1 = as fast as the plain copy) and the lowest and highest
+// per-round ratios.
+inline void ReportRounds(benchmark::State& state, const std::string& what, const char* ours, const char* plain,
+                         const RoundTimes& t, std::size_t bytes)
+{
+    const double oursMedian = Median(t.ours);
+    const double plainMedian = Median(t.plain);
+    double low = 1e300, high = 0;
+    for (std::size_t r = 0; r < t.ours.size(); ++r) {
+        low = std::min(low, t.plain[r] / t.ours[r]);
+        high = std::max(high, t.plain[r] / t.ours[r]);
+    }
+    const double mb = static_cast<double>(bytes) / 1e6;
+    state.counters["MB"] = mb;
+    state.counters["ours_ms"] = oursMedian * 1e3;
+    state.counters["plain_ms"] = plainMedian * 1e3;
+    state.counters["ours_GBps"] = mb / 1e3 / oursMedian;
+    state.counters["plain_GBps"] = mb / 1e3 / plainMedian;
+    state.counters["ratio"] = plainMedian / oursMedian;
+    state.counters["ratio_min"] = low;
+    state.counters["ratio_max"] = high;
+    std::fprintf(stderr,
+                 "%s: medians of %zu interleaved rounds over %.1f MB: %s %.1f ms (%.2f GB/s), %s %.1f ms (%.2f GB/s), "
+                 "ratio %.2f (rounds %.2f..%.2f)\n",
+                 what.c_str(), t.ours.size(), mb, ours, oursMedian * 1e3, mb / 1e3 / oursMedian, plain,
+                 plainMedian * 1e3, mb / 1e3 / plainMedian, plainMedian / oursMedian, low, high);
 }
 
 } // namespace yuf::bench

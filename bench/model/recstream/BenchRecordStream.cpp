@@ -1,12 +1,15 @@
 // Writing and reading the transponder records of a session (by default 30 transponders of 90
 // minutes: 25 Hz positions, the 100 ms index, two heart-rate samples per second, zone bins per
-// second, laps; YUF_BENCH_LARGE=1: 100 transponders of 2 hours with 50 Hz accelerometer samples),
-// each against a plain copy of the same bytes to the same destination, timed in the same run:
-//   buffer  the writer into a reused buffer          against memcpy into a reused buffer
-//   file    the writer through its 4 MB buffer to a file   against a write() loop of the bytes
-//   read    the reader from the file's bytes into new transponders   against a cached read() of the
-//           file into fresh memory (and, for reference, into a reused buffer)
-// The counter `share` is the plain copy's time divided by the codec's (1 = as fast as the copy).
+// second, laps; YUF_BENCH_LARGE=1: 100 transponders of 2 hours with 50 Hz accelerometer samples;
+// YUF_BENCH_TAGS sets the number of transponders), each against a plain copy of the same bytes,
+// in rounds that alternate the two sides in one process (YUF_BENCH_ROUNDS, default 7):
+//   WriteToReusedBuffer  the writer into a reused buffer, against memcpy into a reused buffer
+//   WriteToFile          the writer through its 4 MB buffer to a file, against a write() loop of
+//                        the bytes in 4 MB pieces
+//   ReadSession          the reader from the bytes in memory into new transponders, against memcpy
+//                        of the bytes into a reused buffer
+// Each prints the medians of both sides and `ratio` = the plain copy's median time over ours
+// (1 = as fast as the copy).
 
 #include "model/transponder/TransponderData.h"
 
@@ -19,8 +22,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -32,9 +33,7 @@ namespace yuf {
 namespace {
 
 using bench::Clock;
-using bench::ReportShare;
 using bench::Seconds;
-using bench::WriteLoop;
 
 bool large()
 {
@@ -46,13 +45,12 @@ struct Session {
     test::FakeDataset ds;
     std::vector<std::unique_ptr<TyufTransponderData>> transponders;
     ByteBuffer bytes;
-    QTemporaryDir dir;
-    QByteArray path;
 
     Session()
     {
         const std::int32_t sessionMS = (large() ? 120 : 90) * 60 * 1000;
-        const int count = large() ? 100 : 30;
+        const char* tags = std::getenv("YUF_BENCH_TAGS");
+        const int count = tags ? std::atoi(tags) : large() ? 100 : 30;
         ds.duration = sessionMS;
         for (int k = 0; k < count; ++k) {
             auto tp = std::make_unique<TyufTransponderData>(&ds, false);
@@ -62,10 +60,6 @@ struct Session {
         BinaryWriter w;
         writeAll(w);
         bytes = w.take();
-        path = QFile::encodeName(dir.filePath(QStringLiteral("session.rec")));
-        const int fd = ::open(path.constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-        WriteLoop(fd, bytes.data(), bytes.size());
-        ::close(fd);
     }
 
     void writeAll(BinaryWriter& w)
@@ -85,82 +79,84 @@ void BM_WriteToReusedBuffer(benchmark::State& state)
 {
     Session& s = session();
     BinaryWriter w;
-    s.writeAll(w); // the buffer's memory is taken once
+    s.writeAll(w); // the buffer's memory is taken and touched once
     ByteBuffer copy(s.bytes.size());
-    double codec = 0, plain = 0;
     for (auto _ : state) {
-        const auto a = Clock::now();
-        w.rewind();
-        s.writeAll(w);
-        benchmark::DoNotOptimize(w.size());
-        const auto b = Clock::now();
-        std::memcpy(copy.data(), s.bytes.data(), s.bytes.size());
-        benchmark::ClobberMemory();
-        const auto c = Clock::now();
-        codec += Seconds(a, b);
-        plain += Seconds(b, c);
-        state.SetIterationTime(Seconds(a, b));
+        const bench::RoundTimes t = bench::RunInterleaved(
+            bench::Rounds(),
+            [&] {
+                const auto a = Clock::now();
+                w.rewind();
+                s.writeAll(w);
+                benchmark::DoNotOptimize(w.size());
+                return Seconds(a, Clock::now());
+            },
+            [&] { return bench::TimeMemcpy(copy.data(), s.bytes.data(), s.bytes.size()); });
+        if (w.size() != s.bytes.size() || std::memcmp(w.buffer().data(), s.bytes.data(), s.bytes.size()) != 0)
+            state.SkipWithError("the written bytes differ");
+        state.SetIterationTime(bench::Median(t.ours));
+        bench::ReportRounds(state, "WriteToReusedBuffer", "records", "memcpy", t, s.bytes.size());
     }
-    if (w.size() != s.bytes.size() || std::memcmp(w.buffer().data(), s.bytes.data(), s.bytes.size()) != 0)
-        state.SkipWithError("the written bytes differ");
-    ReportShare(state, codec, plain, s.bytes.size());
 }
-BENCHMARK(BM_WriteToReusedBuffer)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WriteToReusedBuffer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_WriteToFile(benchmark::State& state)
 {
     Session& s = session();
-    const QByteArray path = s.path + ".out";
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("session.rec")));
     const int fd = ::open(path.constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    if (fd < 0)
+        std::abort();
     constexpr std::size_t cChunk = 4u << 20;
-    BinaryWriter w([fd](const std::uint8_t* p, std::size_t n) { WriteLoop(fd, p, n); }, cChunk);
-    double codec = 0, plain = 0;
+    BinaryWriter w([fd](const std::uint8_t* p, std::size_t n) { bench::WriteLoop(fd, p, n); }, cChunk);
     for (auto _ : state) {
-        ::ftruncate(fd, 0);
-        ::lseek(fd, 0, SEEK_SET);
-        const auto a = Clock::now();
-        w.rewind();
-        s.writeAll(w);
-        w.flush();
-        const auto b = Clock::now();
-        codec += Seconds(a, b);
-        plain += bench::TimePlainWrite(fd, s.bytes.data(), s.bytes.size(), cChunk);
-        state.SetIterationTime(Seconds(a, b));
+        const bench::RoundTimes t = bench::RunInterleaved(
+            bench::Rounds(),
+            [&] {
+                if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+                    std::abort();
+                const auto a = Clock::now();
+                w.rewind();
+                s.writeAll(w);
+                w.flush();
+                return Seconds(a, Clock::now());
+            },
+            [&] { return bench::TimePlainWrite(fd, s.bytes.data(), s.bytes.size(), cChunk); });
+        state.SetIterationTime(bench::Median(t.ours));
+        bench::ReportRounds(state, "WriteToFile", "records", "write() loop", t, s.bytes.size());
     }
     ::close(fd);
-    ::unlink(path.constData());
-    ReportShare(state, codec, plain, s.bytes.size());
 }
-BENCHMARK(BM_WriteToFile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WriteToFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReadSession(benchmark::State& state)
 {
     Session& s = session();
     ByteBuffer reused(s.bytes.size());
-    double codec = 0, plain = 0, plainReused = 0;
     for (auto _ : state) {
-        Clock::time_point a, b;
-        {
-            std::vector<std::unique_ptr<TyufTransponderData>> read;
-            a = Clock::now();
-            BinaryReader r(s.bytes);
-            for (std::size_t k = 0; k < s.transponders.size(); ++k) {
-                read.push_back(std::make_unique<TyufTransponderData>(&s.ds, true));
-                read.back()->readFromStream(r, TyufTransponderData::cRecordVersion, nullptr);
-            }
-            benchmark::DoNotOptimize(read.back().get());
-            b = Clock::now(); // freeing is not reading
-        }
-        const bench::PlainReadTimes copies = bench::TimePlainReads(s.path.constData(), s.bytes.size(), reused.data());
-        codec += Seconds(a, b);
-        plain += copies.fresh;
-        plainReused += copies.reused;
-        state.SetIterationTime(Seconds(a, b));
+        const bench::RoundTimes t = bench::RunInterleaved(
+            bench::Rounds(),
+            [&] {
+                std::vector<std::unique_ptr<TyufTransponderData>> read;
+                read.reserve(s.transponders.size());
+                const auto a = Clock::now();
+                BinaryReader r(s.bytes);
+                for (std::size_t k = 0; k < s.transponders.size(); ++k) {
+                    read.push_back(std::make_unique<TyufTransponderData>(&s.ds, true));
+                    read.back()->readFromStream(r, TyufTransponderData::cRecordVersion, nullptr);
+                }
+                benchmark::DoNotOptimize(read.back().get());
+                if (!r.atEnd())
+                    state.SkipWithError("the records did not read to the end");
+                return Seconds(a, Clock::now()); // freeing is not reading
+            },
+            [&] { return bench::TimeMemcpy(reused.data(), s.bytes.data(), s.bytes.size()); });
+        state.SetIterationTime(bench::Median(t.ours));
+        bench::ReportRounds(state, "ReadSession", "records", "memcpy", t, s.bytes.size());
     }
-    ReportShare(state, codec, plain, s.bytes.size());
-    state.counters["share_of_reused_read"] = plainReused / codec;
 }
-BENCHMARK(BM_ReadSession)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadSession)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace yuf

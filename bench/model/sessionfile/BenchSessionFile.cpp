@@ -1,15 +1,21 @@
 // Writing and reading a whole session file: a synthetic session of 2 hours with 100 transponders
 // (25 Hz positions, the 100 ms index, a heart-rate sample a second, zone bins, laps), five groups
 // and a match with two halves and possession frames (YUF_BENCH_TAGS sets the number of
-// transponders), against plain copies of the same bytes in the same folder, timed in one run:
-//   write   the dataset's bytes through the file writer's sink into a write() loop, against a
-//           write() loop of the same bytes;
-//   store   TyufDataset::store (temporary file, flush to disk, rename), against a write() loop of
-//           the same bytes followed by fsync;
-//   read    TyufDataset::retrieve of the file into a fresh dataset, against a cached read() of
-//           the file into fresh memory (and, for reference, into a reused buffer).
-// The counter `share` is the plain copy's time divided by ours (1 = as fast as the copy);
-// `progress_gap_ms` is the longest time between two progress reports while the file is read.
+// transponders), each against a plain copy of the same bytes, in rounds that alternate the two
+// sides in one process (YUF_BENCH_ROUNDS, default 7):
+//   WriteSessionToMemory  the dataset's bytes through the file writer's sink into a reused
+//                         buffer, against memcpy of the bytes into a reused buffer;
+//   WriteSessionFile      the same into a write() loop to a file, against a write() loop of the
+//                         bytes in 4 MB pieces;
+//   StoreSessionFile      TyufDataset::store (temporary file, flush to disk, rename), against a
+//                         write() loop of the bytes followed by fsync;
+//   RetrieveSessionFile   TyufDataset::retrieve of the file (cached) into a fresh dataset, against
+//                         memcpy of the file's bytes into a reused buffer;
+//   RetrieveFromBytes     TyufDataset::retrieveFromBytes of the bytes in memory into a fresh
+//                         dataset, against the same memcpy.
+// Each prints the medians of both sides and `ratio` = the plain copy's median time over ours
+// (1 = as fast as the copy); the reading ones also `progress_gap_ms`, the longest time between
+// two progress reports.
 
 #include "model/dataset/Dataset.h"
 #include "model/dataset/SessionFile.h"
@@ -26,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -34,7 +41,6 @@ namespace yuf {
 namespace {
 
 using bench::Clock;
-using bench::ReportShare;
 using bench::Seconds;
 using bench::WriteLoop;
 
@@ -87,50 +93,91 @@ Session& session()
     return *s;
 }
 
+void BM_WriteSessionToMemory(benchmark::State& state)
+{
+    Session& s = session();
+    ByteBuffer out(s.bytes.size());
+    ByteBuffer copy(s.bytes.size());
+    for (auto _ : state) {
+        std::size_t at = 0;
+        const bench::RoundTimes t = bench::RunInterleaved(
+            bench::Rounds(),
+            [&] {
+                at = 0;
+                const auto a = Clock::now();
+                s.ds.storeToSink(
+                    [&](const std::uint8_t* p, std::size_t n) {
+                        if (n > out.size() - at)
+                            std::abort();
+                        std::memcpy(out.data() + at, p, n);
+                        at += n;
+                    },
+                    nullptr);
+                return Seconds(a, Clock::now());
+            },
+            [&] { return bench::TimeMemcpy(copy.data(), s.bytes.data(), s.bytes.size()); });
+        if (at != s.bytes.size() || std::memcmp(out.data(), s.bytes.data(), at) != 0)
+            state.SkipWithError("the written bytes differ");
+        state.SetIterationTime(bench::Median(t.ours));
+        bench::ReportRounds(state, "WriteSessionToMemory", "session file", "memcpy", t, s.bytes.size());
+    }
+}
+BENCHMARK(BM_WriteSessionToMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_WriteSessionFile(benchmark::State& state)
 {
     Session& s = session();
     const QByteArray path = QFile::encodeName(s.path + ".out");
     const int fd = ::open(path.constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-    double ours = 0, plain = 0;
+    if (fd < 0)
+        std::abort();
     for (auto _ : state) {
-        ::ftruncate(fd, 0);
-        ::lseek(fd, 0, SEEK_SET);
-        const auto a = Clock::now();
-        s.ds.storeToSink([fd](const std::uint8_t* p, std::size_t n) { WriteLoop(fd, p, n); }, nullptr);
-        const auto b = Clock::now();
-        ours += Seconds(a, b);
-        plain += bench::TimePlainWrite(fd, s.bytes.data(), s.bytes.size(), 4u << 20);
-        state.SetIterationTime(Seconds(a, b));
+        const bench::RoundTimes t = bench::RunInterleaved(
+            bench::Rounds(),
+            [&] {
+                if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+                    std::abort();
+                const auto a = Clock::now();
+                s.ds.storeToSink([fd](const std::uint8_t* p, std::size_t n) { WriteLoop(fd, p, n); }, nullptr);
+                return Seconds(a, Clock::now());
+            },
+            [&] { return bench::TimePlainWrite(fd, s.bytes.data(), s.bytes.size(), 4u << 20); });
+        state.SetIterationTime(bench::Median(t.ours));
+        bench::ReportRounds(state, "WriteSessionFile", "session file", "write() loop", t, s.bytes.size());
     }
     ::close(fd);
     ::unlink(path.constData());
-    ReportShare(state, ours, plain, s.bytes.size());
 }
-BENCHMARK(BM_WriteSessionFile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_WriteSessionFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_StoreSessionFile(benchmark::State& state)
 {
     Session& s = session();
     const QByteArray plainPath = QFile::encodeName(s.path + ".plain");
-    double ours = 0, plain = 0;
     for (auto _ : state) {
-        const auto a = Clock::now();
-        s.ds.store(s.path, nullptr);
-        const auto b = Clock::now();
-        const int fd = ::open(plainPath.constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-        WriteLoop(fd, s.bytes.data(), s.bytes.size());
-        ::fsync(fd);
-        ::close(fd);
-        const auto c = Clock::now();
-        ours += Seconds(a, b);
-        plain += Seconds(b, c);
-        state.SetIterationTime(Seconds(a, b));
+        const bench::RoundTimes t = bench::RunInterleaved(
+            bench::Rounds(),
+            [&] {
+                const auto a = Clock::now();
+                s.ds.store(s.path, nullptr);
+                return Seconds(a, Clock::now());
+            },
+            [&] {
+                const auto a = Clock::now();
+                const int fd = ::open(plainPath.constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+                if (fd < 0)
+                    std::abort();
+                WriteLoop(fd, s.bytes.data(), s.bytes.size());
+                ::fsync(fd);
+                ::close(fd);
+                return Seconds(a, Clock::now());
+            });
+        state.SetIterationTime(bench::Median(t.ours));
+        bench::ReportRounds(state, "StoreSessionFile", "store", "write() loop + fsync", t, s.bytes.size());
     }
     ::unlink(plainPath.constData());
-    ReportShare(state, ours, plain, s.bytes.size());
 }
-BENCHMARK(BM_StoreSessionFile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_StoreSessionFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Times of the progress reports.
 class GapProgress : public TjepProgress {
@@ -146,35 +193,47 @@ public:
     double gap = 0;
 };
 
-void BM_RetrieveSessionFile(benchmark::State& state)
+// Rounds of reading into a fresh dataset (read(ds, progress) returns the result) against memcpy.
+template <typename Read>
+void RetrieveRounds(benchmark::State& state, const char* what, Read read)
 {
     Session& s = session();
-    const QByteArray path = QFile::encodeName(s.path);
     ByteBuffer reused(s.bytes.size());
-    double ours = 0, plain = 0, plainReused = 0, gap = 0;
+    double gap = 0;
     for (auto _ : state) {
-        Clock::time_point a, b;
-        {
-            TyufDataset ds;
-            GapProgress progress;
-            a = Clock::now();
-            progress.last = a;
-            if (ds.retrieve(s.path, &progress) != rtrLoaded || ds.getTransponderCount() != gTransponders)
-                state.SkipWithError("the file did not read");
-            b = Clock::now(); // freeing is not reading
-            gap = std::max(gap, progress.gap);
-        }
-        const bench::PlainReadTimes copies = bench::TimePlainReads(path.constData(), s.bytes.size(), reused.data());
-        ours += Seconds(a, b);
-        plain += copies.fresh;
-        plainReused += copies.reused;
-        state.SetIterationTime(Seconds(a, b));
+        const bench::RoundTimes t = bench::RunInterleaved(
+            bench::Rounds(),
+            [&] {
+                TyufDataset ds;
+                GapProgress progress;
+                const auto a = Clock::now();
+                progress.last = a;
+                if (read(ds, progress) != rtrLoaded || ds.getTransponderCount() != gTransponders)
+                    state.SkipWithError("the file did not read");
+                const auto b = Clock::now(); // freeing is not reading
+                gap = std::max(gap, progress.gap);
+                return Seconds(a, b);
+            },
+            [&] { return bench::TimeMemcpy(reused.data(), s.bytes.data(), s.bytes.size()); });
+        state.SetIterationTime(bench::Median(t.ours));
+        bench::ReportRounds(state, what, "session file", "memcpy", t, s.bytes.size());
+        state.counters["progress_gap_ms"] = gap * 1000;
     }
-    ReportShare(state, ours, plain, s.bytes.size());
-    state.counters["share_of_reused_read"] = plainReused / ours;
-    state.counters["progress_gap_ms"] = gap * 1000;
 }
-BENCHMARK(BM_RetrieveSessionFile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_RetrieveSessionFile(benchmark::State& state)
+{
+    RetrieveRounds(state, "RetrieveSessionFile",
+                   [](TyufDataset& ds, GapProgress& progress) { return ds.retrieve(session().path, &progress); });
+}
+BENCHMARK(BM_RetrieveSessionFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_RetrieveFromBytes(benchmark::State& state)
+{
+    RetrieveRounds(state, "RetrieveFromBytes",
+                   [](TyufDataset& ds, GapProgress& progress) { return ds.retrieveFromBytes(session().bytes, &progress); });
+}
+BENCHMARK(BM_RetrieveFromBytes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace yuf

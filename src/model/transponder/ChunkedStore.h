@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <type_traits>
 
 namespace yuf {
 
@@ -131,18 +132,23 @@ public:
             i += n;
         }
     }
-    // The same for writing: every chunk of the range is allocated, p is never nullptr.
+    // For a reader that makes elements begin..end-1 anew: calls f(p, n) once per run of elements
+    // next to each other in memory, and f constructs all n elements at p (placement new, or a byte
+    // copy for a trivially copyable T); it must not throw. A chunk allocated for a run is made
+    // with the fill value only outside the run and is published once f has returned, so the
+    // elements of the run are written once. Only while no other thread uses the store.
     template <typename F>
-    void forEachWritableRun(std::int32_t begin, std::int32_t end, F&& f)
+    void forEachNewRun(std::int32_t begin, std::int32_t end, F&& f)
     {
+        static_assert(std::is_trivially_destructible_v<T>, "elements are constructed over those they replace");
         for (std::int32_t i = std::max(begin, 0); i < end;) {
             const std::int64_t c = chunkOf(i);
             const std::int64_t first = chunkBegin(c);
             const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(end, first + chunkSize(c)) - i);
-            T* chunk = chunkPtr(c);
-            if (!chunk)
-                chunk = allocate(c);
-            f(chunk + (i - first), n);
+            if (T* chunk = chunkPtr(c))
+                f(chunk + (i - first), n);
+            else
+                allocateAround(c, i - first, n, f);
             i += n;
         }
     }
@@ -236,6 +242,24 @@ private:
     {
         const std::atomic<T*>* slot = slotOf(c, false);
         return slot ? slot->load(std::memory_order_acquire) : nullptr;
+    }
+
+    // Allocates chunk c with the fill value outside elements offset..offset+n-1, has f(p, n)
+    // construct those, then publishes the chunk.
+    template <typename F>
+    void allocateAround(std::int64_t c, std::int64_t offset, std::int32_t n, F& f)
+    {
+        std::lock_guard<TyufRankedMutex> lock(allocMutex_);
+        std::atomic<T*>& slot = *slotOf(c, true);
+        const std::size_t size = static_cast<std::size_t>(chunkSize(c));
+        const auto before = static_cast<std::size_t>(offset);
+        const std::size_t after = before + static_cast<std::size_t>(n);
+        std::allocator<T> alloc;
+        T* chunk = alloc.allocate(size);
+        std::uninitialized_fill_n(chunk, before, fill_);
+        std::uninitialized_fill_n(chunk + after, size - after, fill_);
+        f(chunk + before, n);
+        slot.store(chunk, std::memory_order_release);
     }
 
     T* allocate(std::int64_t c)

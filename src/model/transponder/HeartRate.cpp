@@ -473,17 +473,25 @@ void TyufHeartRateStore::ForceSwissTiming()
 
 void TyufHeartRateStore::RebuildIndex(std::int32_t duration)
 {
+    // Walking the samples from the last down to the second, each sample b claims the seconds from
+    // its predecessor's second to its own; worked out on plain arrays, then stored.
     const std::int32_t capacity = std::max(0, duration) / 1000 + 1;
+    const std::int32_t count = FSamples.count();
+    std::vector<std::int32_t> second;
+    second.reserve(static_cast<std::size_t>(std::max(0, count)));
+    FSamples.forEachRun(0, count, [&](const RyufHeartbeatSample* p, std::int32_t n) {
+        for (std::int32_t i = 0; i < n; ++i)
+            second.push_back((p ? p[i] : FSamples.fillValue()).TimeStampInMS() / 1000);
+    });
+    std::vector<std::int32_t> index(static_cast<std::size_t>(capacity), -1);
+    for (std::int32_t b = count - 1; b >= 1; --b) {
+        const std::int32_t to = std::min(second[static_cast<std::size_t>(b)], capacity - 1);
+        for (std::int32_t s = second[static_cast<std::size_t>(b - 1)]; s <= to; ++s)
+            index[static_cast<std::size_t>(s)] = b;
+    }
     FIdx1Hz.setCapacity(capacity);
     for (std::int32_t s = 0; s < capacity; ++s)
-        FIdx1Hz.at(s) = -1;
-    const std::int32_t count = FSamples.count();
-    for (std::int32_t b = count - 1; b >= 1; --b) {
-        const std::int32_t from = FSamples.get(b - 1).TimeStampInMS() / 1000;
-        const std::int32_t to = std::min(FSamples.get(b).TimeStampInMS() / 1000, capacity - 1);
-        for (std::int32_t s = from; s <= to; ++s)
-            FIdx1Hz.at(s) = b;
-    }
+        FIdx1Hz.at(s) = index[static_cast<std::size_t>(s)];
 }
 
 void TyufHeartRateStore::ExportRaw(QStringList& list, std::int32_t begin, std::int32_t end) const

@@ -8,6 +8,7 @@
 #include "model/seams/DatasetSettings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace yuf {
@@ -154,15 +155,31 @@ TyufIndexedSensorStore<RyufMUCOSample>* TyufMotionSensors::MUCOStore(TyufSensorT
 
 namespace {
 
+// Every axis byte divided by the counts per g of the 2 g range (entries 0..255, byte + 128) and
+// of the 8 g range (256..511): the quotients that GetAccelValue computes, taken from a table.
+constexpr std::array<double, 512> cAxisInG = [] {
+    std::array<double, 512> table{};
+    for (int v = -128; v < 128; ++v) {
+        table[static_cast<std::size_t>(v + 128)] = v / 56.0;
+        table[static_cast<std::size_t>(v + 384)] = v / 14.0;
+    }
+    return table;
+}();
+
 // The three axes of a sample in g (as GetAccelValue gives them).
 struct Axes {
     double x, y, z;
     explicit Axes(const RyufAccelerometerSample& raw)
-        : x(raw.FXAcceleration / raw.Divider()), y(raw.FYAcceleration / raw.Divider()),
-          z(raw.FZAcceleration / raw.Divider())
     {
+        const double* range = cAxisInG.data() + (raw.GetAccelmeterType() == amt8G ? 384 : 128);
+        x = range[raw.FXAcceleration];
+        y = range[raw.FYAcceleration];
+        z = range[raw.FZAcceleration];
     }
 };
+
+// One axis of the gravity pulled towards the sample by 1 - a.
+double pulled(double a, double gravity, double sample) { return a * gravity + (1 - a) * sample; }
 
 // One step of the filter: the first sample starts the gravity, every sample then pulls it by 1 - a.
 void gravityStep(RyufAccelerometerFilteringData& g, const Axes& s, bool first)
@@ -174,9 +191,9 @@ void gravityStep(RyufAccelerometerFilteringData& g, const Axes& s, bool first)
         g.GravityZ = sz;
     }
     const double a = g.Alpha;
-    g.GravityX = a * g.GravityX + (1 - a) * sx;
-    g.GravityY = a * g.GravityY + (1 - a) * sy;
-    g.GravityZ = a * g.GravityZ + (1 - a) * sz;
+    g.GravityX = pulled(a, g.GravityX, sx);
+    g.GravityY = pulled(a, g.GravityY, sy);
+    g.GravityZ = pulled(a, g.GravityZ, sz);
 }
 
 void gravityStep(RyufAccelerometerFilteringData& g, const RyufAccelerometerSample& raw, bool first)
@@ -224,15 +241,52 @@ void TyufMotionSensors::refilterAccelerometerFrom(std::int32_t p, std::int32_t n
         FilterAccelerometerData(i);
 }
 
+TyufMotionSensors::Gravity TyufMotionSensors::filterSamples(Gravity g, double alpha, const RyufAccelerometerSample* s,
+                                                           std::int32_t n, bool first)
+{
+    // In locals, so that the chain of steps stays in registers.
+    double x = g.X, y = g.Y, z = g.Z;
+    for (std::int32_t k = 0; k < n; ++k) {
+        const Axes v(s[k]);
+        if (first && k == 0) {
+            x = v.x;
+            y = v.y;
+            z = v.z;
+        }
+        x = pulled(alpha, x, v.x);
+        y = pulled(alpha, y, v.y);
+        z = pulled(alpha, z, v.z);
+    }
+    return Gravity{x, y, z};
+}
+
 void TyufMotionSensors::CalcFilteredAccelerometerData(double alpha)
 {
-    FAccelerometerFilteringData = RyufAccelerometerFilteringData{};
-    FAccelerometerFilteringData.Alpha = alpha;
+    // The steps of FilterAccelerometerData for every sample, walking the samples a run at a time.
+    Gravity g;
+    const RyufAccelerometerSample fill = FAccelerometer.Samples.fillValue();
     FGravity.clear();
     const std::int32_t count = FAccelerometer.Count();
     FGravity.setCapacity(count / cGravityStep + 1);
-    for (std::int32_t i = 0; i < count; ++i)
-        FilterAccelerometerData(i);
+    std::int32_t i = 0;
+    FAccelerometer.Samples.forEachRun(0, count, [&](const RyufAccelerometerSample* p, std::int32_t n) {
+        for (std::int32_t j = 0; j < n;) {
+            if (i % cGravityStep == 0)
+                FGravity.at(i / cGravityStep) = g;
+            // The samples up to the next checkpoint.
+            const std::int32_t m = std::min(n - j, cGravityStep - i % cGravityStep);
+            if (p) {
+                g = filterSamples(g, alpha, p + j, m, i == 0);
+            } else {
+                for (std::int32_t k = 0; k < m; ++k)
+                    g = filterSamples(g, alpha, &fill, 1, i + k == 0);
+            }
+            i += m;
+            j += m;
+        }
+    });
+    FGravity.setCount(count > 0 ? (count - 1) / cGravityStep + 1 : 0);
+    FAccelerometerFilteringData = RyufAccelerometerFilteringData{g.X, g.Y, g.Z, alpha};
 }
 
 RyufAccelerometerFilteringData TyufMotionSensors::checkpoint(std::int32_t k) const

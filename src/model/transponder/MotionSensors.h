@@ -193,6 +193,9 @@ private:
         double X = 0, Y = 0, Z = 0;
     };
     TyufChunkedStore<Gravity> FGravity;
+    // The gravity after the filter's steps over the n samples at s, from g (first: the first of
+    // them starts the gravity).
+    static Gravity filterSamples(Gravity g, double alpha, const RyufAccelerometerSample* s, std::int32_t n, bool first);
     // The filter state at checkpoint k (the first sample starts the filter at checkpoint 0).
     RyufAccelerometerFilteringData checkpoint(std::int32_t k) const;
     RyufAccelerometerFilteringData FAccelerometerFilteringData; // recording thread

@@ -2,9 +2,11 @@
 // Bulk arrays of the transponder record, encoded and decoded through a local byte pointer.
 //
 // The writer asks the stream for room a block at a time and fills it with fixed-width stores; the
-// reader checks a whole array against the bytes left once and then decodes from the bytes without
-// a call per field. Records whose memory layout equals their stream layout are copied a chunk at a
-// time on a little-endian host; every other host takes the field encoder.
+// reader checks a whole array against the bytes left once and then makes each element in place
+// from the bytes, without a call per field. Records whose memory layout equals their stream
+// layout are copied a chunk at a time on a little-endian host; every other host takes the field
+// encoder. Callers pass the element codecs as lambdas, which the loops inline (a function pointer
+// would be called once per element).
 
 #include "model/transponder/ChunkedStore.h"
 #include "shared/stream/BinaryStream.h"
@@ -14,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace yuf::record {
 
@@ -80,36 +84,39 @@ void writeArray(BinaryWriter& w, const TyufChunkedStore<T, B1, B2>& store, std::
         for (std::int32_t k = 0; k < n;) {
             const std::int32_t m = std::min(n - k, perBlock);
             std::uint8_t* out = w.extend(static_cast<std::size_t>(m) * size);
-            if constexpr (rawCopy && cLittleEndianHost) {
-                if (p) {
-                    std::memcpy(out, p + k, static_cast<std::size_t>(m) * size);
-                    k += m;
-                    continue;
-                }
+            if (!p) {
+                for (std::int32_t i = 0; i < m; ++i)
+                    out = encode(out, store.fillValue());
+            } else if constexpr (rawCopy && cLittleEndianHost) {
+                static_assert(std::is_trivially_copyable_v<T>, "copied as it lies in memory");
+                std::memcpy(out, p + k, static_cast<std::size_t>(m) * size);
+            } else {
+                for (std::int32_t i = 0; i < m; ++i)
+                    out = encode(out, p[k + i]);
             }
-            for (std::int32_t i = 0; i < m; ++i)
-                out = encode(out, p ? p[k + i] : store.fillValue());
             k += m;
         }
     });
 }
 
 // Reads count elements of `size` bytes into elements 0..count-1 of the store (the caller has set
-// its capacity): decode(in, element) fills one and returns the pointer after it. The bytes are
-// checked once. With rawCopy a little-endian host copies the runs as they are.
+// its capacity), each made anew from decode(in), which returns the element stored at `in`. The
+// bytes are checked once, and each element is written once (no fill value first). With rawCopy
+// (memory layout = stream layout) a little-endian host copies the runs as they are.
 template <bool rawCopy = false, typename T, int B1, int B2, typename Decode>
 void readArray(BinaryReader& r, TyufChunkedStore<T, B1, B2>& store, std::int32_t count, std::size_t size,
                const char* what, Decode decode)
 {
     const std::size_t n = r.checkCount(static_cast<std::uint64_t>(std::max(0, count)), size, what);
     const std::uint8_t* in = r.take(n * size).data();
-    store.forEachWritableRun(0, static_cast<std::int32_t>(n), [&](T* p, std::int32_t m) {
+    store.forEachNewRun(0, static_cast<std::int32_t>(n), [&](T* p, std::int32_t m) {
         if constexpr (rawCopy && cLittleEndianHost) {
+            static_assert(std::is_trivially_copyable_v<T>, "copied as it lies in memory");
             std::memcpy(static_cast<void*>(p), in, static_cast<std::size_t>(m) * size);
             in += static_cast<std::size_t>(m) * size;
         } else {
-            for (std::int32_t i = 0; i < m; ++i)
-                in = decode(in, p[i]);
+            for (std::int32_t i = 0; i < m; ++i, in += size)
+                ::new (static_cast<void*>(p + i)) T(decode(in));
         }
     });
 }

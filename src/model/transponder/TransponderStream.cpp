@@ -17,6 +17,8 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace yuf {
 
@@ -298,14 +300,9 @@ std::uint8_t* encodeSample(std::uint8_t* p, const RyufRawSample& s)
     return put32(p, s.val5);
 }
 
-const std::uint8_t* decodeSample(const std::uint8_t* p, RyufRawSample& s)
+RyufRawSample decodeSample(const std::uint8_t* p)
 {
-    s.val1 = get32(p);
-    s.val2 = get32(p + 4);
-    s.val3 = get32(p + 8);
-    s.val4 = get32(p + 12);
-    s.val5 = get32(p + 16);
-    return p + cRawSampleSize;
+    return RyufRawSample{get32(p), get32(p + 4), get32(p + 8), get32(p + 12), get32(p + 16)};
 }
 
 std::uint8_t* encodeSlot(std::uint8_t* p, const RyufSampleIdx10Hz& s)
@@ -331,28 +328,31 @@ std::uint8_t* encodeSlot(std::uint8_t* p, const RyufSampleIdx10Hz& s)
     return put16(p, s.FFatigueChroncal);
 }
 
-const std::uint8_t* decodeSlot(const std::uint8_t* p, RyufSampleIdx10Hz& s)
+// The slot is initialised from the decoded words (no field is stored twice).
+RyufSampleIdx10Hz decodeSlot(const std::uint8_t* p)
 {
-    s.FStatus = get32(p);
-    s.LastSampleIndex = static_cast<std::int32_t>(get32(p + 4));
-    s.XinMM = static_cast<std::int32_t>(get32(p + 8));
-    s.YinMM = static_cast<std::int32_t>(get32(p + 12));
-    s.ZinMM = static_cast<std::int32_t>(get32(p + 16));
-    s.FSpeedMMS = get16(p + 20);
-    s.FAcceleration = static_cast<std::int16_t>(get16(p + 22));
-    s.FHeartbeat = get16(p + 24);
-    s.CumDistanceInMM = static_cast<std::int32_t>(get32(p + 26));
-    s.CumHIDInMM = static_cast<std::int32_t>(get32(p + 30));
-    s.CumEnergyConsumption = static_cast<std::int32_t>(get32(p + 34));
-    s.CumSpeedIndex = static_cast<std::int32_t>(get32(p + 38));
-    s.CumAccelIndex = static_cast<std::int32_t>(get32(p + 42));
-    s.CumDecelIndex = static_cast<std::int32_t>(get32(p + 46));
-    s.CumHeartIndex = static_cast<std::int32_t>(get32(p + 50));
-    s.CumHIHBTimeMS = static_cast<std::int32_t>(get32(p + 54));
-    s.CumHMLDinMM = static_cast<std::int32_t>(get32(p + 58));
-    s.FFatigueTemporary = get16(p + 62);
-    s.FFatigueChroncal = get16(p + 64);
-    return p + cSampleIdx10HzSize;
+    auto i32 = [p](int at) { return static_cast<std::int32_t>(get32(p + at)); };
+    return RyufSampleIdx10Hz{
+        .FStatus = get32(p),
+        .LastSampleIndex = i32(4),
+        .XinMM = i32(8),
+        .YinMM = i32(12),
+        .ZinMM = i32(16),
+        .FSpeedMMS = get16(p + 20),
+        .FAcceleration = static_cast<std::int16_t>(get16(p + 22)),
+        .FHeartbeat = get16(p + 24),
+        .CumDistanceInMM = i32(26),
+        .CumHIDInMM = i32(30),
+        .CumEnergyConsumption = i32(34),
+        .CumSpeedIndex = i32(38),
+        .CumAccelIndex = i32(42),
+        .CumDecelIndex = i32(46),
+        .CumHeartIndex = i32(50),
+        .CumHIHBTimeMS = i32(54),
+        .CumHMLDinMM = i32(58),
+        .FFatigueTemporary = get16(p + 62),
+        .FFatigueChroncal = get16(p + 64),
+    };
 }
 
 std::uint8_t* encodeMIPRow(std::uint8_t* p, const RyufMIPDistRow& row)
@@ -362,13 +362,14 @@ std::uint8_t* encodeMIPRow(std::uint8_t* p, const RyufMIPDistRow& row)
     return p;
 }
 
-const std::uint8_t* decodeMIPRow(const std::uint8_t* p, RyufMIPDistRow& row)
+template <std::size_t... K>
+RyufMIPDistRow decodeMIPRow(const std::uint8_t* p, std::index_sequence<K...>)
 {
-    for (auto& value : row.Values) {
-        value = static_cast<std::int32_t>(get32(p));
-        p += 4;
-    }
-    return p;
+    return RyufMIPDistRow{{TyufRelaxed<std::int32_t>(static_cast<std::int32_t>(get32(p + 4 * K)))...}};
+}
+RyufMIPDistRow decodeMIPRow(const std::uint8_t* p)
+{
+    return decodeMIPRow(p, std::make_index_sequence<cMIPDistPeriods>{});
 }
 
 std::uint8_t* encodeHeartbeatSample(std::uint8_t* p, const RyufHeartbeatSample& s)
@@ -379,13 +380,9 @@ std::uint8_t* encodeHeartbeatSample(std::uint8_t* p, const RyufHeartbeatSample& 
     return put16(p, s.TelemetryData);
 }
 
-const std::uint8_t* decodeHeartbeatSample(const std::uint8_t* p, RyufHeartbeatSample& s)
+RyufHeartbeatSample decodeHeartbeatSample(const std::uint8_t* p)
 {
-    s.FTimestampInMS = static_cast<std::int32_t>(get32(p));
-    s.TelemetryType = p[4];
-    s.TelemetryInvalid = p[5];
-    s.TelemetryData = get16(p + 6);
-    return p + cHeartbeatSampleSize;
+    return RyufHeartbeatSample{static_cast<std::int32_t>(get32(p)), p[4], p[5], get16(p + 6)};
 }
 
 // Accelerometer and motion-unit samples: the time word and three axis bytes (7 bytes).
@@ -405,29 +402,14 @@ std::uint8_t* encodeSensorSample(std::uint8_t* p, const RyufMUCOSample& s)
 {
     return encodeAxes(p, s.FTimestampInMS, s.FXValue, s.FYValue, s.FZValue);
 }
-const std::uint8_t* decodeSensorSample(const std::uint8_t* p, RyufAccelerometerSample& s)
+template <typename T>
+T decodeSensorSample(const std::uint8_t* p)
 {
-    s.FTimestampInMS = get32(p);
-    s.FXAcceleration = static_cast<std::int8_t>(p[4]);
-    s.FYAcceleration = static_cast<std::int8_t>(p[5]);
-    s.FZAcceleration = static_cast<std::int8_t>(p[6]);
-    return p + RyufAccelerometerSample::cSize;
+    return T{get32(p), static_cast<std::int8_t>(p[4]), static_cast<std::int8_t>(p[5]), static_cast<std::int8_t>(p[6])};
 }
-const std::uint8_t* decodeSensorSample(const std::uint8_t* p, RyufMUCOSample& s)
+RyufBatterySample decodeBattery(const std::uint8_t* p)
 {
-    s.FTimestampInMS = get32(p);
-    s.FXValue = static_cast<std::int8_t>(p[4]);
-    s.FYValue = static_cast<std::int8_t>(p[5]);
-    s.FZValue = static_cast<std::int8_t>(p[6]);
-    return p + RyufMUCOSample::cSize;
-}
-const std::uint8_t* decodeBattery(const std::uint8_t* p, RyufBatterySample& b)
-{
-    b.TimeStampInMS = static_cast<std::int32_t>(get32(p));
-    b.Flag = p[4];
-    b.Voltage = get16(p + 5);
-    b.CRC = p[7];
-    return p + RyufBatterySample::cSize;
+    return RyufBatterySample{static_cast<std::int32_t>(get32(p)), p[4], get16(p + 5), p[7]};
 }
 
 std::uint8_t* encodeIndexEntry(std::uint8_t* p, const TyufRelaxed<std::int32_t>& v)
@@ -474,8 +456,7 @@ void readSensorSamples(BinaryReader& r, TyufChunkedStore<T>& store, std::int32_t
     r.checkCount(countOf(count), T::cSize, what);
     store.clear();
     store.setCapacity(count);
-    record::readArray(r, store, count, T::cSize, what,
-                      [](const std::uint8_t* p, T& s) { return decodeSensorSample(p, s); });
+    record::readArray(r, store, count, T::cSize, what, [](const std::uint8_t* p) { return decodeSensorSample<T>(p); });
     store.setCount(std::max(0, count));
 }
 
@@ -484,10 +465,61 @@ void readSensorIndex(BinaryReader& r, TyufSensorIdx10Hz& index, std::int32_t len
     r.checkCount(countOf(length), 4, what);
     index.clear();
     index.setCapacity(length);
-    record::readArray(r, index, length, 4, what, [](const std::uint8_t* p, TyufRelaxed<std::int32_t>& v) {
-        v = static_cast<std::int32_t>(get32(p));
-        return p + 4;
+    record::readArray(r, index, length, 4, what,
+                      [](const std::uint8_t* p) { return TyufRelaxed<std::int32_t>(static_cast<std::int32_t>(get32(p))); });
+}
+
+// Calls f(i, time of sample i) for samples 0..count-1 of the store, in order.
+template <typename T, typename F>
+void forEachTime(const TyufChunkedStore<T>& samples, std::int32_t count, F&& f)
+{
+    std::int32_t i = 0;
+    samples.forEachRun(0, count, [&](const T* s, std::int32_t n) {
+        for (std::int32_t k = 0; k < n; ++k, ++i)
+            f(i, (s ? s[k] : samples.fillValue()).TimeStampInMS());
     });
+}
+
+// Every sample i >= 1 within the session whose time is after its predecessor's links the index
+// entries from its predecessor's slot to its own, walking from the last sample down to the
+// second: an entry ends with the first such sample whose span reaches it.
+template <typename T>
+void linkSensorSlots(std::vector<std::int32_t>& entries, const TyufChunkedStore<T>& samples, std::int32_t count,
+                     std::int32_t duration)
+{
+    const auto length = static_cast<std::int32_t>(entries.size());
+    // Samples in time order (as recordings store them): the spans follow one another, so walking
+    // upwards each entry is written once, by the first span that reaches it. Samples out of order
+    // take the walk downwards from the entries as they were.
+    const std::vector<std::int32_t> before = entries;
+    bool inOrder = true;
+    std::int32_t prev = 0, prevSlot = 0, next = 0; // the entries below next are linked
+    forEachTime(samples, count, [&](std::int32_t i, std::int32_t t) {
+        const std::int32_t slot = t / 100;
+        if (i > 0 && t < prev)
+            inOrder = false;
+        if (inOrder && slot >= next && i > 0 && t > prev && t < duration) {
+            const std::int32_t last = std::min(slot, length - 1);
+            for (std::int32_t k = std::max(prevSlot, next); k <= last; ++k)
+                entries[static_cast<std::size_t>(k)] = i;
+            next = std::max(next, last + 1);
+        }
+        prev = t;
+        prevSlot = slot;
+    });
+    if (inOrder)
+        return;
+    entries = before;
+    std::vector<std::int32_t> times;
+    times.reserve(static_cast<std::size_t>(count));
+    forEachTime(samples, count, [&times](std::int32_t, std::int32_t t) { times.push_back(t); });
+    for (std::int32_t i = count - 1; i >= 1; --i) {
+        const std::int32_t t = times[static_cast<std::size_t>(i)];
+        const std::int32_t earlier = times[static_cast<std::size_t>(i - 1)];
+        if (t < duration && t > earlier)
+            for (std::int32_t k = earlier / 100; k <= t / 100 && k < length; ++k)
+                entries[static_cast<std::size_t>(k)] = i;
+    }
 }
 
 // The index length written: cut to the session's slotCount when it holds more.
@@ -507,7 +539,8 @@ void writeSensorIndex(BinaryWriter& w, TyufSensorIdx10Hz& index, std::int32_t ma
     if (!live && length < index.capacity())
         index.setCapacity(length);
     w.i32(length);
-    record::writeArray(w, index, length, 4, encodeIndexEntry);
+    record::writeArray(w, index, length, 4,
+                       [](std::uint8_t* p, const TyufRelaxed<std::int32_t>& v) { return encodeIndexEntry(p, v); });
 }
 
 } // namespace
@@ -575,12 +608,14 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
         if (!live && slotCount < FIndex.Capacity())
             FIndex.Slots().setCapacity(slotCount);
         w.i32(slotCount);
-        record::writeArray(w, FIndex.Slots(), slotCount, cSampleIdx10HzSize, encodeSlot);
+        record::writeArray(w, FIndex.Slots(), slotCount, cSampleIdx10HzSize,
+                           [](std::uint8_t* p, const RyufSampleIdx10Hz& s) { return encodeSlot(p, s); });
     }
 
     const std::int32_t rows = FIndex.MIPCapacity();
     w.i32(rows);
-    record::writeArray(w, FIndex.MIPTable(), rows, 4 * cMIPDistPeriods, encodeMIPRow);
+    record::writeArray(w, FIndex.MIPTable(), rows, 4 * cMIPDistPeriods,
+                       [](std::uint8_t* p, const RyufMIPDistRow& row) { return encodeMIPRow(p, row); });
 
     FIndex.BinIndexes().SpeedAbs.writeToStream(w);
     FIndex.BinIndexes().SpeedRel.writeToStream(w);
@@ -605,7 +640,8 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
     const std::int32_t heartbeats = FHeartRate.Count();
     w.i32(heartbeats);
     if (heartbeats > 0) {
-        record::writeArray(w, FHeartRate.Samples(), heartbeats, cHeartbeatSampleSize, encodeHeartbeatSample);
+        record::writeArray(w, FHeartRate.Samples(), heartbeats, cHeartbeatSampleSize,
+                           [](std::uint8_t* p, const RyufHeartbeatSample& s) { return encodeHeartbeatSample(p, s); });
         w.boolean(FHeartRate.Filtered());
     }
 
@@ -628,7 +664,8 @@ void TyufTransponderData::writeToStream(BinaryWriter& w, IjepProgress* progress,
 
     const std::int32_t batteries = FMotion.Battery().count();
     w.i32(batteries);
-    record::writeArray(w, FMotion.Battery(), batteries, RyufBatterySample::cSize, encodeBattery);
+    record::writeArray(w, FMotion.Battery(), batteries, RyufBatterySample::cSize,
+                       [](std::uint8_t* p, const RyufBatterySample& b) { return encodeBattery(p, b); });
     if (!live)
         FMotion.Battery().setCapacity(batteries);
 
@@ -768,7 +805,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         const bool ballZinMM = FRole == roleBall && v >= 21 && v <= 71;
         if (v > 148)
             record::readArray<true>(r, FStore.Storage(), static_cast<std::int32_t>(n), cRawSampleSize,
-                                    "position samples", decodeSample);
+                                    "position samples", [](const std::uint8_t* in) { return decodeSample(in); });
         for (std::size_t i = 0; i < n && v <= 148; ++i) {
             RyufRawSample s;
             if (v <= 20) {
@@ -828,7 +865,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             SetSampleIdx10HzCapacity(static_cast<std::int32_t>(s));
             if (v >= 133) {
                 record::readArray(r, FIndex.Slots(), static_cast<std::int32_t>(s), cSampleIdx10HzSize, "index slots",
-                                  decodeSlot);
+                                  [](const std::uint8_t* in) { return decodeSlot(in); });
                 if (v <= 145)
                     for (std::size_t k = 0; k < s; ++k) {
                         RyufSampleIdx10Hz& slot = FIndex.Slot(static_cast<std::int32_t>(k));
@@ -858,7 +895,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             FIndex.MIPTable().clear();
             FIndex.MIPTable().setCapacity(static_cast<std::int32_t>(nr));
             record::readArray(r, FIndex.MIPTable(), static_cast<std::int32_t>(nr), 4 * cMIPDistPeriods,
-                              "metabolic-power rows", decodeMIPRow);
+                              "metabolic-power rows", [](const std::uint8_t* in) { return decodeMIPRow(in); });
             FIndex.MIPTable().setCount(static_cast<std::int32_t>(nr));
         }
 
@@ -891,7 +928,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             ClearHeartbeat(static_cast<std::int32_t>(nh));
             if (nh > 0) {
                 record::readArray(r, FHeartRate.Samples(), static_cast<std::int32_t>(nh), cHeartbeatSampleSize,
-                                  "heart-rate samples", decodeHeartbeatSample);
+                                  "heart-rate samples", [](const std::uint8_t* in) { return decodeHeartbeatSample(in); });
                 FHeartRate.Samples().setCount(static_cast<std::int32_t>(nh));
                 bool filtered;
                 if (v <= 44)
@@ -923,36 +960,37 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             if (a > 0) {
                 if (memoryProgress)
                     progress->updateProgress(static_cast<std::int64_t>(r.pos()));
-                auto timeOf = [this](std::int32_t i) { return FMotion.Accelerometer().Samples.get(i).TimeStampInMS(); };
+                // The index is worked out on a plain array and then stored.
+                const TyufChunkedStore<RyufAccelerometerSample>& samples = FMotion.Accelerometer().Samples;
+                const std::int32_t lastTime = samples.get(a - 1).TimeStampInMS();
+                std::vector<std::int32_t> entries;
                 if (v <= 63) {
-                    index.clear();
-                    index.setCapacity(sessionSlots);
-                    for (std::int32_t k = 0; k < sessionSlots; ++k)
-                        index.at(k) = -1;
-                    for (std::int32_t i = 0; i < a; ++i) {
-                        const std::int32_t slot = timeOf(i) / 100;
-                        if (slot < sessionSlots) // a sample past the session has no slot
-                            index.at(slot) = i;
-                    }
+                    entries.assign(static_cast<std::size_t>(sessionSlots), -1);
+                    forEachTime(samples, a, [&](std::int32_t i, std::int32_t t) {
+                        if (t / 100 < sessionSlots) // a sample past the session has no slot
+                            entries[static_cast<std::size_t>(t / 100)] = i;
+                    });
                 } else {
-                    readSensorIndex(r, index, r.i32(), "accelerometer index");
+                    const std::size_t stored = r.checkCount(countOf(r.i32()), 4, "accelerometer index");
+                    const std::uint8_t* in = r.take(stored * 4).data();
                     // Repair: the index reaches the last sample's slot (within the session), from
                     // there on it is empty, and every sample within the session that follows its
-                    // predecessor links the slotCount from its predecessor's slot to its own.
-                    const std::int32_t lastSlot = std::min(timeOf(a - 1) / 100, sessionSlots - 1);
-                    if (index.capacity() < lastSlot + 1)
-                        index.setCapacity(lastSlot + 1);
-                    for (std::int32_t k = lastSlot; k < index.capacity(); ++k)
-                        index.at(k) = -1;
-                    for (std::int32_t i = a - 1; i >= 1; --i) {
-                        const std::int32_t t = timeOf(i);
-                        const std::int32_t prev = timeOf(i - 1);
-                        if (t < duration && t > prev)
-                            for (std::int32_t k = prev / 100; k <= t / 100 && k < index.capacity(); ++k)
-                                index.at(k) = i;
-                    }
+                    // predecessor links the slots from its predecessor's slot to its own.
+                    const std::int32_t lastSlot = std::min(lastTime / 100, sessionSlots - 1);
+                    const std::int32_t length = std::max(static_cast<std::int32_t>(stored), lastSlot + 1);
+                    entries.assign(static_cast<std::size_t>(length), -1);
+                    for (std::size_t k = 0; k < std::min(stored, static_cast<std::size_t>(lastSlot)); ++k)
+                        entries[k] = static_cast<std::int32_t>(get32(in + 4 * k));
+                    linkSensorSlots(entries, samples, a, duration);
                 }
-                FMotion.Accelerometer().Idx10HzLast = std::min(timeOf(a - 1) / 100, index.capacity() - 1);
+                index.clear();
+                index.setCapacity(static_cast<std::int32_t>(entries.size()));
+                const std::int32_t* entry = entries.data();
+                index.forEachNewRun(0, index.capacity(), [&entry](TyufRelaxed<std::int32_t>* e, std::int32_t n) {
+                    for (std::int32_t k = 0; k < n; ++k)
+                        ::new (static_cast<void*>(e + k)) TyufRelaxed<std::int32_t>(*entry++);
+                });
+                FMotion.Accelerometer().Idx10HzLast = std::min(lastTime / 100, index.capacity() - 1);
                 if (v <= 105 && type == 124)
                     for (std::int32_t i = 0; i < a; ++i)
                         FMotion.Accelerometer().Samples.at(i).SetAccelmeterType(amt8G);
@@ -981,7 +1019,8 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             r.checkCount(countOf(nb), RyufBatterySample::cSize, "battery samples");
             FMotion.Battery().clear();
             FMotion.Battery().setCapacity(nb);
-            record::readArray(r, FMotion.Battery(), nb, RyufBatterySample::cSize, "battery samples", decodeBattery);
+            record::readArray(r, FMotion.Battery(), nb, RyufBatterySample::cSize, "battery samples",
+                              [](const std::uint8_t* in) { return decodeBattery(in); });
             FMotion.Battery().setCount(nb);
         }
 

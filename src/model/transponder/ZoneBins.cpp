@@ -5,11 +5,13 @@
 
 #include "model/seams/DatabaseRows.h"
 #include "model/seams/SessionTime.h"
+#include "model/transponder/RecordCodec.h"
 #include "model/transponder/TransponderData.h"
 #include "shared/types/MathSupport.h"
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 namespace yuf {
 
@@ -39,6 +41,24 @@ void TyufBinZonesSample::readFromStream(BinaryReader& r, std::int32_t)
 }
 
 // ---- the index ------------------------------------------------------------------------------------------------
+
+namespace {
+
+static_assert(sizeof(RyufBinZoneSample) == RyufBinZoneSample::cSize && std::is_trivially_copyable_v<RyufBinZoneSample>,
+              "a zone value is copied as it lies in memory");
+
+std::uint8_t* encodeZone(std::uint8_t* p, const RyufBinZoneSample& z)
+{
+    p = record::put32(p, static_cast<std::uint32_t>(z.CumDistanceInMM));
+    return record::put32(p, static_cast<std::uint32_t>(z.CumTimeInMS));
+}
+
+RyufBinZoneSample decodeZone(const std::uint8_t* p)
+{
+    return RyufBinZoneSample{static_cast<std::int32_t>(record::get32(p)), static_cast<std::int32_t>(record::get32(p + 4))};
+}
+
+} // namespace
 
 TyufBinInfoIndexes::TyufBinInfoIndexes(TyufBinKind kind, TyufZoneClass zoneClass, std::int32_t zones)
     : FBinKind(kind), FZoneClass(zoneClass), FNumberZones(std::max(0, zones))
@@ -158,8 +178,8 @@ void TyufBinInfoIndexes::writeToStream(BinaryWriter& w)
     w.u8(FBinKind);
     w.i8(FZoneClass);
     const std::int32_t stored = std::min(FSamplesCount, FStored);
-    for (std::int32_t v = 0; v < stored * FNumberZones; ++v)
-        FValues.get(v).writeTo(w);
+    record::writeArray<true>(w, FValues, stored * FNumberZones, RyufBinZoneSample::cSize,
+                             [](std::uint8_t* p, const RyufBinZoneSample& z) { return encodeZone(p, z); });
     if (stored < FSamplesCount)
         w.zeros(static_cast<std::size_t>(FSamplesCount - stored) * static_cast<std::size_t>(FNumberZones) *
                 RyufBinZoneSample::cSize);
@@ -186,8 +206,8 @@ void TyufBinInfoIndexes::readFromStream(BinaryReader& r, std::int32_t)
     std::lock_guard<TyufRankedMutex> lock(FLock);
     FValues.clear();
     FValues.setCapacity(values);
-    for (std::int32_t v = 0; v < values; ++v)
-        FValues.at(v).readFrom(r);
+    record::readArray<true>(r, FValues, values, RyufBinZoneSample::cSize, "zone-bin samples",
+                            [](const std::uint8_t* p) { return decodeZone(p); });
     FNumberZones = zones;
     FBinKind = static_cast<TyufBinKind>(kind);
     FZoneClass = static_cast<TyufZoneClass>(zoneClass);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -50,6 +51,43 @@ TEST_F(SensorFixture, GravityFilterRemovesAStillUnitGravity)
         EXPECT_DOUBLE_EQ(f.LowPassGrav, 1.0);
     }
     EXPECT_DOUBLE_EQ(tp->AccelerometerFilteringData().GravityZ, 1.0);
+}
+
+TEST_F(SensorFixture, GravityFilterTakesEveryAxisValueOfBothRangesAsTheSampleGivesIt)
+{
+    // Every byte on every axis, in the 2 g range and then the 8 g range, against the filter
+    // computed plainly from GetAccelValue (bit for bit: the same operations in the same order).
+    for (int i = 0; i < 512; ++i) {
+        const auto v = static_cast<std::int8_t>(i % 256 - 128);
+        tp->AddAccelerometerSample(20 * i, v, static_cast<std::int8_t>(-1 - v), static_cast<std::int8_t>(v / 2), i >= 256);
+    }
+    for (const bool batch : {false, true}) {
+        if (batch)
+            tp->CalcFilteredAccelerometerData(0.8);
+        double gx = 0, gy = 0, gz = 0;
+        const double a = 0.8;
+        for (std::int32_t i = 0; i < 512; ++i) {
+            const RyufAccelerometerSample& raw = tp->AccelerometerSample(i);
+            const double x = raw.GetAccelValue(0), y = raw.GetAccelValue(1), z = raw.GetAccelValue(2);
+            if (i == 0) {
+                gx = x;
+                gy = y;
+                gz = z;
+            }
+            gx = a * gx + (1 - a) * x;
+            gy = a * gy + (1 - a) * y;
+            gz = a * gz + (1 - a) * z;
+            const double m = std::sqrt(gx * gx + gy * gy + gz * gz);
+            const double scale = std::abs(m) < 1e-5 ? 1.0 : 1.0 / m;
+            const RyufAccelerometerFiltered f = tp->AccelerometerFiltered(i);
+            ASSERT_EQ(f.XAcceleration, static_cast<float>(x - gx * scale)) << i << (batch ? " batch" : " live");
+            ASSERT_EQ(f.YAcceleration, static_cast<float>(y - gy * scale)) << i;
+            ASSERT_EQ(f.ZAcceleration, static_cast<float>(z - gz * scale)) << i;
+            ASSERT_EQ(f.LowPassGrav, m) << i;
+        }
+        EXPECT_EQ(tp->AccelerometerFilteringData().GravityX, gx);
+        EXPECT_EQ(tp->AccelerometerFilteringData().GravityZ, gz);
+    }
 }
 
 TEST_F(SensorFixture, ZeroFirstSampleGivesZeroInBothFilters)

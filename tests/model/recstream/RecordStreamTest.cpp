@@ -12,8 +12,11 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
+#include <vector>
 
 using namespace yuf;
 using yuf::test::FakeDataset;
@@ -560,3 +563,71 @@ TEST(RecordStream, OldRecordWithSamplesHoursPastTheSessionRebuildsItsIndex)
     }
 }
 
+
+TEST(RecordStream, TheAccelerometerIndexIsLinkedFromTheSamplesInOrAnyOtherOrder)
+{
+    // The stored entries (7 each) are repaired as the layout says: the index reaches the last
+    // sample's slot, is empty from there on, and walking from the last sample down to the second,
+    // each sample within the session whose time is after its predecessor's links the slots from
+    // its predecessor's slot to its own. Written here the plain way, against the reader's walk.
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> times; // in stored order
+    };
+    const Case cases[] = {
+        {"in order, with repeated times and gaps", {0, 20, 40, 40, 60, 180, 200, 420, 430, 1990}},
+        {"in order, running past the session", {100, 500, 520, 1999, 2000, 2100, 2500}},
+        {"out of order", {0, 300, 250, 500, 500, 900, 100, 1500}},
+        {"out of order, a later span below an earlier one", {500, 800, 100, 300}},
+        {"out of order, at and past the session", {1500, 200, 2000, 300, 2200, 1000}},
+        {"one sample", {1234}},
+    };
+    FakeDataset ds;
+    ds.duration = 2000; // 21 slots
+    const std::int32_t sessionSlots = ds.duration / 100 + 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto n = static_cast<std::int32_t>(c.times.size());
+        TestTransponder a(&ds, false);
+        for (std::int32_t i = 0; i < n; ++i)
+            a.AddAccelerometerSample(i + 1, 11, 22, 33, false);
+        ByteBuffer bytes = write(a);
+        // The samples (time word, then the axes) and the index behind them, as written.
+        const std::uint8_t first[] = {1, 0, 0, 0, 11, 22, 33};
+        const auto at = std::search(bytes.begin(), bytes.end(), std::begin(first), std::end(first));
+        ASSERT_NE(at, bytes.end());
+        const auto samples = static_cast<std::size_t>(at - bytes.begin());
+        auto put32 = [&bytes](std::size_t p, std::int32_t v) {
+            for (int b = 0; b < 4; ++b)
+                bytes[p + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b));
+        };
+        for (std::int32_t i = 0; i < n; ++i)
+            put32(samples + 7 * static_cast<std::size_t>(i), c.times[static_cast<std::size_t>(i)]);
+        const std::size_t index = samples + 7 * static_cast<std::size_t>(n);
+        const std::int32_t stored = sessionSlots; // the writer cut the index to the session
+        ASSERT_EQ(bytes[index], stored);
+        for (std::int32_t k = 0; k < stored; ++k)
+            put32(index + 4 + 4 * static_cast<std::size_t>(k), 7);
+
+        std::vector<std::int32_t> expect;
+        {
+            const std::int32_t lastSlot = std::min(c.times.back() / 100, sessionSlots - 1);
+            expect.assign(static_cast<std::size_t>(std::max(stored, lastSlot + 1)), -1);
+            for (std::int32_t k = 0; k < std::min(stored, lastSlot); ++k)
+                expect[static_cast<std::size_t>(k)] = 7;
+            for (std::int32_t i = n - 1; i >= 1; --i) {
+                const std::int32_t t = c.times[static_cast<std::size_t>(i)];
+                const std::int32_t prev = c.times[static_cast<std::size_t>(i - 1)];
+                if (t < ds.duration && t > prev)
+                    for (std::int32_t k = prev / 100; k <= t / 100 && k < static_cast<std::int32_t>(expect.size()); ++k)
+                        expect[static_cast<std::size_t>(k)] = i;
+            }
+        }
+        TestTransponder b(&ds, true);
+        read(b, bytes);
+        const auto& idx = b.AccelerometerStore().Idx10Hz;
+        ASSERT_EQ(idx.capacity(), static_cast<std::int32_t>(expect.size()));
+        for (std::int32_t k = 0; k < idx.capacity(); ++k)
+            EXPECT_EQ(idx.get(k).load(), expect[static_cast<std::size_t>(k)]) << "slot " << k;
+    }
+}

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <utility>
+#include <vector>
+
 namespace yuf {
 namespace {
 
@@ -124,6 +128,36 @@ TEST(ChunkedStore, ShrinkingResetsAndFreesTheTail)
     EXPECT_EQ(store.count(), 0);
     EXPECT_EQ(store.capacity(), 0);
     EXPECT_EQ(store.allocatedBytes(), 0u);
+}
+
+TEST(ChunkedStore, NewRunsAreMadeOnceAndTheRestOfTheirChunksHoldTheFill)
+{
+    // A reader makes elements 20..104 (chunks of 16, 32, 64, 128 elements): chunk 1 (16..47) is
+    // made for the run, with the fill value before it; chunk 2 (48..111) exists and keeps its
+    // elements outside the run; chunks 0 and 3 are not made.
+    TyufChunkedStore<std::int32_t, 4> store(-1);
+    store.setCapacity(200);
+    store.at(100) = 66; // inside the run: made anew
+    store.at(110) = 77;
+    std::vector<std::pair<const std::int32_t*, std::int32_t>> runs;
+    std::int32_t next = 20;
+    store.forEachNewRun(20, 105, [&](std::int32_t* p, std::int32_t n) {
+        runs.emplace_back(p, n);
+        for (std::int32_t i = 0; i < n; ++i)
+            ::new (static_cast<void*>(p + i)) std::int32_t(1000 + next++);
+    });
+    ASSERT_EQ(runs.size(), 2u); // one run per chunk: 20..47, 48..104
+    EXPECT_EQ(runs[0].second, 28);
+    EXPECT_EQ(runs[1].second, 57);
+    EXPECT_EQ(runs[0].first, &store.at(20));
+    EXPECT_FALSE(store.isAllocated(0));
+    EXPECT_FALSE(store.isAllocated(112));
+    for (std::int32_t i = 16; i < 20; ++i)
+        EXPECT_EQ(store.get(i), -1) << i;
+    for (std::int32_t i = 20; i < 105; ++i)
+        ASSERT_EQ(store.get(i), 1000 + i) << i;
+    for (std::int32_t i = 105; i < 112; ++i)
+        EXPECT_EQ(store.get(i), i == 110 ? 77 : -1) << i;
 }
 
 } // namespace
