@@ -153,6 +153,24 @@ public:
         }
     }
 
+    // For writing elements that already hold values (the fill value where never written): calls
+    // f(p, n) once per run of elements next to each other in memory; every chunk of the range is
+    // allocated, p is never nullptr.
+    template <typename F>
+    void forEachWritableRun(std::int32_t begin, std::int32_t end, F&& f)
+    {
+        for (std::int32_t i = std::max(begin, 0); i < end;) {
+            const std::int64_t c = chunkOf(i);
+            const std::int64_t first = chunkBegin(c);
+            const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(end, first + chunkSize(c)) - i);
+            T* chunk = chunkPtr(c);
+            if (!chunk)
+                chunk = allocate(c);
+            f(chunk + (i - first), n);
+            i += n;
+        }
+    }
+
     // The highest i from `from` down to `lowest` whose element satisfies pred (an element of a
     // chunk never written is the fill value); -1 when none does. Walks each chunk in place.
     template <typename P>
