@@ -1,7 +1,7 @@
 // Arbitrary bytes as what the position feed sends: the stream is cut into records once as a
 // whole and once in chunks of pseudo-random sizes drawn from the input (as TCP may deliver it);
 // both must give the same records, each ended by its end byte. Every record is parsed; a report
-// always has an antenna id, a time of day inside the day, and is valid exactly when X or Y is not
+// always has an antenna id, a time of day inside the day (midnight included), and is valid exactly when X or Y is not
 // 0. The time line of the reports never runs backwards by more than half a day.
 #include "../FuzzChunks.h"
 #include "measurement/stsp/STSPRecord.h"
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (!r)
             continue;
-        if (r->AntennaID == 0 || r->TimeStampInMS < 1 || r->TimeStampInMS >= 86400000)
+        if (r->AntennaID == 0 || r->TimeStampInMS < 0 || r->TimeStampInMS >= 86400000)
             std::abort();
         if (r->Valid != (r->XinMM != 0 || r->YinMM != 0) || r->NumberBS != (r->Valid ? 5 : 0))
             std::abort();
