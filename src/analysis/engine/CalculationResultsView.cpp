@@ -32,9 +32,9 @@ RyufZoneBin zoneBin(const RZoneBinCounters& b)
     return {b.CumTimeInMS, RoundClamped<std::int32_t>(b.CumDistInMM), b.Count, b.Weight};
 }
 
-class TSpeed final : public IyufSpeedInfoResults {
+class TSpeedView final : public IyufSpeedInfoResults {
 public:
-    TSpeed(TyufCalculation& c, bool aAbsolute) : FCalculation(c), FAbsolute(aAbsolute) {}
+    TSpeedView(TyufCalculation& c, bool aAbsolute) : FCalculation(c), FAbsolute(aAbsolute) {}
     const TyufSpeedInfo* figure() const { return FAbsolute ? FCalculation.SpeedInfoAbs() : FCalculation.SpeedInfoRel(); }
     double Index() const override { return figure()->Index(); }
     double GetAvgSpeed() const override { return figure()->AvgSpeed(); }
@@ -54,9 +54,9 @@ private:
     bool FAbsolute;
 };
 
-class THeart final : public IyufHeartInfoResults {
+class THeartView final : public IyufHeartInfoResults {
 public:
-    explicit THeart(TyufCalculation& c) : FCalculation(c) {}
+    explicit THeartView(TyufCalculation& c) : FCalculation(c) {}
     const TyufHeartInfo* f() const { return FCalculation.HeartInfo(); }
     double Index() const override { return f()->Index(); }
     std::int32_t TotalTimeInMS() const override { return f()->TotalTimeInMS(); }
@@ -75,9 +75,9 @@ private:
     TyufCalculation& FCalculation;
 };
 
-class TAccel final : public IyufAccelInfoResults {
+class TAccelView final : public IyufAccelInfoResults {
 public:
-    explicit TAccel(TyufCalculation& c) : FCalculation(c) {}
+    explicit TAccelView(TyufCalculation& c) : FCalculation(c) {}
     const TyufAccelInfo* f() const { return FCalculation.AccelInfo(); }
     double AccelIndex() const override { return f()->AccelIndex(); }
     double DecelIndex() const override { return f()->DecelIndex(); }
@@ -93,9 +93,9 @@ private:
     TyufCalculation& FCalculation;
 };
 
-class TSprints final : public IyufSprintActResults {
+class TSprintsView final : public IyufSprintActResults {
 public:
-    explicit TSprints(TyufCalculation& c) : FCalculation(c) {}
+    explicit TSprintsView(TyufCalculation& c) : FCalculation(c) {}
     const TyufSprints* f() const { return FCalculation.Sprints(); }
     std::int32_t SprintCount() const override { return f()->SprintCount(); }
     double GetMaxSpeed() const override { return f()->MaxSpeed(); }
@@ -111,9 +111,9 @@ private:
     TyufCalculation& FCalculation;
 };
 
-class TActions final : public IyufAccelActivityResults {
+class TActionsView final : public IyufAccelActivityResults {
 public:
-    explicit TActions(TyufCalculation& c) : FCalculation(c) {}
+    explicit TActionsView(TyufCalculation& c) : FCalculation(c) {}
     const TyufAccelActivity* f() const { return FCalculation.AccelAct(); }
     std::int32_t AccelerationCount() const override { return f()->AccelerationCount(); }
     std::int32_t DecelerationCount() const override { return f()->DecelerationCount(); }
@@ -128,9 +128,9 @@ private:
     TyufCalculation& FCalculation;
 };
 
-class TRepeated final : public IyufRepeatedSprintsResults {
+class TRepeatedView final : public IyufRepeatedSprintsResults {
 public:
-    explicit TRepeated(TyufCalculation& c) : FCalculation(c) {}
+    explicit TRepeatedView(TyufCalculation& c) : FCalculation(c) {}
     const TyufRepeatedSprints* f() const { return FCalculation.RepeatedSprints(); }
     std::int32_t Count() const override { return f()->Count(); }
     RyufRepeatedSprint GetItem(std::int32_t i) const override
@@ -144,9 +144,9 @@ private:
     TyufCalculation& FCalculation;
 };
 
-class TLoad final : public IyufETLResults, public IyufDistanceInfoResults {
+class TLoadView final : public IyufETLResults, public IyufDistanceInfoResults {
 public:
-    explicit TLoad(TyufCalculation& c) : FCalculation(c) {}
+    explicit TLoadView(TyufCalculation& c) : FCalculation(c) {}
     double Index() const override { return FCalculation.ETLInfo()->TotalValue(); }
     std::int32_t GetDistancePossessionMM() const override { return FCalculation.DistanceInfo()->DistancePossessionMM(); }
 
@@ -154,12 +154,12 @@ private:
     TyufCalculation& FCalculation;
 };
 
-class TEnergy final : public IyufEnergyResults,
+class TEnergyView final : public IyufEnergyResults,
                       public IyufMechanicalPowerResults,
                       public IyufHMLDistanceResults,
                       public IyufAngularVelocityResults {
 public:
-    explicit TEnergy(TyufCalculation& c) : FCalculation(c) {}
+    explicit TEnergyView(TyufCalculation& c) : FCalculation(c) {}
     const TyufEnergyConsumption* f() const { return FCalculation.EnergyInfo(); }
     double GetEnergyInJ() const override { return f()->EnergyInJ(); }
     double PowerWkg() const override { return f()->PowerWkg(); }
@@ -180,9 +180,9 @@ private:
     TyufCalculation& FCalculation;
 };
 
-class TArea final : public IyufCovertAreaResults, public IyufHeatmapResults {
+class TAreaView final : public IyufCoveredAreaResults, public IyufHeatmapResults {
 public:
-    explicit TArea(TyufCalculation& c) : FCalculation(c) {}
+    explicit TAreaView(TyufCalculation& c) : FCalculation(c) {}
     const TyufCovertArea* a() const { return FCalculation.CovertArea(); }
     std::int32_t SquareMeters() const override { return RoundClamped<std::int32_t>(a()->SquareMeters()); }
     std::int32_t MinXPosInMM() const override { return a()->MinXPosInMM(); }
@@ -197,9 +197,9 @@ private:
     TyufCalculation& FCalculation;
 };
 
-class TGameSpeed final : public IyufMIPInfoResults {
+class TGameSpeedView final : public IyufMIPInfoResults {
 public:
-    explicit TGameSpeed(TyufCalculation& c) : FCalculation(c) {}
+    explicit TGameSpeedView(TyufCalculation& c) : FCalculation(c) {}
     const TyufGameSpeedValues* GameSpeedResultDistance() const override
     {
         return &FCalculation.MIPInfo()->GameSpeedResultDistance();
@@ -214,9 +214,9 @@ private:
     TyufCalculation& FCalculation;
 };
 
-class TImpacts final : public IyufImpactsResults {
+class TImpactsView final : public IyufImpactsResults {
 public:
-    explicit TImpacts(TyufCalculation& c) : FCalculation(c) {}
+    explicit TImpactsView(TyufCalculation& c) : FCalculation(c) {}
     std::int32_t Count() const override { return FCalculation.Impacts()->Count(); }
     RyufImpactResult GetImpact(std::int32_t i) const override
     {
@@ -237,9 +237,9 @@ TyufIcehockeyShifts* iceShifts(const TyufCalculation& c)
     return dynamic_cast<TyufIcehockeyShifts*>(c.Figure(fkIceHockeyShifts));
 }
 
-class TIceHockey final : public IyufIcehockeyActionsResults, public IyufIcehockeyShiftsResults {
+class TIceHockeyView final : public IyufIcehockeyActionsResults, public IyufIcehockeyShiftsResults {
 public:
-    explicit TIceHockey(TyufCalculation& c) : FCalculation(c) {}
+    explicit TIceHockeyView(TyufCalculation& c) : FCalculation(c) {}
     std::int32_t ActionCount() const override { return iceActions(FCalculation)->ActionCount(); }
     RIcehockeyAction GetIcehockeyAction(std::int32_t i) const override
     {
@@ -277,18 +277,18 @@ struct TyufCalculationResultsView::Figures {
           energy(c), area(c), gameSpeed(c), impacts(c), iceHockey(c)
     {
     }
-    TSpeed speedAbs, speedRel;
-    THeart heart;
-    TAccel accel;
-    TSprints sprints;
-    TActions actions;
-    TRepeated repeated;
-    TLoad load;
-    TEnergy energy;
-    TArea area;
-    TGameSpeed gameSpeed;
-    TImpacts impacts;
-    TIceHockey iceHockey;
+    TSpeedView speedAbs, speedRel;
+    THeartView heart;
+    TAccelView accel;
+    TSprintsView sprints;
+    TActionsView actions;
+    TRepeatedView repeated;
+    TLoadView load;
+    TEnergyView energy;
+    TAreaView area;
+    TGameSpeedView gameSpeed;
+    TImpactsView impacts;
+    TIceHockeyView iceHockey;
 };
 
 TyufCalculationResultsView::TyufCalculationResultsView(TyufCalculation& aCalculation)
@@ -379,7 +379,7 @@ const IyufAngularVelocityResults* TyufCalculationResultsView::AngularVelocity() 
 {
     return FCalculation.AngularVelocity() ? &FFigures->energy : nullptr;
 }
-const IyufCovertAreaResults* TyufCalculationResultsView::GetCovertArea() const
+const IyufCoveredAreaResults* TyufCalculationResultsView::GetCovertArea() const
 {
     return FCalculation.CovertArea() ? &FFigures->area : nullptr;
 }

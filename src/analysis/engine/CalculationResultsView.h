@@ -51,7 +51,7 @@ public:
     const IyufAngularVelocityResults* AngularVelocity() const override;
     const IyufRepeatedSprintsResults* RepeatedSprints() const override;
     const IyufETLResults* GetETL() const override;
-    const IyufCovertAreaResults* GetCovertArea() const override;
+    const IyufCoveredAreaResults* GetCovertArea() const override;
     const IyufDistanceInfoResults* GetDistanceInfo() const override;
     const IyufHeatmapResults* GetHeatmap() const override;
     const IyufMIPInfoResults* MIPInfo() const override;

@@ -233,10 +233,10 @@ void TyufdbPlayers::Find(std::int32_t aTeamID, const QString& aLastName, const Q
         std::erase_if(FPlayers, [&](const auto& p) { return p->LastTeamID() != aTeamID; });
 }
 
-void TyufdbPlayers::FindByExternalID(TyufDataSource aDatasource, const QString& aExternalID)
+void TyufdbPlayers::FindByExternalID(TyufDataSource aDataSource, const QString& aExternalID)
 {
     FPlayers.clear();
-    if (aExternalID.isEmpty() || aDatasource <= 0)
+    if (aExternalID.isEmpty() || aDataSource <= 0)
         return;
     const TyufSqlDialect d = TyufSqlDialect::Of(*FSQL);
     FSQL->SetText("select plr.*, ");
@@ -246,7 +246,7 @@ void TyufdbPlayers::FindByExternalID(TyufDataSource aDatasource, const QString& 
     FSQL->AddLine("from PLAYER plr ");
     FSQL->AddLine(" inner join PLAYER_EXTERNAL_IDS pei on (plr.PLR_ID = pei.PLR_ID and pei.DSC_ID = :DSC_ID)");
     FSQL->AddLine("where pei.PLR_EXTERNAL_ID = :PLR_EXTERNAL_ID");
-    FSQL->SetParamAsInteger("DSC_ID", aDatasource);
+    FSQL->SetParamAsInteger("DSC_ID", aDataSource);
     FSQL->SetParamAsString("PLR_EXTERNAL_ID", aExternalID);
     load();
 }

@@ -203,7 +203,7 @@ public:
     void Find(std::int32_t aTeamID, const QString& aLastName, const QString& aFirstName, const QString& aShortName,
               bool aActiveOnly, const QString& aSystemID);
     // Runs no query for an empty id or a data source of 0 or below.
-    void FindByExternalID(TyufDataSource aDatasource, const QString& aExternalID);
+    void FindByExternalID(TyufDataSource aDataSource, const QString& aExternalID);
     // The athletes of a preparation, each with the team given there; one per prepared transponder.
     void LoadPrepareRec(std::int32_t aPrcID);
     // Reads the row into aPlayer (the list stays); false without a row or athlete.

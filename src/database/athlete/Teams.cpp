@@ -111,14 +111,14 @@ void TyufdbTeamExternalID::ObjectToDataSet(TyufQuery& aSQL)
 // ---------------------------------------------------------------- the team table
 
 void TyufdbTeams::Find(std::int32_t aTeamID, const QString& aTeamName, std::int32_t aClubID, bool aActiveOnly,
-                       const QString& aSystemID, TyufDataSource aDatasource, const QString& aExternalID,
+                       const QString& aSystemID, TyufDataSource aDataSource, const QString& aExternalID,
                        bool aExactTeamName)
 {
     TyufQuery& q = *sql_;
     TyufdbTeam::PrepareOpen(q);
-    if (aDatasource != dscUnknown && !aExternalID.isEmpty()) {
+    if (aDataSource != dscUnknown && !aExternalID.isEmpty()) {
         q.AddLine(" inner join TEAM_EXTERNAL_IDS tei on (TEAMS.TEAM_ID = tei.TEAM_ID and tei.DSC_ID = :DSC_ID)");
-        q.SetParamAsInteger("DSC_ID", aDatasource);
+        q.SetParamAsInteger("DSC_ID", aDataSource);
         WhereName(q, "tei.TEAM_EXTERNAL_ID", aExternalID, true);
     }
     if (aTeamID != 0) {  // qualified: the joined table has a TEAM_ID too
@@ -171,11 +171,11 @@ TyufdbTeam* TyufdbTeams::TeamByID(std::int32_t aID) const
     return nullptr;
 }
 
-TyufdbTeam* TyufdbTeams::TeamByExternalID(TyufDataSource aDatasource, const QString& aExternalID)
+TyufdbTeam* TyufdbTeams::TeamByExternalID(TyufDataSource aDataSource, const QString& aExternalID)
 {
     if (aExternalID.isEmpty())
         return nullptr;
-    Find(0, QString(), 0, false, QString(), aDatasource, aExternalID, false);
+    Find(0, QString(), 0, false, QString(), aDataSource, aExternalID, false);
     return Count() == 1 ? objects_.front().get() : nullptr;
 }
 

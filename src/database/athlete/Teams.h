@@ -100,7 +100,7 @@ public:
     // a prefix unless aExactTeamName, the system id and the external id are prefixes. The external
     // id filters only together with a data source other than 0.
     void Find(std::int32_t aTeamID, const QString& aTeamName, std::int32_t aClubID, bool aActiveOnly,
-              const QString& aSystemID, TyufDataSource aDatasource, const QString& aExternalID,
+              const QString& aSystemID, TyufDataSource aDataSource, const QString& aExternalID,
               bool aExactTeamName);
 
     // Listed teams only; names and system ids without regard to the case of A-Z.
@@ -110,7 +110,7 @@ public:
     // The last listed team with that id.
     TyufdbTeam* TeamByID(std::int32_t aID) const;
     // Reloads by data source and external id; the team when exactly one matches.
-    TyufdbTeam* TeamByExternalID(TyufDataSource aDatasource, const QString& aExternalID);
+    TyufdbTeam* TeamByExternalID(TyufDataSource aDataSource, const QString& aExternalID);
 
     // The team, then its external id when that changed.
     void Save(TyufdbTeam* aTeam) override;

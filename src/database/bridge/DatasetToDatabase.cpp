@@ -233,7 +233,7 @@ std::int32_t TyufDatasetToDatabase::AddAnalyzed(TyufDatabase* aDatabase, IyufCal
         r.RepeatedSprintCount = repeated ? repeated->Count() : 0;
         if (const IyufETLResults* etl = c.GetETL())
             r.ETLIndex = etl->Index();
-        if (const IyufCovertAreaResults* area = c.GetCovertArea()) {
+        if (const IyufCoveredAreaResults* area = c.GetCovertArea()) {
             r.CovertArea = area->SquareMeters();
             r.MinXPos = area->MinXPosInMM();
             r.MaxXPos = area->MaxXPosInMM();

@@ -214,9 +214,9 @@ public:
     virtual double Index() const = 0;
 };
 
-class IyufCovertAreaResults {
+class IyufCoveredAreaResults {
 public:
-    virtual ~IyufCovertAreaResults() = default;
+    virtual ~IyufCoveredAreaResults() = default;
     virtual std::int32_t SquareMeters() const = 0;
     virtual std::int32_t MinXPosInMM() const = 0;
     virtual std::int32_t MaxXPosInMM() const = 0;
@@ -353,7 +353,7 @@ public:
     virtual const IyufAngularVelocityResults* AngularVelocity() const = 0;
     virtual const IyufRepeatedSprintsResults* RepeatedSprints() const = 0;
     virtual const IyufETLResults* GetETL() const = 0;
-    virtual const IyufCovertAreaResults* GetCovertArea() const = 0;
+    virtual const IyufCoveredAreaResults* GetCovertArea() const = 0;
     virtual const IyufDistanceInfoResults* GetDistanceInfo() const = 0;
     virtual const IyufHeatmapResults* GetHeatmap() const = 0;
     virtual const IyufMIPInfoResults* MIPInfo() const = 0;

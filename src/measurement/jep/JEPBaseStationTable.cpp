@@ -11,9 +11,9 @@ namespace yuf {
 namespace {
 
 // The driver's view of one listed station.
-class TRow final : public IyufBaseStationRow {
+class TBaseStationRow final : public IyufBaseStationRow {
 public:
-    explicit TRow(TyufBaseStation* aStation) : FStation(aStation) {}
+    explicit TBaseStationRow(TyufBaseStation* aStation) : FStation(aStation) {}
     QDate NormDate() const override
     {
         return FStation->NormDate() == 0 ? QDate() : DateTimeFromDays(FStation->NormDate()).date();
@@ -33,13 +33,13 @@ private:
     TyufBaseStation* FStation;
 };
 
-class TTable final : public IyufBaseStationTable {
+class TBaseStationTable final : public IyufBaseStationTable {
 public:
-    explicit TTable(std::unique_ptr<TyufDatabase> aDatabase)
+    explicit TBaseStationTable(std::unique_ptr<TyufDatabase> aDatabase)
         : FDatabase(std::move(aDatabase)), FTable(std::make_unique<TyufDBBaseStation>(FDatabase.get()))
     {
     }
-    ~TTable() override
+    ~TBaseStationTable() override
     {
         FRows.clear();
         FTable.reset();  // before its database
@@ -55,7 +55,7 @@ public:
         TyufBaseStation* bs = FTable->AddBS(pitchId, hubId, portId, ipAddress, x, y, z);
         auto& row = FRows[bs];
         if (!row)
-            row = std::make_unique<TRow>(bs);
+            row = std::make_unique<TBaseStationRow>(bs);
         return *row;
     }
     void SaveAll(std::int32_t pitchId) override { FTable->SaveAll(pitchId); }
@@ -63,7 +63,7 @@ public:
 private:
     std::unique_ptr<TyufDatabase> FDatabase;
     std::unique_ptr<TyufDBBaseStation> FTable;
-    std::map<TyufBaseStation*, std::unique_ptr<TRow>> FRows;
+    std::map<TyufBaseStation*, std::unique_ptr<TBaseStationRow>> FRows;
 };
 
 } // namespace
@@ -74,7 +74,7 @@ TyufBaseStationTableFactory BaseStationTablesOn(TyufDatabaseOpener aOpen)
         std::unique_ptr<TyufDatabase> db = open();
         if (!db)
             throw EyufDatabaseError(QStringLiteral("No database for the base stations"));
-        return std::make_unique<TTable>(std::move(db));
+        return std::make_unique<TBaseStationTable>(std::move(db));
     };
 }
 

@@ -18,7 +18,7 @@ namespace yuf {
 namespace {
 
 // What one computation reads.
-struct Ctx {
+struct DynamicValueContext {
     TyufTransponderData& tp;
     std::int32_t t;
     std::int32_t rangeStart;
@@ -29,11 +29,11 @@ struct Ctx {
     bool recording() const { return services() && services()->Recording(); }
 };
 
-using Computation = Variant (*)(const Ctx&);
+using Computation = Variant (*)(const DynamicValueContext&);
 
 Variant nonZero(double v) { return v == 0 ? Variant() : Variant(v); }
 
-Variant dateTime(const Ctx& c)
+Variant dateTime(const DynamicValueContext& c)
 {
     if (!c.services())
         return {};
@@ -46,7 +46,7 @@ Variant dateTime(const Ctx& c)
     return v ? Variant(*v) : Variant();
 }
 
-Variant lastMarkerText(const Ctx& c)
+Variant lastMarkerText(const DynamicValueContext& c)
 {
     QString text;
     if (IyufDatasetGroupServices* g = c.groups()) {
@@ -65,7 +65,7 @@ Variant lastMarkerText(const Ctx& c)
     return text;
 }
 
-Variant lanePosition(const Ctx& c)
+Variant lanePosition(const DynamicValueContext& c)
 {
     TyufField* field = c.services() ? c.services()->GetField() : nullptr;
     if (!field || !field->HasTrack())
@@ -74,7 +74,7 @@ Variant lanePosition(const Ctx& c)
     return mapSidewaysPositionInM(*field, p.XinM, p.YinM);
 }
 
-Variant speedRelative(const Ctx& c)
+Variant speedRelative(const DynamicValueContext& c)
 {
     const double max = c.tp.GetAthleteMaxSpeed();
     if (max == 0)
@@ -82,7 +82,7 @@ Variant speedRelative(const Ctx& c)
     return c.tp.calcSpeed(c.t, 0) * 100 / max;
 }
 
-Variant distanceWithTransponder(const Ctx& c)
+Variant distanceWithTransponder(const DynamicValueContext& c)
 {
     IyufDatasetGroupServices* g = c.groups();
     TyufTransponderData* other = g ? g->GetTransponderByTP(c.argument) : nullptr;
@@ -95,7 +95,7 @@ Variant distanceWithTransponder(const Ctx& c)
     return DistanceBetweenPos(a, b);
 }
 
-Variant distanceWithGroup(const Ctx& c)
+Variant distanceWithGroup(const DynamicValueContext& c)
 {
     IyufDatasetGroupServices* g = c.groups();
     TyufGroup* group = g ? g->getGroupByID(c.argument) : nullptr;
@@ -108,17 +108,17 @@ Variant distanceWithGroup(const Ctx& c)
     return DistanceBetweenPos(a, b);
 }
 
-double heartRate(const Ctx& c, bool showSpikes)
+double heartRate(const DynamicValueContext& c, bool showSpikes)
 {
     return c.recording() ? c.tp.indexHeartbeat(c.t) : c.tp.calcHeartbeat(c.t, showSpikes);
 }
 
-Variant heartbeat(const Ctx& c)
+Variant heartbeat(const DynamicValueContext& c)
 {
     return nonZero(heartRate(c, c.tp.DataSet() && c.tp.DataSet()->Settings().ShowHBSpikes()));
 }
 
-Variant heartbeatRelative(const Ctx& c)
+Variant heartbeatRelative(const DynamicValueContext& c)
 {
     const std::int32_t max = c.tp.StoredAthleteMaxHeartbeat();
     const double hr = heartRate(c, false);
@@ -127,7 +127,7 @@ Variant heartbeatRelative(const Ctx& c)
     return hr * 100 / max;
 }
 
-Variant distanceToClosest(const Ctx& c, TyufTransponderRole role)
+Variant distanceToClosest(const DynamicValueContext& c, TyufTransponderRole role)
 {
     IyufDatasetGroupServices* g = c.groups();
     const RyufCalculatedPosition own = c.tp.IndexPosition(c.t);
@@ -152,13 +152,13 @@ Variant distanceToClosest(const Ctx& c, TyufTransponderRole role)
     return found ? Variant(best) : Variant();
 }
 
-Variant playerBallPossession(const Ctx& c)
+Variant playerBallPossession(const DynamicValueContext& c)
 {
     IyufDatasetGroupServices* g = c.groups();
     return g && g->PlayerWithBall(c.t) == &c.tp ? 1 : 0;
 }
 
-Variant playerPassOption(const Ctx& c)
+Variant playerPassOption(const DynamicValueContext& c)
 {
     IyufDatasetGroupServices* g = c.groups();
     TyufTransponderData* withBall = g ? g->PlayerWithBall(c.t) : nullptr;
@@ -170,13 +170,13 @@ Variant playerPassOption(const Ctx& c)
     return id >= 0 && id <= 99 && options.contains(id) ? 1 : 0;
 }
 
-Variant groupName(const Ctx& c)
+Variant groupName(const DynamicValueContext& c)
 {
     TyufGroup* team = getCurrentTeam(c.tp, c.t);
     return team ? team->getGroupName() : QString();
 }
 
-Variant bmlq(const Ctx& c)
+Variant bmlq(const DynamicValueContext& c)
 {
     const std::vector<std::int32_t> channels = BMLQChannels(c.argument);
     if (channels.empty())
@@ -189,97 +189,97 @@ const std::array<Computation, cDynaValueSlots>& table()
 {
     static const std::array<Computation, cDynaValueSlots> t = [] {
         std::array<Computation, cDynaValueSlots> a{};
-        a[dvAbsoluteTimestamp] = [](const Ctx& c) { return Variant(c.t); };
-        a[dvRelativeTimestamp] = [](const Ctx& c) { return Variant(c.t - c.rangeStart); };
+        a[dvAbsoluteTimestamp] = [](const DynamicValueContext& c) { return Variant(c.t); };
+        a[dvRelativeTimestamp] = [](const DynamicValueContext& c) { return Variant(c.t - c.rangeStart); };
         a[dvDatetime] = dateTime;
-        a[dvJEPTimestamp] = [](const Ctx& c) {
+        a[dvJEPTimestamp] = [](const DynamicValueContext& c) {
             if (!c.services())
                 return Variant();
             return Variant(static_cast<long long>(static_cast<std::uint32_t>(c.t) + c.services()->FirstSampleTick()));
         };
-        a[dvAbsoluteXPosition] = [](const Ctx& c) {
+        a[dvAbsoluteXPosition] = [](const DynamicValueContext& c) {
             const auto p = c.tp.calcPosition(c.t);
             return p.OnField ? Variant(p.XinM) : Variant();
         };
-        a[dvAbsoluteYPosition] = [](const Ctx& c) {
+        a[dvAbsoluteYPosition] = [](const DynamicValueContext& c) {
             const auto p = c.tp.calcPosition(c.t);
             return p.OnField ? Variant(p.YinM) : Variant();
         };
-        a[dvAbsoluteZPosition] = [](const Ctx& c) { return Variant(c.tp.calcPosition(c.t).ZinM); };
-        a[dvAngle] = [](const Ctx& c) { return Variant(c.tp.calcPosition(c.t).Angle); };
-        a[dvDirection] = [](const Ctx& c) { return Variant(c.tp.calcDirection(c.t, 100)); };
-        a[dvLatitude] = [](const Ctx& c) { return Variant(c.tp.calcLatitude(c.t)); };
-        a[dvLongitude] = [](const Ctx& c) { return Variant(c.tp.calcLongitude(c.t)); };
-        a[dvTrackPosition] = [](const Ctx& c) { return Variant(c.tp.calcTrackPositionInM(c.t)); };
+        a[dvAbsoluteZPosition] = [](const DynamicValueContext& c) { return Variant(c.tp.calcPosition(c.t).ZinM); };
+        a[dvAngle] = [](const DynamicValueContext& c) { return Variant(c.tp.calcPosition(c.t).Angle); };
+        a[dvDirection] = [](const DynamicValueContext& c) { return Variant(c.tp.calcDirection(c.t, 100)); };
+        a[dvLatitude] = [](const DynamicValueContext& c) { return Variant(c.tp.calcLatitude(c.t)); };
+        a[dvLongitude] = [](const DynamicValueContext& c) { return Variant(c.tp.calcLongitude(c.t)); };
+        a[dvTrackPosition] = [](const DynamicValueContext& c) { return Variant(c.tp.calcTrackPositionInM(c.t)); };
         a[dvLanePosition] = lanePosition;
         a[dvLastMarkerName] = lastMarkerText;
-        a[dvSpeed] = [](const Ctx& c) { return Variant(c.tp.indexSpeed(c.t)); };
-        a[dvAcceleration] = [](const Ctx& c) { return Variant(c.tp.indexAcceleration(c.t)); };
+        a[dvSpeed] = [](const DynamicValueContext& c) { return Variant(c.tp.indexSpeed(c.t)); };
+        a[dvAcceleration] = [](const DynamicValueContext& c) { return Variant(c.tp.indexAcceleration(c.t)); };
         a[dvSpeedRelative] = speedRelative;
-        a[dvTrackSpeed] = [](const Ctx& c) { return Variant(c.tp.calcTrackSpeed(c.t)); };
-        a[dvSpeed3D] = [](const Ctx& c) { return Variant(c.tp.calcSpeed3D(c.t, 0)); };
-        a[dvEnergyConsumption] = [](const Ctx& c) { return Variant(c.tp.calcEnergyConsumption(c.t)); };
-        a[dvFatigueIndex] = [](const Ctx& c) { return Variant(c.tp.calcFatigueTotal(c.t)); };
-        a[dvAcceleration2] = [](const Ctx& c) { return Variant(c.tp.calcAcceleration(c.t)); };
-        a[dvSpeedFiltered] = [](const Ctx& c) { return Variant(c.tp.calcSpeedFiltered(c.t)); };
-        a[dvSpeed2] = [](const Ctx& c) {
+        a[dvTrackSpeed] = [](const DynamicValueContext& c) { return Variant(c.tp.calcTrackSpeed(c.t)); };
+        a[dvSpeed3D] = [](const DynamicValueContext& c) { return Variant(c.tp.calcSpeed3D(c.t, 0)); };
+        a[dvEnergyConsumption] = [](const DynamicValueContext& c) { return Variant(c.tp.calcEnergyConsumption(c.t)); };
+        a[dvFatigueIndex] = [](const DynamicValueContext& c) { return Variant(c.tp.calcFatigueTotal(c.t)); };
+        a[dvAcceleration2] = [](const DynamicValueContext& c) { return Variant(c.tp.calcAcceleration(c.t)); };
+        a[dvSpeedFiltered] = [](const DynamicValueContext& c) { return Variant(c.tp.calcSpeedFiltered(c.t)); };
+        a[dvSpeed2] = [](const DynamicValueContext& c) {
             bool valid = false;
             return Variant(c.tp.calcSpeed(c.t, valid, 0));
         };
-        a[dvDistanceCumulative] = [](const Ctx& c) { return Variant(c.tp.calcDistance(c.rangeStart, c.t)); };
+        a[dvDistanceCumulative] = [](const DynamicValueContext& c) { return Variant(c.tp.calcDistance(c.rangeStart, c.t)); };
         a[dvDistanceWithTransponder] = distanceWithTransponder;
         a[dvDistanceWithGroup] = distanceWithGroup;
-        a[dvDistanceCumulativeRAW] = [](const Ctx& c) { return Variant(c.tp.calcDistanceRAW(c.rangeStart, c.t)); };
-        a[dvSpeedRAW] = [](const Ctx& c) { return Variant(c.tp.calcSpeedRAW(c.t)); };
-        a[dvAccelerationRAW] = [](const Ctx& c) { return Variant(c.tp.calcAccelerationRAW(c.t)); };
+        a[dvDistanceCumulativeRAW] = [](const DynamicValueContext& c) { return Variant(c.tp.calcDistanceRAW(c.rangeStart, c.t)); };
+        a[dvSpeedRAW] = [](const DynamicValueContext& c) { return Variant(c.tp.calcSpeedRAW(c.t)); };
+        a[dvAccelerationRAW] = [](const DynamicValueContext& c) { return Variant(c.tp.calcAccelerationRAW(c.t)); };
         a[dvHeartbeat] = heartbeat;
         a[dvHeartbeatRelative] = heartbeatRelative;
-        a[dvAccelerometer] = [](const Ctx& c) { return Variant(c.tp.calcAcceleration2(c.t)); };
-        a[dvAccelerometerX] = [](const Ctx& c) { return Variant(c.tp.calcAccelerationAxis(c.t, 0)); };
-        a[dvAccelerometerY] = [](const Ctx& c) { return Variant(c.tp.calcAccelerationAxis(c.t, 1)); };
-        a[dvAccelerometerZ] = [](const Ctx& c) { return Variant(c.tp.calcAccelerationAxis(c.t, 2)); };
-        a[dvHeartbeatUnfiltered] = [](const Ctx& c) { return nonZero(c.tp.calcHeartbeat(c.t, true)); };
-        a[dvImpact] = [](const Ctx& c) { return Variant(c.tp.calcImpact(c.t)); };
-        a[dvLowPassGravity] = [](const Ctx& c) { return Variant(c.tp.calcLowPassGrav(c.t)); };
-        a[dvImpactCount] = [](const Ctx& c) { return Variant(c.tp.calcNumberImpacts(c.rangeStart, c.t)); };
-        a[dvMeasurementFrequency] = [](const Ctx& c) { return Variant(c.tp.calcFrequency(c.t)); };
-        a[dvBaseStationsUsed] = [](const Ctx& c) { return Variant(c.tp.calcBaseStationsUsed(c.t)); };
-        a[dvHeartbeatFrequency] = [](const Ctx& c) { return Variant(c.tp.calcHeartbeatFreq(c.t)); };
-        a[dvBatteryVoltage] = [](const Ctx& c) { return Variant(c.tp.calcBatteryVoltage(c.t)); };
-        a[dvBatteryStatus] = [](const Ctx& c) { return Variant(c.tp.calcBatteryStatus(c.t)); };
-        a[dvGallopGoing] = [](const Ctx& c) { return Variant(c.tp.calcGallop(c.rangeStart, c.t)); };
-        a[dvGallopCount] = [](const Ctx& c) { return Variant(c.tp.calcNumberGallops(c.rangeStart, c.t)); };
-        a[dvDistanceToClosestHome] = [](const Ctx& c) { return distanceToClosest(c, rolePlayerHome); };
-        a[dvDistanceToClosestVisitor] = [](const Ctx& c) { return distanceToClosest(c, rolePlayerVisitor); };
-        a[dvAthleteID] = [](const Ctx& c) { return Variant(c.tp.VestID()); };
-        a[dvAthleteName] = [](const Ctx& c) { return Variant(c.tp.GetAthleteName()); };
-        a[dvAthleteShirtNumber] = [](const Ctx& c) { return Variant(c.tp.ShirtNumber()); };
-        a[dvAthleteRoleID] = [](const Ctx& c) { return Variant(static_cast<int>(c.tp.Role())); };
-        a[dvAthleteMaxHeartbeat] = [](const Ctx& c) { return Variant(c.tp.GetAthleteMaxHeartbeat()); };
-        a[dvPlayerID] = [](const Ctx& c) { return Variant(c.tp.GetPlayerID()); };
+        a[dvAccelerometer] = [](const DynamicValueContext& c) { return Variant(c.tp.calcAcceleration2(c.t)); };
+        a[dvAccelerometerX] = [](const DynamicValueContext& c) { return Variant(c.tp.calcAccelerationAxis(c.t, 0)); };
+        a[dvAccelerometerY] = [](const DynamicValueContext& c) { return Variant(c.tp.calcAccelerationAxis(c.t, 1)); };
+        a[dvAccelerometerZ] = [](const DynamicValueContext& c) { return Variant(c.tp.calcAccelerationAxis(c.t, 2)); };
+        a[dvHeartbeatUnfiltered] = [](const DynamicValueContext& c) { return nonZero(c.tp.calcHeartbeat(c.t, true)); };
+        a[dvImpact] = [](const DynamicValueContext& c) { return Variant(c.tp.calcImpact(c.t)); };
+        a[dvLowPassGravity] = [](const DynamicValueContext& c) { return Variant(c.tp.calcLowPassGrav(c.t)); };
+        a[dvImpactCount] = [](const DynamicValueContext& c) { return Variant(c.tp.calcNumberImpacts(c.rangeStart, c.t)); };
+        a[dvMeasurementFrequency] = [](const DynamicValueContext& c) { return Variant(c.tp.calcFrequency(c.t)); };
+        a[dvBaseStationsUsed] = [](const DynamicValueContext& c) { return Variant(c.tp.calcBaseStationsUsed(c.t)); };
+        a[dvHeartbeatFrequency] = [](const DynamicValueContext& c) { return Variant(c.tp.calcHeartbeatFreq(c.t)); };
+        a[dvBatteryVoltage] = [](const DynamicValueContext& c) { return Variant(c.tp.calcBatteryVoltage(c.t)); };
+        a[dvBatteryStatus] = [](const DynamicValueContext& c) { return Variant(c.tp.calcBatteryStatus(c.t)); };
+        a[dvGallopGoing] = [](const DynamicValueContext& c) { return Variant(c.tp.calcGallop(c.rangeStart, c.t)); };
+        a[dvGallopCount] = [](const DynamicValueContext& c) { return Variant(c.tp.calcNumberGallops(c.rangeStart, c.t)); };
+        a[dvDistanceToClosestHome] = [](const DynamicValueContext& c) { return distanceToClosest(c, rolePlayerHome); };
+        a[dvDistanceToClosestVisitor] = [](const DynamicValueContext& c) { return distanceToClosest(c, rolePlayerVisitor); };
+        a[dvAthleteID] = [](const DynamicValueContext& c) { return Variant(c.tp.VestID()); };
+        a[dvAthleteName] = [](const DynamicValueContext& c) { return Variant(c.tp.GetAthleteName()); };
+        a[dvAthleteShirtNumber] = [](const DynamicValueContext& c) { return Variant(c.tp.ShirtNumber()); };
+        a[dvAthleteRoleID] = [](const DynamicValueContext& c) { return Variant(static_cast<int>(c.tp.Role())); };
+        a[dvAthleteMaxHeartbeat] = [](const DynamicValueContext& c) { return Variant(c.tp.GetAthleteMaxHeartbeat()); };
+        a[dvPlayerID] = [](const DynamicValueContext& c) { return Variant(c.tp.GetPlayerID()); };
         a[dvPlayerBallPossession] = playerBallPossession;
         a[dvPlayerPassoption] = playerPassOption;
-        a[dvPlayerRole] = [](const Ctx& c) { return Variant(c.tp.PlayerRole()); };
-        a[dvPlayerRegistrationID] = [](const Ctx& c) { return Variant(c.tp.GetPlayerRegistrationId()); };
+        a[dvPlayerRole] = [](const DynamicValueContext& c) { return Variant(c.tp.PlayerRole()); };
+        a[dvPlayerRegistrationID] = [](const DynamicValueContext& c) { return Variant(c.tp.GetPlayerRegistrationId()); };
         a[dvGroupName] = groupName;
-        a[dvTeamID] = [](const Ctx& c) { return Variant(GetTeamID(c.tp, c.t)); };
-        a[dvTPSprints] = [](const Ctx& c) { return Variant(c.tp.calcNumberSprints(c.rangeStart, c.t, 0)); };
-        a[dvTPAccels] = [](const Ctx& c) { return Variant(c.tp.calcNumberAccelerations(c.rangeStart, c.t, 0)); };
-        a[dvTPDecels] = [](const Ctx& c) { return Variant(c.tp.calcNumberDecelerations(c.rangeStart, c.t, 0)); };
-        a[dvTPSpeedIndex] = [](const Ctx& c) { return Variant(c.tp.calcSpeedIndex(c.rangeStart, c.t)); };
-        a[dvTPAccelIndex] = [](const Ctx& c) { return Variant(c.tp.calcAccelIndex(c.rangeStart, c.t)); };
-        a[dvTPHeartbeatIndex] = [](const Ctx& c) { return Variant(c.tp.calcHeartIndex(c.rangeStart, c.t)); };
-        a[dvTPDecelIndex] = [](const Ctx& c) { return Variant(c.tp.calcDecelIndex(c.rangeStart, c.t)); };
-        a[dvTPMIPDist] = [](const Ctx& c) { return Variant(c.tp.calcMIPDistIndex(c.t, c.argument)); };
-        a[dvMucoAccelerometerX] = [](const Ctx& c) { return Variant(c.tp.CalcMUCOAcceleroAxis(c.t, 0)); };
-        a[dvMucoAccelerometerY] = [](const Ctx& c) { return Variant(c.tp.CalcMUCOAcceleroAxis(c.t, 1)); };
-        a[dvMucoAccelerometerZ] = [](const Ctx& c) { return Variant(c.tp.CalcMUCOAcceleroAxis(c.t, 2)); };
-        a[dvMucoGyrometerX] = [](const Ctx& c) { return Variant(c.tp.CalcMUCOGyroAxis(c.t, 0)); };
-        a[dvMucoGyrometerY] = [](const Ctx& c) { return Variant(c.tp.CalcMUCOGyroAxis(c.t, 1)); };
-        a[dvMucoGyrometerZ] = [](const Ctx& c) { return Variant(c.tp.CalcMUCOGyroAxis(c.t, 2)); };
-        a[dvMucoMagnetometerX] = [](const Ctx& c) { return Variant(c.tp.CalcMUCOMagnetoAxis(c.t, 0)); };
-        a[dvMucoMagnetometerY] = [](const Ctx& c) { return Variant(c.tp.CalcMUCOMagnetoAxis(c.t, 1)); };
-        a[dvMucoMagnetometerZ] = [](const Ctx& c) { return Variant(c.tp.CalcMUCOMagnetoAxis(c.t, 2)); };
+        a[dvTeamID] = [](const DynamicValueContext& c) { return Variant(GetTeamID(c.tp, c.t)); };
+        a[dvTPSprints] = [](const DynamicValueContext& c) { return Variant(c.tp.calcNumberSprints(c.rangeStart, c.t, 0)); };
+        a[dvTPAccels] = [](const DynamicValueContext& c) { return Variant(c.tp.calcNumberAccelerations(c.rangeStart, c.t, 0)); };
+        a[dvTPDecels] = [](const DynamicValueContext& c) { return Variant(c.tp.calcNumberDecelerations(c.rangeStart, c.t, 0)); };
+        a[dvTPSpeedIndex] = [](const DynamicValueContext& c) { return Variant(c.tp.calcSpeedIndex(c.rangeStart, c.t)); };
+        a[dvTPAccelIndex] = [](const DynamicValueContext& c) { return Variant(c.tp.calcAccelIndex(c.rangeStart, c.t)); };
+        a[dvTPHeartbeatIndex] = [](const DynamicValueContext& c) { return Variant(c.tp.calcHeartIndex(c.rangeStart, c.t)); };
+        a[dvTPDecelIndex] = [](const DynamicValueContext& c) { return Variant(c.tp.calcDecelIndex(c.rangeStart, c.t)); };
+        a[dvTPMIPDist] = [](const DynamicValueContext& c) { return Variant(c.tp.calcMIPDistIndex(c.t, c.argument)); };
+        a[dvMucoAccelerometerX] = [](const DynamicValueContext& c) { return Variant(c.tp.CalcMUCOAcceleroAxis(c.t, 0)); };
+        a[dvMucoAccelerometerY] = [](const DynamicValueContext& c) { return Variant(c.tp.CalcMUCOAcceleroAxis(c.t, 1)); };
+        a[dvMucoAccelerometerZ] = [](const DynamicValueContext& c) { return Variant(c.tp.CalcMUCOAcceleroAxis(c.t, 2)); };
+        a[dvMucoGyrometerX] = [](const DynamicValueContext& c) { return Variant(c.tp.CalcMUCOGyroAxis(c.t, 0)); };
+        a[dvMucoGyrometerY] = [](const DynamicValueContext& c) { return Variant(c.tp.CalcMUCOGyroAxis(c.t, 1)); };
+        a[dvMucoGyrometerZ] = [](const DynamicValueContext& c) { return Variant(c.tp.CalcMUCOGyroAxis(c.t, 2)); };
+        a[dvMucoMagnetometerX] = [](const DynamicValueContext& c) { return Variant(c.tp.CalcMUCOMagnetoAxis(c.t, 0)); };
+        a[dvMucoMagnetometerY] = [](const DynamicValueContext& c) { return Variant(c.tp.CalcMUCOMagnetoAxis(c.t, 1)); };
+        a[dvMucoMagnetometerZ] = [](const DynamicValueContext& c) { return Variant(c.tp.CalcMUCOMagnetoAxis(c.t, 2)); };
         a[dvBMLQ] = bmlq;
         return a;
     }();
@@ -311,7 +311,7 @@ Variant calcDynamicValue(TyufTransponderData& aTransponder, const TyufDynaValueD
     const Computation f = table()[aDefinition->DynaType()];
     if (!f)
         return {};
-    const Variant raw = f(Ctx{aTransponder, t, aRangeStart, anArgument});
+    const Variant raw = f(DynamicValueContext{aTransponder, t, aRangeStart, anArgument});
     if (raw.isNull())
         return raw;
     return aDefinition->convertToUnit(raw, aUnit);

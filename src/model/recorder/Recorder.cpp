@@ -124,7 +124,7 @@ TyufRecorder::~TyufRecorder()
         std::lock_guard guard(FQueueLock);
         FQuit = true;
     }
-    FQueueCond.notify_all();
+    FQueueCondition.notify_all();
     if (FWorker.joinable())
         FWorker.join();
     for (const auto& run : FUnsaved)
@@ -728,7 +728,7 @@ void TyufRecorder::enqueue(std::function<void()> job)
         if (!FWorker.joinable())
             FWorker = std::thread([this] { workerLoop(); });
     }
-    FQueueCond.notify_all();
+    FQueueCondition.notify_all();
 }
 
 void TyufRecorder::workerLoop()
@@ -738,7 +738,7 @@ void TyufRecorder::workerLoop()
         std::function<void()> job;
         {
             std::unique_lock guard(FQueueLock);
-            FQueueCond.wait(guard, [this] { return FQuit || !FQueue.empty(); });
+            FQueueCondition.wait(guard, [this] { return FQuit || !FQueue.empty(); });
             if (FQueue.empty())
                 return;
             job = std::move(FQueue.front());
@@ -755,7 +755,7 @@ void TyufRecorder::workerLoop()
             std::lock_guard guard(FQueueLock);
             --FBusyJobs;
         }
-        FQueueCond.notify_all();
+        FQueueCondition.notify_all();
     }
 }
 
@@ -764,7 +764,7 @@ void TyufRecorder::WaitForFinishing()
     TyufLockRanks::WaitingFor("the recorder's finishing worker");
     {
         std::unique_lock guard(FQueueLock);
-        FQueueCond.wait(guard, [this] { return FBusyJobs == 0; });
+        FQueueCondition.wait(guard, [this] { return FBusyJobs == 0; });
     }
     // The datasets handed back are freed by queued calls; run them now.
     QCoreApplication::sendPostedEvents(this);

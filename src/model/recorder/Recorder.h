@@ -233,7 +233,7 @@ private:
     TyufSessionSaver FSaver;
 
     std::mutex FQueueLock;
-    std::condition_variable FQueueCond;
+    std::condition_variable FQueueCondition;
     std::deque<std::function<void()>> FQueue;
     std::int32_t FBusyJobs = 0; // queued or running
     bool FQuit = false;

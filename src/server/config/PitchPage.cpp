@@ -15,17 +15,17 @@ namespace yuf {
 
 namespace {
 
-using PGetter = std::function<QVariant(const TyufFieldSettings&)>;
+using PitchValueGetter = std::function<QVariant(const TyufFieldSettings&)>;
 using PSetter = std::function<void(TyufFieldSettings&, const QVariant&)>;
 
 struct PitchEntry {
-    TyufCfgFieldInfo Info;
-    PGetter Get;
+    TyufConfigFieldInfo Info;
+    PitchValueGetter Get;
     PSetter Set;
 };
 
-using K = TyufCfgKind;
-constexpr TyufCfgPage pgPitch = TyufCfgPage::Pitch;
+using K = TyufConfigKind;
+constexpr TyufConfigPage pgPitch = TyufConfigPage::Pitch;
 
 #define YUF_PTEXT(name) \
     [](const TyufFieldSettings& f) { return QVariant(f.name()); }, \
@@ -133,10 +133,10 @@ const std::vector<PitchEntry>& pitchEntries()
 
 } // namespace
 
-const std::vector<TyufCfgFieldInfo>& TyufServerConfigEditor::PitchFields()
+const std::vector<TyufConfigFieldInfo>& TyufServerConfigEditor::PitchFields()
 {
-    static const std::vector<TyufCfgFieldInfo> infos = [] {
-        std::vector<TyufCfgFieldInfo> v;
+    static const std::vector<TyufConfigFieldInfo> infos = [] {
+        std::vector<TyufConfigFieldInfo> v;
         for (const PitchEntry& e : pitchEntries())
             v.push_back(e.Info);
         return v;

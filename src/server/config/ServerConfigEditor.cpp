@@ -26,23 +26,23 @@ namespace yuf {
 
 namespace {
 
-using Getter = std::function<QVariant(const TyufServerConfig&)>;
+using ConfigValueGetter = std::function<QVariant(const TyufServerConfig&)>;
 using Setter = std::function<void(TyufServerConfig&, const QVariant&)>;
 
 // One field of the configuration: what the dialog shows, how the value is read and written, and
 // the step of the saving in which it is written (fields of a step are written in table order).
 struct Entry {
-    TyufCfgFieldInfo Info;
+    TyufConfigFieldInfo Info;
     int Step;
-    Getter Get;
+    ConfigValueGetter Get;
     Setter Set;
 };
 
-constexpr TyufCfgPage pgGen = TyufCfgPage::General;
-constexpr TyufCfgPage pgCam = TyufCfgPage::Cameras;
-constexpr TyufCfgPage pgRec = TyufCfgPage::RecordingServer;
-constexpr TyufCfgPage pgBTS = TyufCfgPage::BallTracking;
-constexpr TyufCfgPage pgCon = TyufCfgPage::ConnectedSystems;
+constexpr TyufConfigPage pgGen = TyufConfigPage::General;
+constexpr TyufConfigPage pgCam = TyufConfigPage::Cameras;
+constexpr TyufConfigPage pgRec = TyufConfigPage::RecordingServer;
+constexpr TyufConfigPage pgBTS = TyufConfigPage::BallTracking;
+constexpr TyufConfigPage pgCon = TyufConfigPage::ConnectedSystems;
 
 const char* const gGeneral = "General server settings";
 const char* const gRemote = "Remote control Radeveserver settings";
@@ -68,7 +68,7 @@ const char* const gStart = "Start signal";
     [](const TyufServerConfig& c) { return QVariant(static_cast<int>(c.getter())); }, \
     [](TyufServerConfig& c, const QVariant& v) { c.setter(static_cast<type>(v.toInt())); }
 
-using K = TyufCfgKind;
+using K = TyufConfigKind;
 
 const std::vector<Entry>& entries()
 {
@@ -251,10 +251,10 @@ bool ffmpegFound(const QString& program)
 
 } // namespace
 
-const std::vector<TyufCfgFieldInfo>& TyufServerConfigEditor::Fields()
+const std::vector<TyufConfigFieldInfo>& TyufServerConfigEditor::Fields()
 {
-    static const std::vector<TyufCfgFieldInfo> infos = [] {
-        std::vector<TyufCfgFieldInfo> v;
+    static const std::vector<TyufConfigFieldInfo> infos = [] {
+        std::vector<TyufConfigFieldInfo> v;
         for (const Entry& e : entries())
             v.push_back(e.Info);
         return v;
@@ -364,7 +364,7 @@ void TyufServerConfigEditor::loadValues()
 
 QVariant TyufServerConfigEditor::Shown(int field) const
 {
-    const TyufCfgFieldInfo& info = Fields().at(field);
+    const TyufConfigFieldInfo& info = Fields().at(field);
     const QVariant& v = FValues.at(field);
     if (info.Kind == K::Metres)
         return std::round(v.toInt() / 100.0) / 10.0;
@@ -373,7 +373,7 @@ QVariant TyufServerConfigEditor::Shown(int field) const
 
 void TyufServerConfigEditor::SetShown(int field, const QVariant& shown)
 {
-    const TyufCfgFieldInfo& info = Fields().at(field);
+    const TyufConfigFieldInfo& info = Fields().at(field);
     QVariant v = shown;
     if (info.Kind == K::Metres)
         v = static_cast<int>(std::lround(shown.toDouble() * 1000.0));
@@ -432,16 +432,16 @@ bool TyufServerConfigEditor::GroupVisible(const QString& group) const
     return true;
 }
 
-bool TyufServerConfigEditor::PageVisible(TyufCfgPage page) const
+bool TyufServerConfigEditor::PageVisible(TyufConfigPage page) const
 {
     switch (page) {
-    case TyufCfgPage::Cameras:
+    case TyufConfigPage::Cameras:
         return FCameraCount > 0;
-    case TyufCfgPage::Pitch:
+    case TyufConfigPage::Pitch:
         return FValues[fieldOf("cbEnableRemoteControl")].toBool();
-    case TyufCfgPage::PowerControl:
+    case TyufConfigPage::PowerControl:
         return FSelectionRequired && FCanChange;
-    case TyufCfgPage::RecordingServer:
+    case TyufConfigPage::RecordingServer:
         return FValues[fieldOf("cbRecordingBy")].toInt() == recRecordingServer;
     default:
         return true;
@@ -661,7 +661,7 @@ bool TyufServerConfigEditor::saveBallTrackingServers()
 namespace {
 
 // A folder or file choice for a field whose text is `current`; empty when cancelled.
-QString choose(const TyufCfgFieldInfo& info, const QString& current)
+QString choose(const TyufConfigFieldInfo& info, const QString& current)
 {
     const QString title = tx(info.DialogTitle);
     if (info.Kind == K::Folder)

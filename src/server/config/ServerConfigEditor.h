@@ -37,9 +37,9 @@ namespace yuf {
 class TyufDomeSettingsModel;
 class TyufServerConfig;
 
-enum class TyufCfgPage { General, Cameras, Pitch, PowerControl, RecordingServer, BallTracking, ConnectedSystems };
+enum class TyufConfigPage { General, Cameras, Pitch, PowerControl, RecordingServer, BallTracking, ConnectedSystems };
 
-enum class TyufCfgKind {
+enum class TyufConfigKind {
     Text,     // QString
     Password, // QString, shown masked
     Folder,   // QString with a folder button
@@ -52,25 +52,25 @@ enum class TyufCfgKind {
     Real,     // double, shown with `Decimals` decimals
 };
 
-struct TyufCfgListItem {
+struct TyufConfigListItem {
     const char* Text;
     int Value;
 };
 
 // What the dialog needs to build and place one control.
-struct TyufCfgFieldInfo {
+struct TyufConfigFieldInfo {
     const char* Key;     // object name of the control
-    TyufCfgPage Page;
+    TyufConfigPage Page;
     const char* Group;   // group box caption
     const char* Caption;
     const char* Unit;    // "" for none
-    TyufCfgKind Kind;
+    TyufConfigKind Kind;
     double Min = 0;
     double Max = 0;
     int Decimals = 0;
     bool Shown = true;            // false: loaded and saved, never shown
     const char* DialogTitle = ""; // folder or file dialog
-    std::vector<TyufCfgListItem> Items = {};
+    std::vector<TyufConfigListItem> Items = {};
 };
 
 // One network power switch outlet of the "Powercontrol" page.
@@ -107,7 +107,7 @@ public:
     TyufServerConfig& Config() const { return FConfig; }
 
     // ---- the fields of the configuration --------------------------------------------------------
-    static const std::vector<TyufCfgFieldInfo>& Fields();
+    static const std::vector<TyufConfigFieldInfo>& Fields();
     // Index of the field with that key; -1 when none.
     static int FieldIndex(const char* key);
     // The held value (as the configuration holds it) and the value the control shows.
@@ -119,7 +119,7 @@ public:
     bool Edited(int field) const { return FEdited.at(field); }
     // Group and page visibility.
     bool GroupVisible(const QString& group) const;
-    bool PageVisible(TyufCfgPage page) const;
+    bool PageVisible(TyufConfigPage page) const;
     // "<None>" and this machine's serial ports (the start signal's port list).
     static QStringList StartSignalPorts();
 
@@ -166,7 +166,7 @@ public:
         QString Name;
         std::int32_t State = -1; // 1 on, 0 off, -1 N/A
     };
-    static const std::vector<TyufCfgFieldInfo>& PitchFields();
+    static const std::vector<TyufConfigFieldInfo>& PitchFields();
     // The choices of "IP Control PC" and "IP Data Receiver": this computer's IPv4 address.
     const QStringList& LocalAddresses() const { return FLocalAddresses; }
     static int PitchFieldIndex(const char* key);

@@ -34,7 +34,7 @@ namespace yuf {
 
 namespace {
 
-using K = TyufCfgKind;
+using K = TyufConfigKind;
 
 const char* const cPageCaptions[] = {"General", "Cameras", "Measurement pitch", "Powercontrol", "RecordingServer",
                                      "Balltracking servers", "Connected systems"};
@@ -53,7 +53,7 @@ int systemPageOf(const QString& group)
     return -1;
 }
 
-QString caption(const TyufCfgFieldInfo& info)
+QString caption(const TyufConfigFieldInfo& info)
 {
     QString text = tx(info.Caption);
     if (*info.Unit)
@@ -86,8 +86,8 @@ TyufServerConfigDialog::TyufServerConfigDialog(TyufServerConfig& config, QWidget
     auto* outer = new QVBoxLayout(this);
     FPages = new QTabWidget(this);
     outer->addWidget(FPages);
-    for (int p = 0; p <= static_cast<int>(TyufCfgPage::ConnectedSystems); ++p)
-        FPageWidgets.push_back(makePage(static_cast<TyufCfgPage>(p), tx(cPageCaptions[p])));
+    for (int p = 0; p <= static_cast<int>(TyufConfigPage::ConnectedSystems); ++p)
+        FPageWidgets.push_back(makePage(static_cast<TyufConfigPage>(p), tx(cPageCaptions[p])));
 
     buildDatabaseGroup();
     addFields(false);
@@ -97,7 +97,7 @@ TyufServerConfigDialog::TyufServerConfigDialog(TyufServerConfig& config, QWidget
     buildTables();
 
     // General page extras that are not plain fields of the configuration.
-    QGroupBox* general = group(TyufCfgPage::General, QStringLiteral("General server settings"), false);
+    QGroupBox* general = group(TyufConfigPage::General, QStringLiteral("General server settings"), false);
     auto* generalRows = static_cast<QFormLayout*>(general->layout());
     FCameraCount = new QSpinBox(general);
     FCameraCount->setObjectName(QStringLiteral("edtNumberOfCameras"));
@@ -120,7 +120,7 @@ TyufServerConfigDialog::TyufServerConfigDialog(TyufServerConfig& config, QWidget
     });
 
     // Cameras page: the field definition and the camera frames side by side.
-    QGroupBox* cameras = group(TyufCfgPage::Cameras, QStringLiteral("General camera settings"), false);
+    QGroupBox* cameras = group(TyufConfigPage::Cameras, QStringLiteral("General camera settings"), false);
     FFieldDefinition = new QComboBox(cameras);
     FFieldDefinition->setObjectName(QStringLiteral("cbFieldDefinition"));
     FFieldDefinition->addItems(FEditor.FieldDefinitions());
@@ -131,13 +131,13 @@ TyufServerConfigDialog::TyufServerConfigDialog(TyufServerConfig& config, QWidget
         FEditor.SetFieldDefinitionIndex(i);
         Refresh();
     });
-    auto* scroll = new QScrollArea(Page(TyufCfgPage::Cameras));
+    auto* scroll = new QScrollArea(Page(TyufConfigPage::Cameras));
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FFramesBox = new QWidget(scroll);
     FFramesLayout = new QHBoxLayout(FFramesBox);
     scroll->setWidget(FFramesBox);
-    FPageLayouts[QString::number(static_cast<int>(TyufCfgPage::Cameras))]->addWidget(scroll, 1);
+    FPageLayouts[QString::number(static_cast<int>(TyufConfigPage::Cameras))]->addWidget(scroll, 1);
     FEditor.SetOnCameraFramesChanged([this] { rebuildCameraFrames(); });
     rebuildCameraFrames();
 
@@ -151,7 +151,7 @@ TyufServerConfigDialog::TyufServerConfigDialog(TyufServerConfig& config, QWidget
     outer->addWidget(buttons);
 
     connect(FPages, &QTabWidget::currentChanged, this, [this](int index) {
-        if (FPages->widget(index) == Page(TyufCfgPage::Pitch)) {
+        if (FPages->widget(index) == Page(TyufConfigPage::Pitch)) {
             FEditor.PitchPageShown();
             Refresh();
         }
@@ -166,7 +166,7 @@ TyufServerConfigDialog::~TyufServerConfigDialog()
     FEditor.SetOnCameraFramesChanged({});
 }
 
-QWidget* TyufServerConfigDialog::makePage(TyufCfgPage page, const QString& title)
+QWidget* TyufServerConfigDialog::makePage(TyufConfigPage page, const QString& title)
 {
     auto* scroll = new QScrollArea(FPages);
     scroll->setObjectName(QStringLiteral("page%1").arg(static_cast<int>(page)));
@@ -179,7 +179,7 @@ QWidget* TyufServerConfigDialog::makePage(TyufCfgPage page, const QString& title
     return scroll;
 }
 
-QGroupBox* TyufServerConfigDialog::group(TyufCfgPage page, const QString& title, bool pitch)
+QGroupBox* TyufServerConfigDialog::group(TyufConfigPage page, const QString& title, bool pitch)
 {
     const auto key = std::make_pair(static_cast<int>(page) + (pitch ? 100 : 0), title);
     if (const auto it = FGroups.find(key); it != FGroups.end())
@@ -204,7 +204,7 @@ void TyufServerConfigDialog::addFields(bool pitch)
 {
     const auto& fields = pitch ? TyufServerConfigEditor::PitchFields() : TyufServerConfigEditor::Fields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const TyufCfgFieldInfo& info = fields[i];
+        const TyufConfigFieldInfo& info = fields[i];
         if (!info.Shown)
             continue;
         QGroupBox* box = group(info.Page, QLatin1String(info.Group), pitch);
@@ -217,7 +217,7 @@ void TyufServerConfigDialog::addFields(bool pitch)
     }
 }
 
-QWidget* TyufServerConfigDialog::makeControl(const TyufCfgFieldInfo& info, int field, bool pitch)
+QWidget* TyufServerConfigDialog::makeControl(const TyufConfigFieldInfo& info, int field, bool pitch)
 {
     QGroupBox* box = group(info.Page, QLatin1String(info.Group), pitch);
     FControls.push_back({field, pitch, nullptr, nullptr});
@@ -282,7 +282,7 @@ QWidget* TyufServerConfigDialog::makeControl(const TyufCfgFieldInfo& info, int f
         }
         case K::List: {
             auto* c = new QComboBox(box);
-            for (const TyufCfgListItem& item : info.Items)
+            for (const TyufConfigListItem& item : info.Items)
                 c->addItem(tx(item.Text), item.Value);
             connect(c, &QComboBox::activated, this, [c, report](int i) { report(c->itemData(i)); });
             w = c;
@@ -358,7 +358,7 @@ void TyufServerConfigDialog::showControl(const FieldControl& c)
 
 void TyufServerConfigDialog::buildDatabaseGroup()
 {
-    QGroupBox* box = group(TyufCfgPage::General, QStringLiteral("Database"), false);
+    QGroupBox* box = group(TyufConfigPage::General, QStringLiteral("Database"), false);
     auto* rows = static_cast<QFormLayout*>(box->layout());
     TyufDatabaseConnectionModel& db = FEditor.Database();
     FProvider = new QComboBox(box);
@@ -467,8 +467,8 @@ void TyufServerConfigDialog::UpdateCameraPosition(std::int32_t cameraIndex)
 
 void TyufServerConfigDialog::buildPitchPage()
 {
-    QWidget* page = Page(TyufCfgPage::Pitch);
-    QVBoxLayout* layout = FPageLayouts[QString::number(static_cast<int>(TyufCfgPage::Pitch))];
+    QWidget* page = Page(TyufConfigPage::Pitch);
+    QVBoxLayout* layout = FPageLayouts[QString::number(static_cast<int>(TyufConfigPage::Pitch))];
 
     FPitchSettings = new QGroupBox(tx("Pitch settings"), page);
     auto* top = new QFormLayout(FPitchSettings);
@@ -535,7 +535,7 @@ void TyufServerConfigDialog::buildPitchPage()
     });
 
     // "Pitch values" first, then the measurement system's page.
-    group(TyufCfgPage::Pitch, QStringLiteral("Pitch values"), true);
+    group(TyufConfigPage::Pitch, QStringLiteral("Pitch values"), true);
     FSystemPages = new QStackedWidget(FPitchBody);
     for (int i = 0; i < 4; ++i) {
         auto* p = new QWidget(FSystemPages);
@@ -561,7 +561,7 @@ void TyufServerConfigDialog::buildPitchPage()
 void TyufServerConfigDialog::addPitchButtons()
 {
     auto button = [this](const char* groupName, const char* text, const char* name) {
-        QGroupBox* box = group(TyufCfgPage::Pitch, QLatin1String(groupName), true);
+        QGroupBox* box = group(TyufConfigPage::Pitch, QLatin1String(groupName), true);
         auto* b = new QPushButton(tx(text), box);
         b->setObjectName(QLatin1String(name));
         static_cast<QFormLayout*>(box->layout())->addRow(QString(), b);
@@ -648,7 +648,7 @@ void TyufServerConfigDialog::refreshPitchChoices()
 
 void TyufServerConfigDialog::buildTables()
 {
-    auto tableWithButtons = [this](TyufCfgPage page, const QString& name, const QStringList& headers) {
+    auto tableWithButtons = [this](TyufConfigPage page, const QString& name, const QStringList& headers) {
         QVBoxLayout* layout = FPageLayouts[QString::number(static_cast<int>(page))];
         auto* table = new QTableWidget(0, static_cast<int>(headers.size()), Page(page));
         table->setObjectName(name);
@@ -666,7 +666,7 @@ void TyufServerConfigDialog::buildTables()
         return std::make_tuple(table, add, remove);
     };
     auto [power, addPower, deletePower] = tableWithButtons(
-        TyufCfgPage::PowerControl, QStringLiteral("gridPowerControl"),
+        TyufConfigPage::PowerControl, QStringLiteral("gridPowerControl"),
         {tx("Devicename (Must be unique)"), tx("Hostname (or IP)"), tx("PortNumber"), tx("Admin password"),
          tx("User password"), tx("OV.html")});
     FPowerTable = power;
@@ -682,7 +682,7 @@ void TyufServerConfigDialog::buildTables()
         }
     });
     auto [bts, addBts, deleteBts] = tableWithButtons(
-        TyufCfgPage::BallTracking, QStringLiteral("gridBallTracking"),
+        TyufConfigPage::BallTracking, QStringLiteral("gridBallTracking"),
         {tx("ID"), tx("Description"), tx("IP Address"), tx("PortNr"), tx("Record ball data"), tx("LPP location")});
     FBTSTable = bts;
     connect(addBts, &QPushButton::clicked, this, [this] {
@@ -824,14 +824,14 @@ void TyufServerConfigDialog::Refresh()
 
     // Pages and groups.
     for (int p = 0; p < static_cast<int>(FPageWidgets.size()); ++p)
-        FPages->setTabVisible(p, FEditor.PageVisible(static_cast<TyufCfgPage>(p)));
+        FPages->setTabVisible(p, FEditor.PageVisible(static_cast<TyufConfigPage>(p)));
     for (auto& [key, box] : FGroups) {
         if (key.first >= 100)
             continue;
         box->setVisible(FEditor.GroupVisible(key.second));
     }
     auto pitchGroup = [this](const char* name) {
-        const auto it = FGroups.find({static_cast<int>(TyufCfgPage::Pitch) + 100, QLatin1String(name)});
+        const auto it = FGroups.find({static_cast<int>(TyufConfigPage::Pitch) + 100, QLatin1String(name)});
         return it == FGroups.end() ? nullptr : it->second;
     };
     for (const char* name : {"On field border", "Measurement border", "GPS Coordinates"})

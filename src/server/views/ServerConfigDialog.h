@@ -42,8 +42,8 @@ public:
 
     TyufServerConfigEditor& Editor() { return FEditor; }
     QTabWidget* Pages() const { return FPages; }
-    // The page widgets in the order of TyufCfgPage.
-    QWidget* Page(TyufCfgPage page) const { return FPageWidgets.at(static_cast<int>(page)); }
+    // The page widgets in the order of TyufConfigPage.
+    QWidget* Page(TyufConfigPage page) const { return FPageWidgets.at(static_cast<int>(page)); }
     // The control of a field of the configuration or of the pitch page (by key).
     QWidget* Control(const char* key) const;
     QTabBar* PitchTabs() const { return FPitchTabs; }
@@ -64,10 +64,10 @@ private:
         QWidget* Widget = nullptr;
         QWidget* Row = nullptr;
     };
-    QWidget* makePage(TyufCfgPage page, const QString& caption);
-    QGroupBox* group(TyufCfgPage page, const QString& caption, bool pitch);
+    QWidget* makePage(TyufConfigPage page, const QString& caption);
+    QGroupBox* group(TyufConfigPage page, const QString& caption, bool pitch);
     void addFields(bool pitch);
-    QWidget* makeControl(const TyufCfgFieldInfo& info, int field, bool pitch);
+    QWidget* makeControl(const TyufConfigFieldInfo& info, int field, bool pitch);
     void edited(const FieldControl& c, const QVariant& value);
     void showControl(const FieldControl& c);
     void buildDatabaseGroup();

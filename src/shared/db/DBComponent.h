@@ -171,7 +171,7 @@ public:
         }
     }
     // Loads the whole table: T::PrepareOpen, T::OrderBy, then Retreive.
-    void RetreiveAll(List* aObjects = nullptr)
+    void RetrieveAll(List* aObjects = nullptr)
     {
         T::PrepareOpen(*sql_);
         T::OrderBy(*sql_);

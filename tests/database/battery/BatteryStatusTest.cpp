@@ -105,7 +105,7 @@ TEST_P(BatteryTest, SaveAllWritesStatementsOfAtMost250RowsInOneTransaction)
     const auto statements = Db()->Connection().StatementCount();
     empty.SaveAll();
     EXPECT_EQ(Db()->Connection().StatementCount(), statements);
-    empty.RetreiveAll();
+    empty.RetrieveAll();
     ASSERT_EQ(empty.Count(), 600);
     EXPECT_EQ(empty.Objects(7)->Voltage_mV, 3007);
     EXPECT_EQ(empty.Objects(7)->State, 3);

@@ -144,7 +144,7 @@ struct FakeImpacts : IyufImpactsResults {
 };
 
 struct FakeValues : IyufMechanicalPowerResults, IyufHMLDistanceResults, IyufAngularVelocityResults, IyufETLResults,
-                    IyufCovertAreaResults, IyufDistanceInfoResults {
+                    IyufCoveredAreaResults, IyufDistanceInfoResults {
     double mechAccel = 0, mechDecel = 0, hml = 0, left = 0, right = 0, etl = 0;
     std::int32_t area = 0, minX = 0, maxX = 0, minY = 0, maxY = 0, possession = 0;
     double TotalValueAccel() const override { return mechAccel; }
@@ -211,7 +211,7 @@ public:
     const IyufAngularVelocityResults* AngularVelocity() const override { return get(values); }
     const IyufRepeatedSprintsResults* RepeatedSprints() const override { return get(repeated); }
     const IyufETLResults* GetETL() const override { return get(values); }
-    const IyufCovertAreaResults* GetCovertArea() const override { return get(values); }
+    const IyufCoveredAreaResults* GetCovertArea() const override { return get(values); }
     const IyufDistanceInfoResults* GetDistanceInfo() const override { return get(values); }
     const IyufHeatmapResults* GetHeatmap() const override { return get(heatmap); }
     const IyufMIPInfoResults* MIPInfo() const override { return get(mip); }

@@ -108,10 +108,10 @@ TEST_F(Dialog, WidgetsEditTheEditorAndOkSaves)
     auto* by = qobject_cast<QComboBox*>(dialog.Control("cbRecordingBy"));
     by->setCurrentIndex(by->findData(static_cast<int>(recNone)));
     emit by->activated(by->currentIndex());
-    EXPECT_FALSE(dialog.Pages()->isTabVisible(static_cast<int>(TyufCfgPage::RecordingServer)));
+    EXPECT_FALSE(dialog.Pages()->isTabVisible(static_cast<int>(TyufConfigPage::RecordingServer)));
 
     // A ZXY pitch hides the borders.
-    dialog.Pages()->setCurrentIndex(static_cast<int>(TyufCfgPage::Pitch));
+    dialog.Pages()->setCurrentIndex(static_cast<int>(TyufConfigPage::Pitch));
     auto* system = qobject_cast<QComboBox*>(dialog.Control("cbSystemType"));
     system->setCurrentIndex(system->findData(static_cast<int>(mstZXY)));
     emit system->activated(system->currentIndex());
@@ -128,8 +128,8 @@ TEST_F(Dialog, WidgetsEditTheEditorAndOkSaves)
     EXPECT_EQ(dialog.PitchTabs()->tabText(dialog.PitchTabs()->currentIndex()), "Beach");
 
     // A ball-tracking row from the page's button.
-    dialog.Pages()->setCurrentIndex(static_cast<int>(TyufCfgPage::BallTracking));
-    for (QPushButton* b : dialog.Page(TyufCfgPage::BallTracking)->findChildren<QPushButton*>())
+    dialog.Pages()->setCurrentIndex(static_cast<int>(TyufConfigPage::BallTracking));
+    for (QPushButton* b : dialog.Page(TyufConfigPage::BallTracking)->findChildren<QPushButton*>())
         if (b->text() == "Add")
             b->click();
     ASSERT_EQ(dialog.BallTrackingTable()->rowCount(), 2);

@@ -292,9 +292,9 @@ TEST_F(EditorRules, GeneralPageRules)
     e.SetShown(by, static_cast<int>(recNone));
     e.SetShown(field("cbRaduZidivirEnabled"), true);
     config.SetFFMpegProgram("sh"); // found on PATH
-    EXPECT_FALSE(e.PageVisible(TyufCfgPage::RecordingServer));
+    EXPECT_FALSE(e.PageVisible(TyufConfigPage::RecordingServer));
     e.SetShown(by, static_cast<int>(recRecordingServer));
-    EXPECT_TRUE(e.PageVisible(TyufCfgPage::RecordingServer));
+    EXPECT_TRUE(e.PageVisible(TyufConfigPage::RecordingServer));
     e.SetShown(by, static_cast<int>(recNone));
     e.SetShown(field("cbRaduZidivirEnabled"), true);
     e.Save();

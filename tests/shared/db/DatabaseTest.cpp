@@ -58,9 +58,9 @@ protected:
 
 std::string paramName(const ::testing::TestParamInfo<Backend>& info) { return backendName(info.param); }
 
-class TRow : public TyufDBComponent {
+class TTestRow : public TyufDBComponent {
 public:
-    explicit TRow(TyufDatabase* d) : TyufDBComponent(d) {}
+    explicit TTestRow(TyufDatabase* d) : TyufDBComponent(d) {}
     int id = -1;
     QString name;
     int count = 0;
@@ -193,8 +193,8 @@ TEST_P(Db, KeysComeFromSequencesAndRangesReserveConsecutiveKeys)
 
 TEST_P(Db, FirstSaveInsertsWithOneKeyThenUpdates)
 {
-    TyufGenericDatabaseObject<TRow> table(db.get());
-    TRow* row = table.AddObject();
+    TyufGenericDatabaseObject<TTestRow> table(db.get());
+    TTestRow* row = table.AddObject();
     row->name = "first";
     row->count = 3;
     row->SetModified(true);
@@ -241,7 +241,7 @@ TEST_P(Db, FirstSaveInsertsWithOneKeyThenUpdates)
     const QString guid = table.Objects(0)->GUID().toString();
     EXPECT_EQ(table.GetByGUID(guid), table.Objects(0));
     EXPECT_EQ(table.GetByGUID(""), nullptr);
-    TyufGenericDatabaseObject<TRow>::List other;
+    TyufGenericDatabaseObject<TTestRow>::List other;
     table.SQL().SetText("select * from YT_ROWS where YR_ID = -1");
     table.Retreive(&other);
     EXPECT_TRUE(other.empty());
