@@ -5,6 +5,7 @@
 // that reads is written back in the newest layout; that output reads again and writes back
 // unchanged.
 #include "analysis/engine/Calculation.h"
+#include "model/transponder/TransponderData.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const yuf::ByteBuffer first = writeBack(calculation);
     yuf::TyufCalculation again(nullptr, nullptr, nullptr, nullptr, true);
     yuf::BinaryReader r2(first);
-    again.ReadFromStream(r2, 170); // our own output must read
+    again.ReadFromStream(r2, yuf::TyufTransponderData::cRecordVersion); // our own output must read
     if (!r2.atEnd() || writeBack(again) != first)
         std::abort();
     return 0;

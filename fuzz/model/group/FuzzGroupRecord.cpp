@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int id = 0; id < 10; ++id)
         ds.stand(ds.addTransponder(id, id == 1 ? plrGoalkeeper : 0), -20.0 + id * 3.5, 10.0 - id * 1.5, 2000);
 
-    if (version <= 41) {
+    if (version < cGroupVersionWithMemberRecords) {
         TyufGroup team(&ds, 1, gtGame);
         try {
             BinaryReader r(data + 1, size - 1);

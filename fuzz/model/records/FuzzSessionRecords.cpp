@@ -9,6 +9,7 @@
 // written in the newest layout, which always reads and consumes exactly what was written, and from
 // the second rewrite on it reads and writes back unchanged.
 #include "model/dataset/Dataset.h"
+#include "model/dataset/SessionFile.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -75,7 +76,7 @@ void exercise(const std::function<Kind()>& make, const std::uint8_t* data, std::
     for (int round = 0; round < 2; ++round) {
         Kind next = make();
         BinaryReader r(previous);
-        next.read(r, 170); // our own output always reads, and all of it
+        next.read(r, cDATASET_FILE_VERSION); // our own output always reads, and all of it
         if (!r.atEnd())
             std::abort();
         const ByteBuffer again = next.write();

@@ -1,6 +1,7 @@
 #include "analysis/accel/AccelActivity.h"
 
 #include "analysis/core/CalculationCore.h"
+#include "analysis/core/RecordValues.h"
 #include "shared/zones/Zones.h"
 
 #include <algorithm>
@@ -11,9 +12,6 @@ namespace yuf {
 
 namespace {
 
-constexpr std::int32_t cVersionMinSpeed = 100;
-constexpr std::int32_t cVersionCumulatedDistance = 116;
-constexpr std::int32_t cVersionOnFieldTimes = 143;
 // StartTimeInMS, EndTimeInMS, MaxAcceleration, MaxSpeed, DistanceInMM, SpeedIndex, Category:
 // the fields every version stores.
 constexpr std::size_t cMinActionSize = 4 + 4 + 8 + 8 + 8 + 8 + 4;
@@ -41,14 +39,14 @@ RyufAcceleration readAction(BinaryReader& r, std::int32_t v)
     a.EndTimeInMS = r.i32();
     a.MaxAcceleration = r.f64();
     a.MaxSpeed = r.f64();
-    if (v >= cVersionMinSpeed)
+    if (v >= cCalculationRecordVersionWithActionMinSpeed)
         a.MinSpeed = r.f64();
     a.DistanceInMM = r.f64();
     a.SpeedIndex = r.f64();
     a.Category = r.i32();
-    if (v >= cVersionCumulatedDistance)
+    if (v >= cCalculationRecordVersionWithActionCumulatedDistance)
         a.CumDistAtStart = r.f64();
-    if (v >= cVersionOnFieldTimes) {
+    if (v >= cCalculationRecordVersionWithActionOnFieldTimes) {
         a.InitClockRunning = r.boolean();
         a.OnFieldTime = r.i32();
         a.EffectiveTime = r.i32();

@@ -5,6 +5,7 @@
 #include "analysis/engine/Calculation.h"
 
 #include "analysis/agility/AgilityCalc.h"
+#include "analysis/core/RecordValues.h"
 
 #include "shared/stream/StreamStrings.h"
 #include "shared/types/ModelInterfaces.h"
@@ -15,16 +16,6 @@ namespace yuf {
 
 namespace {
 
-// Session versions from which the record holds a field.
-enum : std::int32_t {
-    cVersionAgility = 87,
-    cVersionBadData = 93,
-    cVersionAgilityStreamVersion = 96,
-    cVersionBadHB = 97,
-    cVersionThresholds = 150,
-    cVersionAccelMinAccelTime = 152,
-    cVersionNoSpareByte = 167,
-};
 // The agility block's own stream version (written; implied before it was stored).
 constexpr std::int32_t cAgilityStreamVersion = 3;
 
@@ -35,15 +26,25 @@ struct RecordSlot {
     TyufCalculationType type;
 };
 constexpr RecordSlot cSlotsBeforeAgility[] = {
-  {fkSpeedAbsolute, 0, calcSpeedInfo},   {fkSpeedRelative, 155, calcSpeedInfo}, {fkHeartRate, 0, calcHeartInfo},
-  {fkAccelZones, 0, calcAccelInfo},      {fkAccelActions, 0, calcAccelAct},
-  {fkIceHockeyActions, 0, calcIceHockeyActions}, {fkETL, 0, calcETLInfo}, {fkCoveredArea, 0, calcCovertArea},
-  {fkHeatmap, 0, calcHeatmap},           {fkEnergy, 0, calcEnergy}};
+  {fkSpeedAbsolute, 0, calcSpeedInfo},
+  {fkSpeedRelative, cCalculationRecordVersionWithSpeedRelative, calcSpeedInfo},
+  {fkHeartRate, 0, calcHeartInfo},
+  {fkAccelZones, 0, calcAccelInfo},
+  {fkAccelActions, 0, calcAccelAct},
+  {fkIceHockeyActions, 0, calcIceHockeyActions},
+  {fkETL, 0, calcETLInfo},
+  {fkCoveredArea, 0, calcCovertArea},
+  {fkHeatmap, 0, calcHeatmap},
+  {fkEnergy, 0, calcEnergy}};
 constexpr RecordSlot cSlotsAfterAgility[] = {
-  {fkIceHockeyShifts, 103, calcIceHockeyShifts}, {fkImpacts, 105, calcImpact},
-  {fkMechanicalPower, 117, calcMechanicalPower}, {fkHMLDistance, 118, calcHMLDistance},
-  {fkEquestrian, 119, calcGallops},      {fkAngularVelocity, 120, calcAngularVelocity},
-  {fkDistance, 137, calcDistance},       {fkGameSpeed, 150, calcGameSpeedDistanceInfo}};
+  {fkIceHockeyShifts, cCalculationRecordVersionWithIceHockeyShifts, calcIceHockeyShifts},
+  {fkImpacts, cCalculationRecordVersionWithImpacts, calcImpact},
+  {fkMechanicalPower, cCalculationRecordVersionWithMechanicalPower, calcMechanicalPower},
+  {fkHMLDistance, cCalculationRecordVersionWithHMLDistance, calcHMLDistance},
+  {fkEquestrian, cCalculationRecordVersionWithEquestrian, calcGallops},
+  {fkAngularVelocity, cCalculationRecordVersionWithAngularVelocity, calcAngularVelocity},
+  {fkDistance, cCalculationRecordVersionWithDistance, calcDistance},
+  {fkGameSpeed, cCalculationRecordVersionWithGameSpeed, calcGameSpeedDistanceInfo}};
 
 [[noreturn]] void unreadable(TyufFigureKind kind)
 {
@@ -147,11 +148,11 @@ void TyufCalculation::ReadFromStream(BinaryReader& r, std::int32_t v)
     RyufCalculationThresholds th = FThresholds;
 
     calculationID = r.i32();
-    if (v >= cVersionBadData)
+    if (v >= cCalculationRecordVersionWithBadData)
         badData = r.boolean();
-    if (v >= cVersionBadHB)
+    if (v >= cCalculationRecordVersionWithBadHB)
         badHB = r.boolean();
-    if (v >= cVersionBadData)
+    if (v >= cCalculationRecordVersionWithBadData)
         analyseID = r.i32();
     const std::int32_t exerciseID = r.i32();
     QString gameName = readStringFromStream(r);
@@ -166,13 +167,13 @@ void TyufCalculation::ReadFromStream(BinaryReader& r, std::int32_t v)
     const auto speedZone = static_cast<TyufZoneClass>(r.i8());
     const auto heartRateZone = static_cast<TyufZoneClass>(r.i8());
     const auto accelZone = static_cast<TyufZoneClass>(r.i8());
-    if (v < cVersionNoSpareByte)
+    if (v < cCalculationRecordVersionWithoutSpareByte)
         r.i8();
     const double eccrf = r.f64();
     const bool hrOnly1Min = r.boolean();
     const std::int32_t hrBefore = r.i32();
     const std::int32_t hrAfter = r.i32();
-    if (v >= cVersionThresholds) {
+    if (v >= cCalculationRecordVersionWithThresholds) {
         th.MaxValidAccel = r.f64();
         th.MaxValidSpeed = r.f64();
         th.SprintShowInvalid = r.boolean();
@@ -180,7 +181,7 @@ void TyufCalculation::ReadFromStream(BinaryReader& r, std::int32_t v)
         th.SprintMaxStandingSpeed = r.f64();
         th.SprintMinStandingTimeMS = r.i32();
         th.AccelMinSpeedTimeMS = r.i32();
-        th.AccelMinAccelTimeMS = v >= cVersionAccelMinAccelTime ? r.i32() : th.AccelMinSpeedTimeMS;
+        th.AccelMinAccelTimeMS = v >= cCalculationRecordVersionWithAccelMinAccelTime ? r.i32() : th.AccelMinSpeedTimeMS;
         th.SprintMinSprintTimeMS = r.i32();
         th.AccelMinSpeed = r.f64();
         r.f64(); // the second copy of MaxValidAccel
@@ -230,10 +231,10 @@ void TyufCalculation::ReadFromStream(BinaryReader& r, std::int32_t v)
             readSection(slot.kind, slot.type);
     auto agility = std::make_shared<TyufAgilityInfo>(this);
     agility->SetCanAccessDatabase(FCanAccessDatabase);
-    if (v >= cVersionAgility) {
+    if (v >= cCalculationRecordVersionWithAgility) {
         // The sections are read with the block's own version, taken as one byte.
         const std::int32_t agilityVersion =
-          v >= cVersionAgilityStreamVersion ? static_cast<std::uint8_t>(r.i32() & 0xFF) : cAgilityStreamVersion;
+          v >= cCalculationRecordVersionWithAgilityStreamVersion ? static_cast<std::uint8_t>(r.i32() & 0xFF) : cAgilityStreamVersion;
         const std::int32_t agilityCount = r.count32(4, "agility sections");
         for (std::int32_t i = 0; i < agilityCount; ++i) {
             FigureSlot slot;
@@ -246,7 +247,7 @@ void TyufCalculation::ReadFromStream(BinaryReader& r, std::int32_t v)
     for (const RecordSlot& slot : cSlotsAfterAgility)
         if (v >= slot.fromVersion && r.boolean())
             readSection(slot.kind, slot.type);
-    const bool recalculationNeeded = v >= cVersionThresholds ? r.boolean() : true;
+    const bool recalculationNeeded = v >= cCalculationRecordVersionWithThresholds ? r.boolean() : true;
 
     // The whole record was read: take it over.
     if (FTransponder)

@@ -2,6 +2,7 @@
 
 #include "analysis/agility/AgilityCalc.h"
 #include "analysis/core/CalculationCore.h"
+#include "analysis/core/RecordValues.h"
 #include "shared/geometry/Geometry.h"
 #include "shared/types/MathSupport.h"
 
@@ -12,10 +13,6 @@ namespace yuf {
 
 namespace {
 
-// Session versions from which an item stores its kind, peak time and peak value, and its distance
-// to the obstacle.
-constexpr std::int32_t cVersionItemKind = 122;
-constexpr std::int32_t cVersionDistanceToJump = 127;
 constexpr std::uint8_t cLastImpactType = imtIgnoredGallopToShort2;
 
 } // namespace
@@ -198,7 +195,7 @@ void TyufEquestrianInfo::ReadFromStream(BinaryReader& r, std::int32_t v)
         d.EndTimeInMS = r.i32();
         d.DataType = imtGallop;
         d.PeekPos = RyufCalculatedPosition::Missing();
-        if (v >= cVersionItemKind) {
+        if (v >= cCalculationRecordVersionWithGallopItemKind) {
             const std::int32_t type = r.i32();
             if (type < 0 || type > cLastImpactType)
                 throw EStreamError("Equestrian item: unknown kind " + std::to_string(type));
@@ -206,7 +203,7 @@ void TyufEquestrianInfo::ReadFromStream(BinaryReader& r, std::int32_t v)
             d.PeekTimeInMS = r.i32();
             d.MaxImpact = r.i32() / 1000.0;
         }
-        if (v >= cVersionDistanceToJump)
+        if (v >= cCalculationRecordVersionWithGallopDistanceToJump)
             d.DistanceToJumpMM = r.i32();
     }
     FItems.Clear();

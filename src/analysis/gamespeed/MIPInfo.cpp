@@ -1,11 +1,13 @@
 #include "analysis/gamespeed/MIPInfo.h"
 
 #include "analysis/core/CalculationCore.h"
+#include "analysis/core/RecordValues.h"
 #include "analysis/gamespeed/WindowSums.h"
 #include "model/transponder/TransponderData.h"
 #include "shared/dyna/DynaValue.h"
 #include "shared/geometry/Geometry.h"
 #include "shared/types/ModelInterfaces.h"
+#include "shared/zones/Zones.h"
 
 #include <cmath>
 
@@ -183,12 +185,12 @@ void TyufMIPInfo::Finalize()
 void TyufMIPInfo::ReadFromStream(BinaryReader& r, std::int32_t aVersion)
 {
     const auto version = static_cast<std::uint8_t>(aVersion);
-    if (aVersion >= 150) {
+    if (aVersion >= cCalculationRecordVersionWithGameSpeedValues) {
         FResultDistance.ReadFromStream(r, version);
         FResultHeartbeat.ReadFromStream(r, version);
         FResultHID.ReadFromStream(r, version);
     }
-    if (aVersion >= 160)
+    if (aVersion >= cCalculationRecordVersionWithAccelDecelGameSpeed)
         FResultAccelDecel.ReadFromStream(r, version);
 }
 

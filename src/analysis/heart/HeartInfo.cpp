@@ -1,6 +1,7 @@
 #include "analysis/heart/HeartInfo.h"
 
 #include "analysis/core/CalculationCore.h"
+#include "analysis/core/RecordValues.h"
 #include "shared/types/MathSupport.h"
 #include "shared/types/ModelInterfaces.h"
 
@@ -138,10 +139,6 @@ void TyufHeartInfo::Finalize()
 
 // ---- stored section ------------------------------------------------------------------------------------
 
-namespace {
-constexpr std::int32_t cVersionHighIntensityTime = 123;
-}
-
 void TyufHeartInfo::writeToStream(BinaryWriter& w) const
 {
     w.i32(FTotalTimeInMS);
@@ -169,7 +166,7 @@ void TyufHeartInfo::ReadFromStream(BinaryReader& r, std::int32_t aVersion)
     FMaxHB = r.i32();
     FMaxHBTime = r.i32();
     FBins = ReadZoneBins<RHeartbeatBin>(r, "Heart-rate zones");
-    FHighIntensityTime = aVersion >= cVersionHighIntensityTime ? r.i32() : 0;
+    FHighIntensityTime = aVersion >= cCalculationRecordVersionWithHighIntensityHeartTime ? r.i32() : 0;
 }
 
 } // namespace yuf

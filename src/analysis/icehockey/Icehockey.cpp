@@ -1,6 +1,7 @@
 #include "analysis/icehockey/Icehockey.h"
 
 #include "analysis/core/CalculationCore.h"
+#include "analysis/core/RecordValues.h"
 #include "model/field/Field.h"
 
 #include <string>
@@ -9,10 +10,6 @@ namespace yuf {
 
 namespace {
 
-// Session versions from which an action stores its clock flag and effective time, and its time on
-// the field.
-constexpr std::int32_t cVersionActionClock = 142;
-constexpr std::int32_t cVersionActionOnField = 143;
 // Leaving the ice within this distance (mm) of the penalty side's boards goes to the penalty box.
 constexpr std::int32_t cPenaltyBandMM = 1000;
 
@@ -92,9 +89,9 @@ void TyufIcehockeyActions::ReadFromStream(BinaryReader& r, std::int32_t v)
         a.ActionDistanceInMM = r.f64();
         a.AccelStartTimeInMS = r.i32();
         a.ActionCategory = r.i32();
-        a.InitClockRunning = v >= cVersionActionClock ? r.u8() != 0 : true;
-        a.EffectiveTime = v >= cVersionActionClock ? r.i32() : a.DurationInMS();
-        a.OnFieldTime = v >= cVersionActionOnField ? r.i32() : a.EffectiveTime;
+        a.InitClockRunning = v >= cCalculationRecordVersionWithIceHockeyActionClock ? r.u8() != 0 : true;
+        a.EffectiveTime = v >= cCalculationRecordVersionWithIceHockeyActionClock ? r.i32() : a.DurationInMS();
+        a.OnFieldTime = v >= cCalculationRecordVersionWithIceHockeyActionOnField ? r.i32() : a.EffectiveTime;
     }
     FActions.Clear();
     for (const RyufIcehockeyAction& a : read)

@@ -62,7 +62,7 @@ void TyufDistanceInfo::ReadFromStream(BinaryReader& r, std::int32_t aVersion)
 {
     FTotal = ReadRecordFloat(r, aVersion);
     FTotalTimeInMS = r.i32();
-    FDistPossMM = aVersion >= 132 ? ReadRecordFloat(r, aVersion) : 0.0;
+    FDistPossMM = aVersion >= cCalculationRecordVersionWithPossessionDistance ? ReadRecordFloat(r, aVersion) : 0.0;
     FHIDInMM = 0.0;
     FHIDTimeMS = 0;
 }

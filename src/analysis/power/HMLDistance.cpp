@@ -1,6 +1,7 @@
 #include "analysis/power/HMLDistance.h"
 
 #include "analysis/core/CalculationCore.h"
+#include "analysis/core/RecordValues.h"
 #include "shared/types/MathSupport.h"
 
 #include <cmath>
@@ -47,8 +48,8 @@ void TyufHMLDistance::ReadFromStream(BinaryReader& r, std::int32_t aVersion)
     FMaxValidSpeed = r.f64();
     FMaxValidAccel = r.f64();
     FTotalDistanceInMM = r.f64();
-    FTotalTimeInMS = aVersion >= 150 ? r.i32() : 0;
-    FInvalideTime = aVersion >= 150 ? r.i32() : 0;
+    FTotalTimeInMS = aVersion >= cCalculationRecordVersionWithHMLDTimes ? r.i32() : 0;
+    FInvalideTime = aVersion >= cCalculationRecordVersionWithHMLDTimes ? r.i32() : 0;
 }
 
 void TyufHMLDistance::writeToStream(BinaryWriter& w) const

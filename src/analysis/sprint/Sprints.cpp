@@ -1,6 +1,7 @@
 #include "analysis/sprint/Sprints.h"
 
 #include "analysis/core/CalculationCore.h"
+#include "analysis/core/RecordValues.h"
 #include "shared/geometry/Geometry.h"
 #include "shared/types/MathSupport.h"
 #include "shared/types/ModelInterfaces.h"
@@ -14,15 +15,6 @@ namespace yuf {
 
 namespace {
 
-// Session versions from which a stored sprint holds a field.
-enum : std::int32_t {
-    cVersionStartPosition = 115,
-    cVersionCumulatedDistance = 116,
-    cVersionPossession = 121,
-    cVersionEndAndDirection = 131,
-    cVersionZones = 132, // also: the possession at the start as a Boolean instead of a code
-    cVersionOnFieldTimes = 143,
-};
 // The fields every version stores: 4 doubles, 3 ints, 2 doubles, 3 ints, 2 doubles, 1 int.
 constexpr std::size_t cMinSprintSize = 4 * 8 + 3 * 4 + 2 * 8 + 3 * 4 + 2 * 8 + 4;
 
@@ -78,16 +70,16 @@ RSprintBin readSprint(BinaryReader& r, std::int32_t v)
     s.SpeedIndex = r.f64();
     s.ETLIndex = r.f64();
     s.SprintCategory = r.i32();
-    if (v >= cVersionStartPosition) {
+    if (v >= cCalculationRecordVersionWithSprintStartPosition) {
         s.StartPosXinM = r.f64();
         s.StartPosYinM = r.f64();
     }
-    if (v >= cVersionEndAndDirection) {
+    if (v >= cCalculationRecordVersionWithSprintEndAndDirection) {
         s.EndPosXinM = r.f64();
         s.EndPosYinM = r.f64();
         s.DirectionRAD = r.f64();
     }
-    if (v >= cVersionZones) {
+    if (v >= cCalculationRecordVersionWithSprintZones) {
         const std::int32_t direction = r.i32();
         // a value this system never wrote counts as no direction
         s.PlayDirection = enumInRange<TyufPlayDirection>(direction) ? static_cast<TyufPlayDirection>(direction)
@@ -95,19 +87,19 @@ RSprintBin readSprint(BinaryReader& r, std::int32_t v)
         s.StartFieldZone = r.i32();
         s.EndFieldZone = r.i32();
     }
-    if (v >= cVersionCumulatedDistance)
+    if (v >= cCalculationRecordVersionWithSprintCumulatedDistance)
         s.CumDistanceStartInM = r.f64();
-    if (v >= cVersionPossession) {
+    if (v >= cCalculationRecordVersionWithSprintPossession) {
         s.DurationPossessionInMS = r.i32();
         s.DurationOpponentInMS = r.i32();
-        if (v >= cVersionZones) {
+        if (v >= cCalculationRecordVersionWithSprintZones) {
             s.StartPossession = r.boolean();
         } else {
             const std::uint8_t code = r.u8();
             s.StartPossession = code == 1 || code == 3;
         }
     }
-    if (v >= cVersionOnFieldTimes) {
+    if (v >= cCalculationRecordVersionWithSprintOnFieldTimes) {
         s.InitClockRunning = r.boolean();
         s.OnFieldTime = r.i32();
         s.EffectiveTime = r.i32();

@@ -470,7 +470,7 @@ void TyufGroupCalculation::ReadFromStream(BinaryReader& r, std::int32_t aVersion
         FVerticalCompactness = v.get();
         FObjects.push_back(std::move(v));
     }
-    FRecalculationNeeded = aVersion >= 150 ? rec.RecalculationNeeded : true;
+    FRecalculationNeeded = aVersion >= cGroupVersionWithCalculation ? rec.RecalculationNeeded : true;
 }
 
 } // namespace yuf

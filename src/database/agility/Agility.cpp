@@ -19,9 +19,15 @@ namespace yuf {
 namespace {
 
 // Smallest records of a version, for checking counts against the bytes left.
-std::size_t minDefinitionRecord(std::uint8_t aVersion) { return 26 + (aVersion >= 2 ? 5 : 0); }
+std::size_t minDefinitionRecord(std::uint8_t aVersion)
+{
+    return 26 + (aVersion >= cAgilityBlockVersionWithMinDuration ? 5 : 0);
+}
 constexpr std::size_t cLineRecord = 4 + 6 * 4;
-std::size_t minCrossingRecord(std::int32_t aVersion) { return 48 + (aVersion > 2 ? 8 : 0); }
+std::size_t minCrossingRecord(std::int32_t aVersion)
+{
+    return 48 + (aVersion >= cAgilityBlockVersionWithMaxDecel ? 8 : 0);
+}
 
 // Queries only for a connection of a database (keys and transactions need it).
 std::unique_ptr<TyufQuery> queryOn(TyufDatabaseConnection* aConnection)
@@ -46,8 +52,11 @@ RyufCalculatedPosition fieldPoint(std::int32_t aXinMM, std::int32_t aYinMM)
     return p;
 }
 
-// Records of versions above 2 carry the highest deceleration.
-double readMaxDecel(BinaryReader& r, std::int32_t aVersion) { return aVersion > 2 ? r.f64() : 0; }
+// Records of versions from cAgilityBlockVersionWithMaxDecel on carry the highest deceleration.
+double readMaxDecel(BinaryReader& r, std::int32_t aVersion)
+{
+    return aVersion >= cAgilityBlockVersionWithMaxDecel ? r.f64() : 0;
+}
 
 } // namespace
 
@@ -604,7 +613,7 @@ void TyufdbAgilityDef::ReadFromStream(BinaryReader& r, std::uint8_t aVersion)
     Active = r.u8() != 0;
     MaxDurationInMS = r.i32();
     CanCrossStartDuringTest = r.u8() != 0;
-    if (aVersion >= 2) {
+    if (aVersion >= cAgilityBlockVersionWithMinDuration) {
         MinDurationInMS = r.i32();
         DetectDecelAfterFinish = r.u8() != 0;
     } else {
@@ -863,7 +872,7 @@ void TyufdbAgilityDefinitions::WriteToStream(BinaryWriter& w)
 void TyufdbAgilityDefinitions::ReadFromStream(BinaryReader& r)
 {
     const std::uint8_t version = r.u8();
-    if (version == 0)
+    if (version == cAgilityNoBlock)
         return;
     if (version > cAgilityBlockVersion)
         throw EStreamError("Agility definitions of an unknown version " + std::to_string(version));

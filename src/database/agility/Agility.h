@@ -39,6 +39,11 @@ class TyufdbAgilityTests;
 
 // The agility block version written; 0 stands for "no block".
 inline constexpr std::uint8_t cAgilityBlockVersion = 3;
+// The version byte of a stream without the block.
+inline constexpr std::uint8_t cAgilityNoBlock = 0;
+// Block versions that changed the layout of a definition or a crossing, named after what they added.
+inline constexpr std::uint8_t cAgilityBlockVersionWithMinDuration = 2;
+inline constexpr std::uint8_t cAgilityBlockVersionWithMaxDecel = 3;
 // A definition stored without a maximum duration gets this one.
 inline constexpr std::int32_t cDefaultAgilityMaxDurationMS = 240000;
 

@@ -1,6 +1,7 @@
 #include "model/dataset/CameraTrack.h"
 
 #include "model/dataset/Dataset.h"
+#include "model/dataset/SessionFile.h"
 #include "shared/stream/StreamStrings.h"
 #include "shared/types/MathSupport.h"
 
@@ -70,18 +71,18 @@ void TyufCamera::writeToStream(BinaryWriter& w)
 
 void TyufCamera::readFromStream(BinaryReader& r, std::int32_t v)
 {
-    FCameraIndex = v > 82 ? r.u8() : static_cast<std::uint8_t>(r.i32() & 0xFF);
+    FCameraIndex = v >= cSessionFileVersionWithCameraIndexByte ? r.u8() : static_cast<std::uint8_t>(r.i32() & 0xFF);
     FCamPosX = r.i32();
     FCamPosY = r.i32();
     FCamPosZ = r.i32();
     FPanOffset = r.i32();
-    if (v > 91) {
+    if (v >= cSessionFileVersionWithCameraAutoFollow) {
         FAutoFollowStartLine = readStringFromStream(r);
         FAutoFollowFinishLine = readStringFromStream(r);
         FFollowOrder = r.i32();
         FSectionID = r.i32();
     }
-    const bool old = v <= 81;
+    const bool old = v < cSessionFileVersionWithCameraPositions;
     const std::int32_t n = r.count32(old ? RyufCamPositionOld::cSize : TyufCameraPosition::cSize, "camera positions");
     FPositionData.clear();
     FPositionData.setCapacity(n);
@@ -152,7 +153,7 @@ void TyufTimeRecorder::writeToStream(BinaryWriter& w) const
 
 void TyufTimeRecorder::readFromStream(BinaryReader& r, std::int32_t v)
 {
-    if (v < 99)
+    if (v < cSessionFileVersionWithWallClockTable)
         return;
     const std::int32_t n = r.count32(cEntrySize, "wall-clock entries");
     FTime.clear();

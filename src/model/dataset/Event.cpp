@@ -1,6 +1,7 @@
 #include "model/dataset/Event.h"
 
 #include "model/dataset/Dataset.h"
+#include "model/dataset/SessionFile.h"
 #include "shared/stream/StreamStrings.h"
 
 #include <cmath>
@@ -197,17 +198,18 @@ void TyufEvent::writeToStream(BinaryWriter& w) const
 
 std::size_t TyufEvent::minRecordSize(std::int32_t v)
 {
-    std::size_t n = (v >= 20 ? 4 : 0) + 12 + (v >= 34 ? 4 : 1) + 8 + 16 + 4 + 4;
-    if (v >= 135)
+    std::size_t n = (v >= cSessionFileVersionWithItemIDs ? 4 : 0) + 12 + (v >= cSessionFileVersionWithEventSourceWord ? 4 : 1) +
+                    8 + 16 + 4 + 4;
+    if (v >= cSessionFileVersionWithEventOutcome)
         n += 8;
-    if (v >= 136)
+    if (v >= cSessionFileVersionWithEventParts)
         n += 16;
     return n;
 }
 
 void TyufEvent::readFromStream(BinaryReader& r, std::int32_t v)
 {
-    if (v >= 20) {
+    if (v >= cSessionFileVersionWithItemIDs) {
         FID = r.i32();
     } else if (FDataSet) {
         FDataSet->SetLastEventID(FDataSet->LastEventID() + 1);
@@ -216,7 +218,7 @@ void TyufEvent::readFromStream(BinaryReader& r, std::int32_t v)
     FTimeStart = r.i32();
     FTimeEnd = r.i32();
     FSymbol = r.i32();
-    const std::int32_t source = v >= 34 ? r.i32() : r.i8();
+    const std::int32_t source = v >= cSessionFileVersionWithEventSourceWord ? r.i32() : r.i8();
     if (!enumInRange<TyufEventSource>(source))
         throw EStreamError("Event record: unknown event source " + std::to_string(source));
     FSource = static_cast<TyufEventSource>(source);
@@ -225,7 +227,7 @@ void TyufEvent::readFromStream(BinaryReader& r, std::int32_t v)
     FXinM = r.f64();
     FYinM = r.f64();
     const std::int32_t type = r.i32();
-    if (v >= 134) {
+    if (v >= cSessionFileVersionWithEventTypeNumber) {
         FEventType = type;
     } else {
         // A set of kinds: the event takes the highest one.
@@ -236,12 +238,12 @@ void TyufEvent::readFromStream(BinaryReader& r, std::int32_t v)
                 break;
             }
     }
-    if (v >= 135) {
+    if (v >= cSessionFileVersionWithEventOutcome) {
         FOutcome = r.i32();
         FQualifiers.readFromStream(r);
     }
     SetLabelsText(readStringFromStream(r));
-    if (v >= 136) {
+    if (v >= cSessionFileVersionWithEventParts) {
         FExrID = r.i32();
         FPrtID = r.i32();
         FPartTimeMS = r.i32();

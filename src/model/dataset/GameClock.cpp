@@ -4,6 +4,7 @@
 #include "model/dataset/GameClock.h"
 
 #include "model/dataset/Dataset.h"
+#include "model/dataset/SessionFile.h"
 #include "shared/clientconfig/ClientConfig.h"
 #include "shared/progress/Progress.h"
 
@@ -410,13 +411,13 @@ void TyufTimeOnIce::writeToStream(BinaryWriter& w) const
 void TyufTimeOnIce::readFromStream(BinaryReader& r, std::int32_t aVersion)
 {
     TyufEventSource source = eveClock;
-    if (aVersion >= 154)
+    if (aVersion >= cSessionFileVersionWithClockSource)
         source = static_cast<TyufEventSource>(static_cast<std::uint8_t>(r.i32()));
     Clear(source);
     const std::int32_t count = r.i32();
     if (count < 0)
         throw EStreamError("Stream Error: negative clock sample count");
-    if (aVersion >= 111) {
+    if (aVersion >= cSessionFileVersionWithClockSamples) {
         r.checkCount(static_cast<std::uint64_t>(count), 8, "clock samples");
         for (std::int32_t i = 0; i < count; ++i) {
             RyufClockSample s;

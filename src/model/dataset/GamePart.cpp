@@ -2,6 +2,7 @@
 
 #include "model/dataset/Dataset.h"
 #include "model/dataset/Game.h"
+#include "model/dataset/SessionFile.h"
 #include "shared/stream/StreamStrings.h"
 
 namespace yuf {
@@ -221,41 +222,41 @@ void TyufGamePart::writeToStream(BinaryWriter& w) const
 std::size_t TyufGamePart::minRecordSize(std::int32_t v)
 {
     std::size_t n = 4 + 4 + 4; // name length, begin, end
-    if (v >= 42)
+    if (v >= cSessionFileVersionWithGameIDs)
         n += 4;
-    if (v >= 151)
+    if (v >= cSessionFileVersionWithPartGUID)
         n += 4;
-    if (v >= 52)
+    if (v >= cSessionFileVersionWithGamePartClass)
         n += 4;
-    if (v >= 126)
+    if (v >= cSessionFileVersionWithFieldDimensions)
         n += 8;
-    if (v >= 130)
+    if (v >= cSessionFileVersionWithPartBoundaryGUIDs)
         n += 32;
-    if (v >= 150)
+    if (v >= cSessionFileVersionWithPartGroup)
         n += 4;
     return n;
 }
 
 void TyufGamePart::readFromStream(BinaryReader& r, std::int32_t v)
 {
-    if (v >= 42)
+    if (v >= cSessionFileVersionWithGameIDs)
         FID = r.i32();
-    if (v >= 151)
+    if (v >= cSessionFileVersionWithPartGUID)
         FGUID = readStringFromStream(r);
     FPartName = readStringFromStream(r);
     FBeginTimePartInMS_ = r.i32();
     FEndTimeInMS_ = r.i32();
-    if (v >= 52)
+    if (v >= cSessionFileVersionWithGamePartClass)
         FPartClass = r.i32();
-    if (v >= 126) {
+    if (v >= cSessionFileVersionWithFieldDimensions) {
         FRestTimeInMS = r.i32();
         FFieldDimensions = readStringFromStream(r);
     }
-    if (v >= 130) {
+    if (v >= cSessionFileVersionWithPartBoundaryGUIDs) {
         FBeginGUID = readGUIDFromStream(r);
         FEndGUID = readGUIDFromStream(r);
     }
-    const std::int32_t groupID = v >= 150 ? r.i32() : 0;
+    const std::int32_t groupID = v >= cSessionFileVersionWithPartGroup ? r.i32() : 0;
 
     TyufDataset* ds = FGame ? FGame->Dataset() : nullptr;
     if (ds && !ds->Recording())

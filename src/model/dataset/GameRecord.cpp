@@ -2,6 +2,7 @@
 // values and its record in the session stream.
 #include "model/dataset/Dataset.h"
 #include "model/dataset/Game.h"
+#include "model/dataset/SessionFile.h"
 #include "shared/dyna/DynaValue.h"
 #include "shared/stream/StreamStrings.h"
 
@@ -287,9 +288,10 @@ void TyufGame::writeToStream(BinaryWriter& w, bool aCompleteTeams, bool aWriteCa
 
 void TyufGame::readTeams(BinaryReader& r, std::int32_t v)
 {
-    const std::int32_t n = v < 40 ? 2 : r.count32(v >= 42 ? 4 : 12, "teams");
+    const std::int32_t n =
+        v < cSessionFileVersionWithGameParts ? 2 : r.count32(v >= cSessionFileVersionWithGameIDs ? 4 : 12, "teams");
     clearTeams();
-    if (v < 42) {
+    if (v < cSessionFileVersionWithGameIDs) {
         // Teams of old files: match teams in the old team layout.
         for (std::int32_t i = 0; i < n; ++i) {
             TyufGroup* team = nullptr;
@@ -309,7 +311,7 @@ void TyufGame::readTeams(BinaryReader& r, std::int32_t v)
         }
         return;
     }
-    const bool complete = v >= 108 && r.u8() == 1;
+    const bool complete = v >= cSessionFileVersionWithGameTeamRecords && r.u8() == 1;
     FOwnsTeams = complete;
     for (std::int32_t i = 0; i < n; ++i) {
         if (complete) {
@@ -335,7 +337,7 @@ void TyufGame::readTeams(BinaryReader& r, std::int32_t v)
 void TyufGame::readParts(BinaryReader& r, std::int32_t v)
 {
     FLastPartID = 0;
-    if (v < 40)
+    if (v < cSessionFileVersionWithGameParts)
         return;
     const std::int32_t n = r.count32(TyufGamePart::minRecordSize(v), "game parts");
     std::int32_t largest = 0;
@@ -361,25 +363,25 @@ void TyufGame::readParts(BinaryReader& r, std::int32_t v)
 
 void TyufGame::readFromStream(BinaryReader& r, std::int32_t v)
 {
-    if (v <= 32) {
+    if (v < cSessionFileVersionWithGames) {
         SetInitialized(true);
         return;
     }
     const std::int32_t id = r.i32();
-    if (v >= 42)
+    if (v >= cSessionFileVersionWithGameIDs)
         FID = id;
-    if (v >= 42) {
+    if (v >= cSessionFileVersionWithGameIDs) {
         const std::int32_t type = r.i32();
         if (!enumInRange<TyufGameType>(type))
             throw EStreamError("Game record: unknown game type " + std::to_string(type));
         FGameType = static_cast<TyufGameType>(type);
-        if (v <= 51)
+        if (v < cSessionFileVersionWithGamePartClass)
             r.i32();
     } else {
         FGameType = gameMatch;
     }
     FGameName = readStringFromStream(r);
-    if (v < 42) {
+    if (v < cSessionFileVersionWithSportType) {
         const std::int32_t sport = r.i32();
         if (FDataSet && FDataSet->SportType() == sportGeneric && enumInRange<TyufSports>(sport))
             FDataSet->SetSportType(static_cast<TyufSports>(sport));
@@ -388,7 +390,7 @@ void TyufGame::readFromStream(BinaryReader& r, std::int32_t v)
     for (std::size_t i = FParts.size(); i-- > 0;)
         removePartAt(i, true);
     FGameSumParts->Clear();
-    if (v < 42) {
+    if (v < cSessionFileVersionWithGameIDs) {
         const std::int32_t begin = r.i32();
         const std::int32_t end = r.i32();
         SetBeginTimeInMS(begin);
@@ -397,11 +399,11 @@ void TyufGame::readFromStream(BinaryReader& r, std::int32_t v)
     readTeams(r, v);
     readParts(r, v);
 
-    if (v >= 75 && v <= 160)
+    if (v >= cSessionFileVersionWithGameReservedWords && v < cSessionFileVersionWithExerciseType)
         r.i32();
-    if (v >= 58)
+    if (v >= cSessionFileVersionWithGameRemark)
         FRemark = readStringFromStream(r);
-    if (v >= 66) {
+    if (v >= cSessionFileVersionWithHandballPhases) {
         const std::int32_t n = r.count32(TyufHandballGamePhase::recordSize(v), "handball phases");
         for (std::int32_t i = 0; i < n; ++i) {
             TyufHandballGamePhase* phase = PhaseAdd();
@@ -412,42 +414,42 @@ void TyufGame::readFromStream(BinaryReader& r, std::int32_t v)
             largest = std::max(largest, p->ID());
         FLastHandBallGamePhaseID = largest;
     }
-    if (v >= 73 && v <= 86) {
+    if (v >= cSessionFileVersionWithGameAgilityTestName && v < cSessionFileVersionWithAgilityDefinitions) {
         const QString test = readStringFromStream(r);
         if (!test.isEmpty())
             FAgilityDefs->Retreive(0, test);
     }
-    if (v >= 75 && v <= 160)
+    if (v >= cSessionFileVersionWithGameReservedWords && v < cSessionFileVersionWithExerciseType)
         r.i32();
-    if (v >= 161) {
+    if (v >= cSessionFileVersionWithExerciseType) {
         FExerciseTypeID = r.i32();
         FExerciseSpecificationID = r.i32();
     }
-    if (v >= 87)
+    if (v >= cSessionFileVersionWithAgilityDefinitions)
         FAgilityDefs->ReadFromStream(r);
-    if (v >= 98)
+    if (v >= cSessionFileVersionWithGameBall)
         FBallID = r.i32();
-    if (v >= 108) {
+    if (v >= cSessionFileVersionWithGameGUID) {
         const QUuid guid(readStringFromStream(r));
         if (!guid.isNull())
             FGUID = guid;
         FClockBasedGame = r.boolean();
     }
-    if (v >= 113) {
+    if (v >= cSessionFileVersionWithPasses) {
         const std::int32_t n = r.count32(TyufPasses::cRecordSize, "passes");
         for (std::int32_t i = 0; i < n; ++i)
             PassAdd(0, 0, 0, 0, 0, 0, 0, 0, 0)->readFromStream(r, v);
     }
-    if (v >= 126)
+    if (v >= cSessionFileVersionWithFieldDimensions)
         FFieldDimensions_ = readStringFromStream(r);
-    if (v >= 162) {
+    if (v >= cSessionFileVersionWithFieldSize) {
         FFieldLengthInMM = r.i32();
         FFieldWidthInMM = r.i32();
     }
-    FCalculateMIP = v >= 158 ? r.boolean() : true;
+    FCalculateMIP = v >= cSessionFileVersionWithCalculateMIPFlag ? r.boolean() : true;
     if (FDataSet && !FDataSet->Recording())
         FGameIsEnded = true;
-    if (v >= 159) {
+    if (v >= cSessionFileVersionWithSumParts) {
         FUseSumParts = r.boolean();
         if (FUseSumParts)
             FGameSumParts->readFromStream(r);

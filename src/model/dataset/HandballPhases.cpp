@@ -2,6 +2,7 @@
 
 #include "model/dataset/Dataset.h"
 #include "model/dataset/Game.h"
+#include "model/dataset/SessionFile.h"
 
 #include <QCoreApplication>
 
@@ -11,9 +12,10 @@ namespace yuf {
 
 std::size_t TyufHandballGamePhase::recordSize(std::int32_t v)
 {
-    if (v < 66)
+    if (v < cSessionFileVersionWithHandballPhases)
         return 0;
-    return 50 + (v >= 67 ? 4 : 0) + (v >= 69 ? 4 : 0);
+    return 50 + (v >= cSessionFileVersionWithPhaseLastPossession ? 4 : 0) +
+           (v >= cSessionFileVersionWithPhaseFirstPass ? 4 : 0);
 }
 
 TyufHandballGamePhase::TyufHandballGamePhase(TyufGame* aGame, std::int32_t anIndex)
@@ -86,7 +88,7 @@ void TyufHandballGamePhase::writeToStream(BinaryWriter& w) const
 
 void TyufHandballGamePhase::readFromStream(BinaryReader& r, std::int32_t v)
 {
-    if (v < 66)
+    if (v < cSessionFileVersionWithHandballPhases)
         return;
     const auto player = [this](std::int32_t id) { return FDataSet && id != 0 ? FDataSet->GetTransponderByTP(id) : nullptr; };
     const auto team = [this](std::int32_t id) { return FDataSet && id != 0 ? FDataSet->getGroupByID(id) : nullptr; };
@@ -98,10 +100,10 @@ void TyufHandballGamePhase::readFromStream(BinaryReader& r, std::int32_t v)
     r.i32(); // the game id: the phase belongs to the game reading it
     FID = r.i32();
     FBeginTimeInMS = r.i32();
-    if (v >= 69)
+    if (v >= cSessionFileVersionWithPhaseFirstPass)
         FTimeFirstPass = r.i32();
     FEndTimeInMS = r.i32();
-    if (v >= 67)
+    if (v >= cSessionFileVersionWithPhaseLastPossession)
         FLastPossessionTimeInMS = r.i32();
     FGamePhase = enumValue(r.i32(), gmpRebound, "phase kind");
     FBallRegained = enumValue(r.i32(), regOppHalf, "half");

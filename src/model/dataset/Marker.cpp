@@ -1,6 +1,7 @@
 #include "model/dataset/Marker.h"
 
 #include "model/dataset/Dataset.h"
+#include "model/dataset/SessionFile.h"
 #include "shared/stream/StreamStrings.h"
 
 #include <QRegularExpression>
@@ -124,18 +125,19 @@ void TyufMarker::writeToStream(BinaryWriter& w) const
 
 std::size_t TyufMarker::minRecordSize(std::int32_t v)
 {
-    return (v >= 20 ? 4 : 0) + 4 + (v >= 3 ? 4 : 0) + (v >= 7 ? 4 : 0) + (v >= 32 ? 4 : 0);
+    return (v >= cSessionFileVersionWithItemIDs ? 4 : 0) + 4 + (v >= cSessionFileVersionWithMarkerDescription ? 4 : 0) +
+           (v >= cSessionFileVersionWithMarkerSymbol ? 4 : 0) + (v >= cSessionFileVersionWithMarkerTypes ? 4 : 0);
 }
 
 void TyufMarker::readFromStream(BinaryReader& r, std::int32_t v)
 {
-    FID = v >= 20 ? r.i32() : -1;
+    FID = v >= cSessionFileVersionWithItemIDs ? r.i32() : -1;
     FTimeposInMS = r.i32();
-    if (v >= 3)
+    if (v >= cSessionFileVersionWithMarkerDescription)
         FDescription = readStringFromStream(r).trimmed();
-    if (v >= 7)
+    if (v >= cSessionFileVersionWithMarkerSymbol)
         FSymbol = r.i32();
-    if (v >= 32) {
+    if (v >= cSessionFileVersionWithMarkerTypes) {
         const std::int32_t type = r.i32();
         if (!enumInRange<TyufMarkerType>(type))
             throw EStreamError("Marker record: unknown marker type " + std::to_string(type));

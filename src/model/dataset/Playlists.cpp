@@ -1,6 +1,7 @@
 #include "model/dataset/Playlists.h"
 
 #include "model/dataset/Dataset.h"
+#include "model/dataset/SessionFile.h"
 #include "shared/stream/StreamStrings.h"
 
 #include <QLocale>
@@ -88,15 +89,16 @@ void TyufPlayListItem::writeToStream(BinaryWriter& w) const
 
 std::size_t TyufPlayListItem::minRecordSize(std::int32_t v)
 {
-    return 16 + (v >= 101 ? 4 : 0) + (v >= 102 ? 1 : 0);
+    return 16 + (v >= cSessionFileVersionWithPlaylistItemDescription ? 4 : 0) +
+           (v >= cSessionFileVersionWithPlaylistItemCustomDescription ? 1 : 0);
 }
 
 void TyufPlayListItem::readFromStream(BinaryReader& r, std::int32_t v)
 {
     FID = r.i32();
-    if (v >= 101)
+    if (v >= cSessionFileVersionWithPlaylistItemDescription)
         FDescription = readStringFromStream(r);
-    FCustomDescription = v >= 102 ? r.boolean() : false;
+    FCustomDescription = v >= cSessionFileVersionWithPlaylistItemCustomDescription ? r.boolean() : false;
     FVideoID = r.i32();
     FBeginTimeMS = r.i32();
     FEndTimeMS = r.i32();
@@ -273,7 +275,7 @@ void TyufPlayList::readFromStream(BinaryReader& r, std::int32_t v)
     if (FDataSet && FParentID != -1)
         if (TyufPlayList* old = FDataSet->GetPlayListByID(FParentID))
             old->ChildDeleting(this);
-    if (v >= 85) {
+    if (v >= cSessionFileVersionWithPlaylistOwner) {
         FTPid = r.i32();
         FParentID = r.i32();
     } else {
@@ -436,7 +438,7 @@ void RyufExercise::readFromStream(BinaryReader& r, std::int32_t v)
     EndInMS = r.i32();
     Symbol = r.i32();
     Members.readFrom(r);
-    Parent = v >= 30 ? r.i32() : -1;
+    Parent = v >= cSessionFileVersionWithExerciseParent ? r.i32() : -1;
 }
 
 } // namespace yuf

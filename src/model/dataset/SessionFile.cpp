@@ -2,7 +2,9 @@
 #include "model/dataset/SessionFile.h"
 
 #include "model/dataset/Dataset.h"
+#include "model/group/GroupTypes.h"
 #include "model/laps/GroupLapRace.h"
+#include "model/transponder/TransponderData.h"
 #include "shared/clientconfig/ClientConfig.h"
 #include "shared/progress/Progress.h"
 #include "shared/stream/FileStreams.h"
@@ -408,18 +410,18 @@ void TyufSessionFile::write(TyufDataset& ds, const Sink& aSink, IjepProgress* aP
 
 void TyufSessionFile::readPositionSettings()
 {
-    if (v >= 15) {
+    if (v >= cSessionFileVersionWithPositionSettings) {
         const auto algorithm = static_cast<std::int8_t>(r.u8());
         ds.FPositionAlgorithm = checkedEnum<TyufPositionAlgorithm>(algorithm, "position algorithm");
         ds.FPositionSensitivity = r.i32();
-        if (v <= 27) {
+        if (v < cSessionFileVersionWithoutPositionFilterSettings) {
             r.u8();
             r.i32();
             r.u8();
             r.i32();
         }
         ds.FHeartbeatInterval = r.i32();
-    } else if (v == 14) {
+    } else if (v == cSessionFileVersionWithPositionAlgorithm) {
         const std::uint8_t algorithm = r.u8();
         ds.FPositionAlgorithm = algorithm > 4 ? posWeightedAverage : static_cast<TyufPositionAlgorithm>(algorithm);
         r.i32();
@@ -427,47 +429,47 @@ void TyufSessionFile::readPositionSettings()
         r.i32();
         ds.FHeartbeatInterval = r.i32();
     } else {
-        if (v >= 8)
+        if (v >= cSessionFileVersionWithPositionWord)
             r.i32();
-        if (v >= 10)
+        if (v >= cSessionFileVersionWithHeartbeatInterval)
             ds.FHeartbeatInterval = r.i32();
-        if (v >= 12)
+        if (v >= cSessionFileVersionWithPositionSensitivity)
             ds.FPositionSensitivity = std::clamp(r.i32() / 10, 1, 100);
     }
 }
 
 void TyufSessionFile::readHeader()
 {
-    if (v >= 20) {
+    if (v >= cSessionFileVersionWithItemIDs) {
         ds.FLastEventID = r.i32();
         ds.FLastGroupID = r.i32();
         r.i32();
         ds.FLastMarkerID = r.i32();
         ds.FLastVideoStreamID = r.i32();
     }
-    if (v >= 56)
+    if (v >= cSessionFileVersionWithStitchFiles)
         ds.FLastStitchFileID = r.i32();
-    if (v >= 94) {
+    if (v >= cSessionFileVersionWithViewerOptionSets) {
         ds.FLastVisualisationID = r.i32();
         ds.FLastViewerOptionID = r.i32();
     }
     ds.FTimestamp = r.f64();
-    if (v >= 129) {
+    if (v >= cSessionFileVersionWithSynchronisation) {
         ds.FSynchronisationJEPTimestamp = r.i32();
         ds.FSynchronisationNTPTimestamp = r.f64();
     } else {
         ds.FSynchronisationJEPTimestamp = 0;
         ds.FSynchronisationNTPTimestamp = ds.FTimestamp;
     }
-    ds.FDatabaseID = v >= 107 ? r.i32() : 0;
+    ds.FDatabaseID = v >= cSessionFileVersionWithDatabaseID ? r.i32() : 0;
     if (ds.FDatabaseID == 0)
         ds.FDatabaseID = PackedDateTime(ds.Timestamp());
-    if (v >= 110) {
+    if (v >= cSessionFileVersionWithDatasetGUID) {
         const QUuid guid(readStringFromStream(r));
         if (!guid.isNull())
             ds.FDatasetGUID = guid;
     }
-    if (v >= 74) {
+    if (v >= cSessionFileVersionWithFirstSampleTick) {
         ds.SetFirstSampleTick(r.u32());
         ds.FFirstSampleSet = true;
     }
@@ -480,49 +482,52 @@ void TyufSessionFile::readHeader()
     budget.charge(static_cast<std::uint64_t>(frames) * RyufBallData::cSize, duration, "the session's duration");
     ds.FPlayerWithBallData.assign(static_cast<std::size_t>(frames), RyufBallData{});
 
-    ds.FUseTelemetryIDs = v >= 41 ? r.boolean() : false;
-    if (v >= 42) {
+    ds.FUseTelemetryIDs = v >= cSessionFileVersionWithTelemetryIDs ? r.boolean() : false;
+    if (v >= cSessionFileVersionWithSportType) {
         // A number this program does not know is kept as it stands (as the field keeps its own).
         const std::int32_t sport = r.i32();
-        ds.SetSportType(v <= 58 ? oldSport(sport) : static_cast<TyufSports>(static_cast<std::uint8_t>(sport)));
+        ds.SetSportType(v < cSessionFileVersionWithCurrentSportNumbers
+                            ? oldSport(sport)
+                            : static_cast<TyufSports>(static_cast<std::uint8_t>(sport)));
     } else {
         ds.SetSportType(ClientConfig().Sport());
     }
-    ds.FNameRepresenting = v >= 54 ? checkedEnum<TyufNameRepresenting>(r.i32(), "name representation")
-                                   : ClientConfig().NameRepresenting();
-    if (v >= 141)
+    ds.FNameRepresenting = v >= cSessionFileVersionWithNameRepresentation
+                               ? checkedEnum<TyufNameRepresenting>(r.i32(), "name representation")
+                               : ClientConfig().NameRepresenting();
+    if (v >= cSessionFileVersionWithExternalID)
         ds.FExternalID = readStringFromStream(r);
-    ds.FDataSource = v >= 139 ? checkedEnum<TyufDataSource>(r.i32(), "data source") : dscJEP;
+    ds.FDataSource = v >= cSessionFileVersionWithDataSource ? checkedEnum<TyufDataSource>(r.i32(), "data source") : dscJEP;
     readPositionSettings();
-    if (v >= 18)
+    if (v >= cSessionFileVersionWithDistanceInterval)
         ds.FDistanceInterval = r.i32();
-    if (v >= 29)
+    if (v >= cSessionFileVersionWithSpeedFrameInterval)
         ds.FSpeedFrameInterval = r.i32();
-    if (v >= 35)
+    if (v >= cSessionFileVersionWithLastKnownRawIn3DViewer)
         ds.FUseLastKnownRawIn3DViewer = r.boolean();
-    if (v >= 58)
+    if (v >= cSessionFileVersionWithRecordingType)
         ds.FRecordingType = r.i32();
-    ds.FMaxPower = v >= 78 ? r.f64() : 50.0;
-    if (v >= 124) {
+    ds.FMaxPower = v >= cSessionFileVersionWithMaxPower ? r.f64() : 50.0;
+    if (v >= cSessionFileVersionWithWeatherInfo) {
         ds.FWeatherInfoReceived = r.boolean();
         ds.FTemperature = r.i32();
         ds.FHumidity = r.i32();
     }
-    if (v >= 128) {
+    if (v >= cSessionFileVersionWithWind) {
         ds.FWindSpeed = r.f64();
         ds.FWindDirection = r.i32();
         ds.FClouds = r.i32();
     }
-    if (v >= 126) {
+    if (v >= cSessionFileVersionWithTrainingTimes) {
         ds.FBeginTraining = r.f64();
         ds.FEndTraining = r.f64();
         ds.FWeather = readStringFromStream(r);
     }
-    if (v >= 145)
+    if (v >= cSessionFileVersionWithMatchInfo)
         ds.FMatchInfo->readFromStream(r);
-    if (v >= 166)
+    if (v >= cSessionFileVersionWithAnalyzeDefID)
         ds.SetAnalyzeDefID(r.i32());
-    if (v >= 11 && v <= 25) {
+    if (v >= cSessionFileVersionWithOldSettings && v < cSessionFileVersionWithoutOldSettings) {
         const std::int32_t n = readCount(r, 8 + 8 + 4, cNoLimit, "old settings");
         for (std::int32_t i = 0; i < n; ++i) {
             r.f64();
@@ -541,20 +546,20 @@ void TyufSessionFile::readHeader()
     ds.preCalculateAccelerometerWeights();
     progress.position(static_cast<std::int64_t>(r.pos()));
 
-    ds.SetIndexesNeedsToRebuild(v >= 80 ? r.boolean() : true);
-    if (v >= 86) {
+    ds.SetIndexesNeedsToRebuild(v >= cSessionFileVersionWithIndexRebuildFlag ? r.boolean() : true);
+    if (v >= cSessionFileVersionWithTeam) {
         ds.FTeamID = 0;
         ds.FTeamName = readStringFromStream(r);
-        ds.FTeamExternalID = v >= 147 ? readStringFromStream(r) : QString();
-        if (v >= 148)
+        ds.FTeamExternalID = v >= cSessionFileVersionWithTeamExternalID ? readStringFromStream(r) : QString();
+        if (v >= cSessionFileVersionWithTeamSystemID)
             ds.FTeamSystemID = readStringFromStream(r);
         resolveTeam();
     }
-    if (v >= 3) {
+    if (v >= cSessionFileVersionWithFieldDefinition) {
         at("field definition");
         ds.FField->readFromStream(r);
     }
-    if (v >= 87) {
+    if (v >= cSessionFileVersionWithAgilityDefinitions) {
         at("agility definitions");
         ds.FAgilityDefs->ReadFromStream(r);
     }
@@ -610,15 +615,17 @@ void TyufSessionFile::readTransponders()
     at("transponders");
     // Before 77 the layout has 100 slots whatever count versions from 15 on store in front of them.
     std::int32_t count = cMaxTransponderID;
-    if (v >= 77)
+    if (v >= cSessionFileVersionWithTransponderCount)
         count = readCount(r, 1, cMaxTransponderID, "transponders");
-    else if (v >= 15)
+    else if (v >= cSessionFileVersionWithSlotCountWord)
         r.i32();
     ds.clearTransponderList();
     // Old layouts rebuild indexes over the whole session for every transponder.
     const std::uint64_t sessionSlots = static_cast<std::uint64_t>(std::max(0, ds.DurationInMS())) / 100 + 1;
     const std::uint64_t perTransponder =
-        v <= 25 ? sessionSlots * cRebuiltIndexBytesPerSlot : v <= 63 ? sessionSlots * cAccelerometerIndexBytesPerSlot : 0;
+        v < TyufTransponderData::cRecordVersionWithSlotEnergy           ? sessionSlots * cRebuiltIndexBytesPerSlot
+        : v < TyufTransponderData::cRecordVersionWithAccelerometerIndex ? sessionSlots * cAccelerometerIndexBytesPerSlot
+                                                                        : 0;
     auto readOne = [&](std::int32_t tpid, bool slotLayout) {
         budget.charge(perTransponder, ds.DurationInMS(), "the session's duration");
         auto t = std::make_unique<TyufTransponderData>(&ds, false);
@@ -634,7 +641,7 @@ void TyufSessionFile::readTransponders()
         return index;
     };
 
-    if (v >= 77) {
+    if (v >= cSessionFileVersionWithTransponderCount) {
         ds.FMaxTransponderID = 0;
         for (std::int32_t n = 0; n < count; ++n) {
             progress.message(tr("loading transponder %1").arg(n));
@@ -761,9 +768,9 @@ void TyufSessionFile::readGroups()
     std::int32_t lastPart = 1000;
     std::int32_t lastGroup = 0;
     readListedSection(
-        "groups", v <= 4 ? 0 : 9, ds.FGroups,
+        "groups", v < cGroupVersionWithRecord ? 0 : 9, ds.FGroups,
         [this] {
-            if (v < 20)
+            if (v < cSessionFileVersionWithItemIDs)
                 ++ds.FLastGroupID;
             return std::make_unique<TyufGroup>(&ds, ds.FLastGroupID, gtGroup);
         },
@@ -784,7 +791,7 @@ void TyufSessionFile::readMarkers()
     std::int32_t last = ds.FLastMarkerID;
     for (std::int32_t i = 0; i < n; ++i) {
         scratch.readFromStream(r, v);
-        if (v < 20)
+        if (v < cSessionFileVersionWithItemIDs)
             scratch.FID = ++last;
         TyufMarker* m = ds.addMarker(scratch.TimeposInMS(), QString(), mktNormal, 0, QString());
         m->FDescription = scratch.FDescription;
@@ -799,10 +806,11 @@ void TyufSessionFile::readMarkers()
 
 void TyufSessionFile::readOldExercises()
 {
-    if (v < 24 || v > 41)
+    if (v < cSessionFileVersionWithOldExercises || v >= cSessionFileVersionWithoutOldExercises)
         return;
     at("old exercises");
-    const std::int32_t n = readCount(r, 4 + 4 + 12 + 13 + (v >= 30 ? 4 : 0), cNoLimit, "old exercises");
+    const std::int32_t n =
+        readCount(r, 4 + 4 + 12 + 13 + (v >= cSessionFileVersionWithExerciseParent ? 4 : 0), cNoLimit, "old exercises");
     std::vector<RyufExercise> exercises(static_cast<std::size_t>(n));
     for (RyufExercise& e : exercises)
         e.readFromStream(r, v);
@@ -835,19 +843,19 @@ void TyufSessionFile::readOldExercises()
 
 void TyufSessionFile::readEvents()
 {
-    if (v < 17)
+    if (v < cSessionFileVersionWithEvents)
         return;
     readSection(
         "events", TyufEvent::minRecordSize(v), ds.FEvents, [this] { return std::make_unique<TyufEvent>(&ds, -1); },
         [](TyufEvent&) {});
-    ds.SetEventsModified(v >= 144 ? r.boolean() : false);
+    ds.SetEventsModified(v >= cSessionFileVersionWithEventsModifiedFlag ? r.boolean() : false);
 }
 
 void TyufSessionFile::readPlaylists()
 {
     ds.ClearPlayList();
     ds.FLastPlaylistID = 0;
-    if (v < 81)
+    if (v < cSessionFileVersionWithPlaylists)
         return;
     at("playlists");
     const std::int32_t n = readCount(r, 12, cNoLimit, "playlists");
@@ -870,12 +878,12 @@ void TyufSessionFile::readPlaylists()
 
 void TyufSessionFile::readVideoStreams()
 {
-    if (v < 9)
+    if (v < cSessionFileVersionWithVideoStreams)
         return;
     readSection(
         "video streams", 12, ds.FVideoStreams, [this] { return std::make_unique<TyufVideoStream>(&ds, -1); },
         [this](TyufVideoStream& s) {
-            if (v < 20)
+            if (v < cSessionFileVersionWithItemIDs)
                 s.SetID(++ds.FLastVideoStreamID);
             ds.FLastVideoStreamID = std::max(ds.FLastVideoStreamID, s.ID());
         });
@@ -883,7 +891,7 @@ void TyufSessionFile::readVideoStreams()
 
 void TyufSessionFile::readStitchFiles()
 {
-    if (v < 56)
+    if (v < cSessionFileVersionWithStitchFiles)
         return;
     readSection(
         "stitch files", 20, ds.FStitchFiles, [this] { return std::make_unique<TyufStitchFile>(&ds, -1); },
@@ -892,7 +900,7 @@ void TyufSessionFile::readStitchFiles()
 
 void TyufSessionFile::readGames()
 {
-    if (v < 33)
+    if (v < cSessionFileVersionWithGames)
         return;
     // Listed before they read: the groups a game makes for its parts always find their game.
     readListedSection(
@@ -902,7 +910,7 @@ void TyufSessionFile::readGames()
 
 void TyufSessionFile::readBallPossession()
 {
-    if (v >= 49) {
+    if (v >= cSessionFileVersionWithPossessionFrames) {
         at("possession frames");
         const auto n = static_cast<std::size_t>(readCount(r, RyufBallData::cSize, cNoLimit, "possession frames"));
         std::int32_t frame = r.i32();
@@ -915,7 +923,7 @@ void TyufSessionFile::readBallPossession()
             ds.FPlayerWithBallData.resize(n);
         readBallData(r, ds.FPlayerWithBallData, n);
     }
-    if (v >= 140) {
+    if (v >= cSessionFileVersionWithExternalPossession) {
         at("external possession frames");
         const auto n =
             static_cast<std::size_t>(readCount(r, RyufBallData::cSize, cNoLimit, "external possession frames"));
@@ -927,7 +935,7 @@ void TyufSessionFile::readBallPossession()
 
 void TyufSessionFile::readCameras()
 {
-    if (v < 51)
+    if (v < cSessionFileVersionWithCameras)
         return;
     readListedSection(
         "cameras", 21, ds.FCameras,
@@ -941,7 +949,7 @@ void TyufSessionFile::readCameras()
 
 void TyufSessionFile::readViewerOptionSets()
 {
-    if (v < 94)
+    if (v < cSessionFileVersionWithViewerOptionSets)
         return;
     readSection(
         "viewer option sets", 16, ds.FViewerOptionSets,
@@ -959,8 +967,8 @@ void TyufSessionFile::finish()
     }
     if (rebuild)
         ds.RebuildTransponderIDs();
-    ds.SetModified(v < 80);
-    if (v < 125)
+    ds.SetModified(v < cSessionFileVersionWithIndexRebuildFlag);
+    if (v < TyufTransponderData::cRecordVersionWithIntegerSlots)
         ds.SetIndexesNeedsToRebuild(true);
 }
 
@@ -986,7 +994,7 @@ std::int32_t TyufSessionFile::read(TyufDataset& ds, std::span<const std::uint8_t
 
     TyufSessionFile f(ds, r, v, progress);
     try {
-        if (v < 1)
+        if (v < cSessionFileFirstVersion)
             throw EStreamError("unknown file version 0");
         f.readHeader();
         f.readTransponders();
@@ -996,34 +1004,34 @@ std::int32_t TyufSessionFile::read(TyufDataset& ds, std::span<const std::uint8_t
         f.readEvents();
         f.readPlaylists();
         f.readVideoStreams();
-        if (v < 102)
+        if (v < cSessionFileVersionWithPlaylistItemCustomDescription)
             ds.FPlayListRoot->SetItemsDefaultDescription();
         f.readStitchFiles();
-        if (v >= 19) {
+        if (v >= cSessionFileVersionWithReservedWord) {
             f.at("reserved word");
             r.i32();
         }
         f.readGames();
         ds.RecalculatePartsRestTime();
         f.readBallPossession();
-        if (v >= 32 && ds.FField->TrackTeamPursuit()) {
+        if (v >= cSessionFileVersionWithMarkerTypes && ds.FField->TrackTeamPursuit()) {
             TyufDatasetReadGuard guard(ds.FLock);
             for (const auto& g : ds.FGroups)
                 TyufGroupLapRace::OnAfterLoadDataSet(*g);
         }
         f.readCameras();
-        if (v >= 63) {
+        if (v >= cSessionFileVersionWithGameClock) {
             f.at("game clock");
             ds.FTimeOnIce->readFromStream(r, v);
         }
-        if (v >= 64)
+        if (v >= cSessionFileVersionWithReservedByte)
             r.u8();
         f.readViewerOptionSets();
-        if (v >= 99) {
+        if (v >= cSessionFileVersionWithWallClockTable) {
             f.at("wall-clock table");
             ds.FTimer->readFromStream(r, v);
         }
-        if (v >= 170) {
+        if (v >= cSessionFileVersionWithGameOnGUID) {
             f.at("GameOn GUID");
             ds.FGameOnGUID = readStringFromStream(r);
         }

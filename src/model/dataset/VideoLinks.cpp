@@ -1,6 +1,7 @@
 #include "model/dataset/VideoLinks.h"
 
 #include "model/dataset/Dataset.h"
+#include "model/dataset/SessionFile.h"
 #include "shared/stream/StreamStrings.h"
 
 #include <QDir>
@@ -77,17 +78,17 @@ void TyufVideoStream::writeToStream(BinaryWriter& w) const
 
 void TyufVideoStream::readFromStream(BinaryReader& r, std::int32_t v)
 {
-    FID = v >= 20 ? r.i32() : -1;
+    FID = v >= cSessionFileVersionWithItemIDs ? r.i32() : -1;
     FFilename = readStringFromStream(r);
     FDescription = readStringFromStream(r);
     FOffsetInMS = r.i32();
-    if (v >= 53)
+    if (v >= cSessionFileVersionWithVideoStart)
         FStartInMS = r.i32();
-    if (v == 83)
+    if (v == cSessionFileVersionWithVideoStreamByte)
         r.u8();
-    if (v >= 89)
+    if (v >= cSessionFileVersionWithVideoDuration)
         FDurationInMS = r.i64();
-    FCameraIndex = v >= 90 ? r.u8() : CameraIndexFromFileName(FFilename);
+    FCameraIndex = v >= cSessionFileVersionWithVideoCameraIndex ? r.u8() : CameraIndexFromFileName(FFilename);
     SetInitialized(true);
 }
 

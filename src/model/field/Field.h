@@ -37,6 +37,36 @@ public:
 class TyufField {
 public:
     static constexpr std::uint16_t cFieldVersion = 27;
+    // Versions that changed the field definition's layout (and its objects'), named after what
+    // they added.
+    // The track's orientation, finish, length, radius, lanes and sectors.
+    static constexpr std::uint16_t cFieldVersionWithTrack = 2;
+    static constexpr std::uint16_t cFieldVersionWithTranspose = 3;
+    static constexpr std::uint16_t cFieldVersionWithTeamPursuit = 4;
+    static constexpr std::uint16_t cFieldVersionWithFieldSectors = 4;
+    static constexpr std::uint16_t cFieldVersionWithFieldBox = 5;
+    static constexpr std::uint16_t cFieldVersionWithBorder = 6;
+    // The size of goals and posts (of posts made so).
+    static constexpr std::uint16_t cFieldVersionWithObjectSize = 6;
+    // The pattern and width of lines, circles and multi-lines.
+    static constexpr std::uint16_t cFieldVersionWithLinePattern = 7;
+    static constexpr std::uint16_t cFieldVersionWithSportType = 10;
+    static constexpr std::uint16_t cFieldVersionWithBorderHeight = 10;
+    static constexpr std::uint16_t cFieldVersionWithFinishLineNames = 11;
+    static constexpr std::uint16_t cFieldVersionWithPowerFactor = 12;
+    static constexpr std::uint16_t cFieldVersionWithTransposeRotation = 13;
+    // This version alone stores the 3-D rotation in 4 bytes.
+    static constexpr std::uint16_t cFieldVersionWithShort3DRotation = 14;
+    static constexpr std::uint16_t cFieldVersionWith3DRotation = 15;
+    static constexpr std::uint16_t cFieldVersionWithTextScale = 16;
+    static constexpr std::uint16_t cFieldVersionWithCrossingDirection = 18;
+    static constexpr std::uint16_t cFieldVersionWithCameraArea = 21;
+    static constexpr std::uint16_t cFieldVersionWithCameraIndex = 22;
+    static constexpr std::uint16_t cFieldVersionWithLineHeight = 23;
+    static constexpr std::uint16_t cFieldVersionWithCustomMaterial = 24;
+    static constexpr std::uint16_t cFieldVersionWithGPSPoints = 25;
+    static constexpr std::uint16_t cFieldVersionWithPenaltyAreaSide = 26;
+    static constexpr std::uint16_t cFieldVersionWithSurface = 27;
 
     explicit TyufField(IyufFieldDataset* aDataSet = nullptr);
     // A field without a dataset, loaded from a field file (file errors are raised).

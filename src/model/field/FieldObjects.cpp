@@ -107,18 +107,18 @@ void TyufFieldLineObject::readFromStream(BinaryReader& aStream, std::uint8_t aVe
     FStartPoint = RyufFieldPosition::read(aStream);
     FEndPoint = RyufFieldPosition::read(aStream);
     FCoefficientCalculated = false;
-    if (aVersion >= 7) {
+    if (aVersion >= TyufField::cFieldVersionWithLinePattern) {
         FLinePattern = static_cast<TyufLinePattern>(aStream.i32());
         FLineWidth = aStream.i32();
     }
     FDefaultCrossingDirection = lcdNone;
-    if (aVersion >= 18) {
+    if (aVersion >= TyufField::cFieldVersionWithCrossingDirection) {
         // A stored value outside the known directions is taken as "none" and recomputed.
         const std::int32_t d = aStream.i32();
         if (enumInRange<TyufLineCrossingDirection>(d))
             FDefaultCrossingDirection = static_cast<TyufLineCrossingDirection>(d);
     }
-    if (aVersion >= 23)
+    if (aVersion >= TyufField::cFieldVersionWithLineHeight)
         FHeightInMM = aStream.i32();
     if (FDefaultCrossingDirection == lcdNone) {
         CalculateCoefficients();
@@ -237,7 +237,7 @@ void TyufFieldCircleObject::readFromStream(BinaryReader& aStream, std::uint8_t a
     FRadiusInMM = aStream.i32();
     FStartAngle = aStream.i32();
     FEndAngle = aStream.i32();
-    if (aVersion >= 7) {
+    if (aVersion >= TyufField::cFieldVersionWithLinePattern) {
         FLinePattern = static_cast<TyufLinePattern>(aStream.i32());
         FLineWidth = aStream.i32();
     }
@@ -351,7 +351,7 @@ void TyufFieldMultiLineObject::readFromStream(BinaryReader& aStream, std::uint8_
 {
     TyufFieldObject::readFromStream(aStream, aVersion);
     readPoints(aStream);
-    if (aVersion >= 7) {
+    if (aVersion >= TyufField::cFieldVersionWithLinePattern) {
         FLinePattern = static_cast<TyufLinePattern>(aStream.i32());
         FLineWidth = aStream.i32();
     }
@@ -391,7 +391,7 @@ void TyufFieldTextObject::readFromStream(BinaryReader& aStream, std::uint8_t aVe
     FPosition = RyufFieldPosition::read(aStream);
     FText = readStringFromStream(aStream);
     FAngle = aStream.i32();
-    FScale = aVersion >= 16 ? aStream.i32() : 100;
+    FScale = aVersion >= TyufField::cFieldVersionWithTextScale ? aStream.i32() : 100;
 }
 
 void TyufFieldTextObject::writeToStream(BinaryWriter& aStream) const
@@ -429,7 +429,7 @@ void TyufFieldSoccerGoalObject::readFromStream(BinaryReader& aStream, std::uint8
     TyufFieldObject::readFromStream(aStream, aVersion);
     FPosition = RyufFieldPosition::read(aStream);
     FAngle = aStream.i32();
-    if (aVersion >= 6) {
+    if (aVersion >= TyufField::cFieldVersionWithObjectSize) {
         FHeight = aStream.i32();
         FWidth = aStream.i32();
         FCanMove = aStream.boolean();
@@ -496,7 +496,7 @@ void TyufFieldPostObject::readFromStream(BinaryReader& aStream, std::uint8_t aVe
 {
     TyufFieldObject::readFromStream(aStream, aVersion);
     FPosition = RyufFieldPosition::read(aStream);
-    if (!FSizeFromV6 || aVersion >= 6) {
+    if (!FSizeFromV6 || aVersion >= TyufField::cFieldVersionWithObjectSize) {
         FHeight = aStream.i32();
         FWidth = aStream.i32();
     }
@@ -648,9 +648,9 @@ void TyufFieldCameraObject::readFromStream(BinaryReader& aStream, std::uint8_t a
     FTextAngle = aStream.i32();
     FScale = aStream.i32();
     FPanOffset = aStream.i32();
-    if (aVersion >= 21)
+    if (aVersion >= TyufField::cFieldVersionWithCameraArea)
         FArea = readStringFromStream(aStream);
-    if (aVersion >= 22)
+    if (aVersion >= TyufField::cFieldVersionWithCameraIndex)
         FCameraIndex = aStream.i32();
 }
 

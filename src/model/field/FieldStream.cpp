@@ -111,9 +111,9 @@ void TyufField::readFromStream(BinaryReader& r)
 
     FColor = r.i32();
     FMaterial = static_cast<TyufMaterialType>(r.u8());
-    if (v >= 24)
+    if (v >= cFieldVersionWithCustomMaterial)
         FCustomMaterial = readStringFromStream(r);
-    if (v >= 10) {
+    if (v >= cFieldVersionWithSportType) {
         FSportType = static_cast<TyufSports>(static_cast<std::uint8_t>(r.i32() & 0xFF));
         if (FDataSet)
             FDataSet->SetSportType(FSportType);
@@ -121,31 +121,31 @@ void TyufField::readFromStream(BinaryReader& r)
         FSportType = FDataSet->SportType();
     }
     FMeasureBox = RyufFieldBox::read(r);
-    if (v >= 3) {
+    if (v >= cFieldVersionWithTranspose) {
         FTransposeXinMM = r.i32();
         FTransposeYinMM = r.i32();
     }
-    if (v >= 13)
+    if (v >= cFieldVersionWithTransposeRotation)
         FTransposeRotationdegrees = r.u8();
     FOutOfBoundsBoxLeftTop = RyufFieldPosition::read(r);
     FOutOfBoundsBoxRightBottom = RyufFieldPosition::read(r);
     FHasTrack = r.boolean();
-    if (v >= 2)
+    if (v >= cFieldVersionWithTrack)
         FTrackOrientation = static_cast<TyufTrackOrientation>(r.u8());
     FTrackDefinition = RyufTrackDefinition::read(r);
     FTrackColor = r.i32();
     FTrackMaterial = static_cast<TyufMaterialType>(r.u8());
-    if (v >= 2) {
+    if (v >= cFieldVersionWithTrack) {
         FTrackFinishLeft = RyufFieldPosition::read(r);
         FTrackFinishRight = RyufFieldPosition::read(r);
         FTrackLengthInMM = r.i32();
         FTrackLeftRightRadiusInMM = r.i32();
     }
-    if (v >= 4)
+    if (v >= cFieldVersionWithTeamPursuit)
         FTrackTeamPursuit = r.boolean();
-    if (v >= 12)
+    if (v >= cFieldVersionWithPowerFactor)
         FPowerFactor = r.f64();
-    if (v >= 2) {
+    if (v >= cFieldVersionWithTrack) {
         const std::size_t lanes = readCount(r, RyufLaneDef::cStreamSize, "lane");
         std::vector<RyufLaneDef> newLanes;
         newLanes.reserve(lanes);
@@ -160,7 +160,7 @@ void TyufField::readFromStream(BinaryReader& r)
         FSectors = std::move(newSectors);
     }
     FFieldSectors.clear();
-    if (v >= 4) {
+    if (v >= cFieldVersionWithFieldSectors) {
         const std::size_t n = readCount(r, RyufFieldSectorDef::cStreamSize, "field sector");
         FFieldSectors.reserve(n);
         for (std::size_t i = 0; i < n; ++i)
@@ -178,15 +178,15 @@ void TyufField::readFromStream(BinaryReader& r)
         o->readFromStream(r, static_cast<std::uint8_t>(v & 0xFF));
     }
 
-    if (v >= 5)
+    if (v >= cFieldVersionWithFieldBox)
         FFieldBox = RyufFieldBox::read(r);
     else
         FFieldBox = FMeasureBox;
-    if (v >= 6)
+    if (v >= cFieldVersionWithBorder)
         FDrawBorder = r.boolean();
-    FBorderHeight = v >= 10 ? r.f64() : 0.5;
+    FBorderHeight = v >= cFieldVersionWithBorderHeight ? r.f64() : 0.5;
 
-    if (v >= 11) {
+    if (v >= cFieldVersionWithFinishLineNames) {
         const QString name1 = readStringFromStream(r);
         const QString name2 = readStringFromStream(r);
         // Only line objects can serve as finish lines; the last match in list order wins.
@@ -221,12 +221,12 @@ void TyufField::readFromStream(BinaryReader& r)
         }
     }
 
-    if (v == 14)
+    if (v == cFieldVersionWithShort3DRotation)
         r.skip(4); // an older 4-byte form of the 3-D rotation; the rotation keeps its value
-    else if (v >= 15)
+    else if (v >= cFieldVersionWith3DRotation)
         FFieldRotation3DViewer = r.f64();
 
-    if (v >= 25) {
+    if (v >= cFieldVersionWithGPSPoints) {
         FGPSZeroPoint.Latitude = r.f64();
         FGPSZeroPoint.Longitude = r.f64();
         FGPSPoint1.Latitude = r.f64();
@@ -250,13 +250,13 @@ void TyufField::readFromStream(BinaryReader& r)
         FGPSRotation = 0;
     }
 
-    const std::int32_t side = v >= 26 ? r.i32() : 0;
+    const std::int32_t side = v >= cFieldVersionWithPenaltyAreaSide ? r.i32() : 0;
     if (FSportType == sportIceHockey)
         FIcehockeyPenaltyArea = (side == 1 || side == 2) ? static_cast<TyufIceHockeyPenaltyArea>(side) : ipaPosY;
     else
         FIcehockeyPenaltyArea = ipaNone;
 
-    if (v >= 27)
+    if (v >= cFieldVersionWithSurface)
         FSurface = readStringFromStream(r);
 }
 

@@ -505,13 +505,13 @@ void TyufGroup::writeToStream(BinaryWriter& w, bool aWriteCalculations)
 
 void TyufGroup::readFromStream(BinaryReader& r, std::int32_t v)
 {
-    if (v <= 4) {
+    if (v < cGroupVersionWithRecord) {
         SetInitialized(true);
         return;
     }
-    if (v > 19)
+    if (v >= cGroupVersionWithID)
         FID = r.i32();
-    if (v > 41) {
+    if (v >= cGroupVersionWithGroupType) {
         const std::uint8_t type = static_cast<std::uint8_t>(r.i32() & 0xFF);
         if (!enumInRange<TyufGroupType>(type))
             throw EStreamError("Group record: unknown group type " + std::to_string(type));
@@ -523,21 +523,22 @@ void TyufGroup::readFromStream(BinaryReader& r, std::int32_t v)
     // writer produces, is kept as it is so that a record reads back the same.)
     if (FGroupType == gtPart && FID >= 0 && FID < 1000)
         FID += 1000;
-    if (v >= 151)
+    if (v >= cGroupVersionWithGUID)
         FGUID = readStringFromStream(r);
     FName = readStringFromStream(r);
     FShirtColor = r.i32();
     FSystemID.clear();
-    if (v > 137) {
+    if (v >= cGroupVersionWithExternalID) {
         FExternalID = readStringFromStream(r);
-        if (v > 147) {
+        if (v >= cGroupVersionWithSystemID) {
             FSystemID = FExternalID;
             FExternalID = readStringFromStream(r);
         }
     }
     TyufTransponderIdSet oldMembers;
-    if (v > 41) {
-        const std::size_t visSize = (v >= 94 ? 4 : 0) + 8 + (v >= 43 ? 1 : 0);
+    if (v >= cGroupVersionWithVisualisations) {
+        const std::size_t visSize =
+            (v >= cGroupVersionWithVisualisationID ? 4 : 0) + 8 + (v >= cGroupVersionWithVisualisationVisibility ? 1 : 0);
         const std::int32_t n = r.count32(visSize, "visualisations");
         for (std::int32_t i = 0; i < n; ++i) {
             auto vis = std::make_unique<TyufVisualisation>(this, 0, grpTeam);
@@ -552,7 +553,7 @@ void TyufGroup::readFromStream(BinaryReader& r, std::int32_t v)
             vis->SetColor(FShirtColor);
     }
     FVisibleIn3D = r.boolean();
-    if (v < 31) {
+    if (v < cGroupVersionWithLapSettings) {
         FNumberOfLaps = 1;
         FMembersToFinish = 1;
     } else {
@@ -563,7 +564,7 @@ void TyufGroup::readFromStream(BinaryReader& r, std::int32_t v)
         if (FMembersToFinish == 0)
             FMembersToFinish = 1;
     }
-    if (v <= 41) {
+    if (v < cGroupVersionWithMemberRecords) {
         setMemberSet(oldMembers);
     } else {
         FScore = r.i32();
@@ -574,7 +575,7 @@ void TyufGroup::readFromStream(BinaryReader& r, std::int32_t v)
             AddMember(std::move(m));
         }
     }
-    if (v > 45) {
+    if (v >= cGroupVersionWithPlayDirection) {
         const std::uint8_t dir = static_cast<std::uint8_t>(r.i32() & 0xFF);
         if (!enumInRange<TyufPlayDirection>(dir))
             throw EStreamError("Group record: unknown play direction " + std::to_string(dir));
@@ -582,13 +583,13 @@ void TyufGroup::readFromStream(BinaryReader& r, std::int32_t v)
     }
     if (FPlayDirection == pldNone && FVisualisationSet.contains(grpSoccerLines))
         FPlayDirection = CalcPlayDirection(0);
-    if (v > 59) {
+    if (v >= cGroupVersionWithGroupLaps) {
         const std::int32_t n = r.count32(TyufGroupLap::cRecordSize, "group laps");
         for (std::int32_t i = 0; i < n; ++i)
             AddLap(-1)->readFromStream(r);
     }
-    if (v > 149) {
-        const bool present = v == 150 || r.u8() != 0;
+    if (v >= cGroupVersionWithCalculation) {
+        const bool present = v == cGroupVersionWithCalculation || r.u8() != 0;
         if (present)
             FGroupCalculation->ReadFromStream(r, v);
     }
@@ -597,13 +598,13 @@ void TyufGroup::readFromStream(BinaryReader& r, std::int32_t v)
 
 void TyufGroup::readOldTeamFromStream(BinaryReader& r, std::int32_t v)
 {
-    if (v > 41)
+    if (v >= cGroupVersionWithMemberRecords)
         return;
     FGroupType = gtGame;
     r.i32(); // old team id
     FShirtColor = r.i32();
     FName = readStringFromStream(r);
-    if (v > 35)
+    if (v >= cGroupVersionWithTeamScore)
         FScore = r.i32();
     const std::int32_t n = r.count32(TyufGroupMember::minRecordSize(v), "team members");
     FMemberList.clear();
@@ -612,7 +613,7 @@ void TyufGroup::readOldTeamFromStream(BinaryReader& r, std::int32_t v)
         m->readFromStream(r, v);
         AddMember(std::move(m));
     }
-    if (v > 39) {
+    if (v >= cGroupVersionWithTeamVisibility) {
         r.i32();
         FVisibleIn3D = r.boolean();
     }

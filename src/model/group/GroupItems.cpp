@@ -117,20 +117,20 @@ void TyufGroupMember::writeToStream(BinaryWriter& w, bool)
 
 std::size_t TyufGroupMember::minRecordSize(std::int32_t v)
 {
-    std::size_t n = 4 + (v >= 42 ? 4 : 1) + 8;
-    if (v >= 62)
+    std::size_t n = 4 + (v >= cGroupVersionWithMemberRecords ? 4 : 1) + 8;
+    if (v >= cGroupVersionWithMemberSetupPosition)
         n += 4;
-    if (v >= 93)
+    if (v >= cGroupVersionWithMemberBadData)
         n += 1;
-    if (v >= 97)
+    if (v >= cGroupVersionWithMemberBadHB)
         n += 1;
-    if (v >= 108)
+    if (v >= cGroupVersionWithMemberAntenna)
         n += 2;
-    if (v >= 150)
+    if (v >= cGroupVersionWithMemberGameTeam)
         n += 4;
-    if (v >= 150 && v <= 152)
+    if (v >= cGroupVersionWithMemberCalculation && v < cGroupVersionWithMemberGameSpeed)
         n += 1;
-    if (v >= 153)
+    if (v >= cGroupVersionWithMemberGameSpeed)
         n += 8;
     return n;
 }
@@ -138,23 +138,23 @@ std::size_t TyufGroupMember::minRecordSize(std::int32_t v)
 void TyufGroupMember::readFromStream(BinaryReader& r, std::int32_t v)
 {
     FTransponderID = r.i32();
-    FRole = v >= 42 ? r.i32() : r.u8();
+    FRole = v >= cGroupVersionWithMemberRecords ? r.i32() : r.u8();
     FBeginTime = r.i32();
     FEndTime = r.i32();
-    if (v >= 62)
+    if (v >= cGroupVersionWithMemberSetupPosition)
         FSetupPosition = r.i32();
-    if (v >= 93)
+    if (v >= cGroupVersionWithMemberBadData)
         FBadData = r.boolean();
-    if (v >= 97)
+    if (v >= cGroupVersionWithMemberBadHB)
         FBadHB = r.boolean();
-    if (v >= 108) {
+    if (v >= cGroupVersionWithMemberAntenna) {
         FAntennaID = r.u16();
     } else {
         TyufTransponderData* tp = GetTransponder();
         FAntennaID = tp ? tp->Antenna1ID() : 0;
     }
-    FGameTeamID = v >= 150 ? r.i32() : 0;
-    if (v >= 150 && v <= 152 && r.u8() != 0) {
+    FGameTeamID = v >= cGroupVersionWithMemberGameTeam ? r.i32() : 0;
+    if (v >= cGroupVersionWithMemberCalculation && v < cGroupVersionWithMemberGameSpeed && r.u8() != 0) {
         // A per-transponder calculation stored with the member, without a length: only the
         // analysis engine knows where it ends. It is read and dropped.
         TyufTransponderData* tp = GetTransponder();
@@ -163,7 +163,7 @@ void TyufGroupMember::readFromStream(BinaryReader& r, std::int32_t v)
                                ": a stored calculation can only be read for a transponder of the dataset");
         AnalysisEngine().ReadMemberCalculation(*tp, r, v);
     }
-    if (v >= 153) {
+    if (v >= cGroupVersionWithMemberGameSpeed) {
         FMIPPeakoutput_ = r.i32();
         FMIPStamina_ = r.i32();
     }
@@ -238,19 +238,19 @@ QString TyufVisualisation::ToString() const
 
 void TyufVisualisation::readFromStream(BinaryReader& r, std::int32_t v)
 {
-    if (v >= 94) {
+    if (v >= cGroupVersionWithVisualisationID) {
         FID = r.i32();
         if (FDataSet)
             FDataSet->SetLastVisualisationID(FID);
     } else if (FDataSet) {
         FID = FDataSet->IncLastVisualisationID();
     }
-    if (v >= 42) {
+    if (v >= cGroupVersionWithVisualisations) {
         const std::uint32_t type = r.u32();
         FVisualisationType = static_cast<TyufVisualisationType>(std::min<std::uint32_t>(type, grpSlagPotCarrier));
         FColor = r.i32();
     }
-    if (v >= 43)
+    if (v >= cGroupVersionWithVisualisationVisibility)
         FVisibleIn3DViewer = r.boolean();
     SetInitialized(true);
 }
@@ -382,7 +382,7 @@ void TyufStoredGroupCalculation::ReadFromStream(BinaryReader& r, std::int32_t v)
     AnalyseID = r.i32();
     ExerciseID = r.i32();
     PartID = r.i32();
-    if (v >= 150) {
+    if (v >= cGroupVersionWithCompactness) {
         TeamHorzCompMinTimeMS = r.i32();
         TeamVertCompMaxLengthMM = r.i32();
         TeamHorzCompMaxLengthMM = r.i32();
@@ -394,7 +394,7 @@ void TyufStoredGroupCalculation::ReadFromStream(BinaryReader& r, std::int32_t v)
         Length = readSection(r);
     if ((HasWidth = r.u8() != 0))
         Width = readSection(r);
-    if (v >= 150) {
+    if (v >= cGroupVersionWithCompactness) {
         if ((HasVertical = r.u8() != 0)) {
             VerticalCompactness.MaxLengthM = r.f64();
             VerticalCompactness.MinDuration = r.i32();

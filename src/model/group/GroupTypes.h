@@ -17,6 +17,41 @@ namespace yuf {
 
 // Newest session version byte; groups are written in its layout.
 inline constexpr std::int32_t cGroupStreamVersion = 170;
+// Versions that changed the group record's layout (and its members', visualisations' and stored
+// calculation's), named after what they added (With); they share the session file's numbering.
+// A group record; before, groups are empty placeholders.
+inline constexpr std::int32_t cGroupVersionWithRecord = 5;
+inline constexpr std::int32_t cGroupVersionWithID = 20;
+// The number of laps and the members to finish.
+inline constexpr std::int32_t cGroupVersionWithLapSettings = 31;
+// Of an old team record.
+inline constexpr std::int32_t cGroupVersionWithTeamScore = 36;
+// Of an old team record (after an unused word).
+inline constexpr std::int32_t cGroupVersionWithTeamVisibility = 40;
+inline constexpr std::int32_t cGroupVersionWithGroupType = 42;
+// Visualisation records; before, one type byte and a member set.
+inline constexpr std::int32_t cGroupVersionWithVisualisations = 42;
+// Member records with a word for the role; before, old team records and a member set.
+inline constexpr std::int32_t cGroupVersionWithMemberRecords = 42;
+inline constexpr std::int32_t cGroupVersionWithVisualisationVisibility = 43;
+inline constexpr std::int32_t cGroupVersionWithPlayDirection = 46;
+inline constexpr std::int32_t cGroupVersionWithGroupLaps = 60;
+inline constexpr std::int32_t cGroupVersionWithMemberSetupPosition = 62;
+inline constexpr std::int32_t cGroupVersionWithMemberBadData = 93;
+inline constexpr std::int32_t cGroupVersionWithVisualisationID = 94;
+inline constexpr std::int32_t cGroupVersionWithMemberBadHB = 97;
+inline constexpr std::int32_t cGroupVersionWithMemberAntenna = 108;
+inline constexpr std::int32_t cGroupVersionWithExternalID = 138;
+inline constexpr std::int32_t cGroupVersionWithSystemID = 148;
+// The stored group calculation: in this version always present, later behind a flag.
+inline constexpr std::int32_t cGroupVersionWithCalculation = 150;
+inline constexpr std::int32_t cGroupVersionWithCompactness = 150;
+inline constexpr std::int32_t cGroupVersionWithMemberGameTeam = 150;
+// A member's own calculation behind a flag, up to cGroupVersionWithMemberGameSpeed.
+inline constexpr std::int32_t cGroupVersionWithMemberCalculation = 150;
+inline constexpr std::int32_t cGroupVersionWithGUID = 151;
+// A member's peak output and stamina in place of its own calculation.
+inline constexpr std::int32_t cGroupVersionWithMemberGameSpeed = 153;
 
 // Kind of group (stored as int32 in the group record).
 enum TyufGroupType : std::uint8_t {

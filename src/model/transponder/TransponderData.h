@@ -722,6 +722,70 @@ public:
     // Layout written now; the reader takes the version byte of its container (session file or
     // transponder message) and reads every older layout.
     static constexpr std::int32_t cRecordVersion = 170;
+    // Versions that changed the record's layout, named after what they added (With) or dropped
+    // (Without); they share the session file's numbering.
+    // The oldest layout (with an extra block at its end); 0 is no version.
+    static constexpr std::int32_t cRecordFirstVersion = 1;
+    // The athlete's properties.
+    static constexpr std::int32_t cRecordVersionWithAthlete = 2;
+    static constexpr std::int32_t cRecordVersionWithVisibility = 6;
+    static constexpr std::int32_t cRecordVersionWithMaxHeartbeat = 12;
+    static constexpr std::int32_t cRecordVersionWithShirtNumber = 13;
+    static constexpr std::int32_t cRecordVersionWithRole = 16;
+    // The 100 ms index is stored; before, it is rebuilt from the samples.
+    static constexpr std::int32_t cRecordVersionWithStoredIndex = 18;
+    // Position samples of three words (before, 8 bytes) and index slots with a status.
+    static constexpr std::int32_t cRecordVersionWithRawSamples = 21;
+    static constexpr std::int32_t cRecordVersionWithMaxSpeed = 22;
+    static constexpr std::int32_t cRecordVersionWithWeightAndHeight = 23;
+    static constexpr std::int32_t cRecordVersionWithMaxAccel = 25;
+    // Index slots with the energy; before, the index is rebuilt after reading.
+    static constexpr std::int32_t cRecordVersionWithSlotEnergy = 26;
+    // The category, FTP and FTP time.
+    static constexpr std::int32_t cRecordVersionWithCategory = 27;
+    static constexpr std::int32_t cRecordVersionWithAccelerometer = 37;
+    static constexpr std::int32_t cRecordVersionWithRemark = 39;
+    static constexpr std::int32_t cRecordVersionWithAccelerometerType = 44;
+    static constexpr std::int32_t cRecordVersionWithHeartRateFilteredFlag = 45;
+    static constexpr std::int32_t cRecordVersionWithPlayerRole = 55;
+    // The accelerometer index is stored; before, it is rebuilt.
+    static constexpr std::int32_t cRecordVersionWithAccelerometerIndex = 64;
+    static constexpr std::int32_t cRecordVersionWithPreferredArm = 70;
+    // A ball's height from cRecordVersionWithRawSamples up to this version is in mm.
+    static constexpr std::int32_t cRecordVersionWithoutBallZinMM = 72;
+    static constexpr std::int32_t cRecordVersionWithoutOldReservedWord = 76;
+    // TPid, vest id and antenna ids.
+    static constexpr std::int32_t cRecordVersionWithIdentity = 77;
+    static constexpr std::int32_t cRecordVersionWithRecon = 78;
+    // Also index slots with the running indexes.
+    static constexpr std::int32_t cRecordVersionWithCalculationRecord = 80;
+    static constexpr std::int32_t cRecordVersionWithMaxDecel = 88;
+    // After the sensor data, up to cRecordVersionWithPropertyFlags.
+    static constexpr std::int32_t cRecordVersionWithBadDataFlag = 93;
+    // After the sensor data, up to cRecordVersionWithPropertyFlags.
+    static constexpr std::int32_t cRecordVersionWithBadHBFlag = 97;
+    static constexpr std::int32_t cRecordVersionWithBattery = 104;
+    // Before, a type byte of 124 stands for the 8 g range.
+    static constexpr std::int32_t cRecordVersionWithAccelerometerTypePerSample = 106;
+    // The bad-data, bad-heart-rate and properties-only flags among the properties.
+    static constexpr std::int32_t cRecordVersionWithPropertyFlags = 109;
+    static constexpr std::int32_t cRecordVersionWithSlotPositions = 123;
+    // Index slots in integers; older indexes are rebuilt after loading.
+    static constexpr std::int32_t cRecordVersionWithIntegerSlots = 125;
+    static constexpr std::int32_t cRecordVersionWithCurrentSlots = 133;
+    static constexpr std::int32_t cRecordVersionWithExternalID = 138;
+    // The running indexes of a slot in thousandths; before, in units.
+    static constexpr std::int32_t cRecordVersionWithIndexesInThousandths = 146;
+    static constexpr std::int32_t cRecordVersionWithSystemID = 148;
+    // Position samples in the current packed layout.
+    static constexpr std::int32_t cRecordVersionWithPackedSamples = 149;
+    static constexpr std::int32_t cRecordVersionWithMetabolicPowerTable = 150;
+    static constexpr std::int32_t cRecordVersionWithBinIndexes = 156;
+    static constexpr std::int32_t cRecordVersionWithDataSource = 163;
+    static constexpr std::int32_t cRecordVersionWithMeasurementSettings = 164;
+    static constexpr std::int32_t cRecordVersionWithDeviceType = 165;
+    static constexpr std::int32_t cRecordVersionWithMotionUnit = 168;
+    static constexpr std::int32_t cRecordVersionWithIMUChannels = 169;
     // Appends the record in the newest layout. With aPropertiesOnly the record ends after the
     // measurement settings (no samples, indexes or sensor data; nothing is cut).
     void writeToStream(BinaryWriter& w, IjepProgress* progress, bool aPropertiesOnly);

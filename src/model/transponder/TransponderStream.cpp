@@ -102,93 +102,93 @@ struct RecordProperties {
 RecordProperties readProperties(BinaryReader& r, std::int32_t v)
 {
     RecordProperties p;
-    if (v >= 77) {
+    if (v >= TyufTransponderData::cRecordVersionWithIdentity) {
         p.hasIdentity = true;
         p.tpID = r.i32();
         p.vestID = readStringFromStream(r);
         for (std::uint16_t& a : p.antenna)
             a = r.u16();
     }
-    if (v >= 2) {
+    if (v >= TyufTransponderData::cRecordVersionWithAthlete) {
         p.hasAthlete = true;
-        if (v >= 16) {
+        if (v >= TyufTransponderData::cRecordVersionWithRole) {
             p.hasRole = true;
             p.role = r.u8();
         }
-        if (v >= 55) {
+        if (v >= TyufTransponderData::cRecordVersionWithPlayerRole) {
             p.hasPlayerRole = true;
             p.playerRole = r.i32();
         }
         p.name = readStringFromStream(r);
-        if (v >= 27)
+        if (v >= TyufTransponderData::cRecordVersionWithCategory)
             p.category = readStringFromStream(r);
         p.color = r.i32();
-        if (v >= 6)
+        if (v >= TyufTransponderData::cRecordVersionWithVisibility)
             p.visible = r.u8() != 0;
-        if (v >= 12) {
+        if (v >= TyufTransponderData::cRecordVersionWithMaxHeartbeat) {
             p.hasMaxHeartbeat = true;
             p.maxHeartbeat = r.i32();
         }
-        if (v >= 22) {
+        if (v >= TyufTransponderData::cRecordVersionWithMaxSpeed) {
             p.hasMaxSpeed = true;
             p.maxSpeed = r.f64();
         }
-        if (v >= 25) {
+        if (v >= TyufTransponderData::cRecordVersionWithMaxAccel) {
             p.hasMaxAccel = true;
             p.maxAccel = r.f64();
         }
-        if (v >= 88) {
+        if (v >= TyufTransponderData::cRecordVersionWithMaxDecel) {
             p.hasMaxDecel = true;
             p.maxDecel = r.f64();
         }
-        if (v >= 13) {
+        if (v >= TyufTransponderData::cRecordVersionWithShirtNumber) {
             p.hasShirt = true;
             p.shirt = r.i32();
         }
-        if (v >= 23) {
+        if (v >= TyufTransponderData::cRecordVersionWithWeightAndHeight) {
             p.weight = r.f64();
             p.height = r.f64();
         }
-        if (v >= 78)
+        if (v >= TyufTransponderData::cRecordVersionWithRecon)
             p.recon = r.f64();
-        if (v >= 27) {
+        if (v >= TyufTransponderData::cRecordVersionWithCategory) {
             p.ftp = r.f64();
             p.ftpTime = r.i32();
         }
-        if (v >= 70) {
+        if (v >= TyufTransponderData::cRecordVersionWithPreferredArm) {
             p.hasPreferredArm = true;
             p.preferredArm = r.i32();
         }
-        if (v >= 148) {
+        if (v >= TyufTransponderData::cRecordVersionWithSystemID) {
             p.hasSystemID = true;
             p.systemID = readStringFromStream(r);
         }
-        if (v >= 138) {
+        if (v >= TyufTransponderData::cRecordVersionWithExternalID) {
             p.hasExternalID = true;
             p.externalID = readStringFromStream(r);
         }
-        if (v >= 39) {
+        if (v >= TyufTransponderData::cRecordVersionWithRemark) {
             p.hasRemark = true;
             p.remark = readStringFromStream(r);
         }
     }
-    if (v >= 163) {
+    if (v >= TyufTransponderData::cRecordVersionWithDataSource) {
         p.hasDataSource = true;
         p.dataSource = r.i32();
     }
-    if (v <= 75)
+    if (v < TyufTransponderData::cRecordVersionWithoutOldReservedWord)
         r.skip(4); // four bytes of the oldest layouts that nothing reads
-    if (v >= 109) {
+    if (v >= TyufTransponderData::cRecordVersionWithPropertyFlags) {
         p.hasBadFlags = true;
         p.badData = r.u8() != 0;
         p.badHB = r.u8() != 0;
         p.propertiesOnly = r.u8() != 0;
     }
-    if (v >= 165) {
+    if (v >= TyufTransponderData::cRecordVersionWithDeviceType) {
         p.hasDeviceType = true;
         p.deviceType = r.i32();
     }
-    if (v >= 164) {
+    if (v >= TyufTransponderData::cRecordVersionWithMeasurementSettings) {
         p.hasSettings = true;
         p.speedFrameInterval = r.i32();
         p.sensitivity = r.i32();
@@ -203,27 +203,30 @@ RecordProperties readProperties(BinaryReader& r, std::int32_t v)
 // keep the values of a fresh slot.
 void readOldSlot(BinaryReader& r, std::int32_t v, RyufSampleIdx10Hz& s)
 {
-    if (v <= 20) { // 12 bytes: link, distance (m)
+    if (v < TyufTransponderData::cRecordVersionWithRawSamples) { // 12 bytes: link, distance (m)
         s.FStatus = 1;
         s.LastSampleIndex = r.i32();
         s.CumDistanceInMM = roundToInt32Sat(r.f64() * 1000);
-    } else if (v <= 25) { // 16 bytes: status, link, distance (m)
+    } else if (v < TyufTransponderData::cRecordVersionWithSlotEnergy) { // 16 bytes: status, link, distance (m)
         s.FStatus = r.u32();
         s.LastSampleIndex = r.i32();
         s.CumDistanceInMM = roundToInt32Sat(r.f64() * 1000);
-    } else if (v <= 79) { // 32 bytes: status, link, distance (m), energy, one unused double
+    } else if (v < TyufTransponderData::cRecordVersionWithCalculationRecord) {
+        // 32 bytes: status, link, distance (m), energy, one unused double
         s.FStatus = r.u32();
         s.LastSampleIndex = r.i32();
         s.CumDistanceInMM = roundToInt32Sat(r.f64() * 1000);
         s.CumEnergyConsumption = roundToInt32Sat(r.f64());
         r.skip(8);
-    } else if (v <= 122) { // 56 bytes: status, link, distance, energy, four running indexes
+    } else if (v < TyufTransponderData::cRecordVersionWithSlotPositions) {
+        // 56 bytes: status, link, distance, energy, four running indexes
         s.FStatus = r.u32();
         s.LastSampleIndex = r.i32();
         s.CumDistanceInMM = roundToInt32Sat(r.f64() * 1000);
         s.CumEnergyConsumption = roundToInt32Sat(r.f64());
         r.skip(4 * 8);
-    } else if (v <= 124) { // 90 bytes: status, link, position (m), speed, acceleration, heart rate, totals
+    } else if (v < TyufTransponderData::cRecordVersionWithIntegerSlots) {
+        // 90 bytes: status, link, position (m), speed, acceleration, heart rate, totals
         s.FStatus = r.u32();
         s.LastSampleIndex = r.i32();
         r.skip(3 * 8 + 2 + 2 + 2);
@@ -252,17 +255,17 @@ void readOldSlot(BinaryReader& r, std::int32_t v, RyufSampleIdx10Hz& s)
 
 std::size_t oldSlotSize(std::int32_t v)
 {
-    if (v <= 20)
+    if (v < TyufTransponderData::cRecordVersionWithRawSamples)
         return 12;
-    if (v <= 25)
+    if (v < TyufTransponderData::cRecordVersionWithSlotEnergy)
         return 16;
-    if (v <= 79)
+    if (v < TyufTransponderData::cRecordVersionWithCalculationRecord)
         return 32;
-    if (v <= 122)
+    if (v < TyufTransponderData::cRecordVersionWithSlotPositions)
         return 56;
-    if (v <= 124)
+    if (v < TyufTransponderData::cRecordVersionWithIntegerSlots)
         return 90;
-    if (v <= 132)
+    if (v < TyufTransponderData::cRecordVersionWithCurrentSlots)
         return 58;
     return cSampleIdx10HzSize;
 }
@@ -698,7 +701,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
                                .arg(v)
                                .arg(cRecordVersion)
                                .toStdString());
-    if (v < 1)
+    if (v < cRecordFirstVersion)
         throw EStreamError(QStringLiteral("transponder record of unknown version %1").arg(v).toStdString());
 
     const RecordProperties p = readProperties(r, v);
@@ -790,7 +793,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         // ---- 1. position samples
         const std::int32_t count = r.i32();
         const std::size_t n = countOf(count);
-        if (v <= 20) {
+        if (v < cRecordVersionWithRawSamples) {
             if (progress)
                 progress->updateDetails(QStringLiteral(
                     "reading in old format position samples, consider re-saving this dataset for much faster loading times"));
@@ -798,24 +801,24 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         } else {
             if (progress)
                 progress->updateDetails(QStringLiteral("reading position samples"));
-            r.checkCount(n, v <= 148 ? 12 : cRawSampleSize, "position samples");
+            r.checkCount(n, v < cRecordVersionWithPackedSamples ? 12 : cRawSampleSize, "position samples");
         }
         FStore.Clear();
         FStore.SetCapacity(static_cast<std::int32_t>(n));
-        const bool ballZinMM = FRole == roleBall && v >= 21 && v <= 71;
-        if (v > 148)
+        const bool ballZinMM = FRole == roleBall && v >= cRecordVersionWithRawSamples && v < cRecordVersionWithoutBallZinMM;
+        if (v >= cRecordVersionWithPackedSamples)
             record::readArray<true>(r, FStore.Storage(), static_cast<std::int32_t>(n), cRawSampleSize,
                                     "position samples", [](const std::uint8_t* in) { return decodeSample(in); });
-        for (std::size_t i = 0; i < n && v <= 148; ++i) {
+        for (std::size_t i = 0; i < n && v < cRecordVersionWithPackedSamples; ++i) {
             RyufRawSample s;
-            if (v <= 20) {
+            if (v < cRecordVersionWithRawSamples) {
                 const std::uint32_t status = r.u32();
                 const std::int16_t x = r.i16();
                 const std::int16_t y = r.i16();
                 s = convertOldSample(status, x, y);
                 if (memoryProgress && (i + 1) % 250 == 0)
                     progress->updateProgress(static_cast<std::int64_t>(r.pos()));
-            } else if (v <= 148) {
+            } else if (v < cRecordVersionWithPackedSamples) {
                 s.val1 = r.u32();
                 s.val2 = r.u32();
                 s.val3 = r.u32();
@@ -849,7 +852,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             FCalculation = newCalculation(nullptr, true);
 
         // ---- 4. 100 ms index
-        if (v <= 17) {
+        if (v < cRecordVersionWithStoredIndex) {
             if (progress)
                 progress->updateDetails(QStringLiteral(
                     "old data format: rebuilding indexes, consider re-saving this dataset for much faster loading times"));
@@ -863,10 +866,10 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
             r.checkCount(s, size, "index slotCount");
             SetSampleIdx10HzCapacity(0);
             SetSampleIdx10HzCapacity(static_cast<std::int32_t>(s));
-            if (v >= 133) {
+            if (v >= cRecordVersionWithCurrentSlots) {
                 record::readArray(r, FIndex.Slots(), static_cast<std::int32_t>(s), cSampleIdx10HzSize, "index slots",
                                   [](const std::uint8_t* in) { return decodeSlot(in); });
-                if (v <= 145)
+                if (v < cRecordVersionWithIndexesInThousandths)
                     for (std::size_t k = 0; k < s; ++k) {
                         RyufSampleIdx10Hz& slot = FIndex.Slot(static_cast<std::int32_t>(k));
                         slot.CumSpeedIndex = times1000(slot.CumSpeedIndex);
@@ -878,7 +881,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
                 for (std::size_t k = 0; k < s; ++k)
                     readOldSlot(r, v, FIndex.Slot(static_cast<std::int32_t>(k)));
             }
-            if (v <= 25) {
+            if (v < cRecordVersionWithSlotEnergy) {
                 if (progress)
                     progress->updateDetails(QStringLiteral("old index format: rebuilding indexes"));
                 rebuildIndexes(true);
@@ -888,7 +891,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         }
 
         // ---- 5. per-second metabolic-power table
-        if (v >= 150) {
+        if (v >= cRecordVersionWithMetabolicPowerTable) {
             const std::int32_t rows = r.i32();
             const std::size_t nr = countOf(rows);
             r.checkCount(nr, 4 * cMIPDistPeriods, "metabolic-power rows");
@@ -900,7 +903,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         }
 
         // ---- 6. bin indexes
-        if (v >= 156) {
+        if (v >= cRecordVersionWithBinIndexes) {
             const std::int32_t seconds = duration / 1000 + 1;
             for (TyufBinInfoIndexes* index :
                  {&FIndex.BinIndexes().SpeedAbs, &FIndex.BinIndexes().SpeedRel, &FIndex.BinIndexes().HeartbeatAbs, &FIndex.BinIndexes().HeartbeatRel,
@@ -910,7 +913,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         }
 
         // ---- 7. calculation record
-        if (v >= 80) {
+        if (v >= cRecordVersionWithCalculationRecord) {
             if (r.u8() == 1) {
                 if (!FCalculation)
                     throw EStreamError("transponder record holds a calculation record, but the transponder has no calculation");
@@ -931,7 +934,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
                                   "heart-rate samples", [](const std::uint8_t* in) { return decodeHeartbeatSample(in); });
                 FHeartRate.Samples().setCount(static_cast<std::int32_t>(nh));
                 bool filtered;
-                if (v <= 44)
+                if (v < cRecordVersionWithHeartRateFilteredFlag)
                     filtered = FHeartRate.Get(0).TelemetryType == 56;
                 else
                     filtered = r.u8() != 0;
@@ -945,13 +948,13 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         }
 
         // ---- 9. accelerometer
-        if (v >= 37) {
+        if (v >= cRecordVersionWithAccelerometer) {
             if (progress)
                 progress->updateDetails(QStringLiteral("reading accelerometer"));
             const std::int32_t a = std::max(0, r.i32());
             std::uint8_t type = 0;
             if (a > 0) {
-                if (v >= 44)
+                if (v >= cRecordVersionWithAccelerometerType)
                     type = r.u8();
             }
             readSensorSamples(r, FMotion.Accelerometer().Samples, a, "accelerometer samples");
@@ -964,7 +967,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
                 const TyufChunkedStore<RyufAccelerometerSample>& samples = FMotion.Accelerometer().Samples;
                 const std::int32_t lastTime = samples.get(a - 1).TimeStampInMS();
                 std::vector<std::int32_t> entries;
-                if (v <= 63) {
+                if (v < cRecordVersionWithAccelerometerIndex) {
                     entries.assign(static_cast<std::size_t>(sessionSlots), -1);
                     forEachTime(samples, a, [&](std::int32_t i, std::int32_t t) {
                         if (t / 100 < sessionSlots) // a sample past the session has no slot
@@ -991,7 +994,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
                         ::new (static_cast<void*>(e + k)) TyufRelaxed<std::int32_t>(*entry++);
                 });
                 FMotion.Accelerometer().Idx10HzLast = std::min(lastTime / 100, index.capacity() - 1);
-                if (v <= 105 && type == 124)
+                if (v < cRecordVersionWithAccelerometerTypePerSample && type == 124)
                     for (std::int32_t i = 0; i < a; ++i)
                         FMotion.Accelerometer().Samples.at(i).SetAccelmeterType(amt8G);
             } else {
@@ -1002,7 +1005,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         }
 
         // ---- 10. motion unit
-        if (v >= 168) {
+        if (v >= cRecordVersionWithMotionUnit) {
             for (TyufIndexedSensorStore<RyufMUCOSample>* st : {&FMotion.MUCOAccelerometer(), &FMotion.MUCOGyrometer(), &FMotion.MUCOMagnetometer()}) {
                 const std::int32_t m = r.i32();
                 readSensorSamples(r, st->Samples, m > 0 ? m : 0, "motion-unit samples");
@@ -1013,7 +1016,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         }
 
         // ---- 11. battery
-        if (v >= 104) {
+        if (v >= cRecordVersionWithBattery) {
             const std::int32_t b = r.i32();
             const std::int32_t nb = b > 0 ? b : 0;
             r.checkCount(countOf(nb), RyufBatterySample::cSize, "battery samples");
@@ -1025,7 +1028,7 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         }
 
         // ---- 12. the oldest layout's extra block
-        if (v == 1) {
+        if (v == cRecordFirstVersion) {
             const std::int32_t c = r.i32();
             r.checkCount(countOf(c), 8, "unused block");
             r.skip(countOf(c) * 8);
@@ -1063,12 +1066,12 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
         }
     }
 
-    if (v >= 93 && v <= 108)
+    if (v >= cRecordVersionWithBadDataFlag && v < cRecordVersionWithPropertyFlags)
         FBadData = r.u8() != 0;
-    if (v >= 97 && v <= 108)
+    if (v >= cRecordVersionWithBadHBFlag && v < cRecordVersionWithPropertyFlags)
         FBadHB = r.u8() != 0;
 
-    if (v >= 169 && !p.propertiesOnly) {
+    if (v >= cRecordVersionWithIMUChannels && !p.propertiesOnly) {
         const std::int32_t channels = r.i32();
         r.checkCount(countOf(channels), 4, "IMU channels");
         QStringList headers;

@@ -229,7 +229,7 @@ void TyufProtocol::writeCamSetting(BinaryWriter& w, const TyufCamSetting& cam, s
     w.i32(cam.LineIndex);
     WriteString(w, cam.Username);
     WriteString(w, cam.Password);
-    if (clientVersion > 16) {
+    if (clientVersion >= cyufProtocolVersionWithCameraStream) {
         WriteString(w, cam.RTSPStream);
         WriteString(w, cam.GameOnID);
     }
@@ -241,27 +241,27 @@ TyufCamSetting TyufProtocol::readCamSetting(BinaryReader& r, std::int32_t versio
     cam.CameraID = r.u8();
     cam.FollowingAntennaIDs = ReadArrayOfWord(r);
     cam.ZoomLevel = r.u8();
-    if (version >= 1)
+    if (version >= cyufProtocolVersionWithCameraAddress)
         cam.IPAddress = ReadString(r);
-    if (version >= 7) {
+    if (version >= cyufProtocolVersionWithCameraState) {
         cam.CamState = readEnum<TyufCamConnection>(r);
         cam.TrackingMode = readEnum<TyufTrackingMode>(r);
     }
-    if (version >= 8) {
+    if (version >= cyufProtocolVersionWithCameraPresets) {
         const std::uint8_t presets = r.u8();
         needBytes(r, 2u * presets, "the preset names");
         for (int i = 0; i < presets; ++i)
             cam.Presets << ReadString(r);
     }
-    if (version >= 9)
+    if (version >= cyufProtocolVersionWithCameraManufacturer)
         cam.Manufacturer = ReadString(r);
-    if (version >= 10)
+    if (version >= cyufProtocolVersionWithCameraLine)
         cam.LineIndex = r.i32();
-    if (version >= 12) {
+    if (version >= cyufProtocolVersionWithCameraLogin) {
         cam.Username = ReadString(r);
         cam.Password = ReadString(r);
     }
-    if (version >= 17) {
+    if (version >= cyufProtocolVersionWithCameraStream) {
         cam.RTSPStream = ReadString(r);
         cam.GameOnID = ReadString(r);
     }
@@ -317,11 +317,11 @@ void TyufProtocol::readEvent(BinaryReader& r, RyufEventFromWeb& event, bool with
     r.skip(3);
     e.EventTime = r.f64();
     e.EventText = ReadString(r);
-    if (version >= 2)
+    if (version >= cyufProtocolVersionWithEventJEPTime)
         e.EventJEPTime = r.u32();
-    if (version >= 15)
+    if (version >= cyufProtocolVersionWithEventGUID)
         e.EventGUID = ReadGUID(r);
-    if (version >= 21) {
+    if (version >= cyufProtocolVersionWithEventSymbol) {
         e.EventSymbol = r.i32();
         if (withRemark)
             e.EventRemark = ReadString(r);
@@ -345,11 +345,11 @@ void TyufProtocol::decodeActivateMeasurement(Datagram d, std::int32_t& pitchId, 
 {
     const std::int32_t version = Version();
     decodeWith(d, msg_ActivateMeasurement, [&](BinaryReader& r) {
-        if (version < 4) {
+        if (version < cyufProtocolVersionWithoutActivationNames) {
             ReadString(r);
             ReadString(r);
         }
-        if (version <= 2) {
+        if (version < cyufProtocolVersionWithPitchIDs) {
             if (r.atEnd())
                 pitchId = 0;
             else
@@ -404,7 +404,7 @@ void TyufProtocol::decodeCurrentStatus(Datagram d, std::int32_t& pitchId, std::i
 {
     const std::int32_t version = Version();
     decodeWith(d, msg_CurrentStatus, [&](BinaryReader& r) {
-        if (version <= 2) {
+        if (version < cyufProtocolVersionWithPitchIDs) {
             ReadString(r); // the pitch's name
             lastError.clear();
             return;
@@ -414,7 +414,7 @@ void TyufProtocol::decodeCurrentStatus(Datagram d, std::int32_t& pitchId, std::i
         const TyufMeasurementStatus s = statusFromLowByte(r.u32());
         std::int32_t remaining = remainingMS;
         QString error;
-        if (version == 3) {
+        if (version < cyufProtocolVersionWithStatusDetails) {
             r.skip(8);
         } else {
             remaining = r.i32();
@@ -530,7 +530,7 @@ void TyufProtocol::decodeCamPosition(Datagram d, RyufCamPosCommunication& pos)
 {
     const std::int32_t version = Version();
     decodeWith(d, msg_CamPosition, [&](BinaryReader& r) {
-        if (version <= 6)
+        if (version < cyufProtocolVersionWithCameraState)
             pos = RyufCamPosCommunication{};
         else
             readCamPosition(r, pos);
@@ -551,7 +551,7 @@ void TyufProtocol::decodeStartRecording(Datagram d, std::int32_t& minutes, bool&
     const std::int32_t version = Version();
     decodeWith(d, msg_StartRecording, [&](BinaryReader& r) {
         const std::int32_t m = r.i32();
-        if (version > 15)
+        if (version >= cyufProtocolVersionWithBallTrackingVideo)
             ballTrackingVideo = r.boolean();
         minutes = m;
     });
@@ -636,7 +636,7 @@ void TyufProtocol::decodeCameraFollowing(Datagram d, std::uint8_t& camera, TyufA
     decodeWith(d, msg_CameraFollowing, [&](BinaryReader& r) {
         const std::uint8_t c = r.u8();
         TyufArrayOfWord ids = ReadArrayOfWord(r);
-        if (version >= 7)
+        if (version >= cyufProtocolVersionWithCameraState)
             mode = readEnum<TyufTrackingMode>(r);
         else
             mode = ids.empty() ? trkJoystick : trkTransponder;
@@ -762,11 +762,11 @@ void TyufProtocol::decodeCamRecording(Datagram d, std::uint8_t& camera, TyufCamC
         TyufCamConnection s = state;
         QString file;
         std::int32_t start = jepStartTime;
-        if (version >= 7)
+        if (version >= cyufProtocolVersionWithCameraState)
             s = readEnum<TyufCamConnection>(r);
-        if (version >= 10)
+        if (version >= cyufProtocolVersionWithCameraLine)
             file = ReadString(r);
-        if (version >= 11)
+        if (version >= cyufProtocolVersionWithCameraRecordingStart)
             start = r.i32();
         camera = c;
         state = s;

@@ -48,6 +48,31 @@ class IyufProtocolGame;
 
 // The protocol version this server speaks.
 inline constexpr std::int32_t cyufProtocolVersion = 21;
+// Client protocol versions that changed a message's layout, named after what they added (With)
+// or dropped (Without).
+// Of a camera's settings.
+inline constexpr std::int32_t cyufProtocolVersionWithCameraAddress = 1;
+inline constexpr std::int32_t cyufProtocolVersionWithEventJEPTime = 2;
+// Pitch and preparation ids in the activation and the status, in place of the pitch's name.
+inline constexpr std::int32_t cyufProtocolVersionWithPitchIDs = 3;
+// The activation without the two leading strings.
+inline constexpr std::int32_t cyufProtocolVersionWithoutActivationNames = 4;
+// The remaining time and the last error in the status.
+inline constexpr std::int32_t cyufProtocolVersionWithStatusDetails = 4;
+// A camera's state and tracking mode, and its positions.
+inline constexpr std::int32_t cyufProtocolVersionWithCameraState = 7;
+inline constexpr std::int32_t cyufProtocolVersionWithCameraPresets = 8;
+inline constexpr std::int32_t cyufProtocolVersionWithCameraManufacturer = 9;
+// A camera's line index and the file of its recording.
+inline constexpr std::int32_t cyufProtocolVersionWithCameraLine = 10;
+inline constexpr std::int32_t cyufProtocolVersionWithCameraRecordingStart = 11;
+inline constexpr std::int32_t cyufProtocolVersionWithCameraLogin = 12;
+inline constexpr std::int32_t cyufProtocolVersionWithEventGUID = 15;
+inline constexpr std::int32_t cyufProtocolVersionWithBallTrackingVideo = 16;
+// A camera's stream address and GameOn id.
+inline constexpr std::int32_t cyufProtocolVersionWithCameraStream = 17;
+// The event's symbol and remark.
+inline constexpr std::int32_t cyufProtocolVersionWithEventSymbol = 21;
 // The session stream version that the game and transponder messages carry.
 inline constexpr std::uint8_t cyufProtocolStreamVersion = 170;
 // Size of the datagram header.

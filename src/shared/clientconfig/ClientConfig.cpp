@@ -390,7 +390,7 @@ bool TyufClientConfig::LoadSettings(const QString& iniFileName, bool noMessages)
         rewriteIni = true;
     }
 
-    if (FIniFileVersion > 2) {
+    if (FIniFileVersion >= cClientIniFileVersionWithDatabaseSettings) {
         if (FDatabase->Connected())
             LoadSettingsDatabase(*FDatabase);
         else

@@ -36,6 +36,8 @@ class TyufdbSettings;
 
 inline constexpr char cClientIniFileName[] = "yufClient.ini";
 inline constexpr int cClientIniFileVersion = 3;
+// Ini files of this version on leave the settings to the database.
+inline constexpr int cClientIniFileVersionWithDatabaseSettings = 3;
 // The installation company whose settings the company view holds, unless set.
 inline constexpr char cDefaultInstallationCompany[] = "Kelvaro Object Tracking";
 

@@ -61,6 +61,10 @@ enum class TyufConfigLoadResult {
 
 inline constexpr char cServerIniFileName[] = "yufServer.ini";
 inline constexpr int cServerIniFileVersion = 3;
+// Ini files of this version on leave the settings to the database; older ones (and any that still
+// has a "Control" section) hold them themselves.
+inline constexpr int cServerIniFileVersionWithDatabaseSettings = 3;
+inline constexpr int cServerIniFileVersionWithIniSettings = 2;
 
 class TyufServerConfig {
 public:

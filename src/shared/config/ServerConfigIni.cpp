@@ -67,8 +67,8 @@ TyufConfigLoadResult TyufServerConfig::LoadSettings(const QString& fileName)
     bool rewriteIni = false;
 
     FIniFileVersion = ini.readInteger(sGeneral, "IniFileVersion", cServerIniFileVersion);
-    if (FIniFileVersion > 2 && ini.sectionExists(QStringLiteral("Control")))
-        FIniFileVersion = 2; // the older layout, whatever its version key says
+    if (FIniFileVersion >= cServerIniFileVersionWithDatabaseSettings && ini.sectionExists(QStringLiteral("Control")))
+        FIniFileVersion = cServerIniFileVersionWithIniSettings; // the older layout, whatever its version key says
     const QString rawConn = ini.readString(sDatabase, "Connectionstring");
     QString conn = UnprotectConnectionStringPassword(rawConn);
     // A clear-text password of an earlier installation is used as it is and written protected.
@@ -120,7 +120,7 @@ TyufConfigLoadResult TyufServerConfig::LoadSettings(const QString& fileName)
         rewriteIni = true;
     }
 
-    if (FIniFileVersion > 2) {
+    if (FIniFileVersion >= cServerIniFileVersionWithDatabaseSettings) {
         LoadSettingsDatabase(*FDatabase);
     } else if (ServerConfigServices().ReadLegacyIni) {
         try {
@@ -170,8 +170,8 @@ void TyufServerConfig::SaveToIni()
         stored = UnprotectConnectionStringPassword(raw);
         clearPassword = hasClearPassword(raw);
         version = old.readInteger(sGeneral, "IniFileVersion", cServerIniFileVersion);
-        if (version > 2 && old.sectionExists(QStringLiteral("Control")))
-            version = 2;
+        if (version >= cServerIniFileVersionWithDatabaseSettings && old.sectionExists(QStringLiteral("Control")))
+            version = cServerIniFileVersionWithIniSettings;
     }
 
     // An older file is first copied to its dated backup and then removed (only once the copy exists).

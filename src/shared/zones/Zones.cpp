@@ -250,7 +250,7 @@ void TyufGameSpeedValues::writeToStream(BinaryWriter& w) const
 
 void TyufGameSpeedValues::ReadFromStream(BinaryReader& r, std::uint8_t version)
 {
-    if (version >= 150) {
+    if (version >= cCalculationRecordVersionWithGameSpeedValues) {
         const double peak = r.f64();
         const double stamina = r.f64();
         const std::int32_t count = r.i32();

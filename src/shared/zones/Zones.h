@@ -101,6 +101,9 @@ private:
     bool FModified = false;
 };
 
+// The session version from which a calculation record stores its game-speed values.
+inline constexpr std::int32_t cCalculationRecordVersionWithGameSpeedValues = 150;
+
 // Ten averaged values of an athlete over the game-speed periods, with reference values, from
 // which the peak output (periods 0-4) and the stamina (periods 5-9) follow.
 class TyufGameSpeedValues {

@@ -6,6 +6,7 @@
 #include "analysis/agility/AgilityCalc.h"
 #include "analysis/engine/Calculation.h"
 #include "model/field/Field.h"
+#include "model/transponder/TransponderData.h"
 
 #include "analysis/support/AnalysisFakes.h"
 #include "analysis/support/Courses.h"
@@ -295,7 +296,7 @@ TEST_F(Course, FinishedRunsGoIntoTheRecordAndComeBack)
 
     TyufCalculation back(&tp, source, nullptr, nullptr, true);
     BinaryReader r(first);
-    back.ReadFromStream(r, 170);
+    back.ReadFromStream(r, TyufTransponderData::cRecordVersion);
     ASSERT_EQ(back.AgilityInfo()->Count(), 1);
     EXPECT_EQ(back.AgilityInfo()->Item(0)->FinishedTestCount(), agility().FinishedTestCount());
     BinaryWriter again;

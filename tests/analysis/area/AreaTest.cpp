@@ -6,6 +6,7 @@
 #include "analysis/area/HeatmapInfo.h"
 #include "analysis/engine/Calculation.h"
 #include "model/dataset/GamePart.h"
+#include "model/transponder/TransponderData.h"
 
 #include "analysis/support/AnalysisFakes.h"
 #include "analysis/support/FigureSteps.h"
@@ -187,7 +188,7 @@ TEST_F(AreaFixture, CoveredAreaSquaresThresholdAndBounds)
     EXPECT_EQ(w.buffer().size(), 28u);
     TyufCovertArea read(calc.get());
     BinaryReader r(w.buffer());
-    read.ReadFromStream(r, 170);
+    read.ReadFromStream(r, TyufTransponderData::cRecordVersion);
     EXPECT_EQ(read.SquareMeters(), 4);
     EXPECT_EQ(read.MaxTimeInSquare(), 60000);
     EXPECT_EQ(read.MaxYPosInMM(), 10000);

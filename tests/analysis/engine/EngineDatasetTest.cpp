@@ -15,6 +15,7 @@
 #include "model/dataset/Dataset.h"
 #include "model/dataset/GameClock.h"
 #include "model/seams/SessionServices.h"
+#include "model/transponder/TransponderData.h"
 #include "shared/geometry/Geometry.h"
 #include "shared/types/MathSupport.h"
 
@@ -106,7 +107,7 @@ TEST_F(EngineDatasetFixture, TheRebuildReplaysAndFinalisesTheCalculation)
     EngineDataset other;
     TyufTransponderData back(&other, true);
     BinaryReader r(w.buffer());
-    back.readFromStream(r, 170, nullptr);
+    back.readFromStream(r, TyufTransponderData::cRecordVersion, nullptr);
     TyufCalculation& read = engineOf(back);
     EXPECT_EQ(read.SpeedInfoAbs()->GetBinValues(), c.SpeedInfoAbs()->GetBinValues());
     EXPECT_EQ(read.DistanceInfo()->TotalDistanceInMM(), c.DistanceInfo()->TotalDistanceInMM());

@@ -6,6 +6,7 @@
 #include "analysis/agility/AgilityCalc.h"
 #include "analysis/accel/AccelInfo.h"
 #include "analysis/area/CovertArea.h"
+#include "analysis/core/RecordValues.h"
 #include "analysis/area/HeatmapInfo.h"
 #include "analysis/gamespeed/MIPInfo.h"
 #include "analysis/impact/AngularVelocity.h"
@@ -21,6 +22,7 @@
 #include "analysis/load/ETLInfo.h"
 #include "analysis/speed/SpeedInfo.h"
 #include "analysis/sprint/Sprints.h"
+#include "model/transponder/TransponderData.h"
 
 #include "analysis/support/AnalysisFakes.h"
 #include "support/TestSupport.h"
@@ -87,22 +89,27 @@ TEST_F(RecordFixture, EveryVersionIsReadAndWrittenInTheNewestLayout)
         EXPECT_EQ(c->CalcObject(1), c->SpeedInfoAbs());
         EXPECT_EQ(c->SprintActCount(), 1);
         EXPECT_EQ(c->RepeatedSprints(), nullptr) << "bouts are rebuilt, not read";
-        EXPECT_EQ(c->SpeedInfoRel() != nullptr, v >= 155);
-        EXPECT_EQ(c->DistanceInfo() != nullptr, v >= 137);
+        EXPECT_EQ(c->SpeedInfoRel() != nullptr, v >= cCalculationRecordVersionWithSpeedRelative);
+        EXPECT_EQ(c->DistanceInfo() != nullptr, v >= cCalculationRecordVersionWithDistance);
         EXPECT_EQ(c->SpeedInfoAbs()->Bin(1).Description, QStringLiteral("Schnell \u00e9"));
         TyufCalculationTypes types{calcSpeedInfo, calcETLInfo,    calcSprintAct, calcHeartInfo, calcAccelInfo,
                                    calcAccelAct,  calcCovertArea, calcHeatmap,   calcEnergy,    calcIceHockeyActions};
-        const std::pair<int, TyufCalculationType> since[] = {{103, calcIceHockeyShifts},  {105, calcImpact},
-                                                             {117, calcMechanicalPower},  {119, calcGallops},
-                                                             {118, calcHMLDistance},      {120, calcAngularVelocity},
-                                                             {137, calcDistance},         {150, calcGameSpeedDistanceInfo}};
+        const std::pair<int, TyufCalculationType> since[] = {
+            {cCalculationRecordVersionWithIceHockeyShifts, calcIceHockeyShifts},
+            {cCalculationRecordVersionWithImpacts, calcImpact},
+            {cCalculationRecordVersionWithMechanicalPower, calcMechanicalPower},
+            {cCalculationRecordVersionWithEquestrian, calcGallops},
+            {cCalculationRecordVersionWithHMLDistance, calcHMLDistance},
+            {cCalculationRecordVersionWithAngularVelocity, calcAngularVelocity},
+            {cCalculationRecordVersionWithDistance, calcDistance},
+            {cCalculationRecordVersionWithGameSpeed, calcGameSpeedDistanceInfo}};
         for (const auto& [from, type] : since)
             if (v >= from)
                 types.include(type);
         EXPECT_EQ(c->CalculationTypes(), types);
         EXPECT_EQ(c->TransponderID(), 7) << "from the transponder, not the record";
         EXPECT_EQ(c->GameName(), v < 100 ? QStringLiteral("Spiel \u00c4") : QStringLiteral("Spiel \u00c4 \u263a"));
-        EXPECT_EQ(c->RecalculationNeeded(), v < 150);
+        EXPECT_EQ(c->RecalculationNeeded(), v < cCalculationRecordVersionWithThresholds);
         EXPECT_EQ(c->SpeedZone(), zoneBoth);
         EXPECT_EQ(c->StartTimeInMS(), 1025);
     }
@@ -117,30 +124,30 @@ TEST_F(RecordFixture, FigureFieldsByVersion)
         BinaryReader r(record);
         c->ReadFromStream(r, v);
         ASSERT_NE(c->HeartInfo(), nullptr);
-        EXPECT_EQ(c->HeartInfo()->HITimeInMS(), v >= 123 ? 4321 : 0);
+        EXPECT_EQ(c->HeartInfo()->HITimeInMS(), v >= cCalculationRecordVersionWithHighIntensityHeartTime ? 4321 : 0);
         EXPECT_EQ(c->HeartInfo()->Bin(1).Description, QStringLiteral("Hoch \u00fc"));
         ASSERT_NE(c->AccelInfo(), nullptr);
         EXPECT_EQ(c->AccelInfo()->DecelBinCount(), 1);
         const TyufAccelActivity& actions = *c->AccelAct();
         ASSERT_EQ(actions.AccelerationCount(), 2);
-        EXPECT_EQ(actions.Acceleration(0).MinSpeed, v >= 100 ? 2.25 : 0.0);
-        EXPECT_EQ(actions.Acceleration(1).CumDistAtStart, v >= 116 ? 241.0 : 0.0);
-        EXPECT_EQ(actions.Deceleration(0).EffectiveTime, v >= 143 ? 787 : 0);
+        EXPECT_EQ(actions.Acceleration(0).MinSpeed, v >= cCalculationRecordVersionWithActionMinSpeed ? 2.25 : 0.0);
+        EXPECT_EQ(actions.Acceleration(1).CumDistAtStart, v >= cCalculationRecordVersionWithActionCumulatedDistance ? 241.0 : 0.0);
+        EXPECT_EQ(actions.Deceleration(0).EffectiveTime, v >= cCalculationRecordVersionWithActionOnFieldTimes ? 787 : 0);
 
         const TyufSprints& sprints = *c->Sprints();
         ASSERT_EQ(sprints.SprintCount(), 2);
         EXPECT_FALSE(sprints.SprintRunning()) << "a read object can be stepped further";
         const RSprintBin first = sprints.Sprint(0), second = sprints.Sprint(1);
-        EXPECT_EQ(first.StartPosXinM, v >= 115 ? -12.5 : 0.0);
-        EXPECT_EQ(first.CumDistanceStartInM, v >= 116 ? 1234.567 : 0.0);
-        EXPECT_EQ(first.DurationPossessionInMS, v >= 121 ? 1500 : 0);
+        EXPECT_EQ(first.StartPosXinM, v >= cCalculationRecordVersionWithSprintStartPosition ? -12.5 : 0.0);
+        EXPECT_EQ(first.CumDistanceStartInM, v >= cCalculationRecordVersionWithSprintCumulatedDistance ? 1234.567 : 0.0);
+        EXPECT_EQ(first.DurationPossessionInMS, v >= cCalculationRecordVersionWithSprintPossession ? 1500 : 0);
         // possession codes 3 and 2 before 132, a Boolean from 132; none before 121
-        EXPECT_EQ(first.StartPossession, v >= 121);
+        EXPECT_EQ(first.StartPossession, v >= cCalculationRecordVersionWithSprintPossession);
         EXPECT_FALSE(second.StartPossession);
-        EXPECT_EQ(second.DirectionRAD, v >= 131 ? 0.5 : 0.0);
-        EXPECT_EQ(first.PlayDirection, v >= 132 ? pldRightToLeft : pldNone);
-        EXPECT_EQ(second.EndFieldZone, v >= 132 ? 11 : 0);
-        EXPECT_EQ(second.EffectiveTime, v >= 143 ? 3989 : 0);
+        EXPECT_EQ(second.DirectionRAD, v >= cCalculationRecordVersionWithSprintEndAndDirection ? 0.5 : 0.0);
+        EXPECT_EQ(first.PlayDirection, v >= cCalculationRecordVersionWithSprintZones ? pldRightToLeft : pldNone);
+        EXPECT_EQ(second.EndFieldZone, v >= cCalculationRecordVersionWithSprintZones ? 11 : 0);
+        EXPECT_EQ(second.EffectiveTime, v >= cCalculationRecordVersionWithSprintOnFieldTimes ? 3989 : 0);
         EXPECT_EQ(second.SprintCategory, 3);
 
         const TyufCovertArea& area = *c->CovertArea();
@@ -156,35 +163,35 @@ TEST_F(RecordFixture, FigureFieldsByVersion)
         EXPECT_EQ(energy.PowerBin(0).CumEnergyInJ_kg, 200000.25);
         EXPECT_EQ(energy.LastBin(), 1) << "a stored last zone reads as it is";
         EXPECT_EQ(energy.TotalTimeInMS(), 45000);
-        EXPECT_EQ(c->Impacts() != nullptr, v >= 105);
-        if (v >= 105) {
+        EXPECT_EQ(c->Impacts() != nullptr, v >= cCalculationRecordVersionWithImpacts);
+        if (v >= cCalculationRecordVersionWithImpacts) {
             ASSERT_EQ(c->Impacts()->Count(), 2);
             EXPECT_EQ(c->Impacts()->GetImpact(1).Category, 2);
             EXPECT_EQ(c->Impacts()->GetImpact(1).EndTimeInMS, 1250);
         }
-        EXPECT_EQ(c->MechanicalPower() != nullptr, v >= 117);
-        if (v >= 117) {
+        EXPECT_EQ(c->MechanicalPower() != nullptr, v >= cCalculationRecordVersionWithMechanicalPower);
+        if (v >= cCalculationRecordVersionWithMechanicalPower) {
             EXPECT_EQ(c->MechanicalPower()->TotalTimeDecelInMS(), 3900);
         }
-        ASSERT_EQ(c->HMLDistance() != nullptr, v >= 118);
-        if (v >= 118) {
+        ASSERT_EQ(c->HMLDistance() != nullptr, v >= cCalculationRecordVersionWithHMLDistance);
+        if (v >= cCalculationRecordVersionWithHMLDistance) {
             EXPECT_EQ(c->HMLDistance()->TotalDistanceInMM(), 76543);
-            EXPECT_EQ(c->HMLDistance()->TotalTimeInMS(), v >= 150 ? 23000 : 0);
-            EXPECT_EQ(c->HMLDistance()->InvalideTime(), v >= 150 ? 120 : 0);
+            EXPECT_EQ(c->HMLDistance()->TotalTimeInMS(), v >= cCalculationRecordVersionWithHMLDTimes ? 23000 : 0);
+            EXPECT_EQ(c->HMLDistance()->InvalideTime(), v >= cCalculationRecordVersionWithHMLDTimes ? 120 : 0);
         }
-        EXPECT_EQ(c->AngularVelocity() != nullptr, v >= 120);
-        if (v >= 120) {
+        EXPECT_EQ(c->AngularVelocity() != nullptr, v >= cCalculationRecordVersionWithAngularVelocity);
+        if (v >= cCalculationRecordVersionWithAngularVelocity) {
             EXPECT_EQ(c->AngularVelocity()->ValueRight(), 412.25);
         }
-        ASSERT_EQ(c->MIPInfo() != nullptr, v >= 150);
+        ASSERT_EQ(c->MIPInfo() != nullptr, v >= cCalculationRecordVersionWithGameSpeed);
         EXPECT_EQ(c->MIPDistanceInfo(), nullptr) << "the live distances are not stored";
-        if (v >= 150) {
+        if (v >= cCalculationRecordVersionWithGameSpeed) {
             const TyufMIPInfo& mip = *c->MIPInfo();
             EXPECT_EQ(mip.GameSpeedResultDistance().PeakOutput(), 95.5);
             EXPECT_TRUE(mip.GameSpeedResultDistance().ReferenceValuesLoaded());
             EXPECT_EQ(mip.GameSpeedResultHID().GetValues(9), 5.0);
-            EXPECT_EQ(mip.GameSpeedResultAccelDecel().Stamina(), v >= 160 ? 91.25 : 0.0);
-            EXPECT_EQ(mip.GameSpeedResultAccelDecel().ReferenceValuesLoaded(), v >= 160);
+            EXPECT_EQ(mip.GameSpeedResultAccelDecel().Stamina(), v >= cCalculationRecordVersionWithAccelDecelGameSpeed ? 91.25 : 0.0);
+            EXPECT_EQ(mip.GameSpeedResultAccelDecel().ReferenceValuesLoaded(), v >= cCalculationRecordVersionWithAccelDecelGameSpeed);
         }
     }
 }
@@ -200,10 +207,10 @@ TEST_F(RecordFixture, OlderExtendedValues)
         BinaryReader r(record);
         c->ReadFromStream(r, v);
         EXPECT_EQ(c->ETLInfo()->TotalValue(), special[k % 5]) << v;
-        if (v >= 137) {
+        if (v >= cCalculationRecordVersionWithDistance) {
             EXPECT_EQ(c->DistanceInfo()->TotalDistanceInMM(), special[(k + 1) % 5]) << v;
         }
-        if (v >= 117) {
+        if (v >= cCalculationRecordVersionWithMechanicalPower) {
             EXPECT_EQ(c->MechanicalPower()->TotalValueAccel(), special[(k + 3) % 5]) << v;
             EXPECT_EQ(c->MechanicalPower()->TotalValueDecel(), special[(k + 4) % 5]) << v;
         }
@@ -246,7 +253,7 @@ TEST_F(RecordFixture, ACalculationWithoutFiguresRoundTrips)
                                                     "0000000000000000 00")));
     auto back = reading();
     BinaryReader r(bytes);
-    back->ReadFromStream(r, 170);
+    back->ReadFromStream(r, TyufTransponderData::cRecordVersion);
     EXPECT_TRUE(r.atEnd());
     EXPECT_EQ(back->CalcObjectCount(), 0);
     EXPECT_EQ(back->CalculationID(), 9);
@@ -282,11 +289,11 @@ TEST_F(RecordFixture, IceHockeySectionsByVersion)
         EXPECT_EQ(a.StartTimeInMS, 5100);
         EXPECT_EQ(a.ActionCategory, 3);
         EXPECT_EQ(a.InitClockRunning, true) << "older actions: the clock ran";
-        EXPECT_EQ(actions->GetIcehockeyAction(0).InitClockRunning, v < 142);
-        EXPECT_EQ(a.EffectiveTime, v < 142 ? 1200 : 1099) << "older: the whole action";
-        EXPECT_EQ(a.OnFieldTime, v < 142 ? 1200 : v < 143 ? 1099 : 1200) << "older: the effective time";
+        EXPECT_EQ(actions->GetIcehockeyAction(0).InitClockRunning, v < cCalculationRecordVersionWithIceHockeyActionClock);
+        EXPECT_EQ(a.EffectiveTime, v < cCalculationRecordVersionWithIceHockeyActionClock ? 1200 : 1099) << "older: the whole action";
+        EXPECT_EQ(a.OnFieldTime, v < cCalculationRecordVersionWithIceHockeyActionClock ? 1200 : v < cCalculationRecordVersionWithIceHockeyActionOnField ? 1099 : 1200) << "older: the effective time";
         auto* shifts = dynamic_cast<TyufIcehockeyShifts*>(c->Figure(fkIceHockeyShifts));
-        ASSERT_EQ(shifts != nullptr, v >= 103);
+        ASSERT_EQ(shifts != nullptr, v >= cCalculationRecordVersionWithIceHockeyShifts);
         if (!shifts)
             continue;
         ASSERT_EQ(shifts->ShiftCount(), 3);
@@ -302,14 +309,14 @@ TEST_F(RecordFixture, EquestrianItemsByVersion)
         SCOPED_TRACE("session version " + std::to_string(v));
         auto c = readVersion(v);
         auto* items = dynamic_cast<TyufEquestrianInfo*>(c->Figure(fkEquestrian));
-        ASSERT_EQ(items != nullptr, v >= 119);
+        ASSERT_EQ(items != nullptr, v >= cCalculationRecordVersionWithEquestrian);
         if (!items)
             continue;
         ASSERT_EQ(items->Count(), 4);
         EXPECT_EQ(items->Data(2).EndTimeInMS, 2900);
-        EXPECT_EQ(items->Data(3).Type(), v < 122 ? imtGallop : imtIgnoredGallopToShort2) << "older: all strides";
-        EXPECT_EQ(items->Data(3).MaxImpact, v < 122 ? 0.0 : 3.125) << "stored in thousandths";
-        EXPECT_EQ(items->Data(2).DistanceToJumpMM, v < 127 ? 0 : 1432);
+        EXPECT_EQ(items->Data(3).Type(), v < cCalculationRecordVersionWithGallopItemKind ? imtGallop : imtIgnoredGallopToShort2) << "older: all strides";
+        EXPECT_EQ(items->Data(3).MaxImpact, v < cCalculationRecordVersionWithGallopItemKind ? 0.0 : 3.125) << "stored in thousandths";
+        EXPECT_EQ(items->Data(2).DistanceToJumpMM, v < cCalculationRecordVersionWithGallopDistanceToJump ? 0 : 1432);
     }
 }
 
@@ -319,8 +326,8 @@ TEST_F(RecordFixture, AgilityRunsAreReadWithTheBlocksVersion)
         SCOPED_TRACE("session version " + std::to_string(v));
         auto c = readVersion(v);
         TyufAgilityInfo& agility = *c->AgilityInfo();
-        ASSERT_EQ(agility.Count(), v >= 87 ? 2 : 0);
-        if (v < 87)
+        ASSERT_EQ(agility.Count(), v >= cCalculationRecordVersionWithAgility ? 2 : 0);
+        if (v < cCalculationRecordVersionWithAgility)
             continue;
         EXPECT_EQ(agility.Item(1)->FinishedTestCount(), 0);
         ASSERT_EQ(agility.Item(0)->FinishedTestCount(), 2);

@@ -20,6 +20,8 @@ items, each with the fields of its version; every record from 87 holds an agilit
 version 2, without decelerations, for 96 .. 119). The fuzz target of the record reader starts
 from these records (its seeds: the version byte, then the record).
 Run from this folder: python3 make_record_fixtures.py
+
+Version numbers stay plain here; the C++ code names them cCalculationRecordVersion... (RecordValues.h).
 """
 import math
 import os

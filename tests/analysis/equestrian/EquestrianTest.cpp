@@ -6,6 +6,7 @@
 #include "analysis/engine/Calculation.h"
 #include "analysis/equestrian/EquestrianInfo.h"
 #include "model/field/Field.h"
+#include "model/transponder/TransponderData.h"
 
 #include "analysis/support/AnalysisFakes.h"
 #include "analysis/support/Courses.h"
@@ -162,7 +163,7 @@ TEST_F(Horse, ItemsGoIntoTheRecordAndStepsGoOnAfterReading)
     ASSERT_EQ(bytes.size(), 4u + 24 * static_cast<std::size_t>(info->Count()));
     TyufEquestrianInfo back(calc.get());
     BinaryReader r(bytes);
-    back.ReadFromStream(r, 170);
+    back.ReadFromStream(r, TyufTransponderData::cRecordVersion);
     ASSERT_EQ(back.Count(), info->Count());
     EXPECT_EQ(back.Data(3).Type(), imtFlight);
     EXPECT_EQ(back.Data(3).DistanceToJumpMM, 3000);
@@ -179,7 +180,7 @@ TEST_F(Horse, ItemsGoIntoTheRecordAndStepsGoOnAfterReading)
     ByteBuffer bad = bytes;
     bad[12] = 13; // the first item's kind
     BinaryReader rb(bad);
-    EXPECT_THROW(back.ReadFromStream(rb, 170), EStreamError);
+    EXPECT_THROW(back.ReadFromStream(rb, TyufTransponderData::cRecordVersion), EStreamError);
     EXPECT_EQ(back.Count(), info->Count());
 }
 

@@ -5,6 +5,7 @@
 #include "analysis/engine/Calculation.h"
 #include "analysis/icehockey/Icehockey.h"
 #include "model/field/Field.h"
+#include "model/transponder/TransponderData.h"
 
 #include "analysis/support/AnalysisFakes.h"
 #include "analysis/support/FigureSteps.h"
@@ -124,7 +125,7 @@ TEST_F(Rink, ActionsReadFromARecordGoOnWithoutInit)
     const ByteBuffer bytes = w.take();
     TyufIcehockeyActions back(calc.get());
     BinaryReader r(bytes);
-    back.ReadFromStream(r, 170);
+    back.ReadFromStream(r, TyufTransponderData::cRecordVersion);
     ASSERT_EQ(back.ActionCount(), 1);
     back.ProcessTimeFrame(at(800, 4, 2)); // a new action opens behind the read ones
     EXPECT_EQ(back.OpenAction().StartTimeInMS, 800);
@@ -259,7 +260,7 @@ TEST_F(Rink, ShiftsComeBackFromTheRecordWithTheirEnds)
     ASSERT_EQ(bytes.size(), 4u + 2 * 24);
     TyufIcehockeyShifts back(calc.get());
     BinaryReader r(bytes);
-    back.ReadFromStream(r, 170);
+    back.ReadFromStream(r, TyufTransponderData::cRecordVersion);
     ASSERT_EQ(back.ShiftCount(), 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(back.Shift(i).EndTimeMS, back.Shift(i).BeginTimeMS + back.Shift(i).AbsolutDurationInMS);
@@ -274,7 +275,7 @@ TEST_F(Rink, ShiftsComeBackFromTheRecordWithTheirEnds)
     ByteBuffer bad = bytes;
     bad[8] = 7; // the first shift's kind
     BinaryReader rb(bad);
-    EXPECT_THROW(back.ReadFromStream(rb, 170), EStreamError);
+    EXPECT_THROW(back.ReadFromStream(rb, TyufTransponderData::cRecordVersion), EStreamError);
     EXPECT_EQ(back.ShiftCount(), 2) << "kept as it was";
 
     // A damaged length whose end passes 32 bits ends at the last time that fits.
@@ -282,7 +283,7 @@ TEST_F(Rink, ShiftsComeBackFromTheRecordWithTheirEnds)
     for (int k = 0; k < 4; ++k) // the second shift's length: the largest there is
         far[44 + k] = k == 3 ? 0x7F : 0xFF;
     BinaryReader rf(far);
-    back.ReadFromStream(rf, 170);
+    back.ReadFromStream(rf, TyufTransponderData::cRecordVersion);
     EXPECT_EQ(back.Shift(1).EndTimeMS, std::numeric_limits<std::int32_t>::max());
 }
 

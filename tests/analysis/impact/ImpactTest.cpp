@@ -5,6 +5,7 @@
 #include "analysis/impact/AngularVelocity.h"
 #include "analysis/impact/BiomechanicalLoad.h"
 #include "analysis/impact/ImpactInfo.h"
+#include "model/transponder/TransponderData.h"
 
 #include "analysis/support/AnalysisFakes.h"
 #include "analysis/support/FigureSteps.h"
@@ -93,7 +94,7 @@ TEST_F(ImpactFixture, ReadImpactsTakeFurtherStepsWithoutInit)
 
     TyufImpactInfo read(calc.get());
     BinaryReader r(w.buffer());
-    read.ReadFromStream(r, 170);
+    read.ReadFromStream(r, TyufTransponderData::cRecordVersion);
     ASSERT_EQ(read.Count(), 1);
     EXPECT_EQ(read.GetImpact(0).MaxImpact, 2.8);
     // No entry is open after reading: the first step opens one.
@@ -106,7 +107,7 @@ TEST_F(ImpactFixture, ReadImpactsTakeFurtherStepsWithoutInit)
     cut.i32(2);
     cut.bytes(std::span<const std::uint8_t>(w.buffer().data() + 4, 52));
     BinaryReader short_(cut.buffer());
-    EXPECT_THROW(read.ReadFromStream(short_, 170), EStreamError);
+    EXPECT_THROW(read.ReadFromStream(short_, TyufTransponderData::cRecordVersion), EStreamError);
 }
 
 TEST(TurningLoad, DirectionChangeUnwrapsAroundTheOldestDirection)

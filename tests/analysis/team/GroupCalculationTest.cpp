@@ -351,7 +351,7 @@ TEST(GroupCalculation, RecordFixturesRewriteAndCuts)
         EXPECT_DOUBLE_EQ(calc.Width()->AvgWidthPoss(), 35.0);
         EXPECT_EQ(calc.Figure(0), calc.Area());
         EXPECT_EQ(calc.Figure(1), calc.Width());
-        if (v == 149) {
+        if (v < cGroupVersionWithCalculation) {
             EXPECT_FALSE(calc.VerticalCompactness());
             EXPECT_TRUE(calc.RecalculationNeeded());
             EXPECT_EQ(calc.TeamVertCompMaxLengthMM(), 11000); // kept
@@ -374,7 +374,7 @@ TEST(GroupCalculation, RecordFixturesRewriteAndCuts)
         calc.writeToStream(first);
         TyufGroupCalculation again(source);
         BinaryReader r2(first.buffer());
-        again.ReadFromStream(r2, 170);
+        again.ReadFromStream(r2, cGroupStreamVersion);
         BinaryWriter second;
         again.writeToStream(second);
         EXPECT_EQ(second.buffer(), first.buffer());
@@ -421,7 +421,7 @@ TEST(GroupCalculation, TheGroupRecordCarriesTheEnginesCalculation)
         EXPECT_EQ(calc->GroupID(), 12);
         EXPECT_DOUBLE_EQ(calc->Area()->AvgAreaPoss(), 1800.0);
         ASSERT_TRUE(calc->VerticalCompactness());
-        if (v == 170) {
+        if (v == cGroupStreamVersion) {
             BinaryWriter w;
             g.writeToStream(w, true);
             EXPECT_EQ(w.buffer(), file);

@@ -3,6 +3,8 @@
 record's team calculation, written by the group fixtures' writer) into fixtures/.
 
 Run: python3 make_team_fixtures.py [--check] [folder]
+
+Version numbers stay plain here; the C++ code names them cGroupVersion... (GroupTypes.h).
 """
 import os
 import sys

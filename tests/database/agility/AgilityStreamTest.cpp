@@ -4,6 +4,7 @@
 #include "database/agility/Agility.h"
 #include "database/tables/DatabaseTables.h"
 #include "model/dataset/Dataset.h"
+#include "model/dataset/SessionFile.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST(AgilityRun, RecordsUpToVersion2HaveNoDecelerationAndCrossingsFindTheirLines
     TyufdbAgilityDef* slalom = defs->GetAgilityDef(0);
     for (int version : {2, 3}) {
         SCOPED_TRACE(version);
-        const ByteBuffer data = fixture(version == 2 ? "agility_run_v2.bin" : "agility_run_v3.bin");
+        const ByteBuffer data = fixture(version < cAgilityBlockVersionWithMaxDecel ? "agility_run_v2.bin" : "agility_run_v3.bin");
         TyufdbAgilityRun run(slalom, nullptr);
         BinaryReader r(data);
         run.ReadFromStream(r, version);
@@ -121,13 +122,13 @@ TEST(AgilityRun, RecordsUpToVersion2HaveNoDecelerationAndCrossingsFindTheirLines
         EXPECT_EQ(run.EntryInMS(), 1500);
         EXPECT_EQ(run.GetExitInMS(), 9700);
         EXPECT_DOUBLE_EQ(run.DistanceM(), 31.25);
-        EXPECT_DOUBLE_EQ(run.MaxDecel, version == 2 ? 0 : -4.5);
+        EXPECT_DOUBLE_EQ(run.MaxDecel, version < cAgilityBlockVersionWithMaxDecel ? 0 : -4.5);
         ASSERT_EQ(run.CrossingCount(), 2);
         EXPECT_EQ(run.Crossing(0)->Line(), slalom->LineByID(2));
         EXPECT_EQ(run.Crossing(1)->Line(), nullptr) << "line id 0: no line";
-        EXPECT_DOUBLE_EQ(run.Crossing(1)->MaxDecel, version == 2 ? 0 : -3.5);
+        EXPECT_DOUBLE_EQ(run.Crossing(1)->MaxDecel, version < cAgilityBlockVersionWithMaxDecel ? 0 : -3.5);
         EXPECT_EQ(run.Crossing(1)->CrossingInMS, 9700);
-        if (version == 3) {
+        if (version == cAgilityBlockVersion) {
             BinaryWriter w;
             run.WriteToStream(w);
             EXPECT_EQ(w.buffer(), data);
@@ -164,7 +165,7 @@ TEST(AgilityBlock, AGameCarriesItsDefinitionsThroughTheInstalledTables)
         TyufGame copy(&other, 1, gameExercise);
         const ByteBuffer record = w.take();
         BinaryReader r(record);
-        copy.readFromStream(r, 170);
+        copy.readFromStream(r, cDATASET_FILE_VERSION);
         ASSERT_EQ(copy.AgilityDefs().Count(), 2);
         IyufdbAgilityDef* read = copy.AgilityDefs().GetAgilityDef(0);
         EXPECT_EQ(read->AgilityID(), 12);

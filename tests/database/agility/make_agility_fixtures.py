@@ -4,6 +4,8 @@
 into fixtures/. The tests read every file and write the newest layouts back byte for byte.
 
 Run: python3 make_agility_fixtures.py [--check] [folder]
+
+Version numbers stay plain here; the C++ code names them cAgilityBlockVersion... (Agility.h).
 """
 import os
 import struct

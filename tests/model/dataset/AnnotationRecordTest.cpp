@@ -2,6 +2,7 @@
 // calculation: their records in every layout the fixtures hold, and what they compute.
 #include "RecordTestSupport.h"
 
+#include "model/dataset/SessionFile.h"
 #include "model/seams/NullServices.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,13 @@ TEST(MarkerRecord, EveryLayoutAndTheNewestByteForByte)
         BinaryReader r(bytes);
         m.readFromStream(r, v);
         EXPECT_TRUE(r.atEnd());
-        EXPECT_EQ(m.ID(), v >= 20 ? 6 : -1);
+        EXPECT_EQ(m.ID(), v >= cSessionFileVersionWithItemIDs ? 6 : -1);
         EXPECT_EQ(m.TimeposInMS(), 12345);
-        EXPECT_EQ(m.Description(), v >= 3 ? QString("Kick-off") : QString("old")); // read trimmed
-        EXPECT_EQ(m.Symbol(), v >= 7 ? 3 : 0);
-        EXPECT_EQ(m.MarkerType(), v >= 32 ? mktStart : mktNormal);
+        EXPECT_EQ(m.Description(), v >= cSessionFileVersionWithMarkerDescription ? QString("Kick-off") : QString("old")); // read trimmed
+        EXPECT_EQ(m.Symbol(), v >= cSessionFileVersionWithMarkerSymbol ? 3 : 0);
+        EXPECT_EQ(m.MarkerType(), v >= cSessionFileVersionWithMarkerTypes ? mktStart : mktNormal);
         EXPECT_TRUE(m.Initialized());
-        if (v == 170) {
+        if (v == cDATASET_FILE_VERSION) {
             BinaryWriter w;
             m.writeToStream(w);
             EXPECT_EQ(w.buffer(), bytes);
@@ -41,10 +42,10 @@ TEST(MarkerRecord, EveryLayoutAndTheNewestByteForByte)
     w.i32(0);
     w.i32(11);
     BinaryReader r(w.buffer());
-    EXPECT_THROW(m.readFromStream(r, 170), EStreamError);
+    EXPECT_THROW(m.readFromStream(r, cDATASET_FILE_VERSION), EStreamError);
     const ByteBuffer good = recordFixture("marker_v170.bin");
     BinaryReader cut(good.data(), good.size() - 1);
-    EXPECT_THROW(m.readFromStream(cut, 170), EStreamError);
+    EXPECT_THROW(m.readFromStream(cut, cDATASET_FILE_VERSION), EStreamError);
 }
 
 TEST(Marker, TextCaptionsAndTimes)
@@ -74,7 +75,7 @@ TEST(EventRecord, EveryLayoutAndTheNewestByteForByte)
         BinaryReader r(bytes);
         e.readFromStream(r, v);
         EXPECT_TRUE(r.atEnd());
-        EXPECT_EQ(e.ID(), v >= 20 ? 9 : 42); // before 20: the dataset's next event id
+        EXPECT_EQ(e.ID(), v >= cSessionFileVersionWithItemIDs ? 9 : 42); // before 20: the dataset's next event id
         EXPECT_EQ(e.TimeStart(), 1000);
         EXPECT_EQ(e.TimeEnd(), 2500);
         EXPECT_EQ(e.EventSource(), eveSportsCode);
@@ -82,12 +83,12 @@ TEST(EventRecord, EveryLayoutAndTheNewestByteForByte)
         EXPECT_EQ(e.TargetID(), 7);
         EXPECT_EQ(e.YinM(), -3.75);
         EXPECT_EQ(e.EventKind(), evkGoal); // before 134: the highest of the set {pass, goal}
-        EXPECT_EQ(e.Outcome(), v >= 135 ? 2 : 0);
-        EXPECT_EQ(e.Qualifiers().Count(), v >= 135 ? 2 : 0);
+        EXPECT_EQ(e.Outcome(), v >= cSessionFileVersionWithEventOutcome ? 2 : 0);
+        EXPECT_EQ(e.Qualifiers().Count(), v >= cSessionFileVersionWithEventOutcome ? 2 : 0);
         EXPECT_EQ(e.Labels(), QStringList({"a", "b"}));
-        EXPECT_EQ(e.TeamID(), v >= 136 ? 1 : 0);
-        EXPECT_EQ(e.PartTimeMS(), v >= 136 ? 500 : 0);
-        if (v == 170) {
+        EXPECT_EQ(e.TeamID(), v >= cSessionFileVersionWithEventParts ? 1 : 0);
+        EXPECT_EQ(e.PartTimeMS(), v >= cSessionFileVersionWithEventParts ? 500 : 0);
+        if (v == cDATASET_FILE_VERSION) {
             EXPECT_EQ(e.Qualifiers().Item(0)->Value, "Head");
             EXPECT_EQ(e.Qualifiers().IndexOf("zone"), 1);
             e.SetEndXinM(4); // not part of the record
@@ -96,7 +97,7 @@ TEST(EventRecord, EveryLayoutAndTheNewestByteForByte)
             EXPECT_EQ(w.buffer(), bytes);
             TyufEvent back(&ds, 0);
             BinaryReader rb(w.buffer());
-            back.readFromStream(rb, 170);
+            back.readFromStream(rb, cDATASET_FILE_VERSION);
             EXPECT_EQ(back.EndXinM(), 0);
         }
     }

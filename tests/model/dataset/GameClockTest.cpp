@@ -3,6 +3,7 @@
 // clock section of the session file.
 #include "DatasetTestSupport.h"
 
+#include "model/dataset/SessionFile.h"
 #include "model/seams/NullServices.h"
 
 #include <gtest/gtest.h>
@@ -270,7 +271,7 @@ TEST(GameClock, ClockSectionRoundTripAndTheOldWordPerSlotLayout)
 
     TyufTimeOnIce copy(&c.ds);
     BinaryReader r(w.buffer());
-    copy.readFromStream(r, 170);
+    copy.readFromStream(r, cDATASET_FILE_VERSION);
     EXPECT_EQ(copy.ClockSource(), eveClockFiles);
     ASSERT_EQ(copy.GetClockSampleCount(), 2);
     EXPECT_EQ(copy.Sample(1).Value(), c.clock.Sample(1).Value());
@@ -293,5 +294,5 @@ TEST(GameClock, ClockSectionRoundTripAndTheOldWordPerSlotLayout)
     lying.i32(0);
     lying.i32(1000000);
     BinaryReader r3(lying.buffer());
-    EXPECT_THROW(copy.readFromStream(r3, 170), EStreamError);
+    EXPECT_THROW(copy.readFromStream(r3, cDATASET_FILE_VERSION), EStreamError);
 }

@@ -2,6 +2,7 @@
 // fixtures, teams by id or complete, part order on reading, and bad input.
 #include "RecordTestSupport.h"
 
+#include "model/dataset/SessionFile.h"
 #include "shared/stream/StreamStrings.h"
 
 #include <gtest/gtest.h>
@@ -134,11 +135,11 @@ TEST(GameRecord, OlderLayoutsCarryWhatTheirVersionHas)
         EXPECT_TRUE(atEnd);
         const auto since = [v](std::int32_t gate, auto value, auto otherwise) { return v >= gate ? value : otherwise; };
 
-        EXPECT_EQ(g->ID(), since(42, 4, 0));
+        EXPECT_EQ(g->ID(), since(cSessionFileVersionWithGameIDs, 4, 0));
         EXPECT_EQ(g->GetGameType(), gameMatch);
         EXPECT_EQ(g->Name(), "Final");
         ASSERT_EQ(g->GetTeamCount(), 2);
-        if (v < 42) {
+        if (v < cSessionFileVersionWithGameIDs) {
             // Old team records become match teams of the dataset.
             EXPECT_EQ(g->GetTeam(0)->GroupType(), gtGame);
             EXPECT_EQ(g->GetTeam(0)->Name(), "Blue");
@@ -146,41 +147,41 @@ TEST(GameRecord, OlderLayoutsCarryWhatTheirVersionHas)
         } else {
             EXPECT_EQ(g->GetTeam(1), s.red);
         }
-        ASSERT_EQ(g->GetPartCount(), since(40, 3, 1));
+        ASSERT_EQ(g->GetPartCount(), since(cSessionFileVersionWithGameParts, 3, 1));
         EXPECT_EQ(g->BeginTimeInMS(), 1000);
         EXPECT_EQ(g->EndTimeInMS(), 91000);
         // Old files keep the whole game apart: its part is made here, like every other part.
-        const QString storedDimensions = since(126, QString("105-68"), QString());
-        EXPECT_EQ(g->GetPartPtr(0)->FieldDimensions(), since(42, storedDimensions, QString("0-0")));
-        if (v >= 40) {
+        const QString storedDimensions = since(cSessionFileVersionWithFieldDimensions, QString("105-68"), QString());
+        EXPECT_EQ(g->GetPartPtr(0)->FieldDimensions(), since(cSessionFileVersionWithGameIDs, storedDimensions, QString("0-0")));
+        if (v >= cSessionFileVersionWithGameParts) {
             TyufGamePart* first = g->GetPartPtr(1);
             EXPECT_EQ(first->ID(), 1);
             EXPECT_EQ(first->PartName(), "First half");
-            EXPECT_EQ(first->PartClass(), since(52, 1, 0));
-            EXPECT_EQ(first->RestTimeInMS(), since(126, 2000, 0));
-            EXPECT_EQ(first->FieldDimensions(), since(126, QString("105-68"), QString()));
-            EXPECT_EQ(first->BeginGUID() == QUuid(QStringLiteral("{10000000-1111-4222-8333-444444444451}")), v >= 130);
-            EXPECT_EQ(first->GUID() == "{00000000-1111-4222-8333-444444444450}", v >= 151);
+            EXPECT_EQ(first->PartClass(), since(cSessionFileVersionWithGamePartClass, 1, 0));
+            EXPECT_EQ(first->RestTimeInMS(), since(cSessionFileVersionWithFieldDimensions, 2000, 0));
+            EXPECT_EQ(first->FieldDimensions(), since(cSessionFileVersionWithFieldDimensions, QString("105-68"), QString()));
+            EXPECT_EQ(first->BeginGUID() == QUuid(QStringLiteral("{10000000-1111-4222-8333-444444444451}")), v >= cSessionFileVersionWithPartBoundaryGUIDs);
+            EXPECT_EQ(first->GUID() == "{00000000-1111-4222-8333-444444444450}", v >= cSessionFileVersionWithPartGUID);
             ASSERT_NE(first->Group(), nullptr);
             // Without a stored group id the part gets a new part group of the dataset.
-            EXPECT_EQ(first->Group()->ID() == 1002, v >= 150);
+            EXPECT_EQ(first->Group()->ID() == 1002, v >= cSessionFileVersionWithPartGroup);
             EXPECT_EQ(first->Group()->GroupType(), gtPart);
         }
-        EXPECT_EQ(g->Remark(), since(58, QString("Cup"), QString()));
-        ASSERT_EQ(g->PhaseCount(), since(66, 2, 0));
-        if (v >= 66) {
-            EXPECT_EQ(g->GethandballGamePhase(0)->LastPossessionTimeInMS(), since(67, 8500, 0));
-            EXPECT_EQ(g->GethandballGamePhase(0)->TimeFirstPass(), since(69, 6000, 0));
+        EXPECT_EQ(g->Remark(), since(cSessionFileVersionWithGameRemark, QString("Cup"), QString()));
+        ASSERT_EQ(g->PhaseCount(), since(cSessionFileVersionWithHandballPhases, 2, 0));
+        if (v >= cSessionFileVersionWithHandballPhases) {
+            EXPECT_EQ(g->GethandballGamePhase(0)->LastPossessionTimeInMS(), since(cSessionFileVersionWithPhaseLastPossession, 8500, 0));
+            EXPECT_EQ(g->GethandballGamePhase(0)->TimeFirstPass(), since(cSessionFileVersionWithPhaseFirstPass, 6000, 0));
             EXPECT_EQ(g->GethandballGamePhase(0)->EndTimeInMS(), 9000);
         }
-        EXPECT_EQ(g->ExerciseTypeID(), since(161, 5, 0));
-        EXPECT_EQ(g->BallID(), since(98, 9, 0));
-        EXPECT_EQ(g->GUID() == cGameGUID, v >= 108);
-        EXPECT_EQ(g->PassCount(), since(113, 2, 0));
-        EXPECT_EQ(g->FieldDimensions_(), since(126, QString("105x68"), QString()));
-        EXPECT_EQ(g->FieldLengthInMM(), since(162, 105000, 0));
-        EXPECT_EQ(g->CalculateMIP(), v < 158);
-        EXPECT_EQ(g->UseSumParts(), v >= 159);
+        EXPECT_EQ(g->ExerciseTypeID(), since(cSessionFileVersionWithExerciseType, 5, 0));
+        EXPECT_EQ(g->BallID(), since(cSessionFileVersionWithGameBall, 9, 0));
+        EXPECT_EQ(g->GUID() == cGameGUID, v >= cSessionFileVersionWithGameGUID);
+        EXPECT_EQ(g->PassCount(), since(cSessionFileVersionWithPasses, 2, 0));
+        EXPECT_EQ(g->FieldDimensions_(), since(cSessionFileVersionWithFieldDimensions, QString("105x68"), QString()));
+        EXPECT_EQ(g->FieldLengthInMM(), since(cSessionFileVersionWithFieldSize, 105000, 0));
+        EXPECT_EQ(g->CalculateMIP(), v < cSessionFileVersionWithCalculateMIPFlag);
+        EXPECT_EQ(g->UseSumParts(), v >= cSessionFileVersionWithSumParts);
         EXPECT_TRUE(g->GameIsEnded());
 
         // Whatever was read writes in the newest layout, which reads back the same.
@@ -221,7 +222,7 @@ TEST(GameRecord, CompleteTeamsAreOwnedByTheGameAndLeaveTheDatasetAlone)
     // A game decoded on its own, as a client message brings it.
     TyufGame alone(nullptr, 0, gameNone);
     BinaryReader r(bytes);
-    alone.readFromStream(r, 170);
+    alone.readFromStream(r, cDATASET_FILE_VERSION);
     EXPECT_TRUE(r.atEnd());
     EXPECT_TRUE(alone.OwnsTeams());
     ASSERT_EQ(alone.GetTeamCount(), 1);
@@ -249,7 +250,7 @@ TEST(GameRecord, BadInputRaisesTheStreamErrorAndKeepsWhatWasRead)
     const ByteBuffer bad = recordFixture("game_v170_bad_pass_count.bin");
     BinaryReader r(bad);
     try {
-        g.readFromStream(r, 170);
+        g.readFromStream(r, cDATASET_FILE_VERSION);
         FAIL();
     } catch (const EStreamError& e) {
         EXPECT_NE(std::string(e.what()).find("passes"), std::string::npos) << e.what();
@@ -262,12 +263,12 @@ TEST(GameRecord, BadInputRaisesTheStreamErrorAndKeepsWhatWasRead)
     for (std::size_t n = 0; n < good.size(); n += 3) {
         TyufGame cut(&s.ds, 0, gameNone);
         BinaryReader rc(good.data(), n);
-        EXPECT_THROW(cut.readFromStream(rc, 170), EStreamError) << n;
+        EXPECT_THROW(cut.readFromStream(rc, cDATASET_FILE_VERSION), EStreamError) << n;
     }
     // An unknown game type.
     BinaryWriter w;
     w.i32(1);
     w.i32(7);
     BinaryReader rt(w.buffer());
-    EXPECT_THROW(g.readFromStream(rt, 170), EStreamError);
+    EXPECT_THROW(g.readFromStream(rt, cDATASET_FILE_VERSION), EStreamError);
 }

@@ -3,6 +3,7 @@
 // the peak-output figures over a real part and its group.
 #include "RecordTestSupport.h"
 
+#include "model/dataset/SessionFile.h"
 #include "model/seams/NullServices.h"
 #include "shared/dyna/DynaValue.h"
 
@@ -191,7 +192,7 @@ TEST(Game, SumPartsTakeThePartsTogetherByName)
     g->writeToStream(w, false, false);
     TyufGame copy(&s.ds, 0, gameNone);
     BinaryReader r(w.buffer());
-    copy.readFromStream(r, 170);
+    copy.readFromStream(r, cDATASET_FILE_VERSION);
     ASSERT_EQ(copy.GameSumParts().Count(), 2);
     EXPECT_EQ(copy.GameSumParts().SumPart(0)->Parts().size(), 2u);
     copy.DeletePart(3);

@@ -2,6 +2,8 @@
 // and visualisations: their records in the fixtures' layouts, and what they compute.
 #include "RecordTestSupport.h"
 
+#include "model/dataset/SessionFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,8 +44,8 @@ TEST(CameraRecord, EveryLayoutAndTheNewestByteForByte)
         EXPECT_EQ(cam.CameraIndex(), 1);
         EXPECT_EQ(cam.CamPosY(), -200);
         EXPECT_EQ(cam.PanOffset(), 45);
-        EXPECT_EQ(cam.AutoFollowFinishLine(), v > 91 ? "Finish" : "");
-        EXPECT_EQ(cam.SectionID(), v > 91 ? 7 : 0);
+        EXPECT_EQ(cam.AutoFollowFinishLine(), v >= cSessionFileVersionWithCameraAutoFollow ? "Finish" : "");
+        EXPECT_EQ(cam.SectionID(), v >= cSessionFileVersionWithCameraAutoFollow ? 7 : 0);
         ASSERT_EQ(cam.RawDataCount(), 3);
         EXPECT_EQ(cam.Capacity(), 3);
         const TyufCameraPosition& e = cam.GetRawData(1);
@@ -54,7 +56,7 @@ TEST(CameraRecord, EveryLayoutAndTheNewestByteForByte)
         EXPECT_TRUE(e.Transponders.contains(3) && e.Transponders.contains(7));
         EXPECT_EQ(e.Transponders.count(), 2);
         EXPECT_TRUE(cam.GetRawData(2).Transponders.empty());
-        if (v == 170) {
+        if (v == cDATASET_FILE_VERSION) {
             BinaryWriter w;
             cam.writeToStream(w);
             EXPECT_EQ(w.buffer(), bytes);
@@ -111,10 +113,10 @@ TEST(WallClock, InterpolatesAndStoresOnlyItsEntries)
     EXPECT_DOUBLE_EQ(clock.GetDateTime(500), s.ds.TimestampDays()); // empty
     const ByteBuffer bytes = recordFixture("clock_v170.bin");
     BinaryReader none(bytes);
-    clock.readFromStream(none, 98); // nothing before 99
+    clock.readFromStream(none, cSessionFileVersionWithWallClockTable - 1); // nothing before it
     EXPECT_EQ(none.pos(), 0u);
     BinaryReader r(bytes);
-    clock.readFromStream(r, 170);
+    clock.readFromStream(r, cDATASET_FILE_VERSION);
     EXPECT_TRUE(r.atEnd());
     const double start = 45000.5;
     EXPECT_DOUBLE_EQ(clock.GetDateTime(-5), s.ds.TimestampDays());
@@ -147,14 +149,14 @@ TEST(VideoStreamRecord, EveryLayoutAndTheNewestByteForByte)
         BinaryReader r(bytes);
         vs.readFromStream(r, v);
         EXPECT_TRUE(r.atEnd()); // the extra byte of version 83 is consumed
-        EXPECT_EQ(vs.ID(), v >= 20 ? 3 : -1);
+        EXPECT_EQ(vs.ID(), v >= cSessionFileVersionWithItemIDs ? 3 : -1);
         EXPECT_EQ(vs.Filename(), "20240501 1400 dome3.mp4");
         EXPECT_EQ(vs.OffsetInMS(), -1500);
-        EXPECT_EQ(vs.StartJEPtimeInMS(), v >= 53 ? 123456 : 0);
-        EXPECT_EQ(vs.DurationInMS(), v >= 89 ? 5400000 : 0);
-        EXPECT_EQ(vs.CameraIndex(), v >= 90 ? 5 : 2); // before 90: from "dome3"
+        EXPECT_EQ(vs.StartJEPtimeInMS(), v >= cSessionFileVersionWithVideoStart ? 123456 : 0);
+        EXPECT_EQ(vs.DurationInMS(), v >= cSessionFileVersionWithVideoDuration ? 5400000 : 0);
+        EXPECT_EQ(vs.CameraIndex(), v >= cSessionFileVersionWithVideoCameraIndex ? 5 : 2); // before 90: from "dome3"
         EXPECT_TRUE(vs.Initialized());
-        if (v == 170) {
+        if (v == cDATASET_FILE_VERSION) {
             vs.SetPassword("secret"); // never stored
             BinaryWriter w;
             vs.writeToStream(w);
@@ -173,7 +175,7 @@ TEST(VideoStreamRecord, EveryLayoutAndTheNewestByteForByte)
     TyufStitchFile sf(&ds, 0);
     const ByteBuffer stitch = recordFixture("stitch_file.bin");
     BinaryReader r(stitch);
-    sf.readFromStream(r, 170);
+    sf.readFromStream(r, cDATASET_FILE_VERSION);
     EXPECT_EQ(sf.Description(), "Stitched");
     EXPECT_EQ(sf.StartInMS(), 200);
     BinaryWriter w;
@@ -261,17 +263,17 @@ TEST(PlaylistRecord, EveryLayoutAndTheNewestByteForByte)
         list->readFromStream(r, v);
         EXPECT_TRUE(r.atEnd());
         EXPECT_EQ(list->ID(), 4);
-        EXPECT_EQ(list->TransponderID(), v >= 85 ? 3 : 0);
-        EXPECT_EQ(list->ParentID(), v >= 85 ? 2 : 0);
-        TyufPlayList* under = v >= 85 ? ds.GetPlayListByID(2) : ds.PlayListRoot();
+        EXPECT_EQ(list->TransponderID(), v >= cSessionFileVersionWithPlaylistOwner ? 3 : 0);
+        EXPECT_EQ(list->ParentID(), v >= cSessionFileVersionWithPlaylistOwner ? 2 : 0);
+        TyufPlayList* under = v >= cSessionFileVersionWithPlaylistOwner ? ds.GetPlayListByID(2) : ds.PlayListRoot();
         EXPECT_EQ(under->GetChild(under->ChildCount() - 1), list.get());
         ASSERT_EQ(list->GetItemCount(), 2);
         EXPECT_EQ(list->LastPlayListItemID(), 5);
-        EXPECT_EQ(list->GetItem(0)->Description(), v >= 101 ? "Goal" : "");
-        EXPECT_EQ(list->GetItem(0)->CustomDescription(), v >= 102);
+        EXPECT_EQ(list->GetItem(0)->Description(), v >= cSessionFileVersionWithPlaylistItemDescription ? "Goal" : "");
+        EXPECT_EQ(list->GetItem(0)->CustomDescription(), v >= cSessionFileVersionWithPlaylistItemCustomDescription);
         EXPECT_EQ(list->GetItem(1)->EndTimeMS(), 10000);
         EXPECT_EQ(list->GetItem(2), nullptr);
-        if (v == 170) {
+        if (v == cDATASET_FILE_VERSION) {
             BinaryWriter w;
             list->writeToStream(w);
             EXPECT_EQ(w.buffer(), bytes);
@@ -335,11 +337,11 @@ TEST(ViewerOptions, RecordKeepsKnownVisualisationsAndOptionsAreTyped)
     TyufGroup* group = s.ds.addGroup(nullptr, gtGroup);
     const ByteBuffer groupBytes = recordFixture("group_v170.bin");
     BinaryReader gr(groupBytes);
-    group->readFromStream(gr, 170); // visualisations 501 and 502
+    group->readFromStream(gr, cGroupStreamVersion); // visualisations 501 and 502
     TyufViewerOptionSet set(&s.ds, 0);
     const ByteBuffer bytes = recordFixture("viewer_options.bin");
     BinaryReader r(bytes);
-    set.readFromStream(r, 170);
+    set.readFromStream(r, cDATASET_FILE_VERSION);
     EXPECT_TRUE(r.atEnd());
     EXPECT_EQ(set.ID(), 2);
     EXPECT_EQ(set.VisualisationIds(), std::vector<std::int32_t>{501}); // 0, -3 and 999 dropped
@@ -365,7 +367,7 @@ TEST(ViewerOptions, RecordKeepsKnownVisualisationsAndOptionsAreTyped)
     BinaryWriter w;
     set.writeToStream(w);
     BinaryReader rb(w.buffer());
-    back.readFromStream(rb, 170);
+    back.readFromStream(rb, cDATASET_FILE_VERSION);
     EXPECT_EQ(back.ViewerOptions(), set.ViewerOptions());
 }
 
@@ -411,7 +413,7 @@ TEST(Visualisation, ShownWhereItsGamePartsAreAndTypesAreClamped)
     w.u8(1);
     TyufVisualisation read(team, 0, grpTeam);
     BinaryReader r(w.buffer());
-    read.readFromStream(r, 170);
+    read.readFromStream(r, cDATASET_FILE_VERSION);
     EXPECT_EQ(read.VisualisationType(), grpSlagPotCarrier);
     EXPECT_EQ(read.ID(), 77);
 }

@@ -284,51 +284,51 @@ inline void expectFixtureSession(TyufDataset& ds, std::int32_t v)
     const auto since = [v](std::int32_t first) { return v >= first; };
     EXPECT_EQ(ds.StoredVersion(), v);
     EXPECT_EQ(ds.TimestampDays(), 45000.5);
-    EXPECT_EQ(ds.SynchronisationJEPTimestamp(), since(129) ? 123456 : 0);
-    EXPECT_EQ(ds.SynchronisationNTPTimestamp(), since(129) ? 45000.25 : 45000.5);
-    EXPECT_EQ(ds.DBDtsID(), since(107) ? 4711 : 1450139648); // 15 March 2023 12:00, packed as a DOS file time
-    if (since(110)) {
+    EXPECT_EQ(ds.SynchronisationJEPTimestamp(), since(cSessionFileVersionWithSynchronisation) ? 123456 : 0);
+    EXPECT_EQ(ds.SynchronisationNTPTimestamp(), since(cSessionFileVersionWithSynchronisation) ? 45000.25 : 45000.5);
+    EXPECT_EQ(ds.DBDtsID(), since(cSessionFileVersionWithDatabaseID) ? 4711 : 1450139648); // 15 March 2023 12:00, packed as a DOS file time
+    if (since(cSessionFileVersionWithDatasetGUID)) {
         EXPECT_EQ(GUIDToString(ds.DatasetGUID()), "{1A2B3C4D-5E6F-4A0B-9C1D-2E3F4A5B6C7D}");
     }
-    EXPECT_EQ(ds.FirstSampleTick(), since(74) ? 3000000u : 0u);
-    EXPECT_EQ(ds.FirstSampleSet(), since(74));
+    EXPECT_EQ(ds.FirstSampleTick(), since(cSessionFileVersionWithFirstSampleTick) ? 3000000u : 0u);
+    EXPECT_EQ(ds.FirstSampleSet(), since(cSessionFileVersionWithFirstSampleTick));
     EXPECT_EQ(ds.DurationInMS(), 100000);
-    EXPECT_EQ(ds.UseTelemetryIDs(), since(41));
-    EXPECT_EQ(ds.SportType(), since(3) ? sportIceHockey : ClientConfig().Sport()); // the field's sport
-    EXPECT_EQ(ds.NameRepresenting(), since(54) ? nrpLastFirst : ClientConfig().NameRepresenting());
-    EXPECT_EQ(ds.ExternalID(), since(141) ? "ext-ds" : "");
-    EXPECT_EQ(int(ds.DataSource()), since(139) ? int(dscZXY) : int(dscJEP));
-    EXPECT_EQ(ds.PositionAlgorithm(), since(14) ? posWeightedAverage : posLastKnown);
-    EXPECT_EQ(ds.PositionSensitivity(), since(12) && v != 14 ? 60 : 0);
-    EXPECT_EQ(ds.HeartbeatInterval(), since(10) ? 4000 : 5000);
-    EXPECT_EQ(ds.DistanceInterval(), since(18) ? 30 : 20);
-    EXPECT_EQ(ds.SpeedFrameInterval(), since(29) ? 500 : 0);
-    EXPECT_EQ(ds.UseLastKnownRawIn3DViewer(), since(35));
-    EXPECT_EQ(ds.RecordingType(), since(58) ? 2 : 0);
-    EXPECT_EQ(ds.MaxPower(), since(78) ? 55.5 : 50.0);
-    EXPECT_EQ(ds.WeatherInfoReceived(), since(124));
-    EXPECT_EQ(ds.Humidity(), since(124) ? 65 : -1);
-    EXPECT_EQ(ds.Clouds(), since(128) ? 40 : -1);
-    EXPECT_EQ(ds.Weather(), since(126) ? "sunny" : "");
-    EXPECT_EQ(ds.BeginTraining(), since(126) ? 0.5 : 0.0); // the end follows the games' last part
-    EXPECT_EQ(ds.MatchInfo().CompetitionID, since(145) ? "comp-1" : "");
-    EXPECT_EQ(ds.TeamName(), since(86) ? "Ajax" : "");
-    EXPECT_EQ(ds.TeamExternalID(), since(147) ? "team-ext" : "");
-    EXPECT_EQ(ds.TeamSystemID(), since(148) ? "team-sys" : "");
-    EXPECT_EQ(ds.Field().Surface(), since(3) ? "Hybrid grass" : "");
-    EXPECT_EQ(ds.IndexesNeedsToRebuild(), v < 125);
-    EXPECT_EQ(ds.Modified(), v < 80);
-    if (since(20)) {
+    EXPECT_EQ(ds.UseTelemetryIDs(), since(cSessionFileVersionWithTelemetryIDs));
+    EXPECT_EQ(ds.SportType(), since(cSessionFileVersionWithFieldDefinition) ? sportIceHockey : ClientConfig().Sport()); // the field's sport
+    EXPECT_EQ(ds.NameRepresenting(), since(cSessionFileVersionWithNameRepresentation) ? nrpLastFirst : ClientConfig().NameRepresenting());
+    EXPECT_EQ(ds.ExternalID(), since(cSessionFileVersionWithExternalID) ? "ext-ds" : "");
+    EXPECT_EQ(int(ds.DataSource()), since(cSessionFileVersionWithDataSource) ? int(dscZXY) : int(dscJEP));
+    EXPECT_EQ(ds.PositionAlgorithm(), since(cSessionFileVersionWithPositionAlgorithm) ? posWeightedAverage : posLastKnown);
+    EXPECT_EQ(ds.PositionSensitivity(), since(cSessionFileVersionWithPositionSensitivity) && v != cSessionFileVersionWithPositionAlgorithm ? 60 : 0);
+    EXPECT_EQ(ds.HeartbeatInterval(), since(cSessionFileVersionWithHeartbeatInterval) ? 4000 : 5000);
+    EXPECT_EQ(ds.DistanceInterval(), since(cSessionFileVersionWithDistanceInterval) ? 30 : 20);
+    EXPECT_EQ(ds.SpeedFrameInterval(), since(cSessionFileVersionWithSpeedFrameInterval) ? 500 : 0);
+    EXPECT_EQ(ds.UseLastKnownRawIn3DViewer(), since(cSessionFileVersionWithLastKnownRawIn3DViewer));
+    EXPECT_EQ(ds.RecordingType(), since(cSessionFileVersionWithRecordingType) ? 2 : 0);
+    EXPECT_EQ(ds.MaxPower(), since(cSessionFileVersionWithMaxPower) ? 55.5 : 50.0);
+    EXPECT_EQ(ds.WeatherInfoReceived(), since(cSessionFileVersionWithWeatherInfo));
+    EXPECT_EQ(ds.Humidity(), since(cSessionFileVersionWithWeatherInfo) ? 65 : -1);
+    EXPECT_EQ(ds.Clouds(), since(cSessionFileVersionWithWind) ? 40 : -1);
+    EXPECT_EQ(ds.Weather(), since(cSessionFileVersionWithTrainingTimes) ? "sunny" : "");
+    EXPECT_EQ(ds.BeginTraining(), since(cSessionFileVersionWithTrainingTimes) ? 0.5 : 0.0); // the end follows the games' last part
+    EXPECT_EQ(ds.MatchInfo().CompetitionID, since(cSessionFileVersionWithMatchInfo) ? "comp-1" : "");
+    EXPECT_EQ(ds.TeamName(), since(cSessionFileVersionWithTeam) ? "Ajax" : "");
+    EXPECT_EQ(ds.TeamExternalID(), since(cSessionFileVersionWithTeamExternalID) ? "team-ext" : "");
+    EXPECT_EQ(ds.TeamSystemID(), since(cSessionFileVersionWithTeamSystemID) ? "team-sys" : "");
+    EXPECT_EQ(ds.Field().Surface(), since(cSessionFileVersionWithFieldDefinition) ? "Hybrid grass" : "");
+    EXPECT_EQ(ds.IndexesNeedsToRebuild(), v < TyufTransponderData::cRecordVersionWithIntegerSlots);
+    EXPECT_EQ(ds.Modified(), v < cSessionFileVersionWithIndexRebuildFlag);
+    if (since(cSessionFileVersionWithItemIDs)) {
         EXPECT_EQ(ds.LastEventID(), 21);
         EXPECT_EQ(ds.VideoStreamLastID(), 3);
     }
-    if (since(94)) {
+    if (since(cSessionFileVersionWithViewerOptionSets)) {
         EXPECT_EQ(ds.LastVisualisationID(), 502);
         EXPECT_EQ(ds.LastViewerOptionID(), 2);
     }
 
     // Transponders: from 77 counted, deduplicated, sorted by vest id and mapped by antenna.
-    if (since(77)) {
+    if (since(cSessionFileVersionWithTransponderCount)) {
         ASSERT_EQ(ds.getTransponderCount(), 3);
         std::vector<std::pair<std::int32_t, QString>> got;
         for (std::int32_t i = 0; i < 3; ++i)
@@ -353,31 +353,31 @@ inline void expectFixtureSession(TyufDataset& ds, std::int32_t v)
     EXPECT_EQ(ds.getTransponder(0)->SampleCount(), 5);
 
     ASSERT_GE(ds.getGroupCount(), 1);
-    if (since(5)) {
+    if (since(cGroupVersionWithRecord)) {
         EXPECT_EQ(ds.getGroup(0)->getGroupName(), "Blue");
     }
-    if (since(20)) {
+    if (since(cSessionFileVersionWithItemIDs)) {
         EXPECT_EQ(ds.getGroup(0)->ID(), 12);
     }
     ASSERT_EQ(ds.getMarkerCount(), 1);
     EXPECT_EQ(ds.getMarkerPtr(0)->TimeposInMS(), 12345);
-    EXPECT_EQ(ds.getMarkerPtr(0)->ID(), since(20) ? 6 : 1);
-    EXPECT_EQ(ds.getMarkerPtr(0)->Description(), since(3) ? "Kick-off" : "");
+    EXPECT_EQ(ds.getMarkerPtr(0)->ID(), since(cSessionFileVersionWithItemIDs) ? 6 : 1);
+    EXPECT_EQ(ds.getMarkerPtr(0)->Description(), since(cSessionFileVersionWithMarkerDescription) ? "Kick-off" : "");
 
     // Games: the old exercises (24 to 41) and the game records (from 33).
     std::vector<QString> games;
     for (std::int32_t i = 0; i < ds.getGameCount(); ++i)
         games.push_back(ds.getGamePtr(i)->Name());
     std::vector<QString> expected;
-    if (v >= 24 && v <= 41) {
+    if (v >= cSessionFileVersionWithOldExercises && v < cSessionFileVersionWithoutOldExercises) {
         expected.push_back("Warm-up");
-        if (v < 30)
+        if (v < cSessionFileVersionWithExerciseParent)
             expected.push_back("Rondo"); // no parent stored: a game of its own
     }
-    if (since(33))
+    if (since(cSessionFileVersionWithGames))
         expected.push_back("Final");
     EXPECT_EQ(games, expected);
-    if (v >= 30 && v <= 41) {
+    if (v >= cSessionFileVersionWithExerciseParent && v < cSessionFileVersionWithoutOldExercises) {
         TyufGame* exercise = ds.getGamePtr(0);
         EXPECT_EQ(exercise->GetGameType(), gameExercise);
         ASSERT_EQ(exercise->GetTeamCount(), 1);
@@ -387,7 +387,7 @@ inline void expectFixtureSession(TyufDataset& ds, std::int32_t v)
         EXPECT_EQ(exercise->GetPartPtr(1)->PartName(), "Rondo");
     }
 
-    if (since(42)) {
+    if (since(cSessionFileVersionWithGameIDs)) {
         // Rest times follow the parts (of every game, by begin): the first half rests until the
         // second begins.
         TyufGame* final = ds.getGamePtr(ds.getGameCount() - 1);
@@ -396,26 +396,26 @@ inline void expectFixtureSession(TyufDataset& ds, std::int32_t v)
                 EXPECT_EQ(final->GetPartPtr(i)->RestTimeInMS(), 2000);
             }
     }
-    EXPECT_EQ(ds.GetEventCount(), since(17) ? 1 : 0);
-    EXPECT_EQ(ds.EventsModified(), since(144));
-    EXPECT_EQ(ds.GetPlayListCount(), since(81) ? 1 : 0);
-    EXPECT_EQ(ds.getVideoStreamCount(), since(9) ? 1 : 0);
-    EXPECT_EQ(ds.GetStitchFileCount(), since(56) ? 1 : 0);
+    EXPECT_EQ(ds.GetEventCount(), since(cSessionFileVersionWithEvents) ? 1 : 0);
+    EXPECT_EQ(ds.EventsModified(), since(cSessionFileVersionWithEventsModifiedFlag));
+    EXPECT_EQ(ds.GetPlayListCount(), since(cSessionFileVersionWithPlaylists) ? 1 : 0);
+    EXPECT_EQ(ds.getVideoStreamCount(), since(cSessionFileVersionWithVideoStreams) ? 1 : 0);
+    EXPECT_EQ(ds.GetStitchFileCount(), since(cSessionFileVersionWithStitchFiles) ? 1 : 0);
 
-    EXPECT_EQ(ds.BallPossesionTimeFrame(), since(49) ? 40 : 10);
+    EXPECT_EQ(ds.BallPossesionTimeFrame(), since(cSessionFileVersionWithPossessionFrames) ? 40 : 10);
     ASSERT_EQ(ds.PlayerWithBallData().size(), 10001u);
-    EXPECT_EQ(ds.PlayerWithBallData()[1], since(49) ? (RyufBallData{8, 2, 1, 1}) : RyufBallData{});
-    EXPECT_EQ(ds.BallPossessionExternalFramerate(), since(140) ? 25 : 0);
-    EXPECT_EQ(ds.PlayerWithBallExternalData().size(), since(140) ? 2u : 0u);
+    EXPECT_EQ(ds.PlayerWithBallData()[1], since(cSessionFileVersionWithPossessionFrames) ? (RyufBallData{8, 2, 1, 1}) : RyufBallData{});
+    EXPECT_EQ(ds.BallPossessionExternalFramerate(), since(cSessionFileVersionWithExternalPossession) ? 25 : 0);
+    EXPECT_EQ(ds.PlayerWithBallExternalData().size(), since(cSessionFileVersionWithExternalPossession) ? 2u : 0u);
 
-    EXPECT_EQ(ds.GetCameraCount(), since(51) ? 1 : 0);
-    if (since(51)) {
+    EXPECT_EQ(ds.GetCameraCount(), since(cSessionFileVersionWithCameras) ? 1 : 0);
+    if (since(cSessionFileVersionWithCameras)) {
         EXPECT_EQ(ds.GetCamera(0)->ID(), 1);
     }
-    EXPECT_EQ(ds.TimeOnIce().ClockSampleCount(), since(63) ? 1 : 0);
-    EXPECT_EQ(ds.ViewerOptionSetCount(), since(94) ? 1 : 0);
-    EXPECT_EQ(ds.Timer().Count(), since(99) ? 3 : 0);
-    EXPECT_EQ(ds.GameOnGUID(), since(170) ? "{0F1E2D3C-4B5A-4968-8776-655443322110}" : "");
+    EXPECT_EQ(ds.TimeOnIce().ClockSampleCount(), since(cSessionFileVersionWithGameClock) ? 1 : 0);
+    EXPECT_EQ(ds.ViewerOptionSetCount(), since(cSessionFileVersionWithViewerOptionSets) ? 1 : 0);
+    EXPECT_EQ(ds.Timer().Count(), since(cSessionFileVersionWithWallClockTable) ? 3 : 0);
+    EXPECT_EQ(ds.GameOnGUID(), since(cSessionFileVersionWithGameOnGUID) ? "{0F1E2D3C-4B5A-4968-8776-655443322110}" : "");
 }
 
 } // namespace yuf::test

@@ -7,6 +7,8 @@ Every record describes the same item where its version allows; the tests read ea
 check what that version carries, and write the newest layout back byte for byte.
 
 Run: python3 make_record_fixtures.py [--check] [folder]
+
+Version numbers stay plain here; the C++ code names them cSessionFileVersion... (SessionFile.h).
 """
 import os
 import struct

@@ -14,6 +14,8 @@ Also written: the file of an empty dataset in the newest layout (golden bytes), 
 header claims far more session time than they hold.
 
 Run: python3 make_session_fixtures.py [--check] [folder]
+
+Version numbers stay plain here; the C++ code names them cSessionFileVersion... (SessionFile.h).
 """
 import os
 import struct

@@ -225,7 +225,7 @@ TEST(FieldStream, OlderVersionsFillWhatTheyLack)
         EXPECT_TRUE(f.DrawBorder()); // before version 6 the flag keeps its value
         // The finish line: by name (other case) from version 11, else by its end points.
         // (Version 1 has no finish points.)
-        if (c.version == 1) {
+        if (c.version < TyufField::cFieldVersionWithTrack) {
             EXPECT_EQ(f.TrackFinishLine1(), nullptr);
         } else {
             ASSERT_NE(f.TrackFinishLine1(), nullptr);
@@ -246,23 +246,23 @@ TEST(FieldStream, OlderVersionsFillWhatTheyLack)
         EXPECT_EQ(mid->DefaultCrossingDirection(), lcdPositiveX);
         auto* finish = static_cast<TyufFieldLineObject*>(f.FieldObjectByName("finish"));
         EXPECT_EQ(finish->DefaultCrossingDirection(), lcdPositiveY); // stored, or computed from 0 degrees
-        EXPECT_EQ(finish->LineWidth(), c.version >= 7 ? 3 : 2);
-        EXPECT_EQ(finish->HeightInMM(), c.version >= 23 ? 1500 : 0);
+        EXPECT_EQ(finish->LineWidth(), c.version >= TyufField::cFieldVersionWithLinePattern ? 3 : 2);
+        EXPECT_EQ(finish->HeightInMM(), c.version >= TyufField::cFieldVersionWithLineHeight ? 1500 : 0);
         auto* text = static_cast<TyufFieldTextObject*>(f.FieldObjectByName("Label"));
         EXPECT_EQ(text->Text(), "Home");
-        EXPECT_EQ(text->Scale(), c.version >= 16 ? 150 : 100);
+        EXPECT_EQ(text->Scale(), c.version >= TyufField::cFieldVersionWithTextScale ? 150 : 100);
         auto* goal = static_cast<TyufFieldSoccerGoalObject*>(f.FieldObjectByName("Goal1"));
-        EXPECT_EQ(goal->Width(), c.version >= 6 ? 3000 : 7315);
+        EXPECT_EQ(goal->Width(), c.version >= TyufField::cFieldVersionWithObjectSize ? 3000 : 7315);
         auto* pylon = static_cast<TyufFieldPylonObject*>(f.FieldObjectByName("pylon1"));
-        EXPECT_EQ(pylon->Height(), c.version >= 6 ? 900 : 640);
+        EXPECT_EQ(pylon->Height(), c.version >= TyufField::cFieldVersionWithObjectSize ? 900 : 640);
         auto* pole = static_cast<TyufFieldPoleObject*>(f.FieldObjectByName("pole1"));
         EXPECT_EQ(pole->Height(), 2000);
         auto* cam = static_cast<TyufFieldCameraObject*>(f.FieldObjectByName("Cam1"));
-        EXPECT_EQ(cam->Area(), c.version >= 21 ? "Area" : "");
-        EXPECT_EQ(cam->CameraIndex(), c.version >= 22 ? 3 : 0);
-        EXPECT_EQ(f.getFieldSectorCount(), c.version >= 4 ? 1 : 0);
-        EXPECT_EQ(f.TransposeRotationdegrees(), c.version >= 13 ? 1 : 0);
-        EXPECT_DOUBLE_EQ(f.PowerFactor(), c.version >= 12 ? 1.25 : 1.05);
+        EXPECT_EQ(cam->Area(), c.version >= TyufField::cFieldVersionWithCameraArea ? "Area" : "");
+        EXPECT_EQ(cam->CameraIndex(), c.version >= TyufField::cFieldVersionWithCameraIndex ? 3 : 0);
+        EXPECT_EQ(f.getFieldSectorCount(), c.version >= TyufField::cFieldVersionWithFieldSectors ? 1 : 0);
+        EXPECT_EQ(f.TransposeRotationdegrees(), c.version >= TyufField::cFieldVersionWithTransposeRotation ? 1 : 0);
+        EXPECT_DOUBLE_EQ(f.PowerFactor(), c.version >= TyufField::cFieldVersionWithPowerFactor ? 1.25 : 1.05);
         // Writing gives the current version again.
         const ByteBuffer again = bytesOf(f);
         EXPECT_EQ(f.Version(), 27);

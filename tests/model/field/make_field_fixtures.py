@@ -4,6 +4,8 @@
 Written independently of the C++ reader: each item is emitted by the version it first appears
 in. Usage: make_field_fixtures.py OUTDIR  (writes field_vNN.fld for the versions below), or
 make_field_fixtures.py --check DIR (regenerates and compares with the files in DIR).
+
+Version numbers stay plain here; the C++ code names them TyufField::cFieldVersion... (Field.h).
 """
 import struct
 import sys

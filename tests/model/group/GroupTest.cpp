@@ -462,7 +462,7 @@ TEST(GroupRecord, OlderVersions)
         EXPECT_TRUE(g.VisibleIn3D());
         EXPECT_TRUE(g.Initialized());
         EXPECT_EQ(groupsOf(s.ds.GetTransponderByTP(7)), std::vector<std::int32_t>{c.id});
-        if (c.version <= 41) {
+        if (c.version < cGroupVersionWithMemberRecords) {
             ASSERT_EQ(g.VisualisationCount(), 1);
             EXPECT_EQ(g.GetVisualisation(0)->VisualisationType(), grpArea);
             EXPECT_EQ(g.GetVisualisation(0)->Color(), 0x00FF0000);
@@ -470,12 +470,12 @@ TEST(GroupRecord, OlderVersions)
         } else {
             ASSERT_EQ(g.VisualisationCount(), 2);
             EXPECT_EQ(g.GetVisualisation(1)->VisualisationType(), grpArea);
-            EXPECT_EQ(g.GetVisualisation(0)->ID(), c.version >= 94 ? 501 : 1);
-            EXPECT_EQ(g.GetVisualisation(1)->VisibleIn3DViewer(), c.version < 43);
+            EXPECT_EQ(g.GetVisualisation(0)->ID(), c.version >= cGroupVersionWithVisualisationID ? 501 : 1);
+            EXPECT_EQ(g.GetVisualisation(1)->VisibleIn3DViewer(), c.version < cGroupVersionWithVisualisationVisibility);
             EXPECT_EQ(g.GetMember(0)->Role(), plrGoalkeeper);
-            EXPECT_EQ(g.GetMember(1)->SetupPosition(), c.version >= 62 ? 9 : 0);
-            EXPECT_EQ(g.GetMember(1)->BadData(), c.version >= 93);
-            EXPECT_EQ(g.GetMember(0)->GameTeamID(), c.version >= 150 ? 12 : 0);
+            EXPECT_EQ(g.GetMember(1)->SetupPosition(), c.version >= cGroupVersionWithMemberSetupPosition ? 9 : 0);
+            EXPECT_EQ(g.GetMember(1)->BadData(), c.version >= cGroupVersionWithMemberBadData);
+            EXPECT_EQ(g.GetMember(0)->GameTeamID(), c.version >= cGroupVersionWithMemberGameTeam ? 12 : 0);
             EXPECT_EQ(g.GetMember(0)->GetAntennaID(), 0x1203);
         }
         if (c.groupLaps) {
@@ -562,14 +562,14 @@ TEST(GroupRecord, OldTeamRecord)
     TyufGroup team(&s.ds, 1, gtGame);
     const ByteBuffer file = fixture("old_team_v41.bin");
     BinaryReader r(file);
-    team.readOldTeamFromStream(r, 41);
+    team.readOldTeamFromStream(r, cGroupVersionWithMemberRecords - 1);
     EXPECT_TRUE(r.atEnd());
     EXPECT_EQ(team.Name(), "Blue");
     EXPECT_EQ(team.Score(), 4);
     EXPECT_EQ(memberIds(team), (std::vector<std::int32_t>{3, 7}));
     EXPECT_FALSE(team.VisibleIn3D());
     BinaryReader none(file);
-    team.readOldTeamFromStream(none, 42);
+    team.readOldTeamFromStream(none, cGroupVersionWithMemberRecords);
     EXPECT_EQ(none.pos(), 0u);
 }
 

@@ -7,6 +7,8 @@ Every record describes the same group where its version allows: id 12, a match t
 two laps. The test reads each file and checks what the version carries.
 
 Run: python3 make_group_fixtures.py [--check] [folder]
+
+Version numbers stay plain here; the C++ code names them cGroupVersion... (GroupTypes.h).
 """
 import os
 import struct

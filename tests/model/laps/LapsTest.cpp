@@ -358,13 +358,13 @@ TEST(LapRecords, LapAndSectorSubRecordsRoundTripAndVersion60SectorsTakeTheirPosi
     other.AddLap(5);
     BinaryReader r(bytes);
     TyufLap readLap(&other);
-    readLap.readFromStream(r, 170);
+    readLap.readFromStream(r, TyufTransponderData::cRecordVersion);
     EXPECT_EQ(readLap.LapNumber(), 1);
     EXPECT_EQ(readLap.ExitInMS(), 61234);
     EXPECT_TRUE(readLap.Initialized());
     auto* readSector = new TyufSector(&other, 0, -1);
     other.LapsAndSectors().AppendSector(std::unique_ptr<TyufSector>(readSector));
-    readSector->readFromStream(r, 170);
+    readSector->readFromStream(r, TyufTransponderData::cRecordVersion);
     EXPECT_EQ(readSector->SectorIndex(), 2);
     EXPECT_EQ(readSector->Lap(), other.getLap(1));
     EXPECT_EQ(other.getLap(1)->SectorCount(), 1);
@@ -377,7 +377,7 @@ TEST(LapRecords, LapAndSectorSubRecordsRoundTripAndVersion60SectorsTakeTheirPosi
     BinaryReader r60(old);
     auto* s60 = new TyufSector(&other, 0, -1);
     other.LapsAndSectors().AppendSector(std::unique_ptr<TyufSector>(s60));
-    s60->readFromStream(r60, 60);
+    s60->readFromStream(r60, cLapsFirstVersion);
     EXPECT_EQ(s60->SectorNr(), 2);
     EXPECT_EQ(s60->LapIndex(), 7);
     EXPECT_EQ(s60->Lap(), nullptr);
@@ -387,7 +387,7 @@ TEST(LapRecords, LapAndSectorSubRecordsRoundTripAndVersion60SectorsTakeTheirPosi
     const ByteBuffer nothing;
     BinaryReader none(nothing);
     TyufLap empty(&other);
-    empty.readFromStream(none, 59);
+    empty.readFromStream(none, cLapsFirstVersion - 1);
     EXPECT_EQ(empty.ExitInMS(), -1);
 }
 

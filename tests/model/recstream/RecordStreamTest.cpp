@@ -20,6 +20,8 @@
 
 using namespace yuf;
 using yuf::test::FakeDataset;
+// The record's layout versions (cRecordVersion...) are members of the transponder class.
+using Transponder = TyufTransponderData;
 
 namespace {
 
@@ -336,43 +338,43 @@ TEST_P(OlderLayout, ReadsWithTheConversionsOfItsVersion)
     const bool ball = v == 50;
 
     // properties
-    if (v >= 77) {
+    if (v >= Transponder::cRecordVersionWithIdentity) {
         EXPECT_EQ(tp.TPid(), 7);
         EXPECT_EQ(tp.VestID(), QStringLiteral("V7"));
         EXPECT_EQ(tp.Antenna3ID(), 1003);
     }
-    if (v >= 2) {
+    if (v >= Transponder::cRecordVersionWithAthlete) {
         EXPECT_EQ(tp.GetAthleteName(), QStringLiteral("Runner %1").arg(v));
         EXPECT_EQ(tp.GetAthleteColor(), 0x00FF00);
-        EXPECT_EQ(tp.AthleteCategory(), v >= 27 ? QStringLiteral("Cat") : QString());
-        EXPECT_EQ(tp.VisibleIn3D(), v < 6);
-        EXPECT_DOUBLE_EQ(tp.GetAthleteWeight(), v >= 23 ? 72.5 : 80.0);
-        EXPECT_DOUBLE_EQ(tp.AthleteHeight(), v >= 23 ? 1.83 : 1.8);
-        EXPECT_DOUBLE_EQ(tp.GetAthleteRecon(), v >= 78 ? 3.5 : 4.0);
-        EXPECT_DOUBLE_EQ(tp.AthleteFTP(), v >= 27 ? 250.0 : 100.0);
-        EXPECT_EQ(tp.AthleteFTPtime(), v >= 27 ? 600 : 480);
-        EXPECT_DOUBLE_EQ(tp.GetAthleteMaxDeceleration(), v >= 88 ? 5.5 : tp.GetAthleteMaxAcceleration());
-        if (v >= 25) {
+        EXPECT_EQ(tp.AthleteCategory(), v >= Transponder::cRecordVersionWithCategory ? QStringLiteral("Cat") : QString());
+        EXPECT_EQ(tp.VisibleIn3D(), v < Transponder::cRecordVersionWithVisibility);
+        EXPECT_DOUBLE_EQ(tp.GetAthleteWeight(), v >= Transponder::cRecordVersionWithWeightAndHeight ? 72.5 : 80.0);
+        EXPECT_DOUBLE_EQ(tp.AthleteHeight(), v >= Transponder::cRecordVersionWithWeightAndHeight ? 1.83 : 1.8);
+        EXPECT_DOUBLE_EQ(tp.GetAthleteRecon(), v >= Transponder::cRecordVersionWithRecon ? 3.5 : 4.0);
+        EXPECT_DOUBLE_EQ(tp.AthleteFTP(), v >= Transponder::cRecordVersionWithCategory ? 250.0 : 100.0);
+        EXPECT_EQ(tp.AthleteFTPtime(), v >= Transponder::cRecordVersionWithCategory ? 600 : 480);
+        EXPECT_DOUBLE_EQ(tp.GetAthleteMaxDeceleration(), v >= Transponder::cRecordVersionWithMaxDecel ? 5.5 : tp.GetAthleteMaxAcceleration());
+        if (v >= Transponder::cRecordVersionWithMaxAccel) {
             EXPECT_DOUBLE_EQ(tp.GetAthleteMaxAcceleration(), 4.5);
         }
-        EXPECT_EQ(tp.Remark(), v >= 39 ? QStringLiteral("note") : QString());
-        EXPECT_EQ(tp.ExternalID(), v >= 138 ? QStringLiteral("EXT") : QString());
-        EXPECT_EQ(tp.SystemID(), v >= 148 ? QStringLiteral("SYS") : QString());
+        EXPECT_EQ(tp.Remark(), v >= Transponder::cRecordVersionWithRemark ? QStringLiteral("note") : QString());
+        EXPECT_EQ(tp.ExternalID(), v >= Transponder::cRecordVersionWithExternalID ? QStringLiteral("EXT") : QString());
+        EXPECT_EQ(tp.SystemID(), v >= Transponder::cRecordVersionWithSystemID ? QStringLiteral("SYS") : QString());
     }
     EXPECT_EQ(tp.Role(), ball ? roleBall : roleAthlete);
-    EXPECT_EQ(tp.DataSource(), v >= 163 ? dscJEP : ds.dataSource); // stored 1 = dscJEP either way
+    EXPECT_EQ(tp.DataSource(), v >= Transponder::cRecordVersionWithDataSource ? dscJEP : ds.dataSource); // stored 1 = dscJEP either way
     EXPECT_EQ(tp.DeviceTypeSetting(), 5);                          // stored 0 means the dataset's
-    EXPECT_EQ(tp.BadData(), v >= 93);
-    EXPECT_EQ(tp.BadHB(), v >= 97 && v <= 108);
-    EXPECT_EQ(tp.SpeedFrameInterval(), v >= 164 ? 300 : 600);
-    EXPECT_EQ(tp.AccelFrameInterval(), v >= 164 ? 400 : 700);
-    EXPECT_EQ(tp.GetUseSensorSpeed(), v >= 164);
+    EXPECT_EQ(tp.BadData(), v >= Transponder::cRecordVersionWithBadDataFlag);
+    EXPECT_EQ(tp.BadHB(), v >= Transponder::cRecordVersionWithBadHBFlag && v < Transponder::cRecordVersionWithPropertyFlags);
+    EXPECT_EQ(tp.SpeedFrameInterval(), v >= Transponder::cRecordVersionWithMeasurementSettings ? 300 : 600);
+    EXPECT_EQ(tp.AccelFrameInterval(), v >= Transponder::cRecordVersionWithMeasurementSettings ? 400 : 700);
+    EXPECT_EQ(tp.GetUseSensorSpeed(), v >= Transponder::cRecordVersionWithMeasurementSettings);
     if (ball) {
         EXPECT_EQ(tp.PositionAlgorithm(), posLinearInterpolation);
         EXPECT_EQ(tp.PositionSensitivity(), 10);
     } else {
         EXPECT_EQ(tp.PositionAlgorithm(), posWeightedAverage);
-        EXPECT_EQ(tp.PositionSensitivity(), v >= 164 ? 5 : 2);
+        EXPECT_EQ(tp.PositionSensitivity(), v >= Transponder::cRecordVersionWithMeasurementSettings ? 5 : 2);
     }
 
     // samples
@@ -383,14 +385,14 @@ TEST_P(OlderLayout, ReadsWithTheConversionsOfItsVersion)
         EXPECT_EQ(s.XinMM(), kXs[k]);
         EXPECT_EQ(s.YinMM(), kYs[k]);
         EXPECT_EQ(s.Antenna(), (k % 4 + 1) & 3);
-        EXPECT_EQ(s.ZinMM(), v <= 20 ? 0 : 1230) << "version " << v;
-        EXPECT_EQ(s.SpeedInMMS(), v >= 149 ? 1500 + k : 0);
-        EXPECT_EQ(s.AccelerationInMMss(), v >= 149 ? -250 - k : 0);
-        EXPECT_EQ(s.DistanceInMM(), v >= 149 ? 10000u + 100u * static_cast<unsigned>(k) : 0u);
+        EXPECT_EQ(s.ZinMM(), v < Transponder::cRecordVersionWithRawSamples ? 0 : 1230) << "version " << v;
+        EXPECT_EQ(s.SpeedInMMS(), v >= Transponder::cRecordVersionWithPackedSamples ? 1500 + k : 0);
+        EXPECT_EQ(s.AccelerationInMMss(), v >= Transponder::cRecordVersionWithPackedSamples ? -250 - k : 0);
+        EXPECT_EQ(s.DistanceInMM(), v >= Transponder::cRecordVersionWithPackedSamples ? 10000u + 100u * static_cast<unsigned>(k) : 0u);
     }
 
     // 100 ms index
-    if (v <= 25) {
+    if (v < Transponder::cRecordVersionWithSlotEnergy) {
         // rebuilt from the samples: the last sample at 480 ms gives 5 slotCount, each linked
         EXPECT_EQ(tp.Sample10HzCount(), 5);
         EXPECT_EQ(tp.LiveUpdateTimestamp(), 500);
@@ -405,27 +407,27 @@ TEST_P(OlderLayout, ReadsWithTheConversionsOfItsVersion)
         EXPECT_EQ(tp.LiveUpdateTimestamp(), 500);
         const RyufSampleIdx10Hz& s = tp.Sample10HzConst(3);
         EXPECT_EQ(s.LastSampleIndex, 3);
-        EXPECT_EQ(s.CumDistanceInMM, v >= 125 ? 4500 : 4500); // 1.5 m x 3 (+0.4 mm rounded away)
+        EXPECT_EQ(s.CumDistanceInMM, v >= Transponder::cRecordVersionWithIntegerSlots ? 4500 : 4500); // 1.5 m x 3 (+0.4 mm rounded away)
         EXPECT_EQ(tp.Sample10HzConst(2).FStatus, 3u);
-        if (v <= 124) {
-            EXPECT_EQ(s.CumEnergyConsumption, v >= 26 ? std::lround(2.6 * 3) : 0);
+        if (v < Transponder::cRecordVersionWithIntegerSlots) {
+            EXPECT_EQ(s.CumEnergyConsumption, v >= Transponder::cRecordVersionWithSlotEnergy ? std::lround(2.6 * 3) : 0);
             EXPECT_EQ(s.CumSpeedIndex, 0);
             EXPECT_EQ(s.XinMM, 0);
         } else {
             EXPECT_EQ(s.XinMM, 300);
             EXPECT_EQ(s.YinMM, -600);
             EXPECT_EQ(s.FSpeedMMS, 1003);
-            EXPECT_EQ(s.CumHIDInMM, v >= 133 ? 2100 : 0);
+            EXPECT_EQ(s.CumHIDInMM, v >= Transponder::cRecordVersionWithCurrentSlots ? 2100 : 0);
             EXPECT_EQ(s.CumEnergyConsumption, 9);
-            EXPECT_EQ(s.CumSpeedIndex, v >= 133 && v <= 145 ? 33 * 1000 : 33);
-            EXPECT_EQ(s.CumHeartIndex, v >= 133 && v <= 145 ? 42 * 1000 : 42);
+            EXPECT_EQ(s.CumSpeedIndex, v >= Transponder::cRecordVersionWithCurrentSlots && v < Transponder::cRecordVersionWithIndexesInThousandths ? 33 * 1000 : 33);
+            EXPECT_EQ(s.CumHeartIndex, v >= Transponder::cRecordVersionWithCurrentSlots && v < Transponder::cRecordVersionWithIndexesInThousandths ? 42 * 1000 : 42);
             EXPECT_EQ(s.CumHIHBTimeMS, 120);
-            EXPECT_EQ(s.FFatigueTemporary, v >= 133 ? 9003 : 0);
+            EXPECT_EQ(s.FFatigueTemporary, v >= Transponder::cRecordVersionWithCurrentSlots ? 9003 : 0);
         }
     }
-    EXPECT_EQ(tp.MIPDist1Hz(0, 4), v >= 150 ? 40 : 0);
+    EXPECT_EQ(tp.MIPDist1Hz(0, 4), v >= Transponder::cRecordVersionWithMetabolicPowerTable ? 40 : 0);
     TyufBinZonesSample bins;
-    if (v >= 156) {
+    if (v >= Transponder::cRecordVersionWithBinIndexes) {
         ASSERT_TRUE(tp.BinIndexes().DecelRel.GetSample(1000, bins));
         EXPECT_EQ(bins.Zones.at(1).CumTimeInMS, 2001);
     }
@@ -437,13 +439,13 @@ TEST_P(OlderLayout, ReadsWithTheConversionsOfItsVersion)
     EXPECT_EQ(tp.HeartbeatIdx1Hz(1), 1);
 
     // accelerometer
-    if (v >= 37) {
+    if (v >= Transponder::cRecordVersionWithAccelerometer) {
         ASSERT_EQ(tp.AccelerometerCount(), 2);
         EXPECT_EQ(tp.AccelerometerSample(1).TimeStampInMS(), 420);
-        const bool eightG = v >= 44 && v <= 105;
+        const bool eightG = v >= Transponder::cRecordVersionWithAccelerometerType && v < Transponder::cRecordVersionWithAccelerometerTypePerSample;
         EXPECT_EQ(tp.AccelerometerSample(0).GetAccelmeterType(), eightG ? amt8G : amt2G);
         const auto& idx = tp.AccelerometerStore().Idx10Hz;
-        if (v <= 63) {
+        if (v < Transponder::cRecordVersionWithAccelerometerIndex) {
             EXPECT_EQ(idx.capacity(), 101);
             EXPECT_EQ(idx.get(1).load(), 0);
             EXPECT_EQ(idx.get(4).load(), 1);
@@ -459,12 +461,12 @@ TEST_P(OlderLayout, ReadsWithTheConversionsOfItsVersion)
     } else {
         EXPECT_EQ(tp.AccelerometerCount(), 0);
     }
-    if (v >= 168) {
+    if (v >= Transponder::cRecordVersionWithMotionUnit) {
         EXPECT_EQ(tp.MUCOStore(mocuMagnetometer)->Count(), 1);
         EXPECT_EQ(tp.MUCOStore(mocuMagnetometer)->Idx10HzSlot(2), 0);
     }
-    EXPECT_EQ(tp.BatteryCount(), v >= 104 ? 1 : 0);
-    if (v >= 60) {
+    EXPECT_EQ(tp.BatteryCount(), v >= Transponder::cRecordVersionWithBattery ? 1 : 0);
+    if (v >= cLapsFirstVersion) {
         ASSERT_EQ(tp.getLapCount(), 1);
         EXPECT_EQ(tp.getLap(0)->ExitInMS(), 400);
         ASSERT_EQ(tp.getSectorCount(), 1);
@@ -474,7 +476,7 @@ TEST_P(OlderLayout, ReadsWithTheConversionsOfItsVersion)
     } else {
         EXPECT_EQ(tp.getLapCount(), 0); // computed: the dataset has no running track
     }
-    EXPECT_EQ(tp.IMUCount(), v >= 169 ? 1 : 0);
+    EXPECT_EQ(tp.IMUCount(), v >= Transponder::cRecordVersionWithIMUChannels ? 1 : 0);
     EXPECT_EQ(progress.Message(), QStringLiteral("reading transponder (-1) %1").arg(tp.GetAthleteName()));
 }
 
@@ -490,7 +492,7 @@ TEST(RecordStream, NewerVersionsAreRefused)
     const ByteBuffer bytes = write(tp, true);
     BinaryReader r(bytes);
     try {
-        tp.readFromStream(r, 171, nullptr);
+        tp.readFromStream(r, Transponder::cRecordVersion + 1, nullptr);
         FAIL() << "version 171 read";
     } catch (const EStreamError& e) {
         EXPECT_NE(std::string(e.what()).find("version 171 is newer"), std::string::npos) << e.what();
@@ -511,7 +513,7 @@ TEST(RecordStream, BadRecordsRaiseAndLeaveThePropertiesAlone)
         tp.SetAthleteName(QStringLiteral("Kept"));
         ByteBuffer part(props.begin(), props.begin() + static_cast<std::ptrdiff_t>(cut));
         BinaryReader r(part);
-        EXPECT_THROW(tp.readFromStream(r, 170, nullptr), EStreamError) << cut;
+        EXPECT_THROW(tp.readFromStream(r, TyufTransponderData::cRecordVersion, nullptr), EStreamError) << cut;
         EXPECT_EQ(tp.GetAthleteName(), QStringLiteral("Kept"));
         EXPECT_EQ(tp.TPid(), 0);
     }
@@ -527,14 +529,14 @@ TEST(RecordStream, BadRecordsRaiseAndLeaveThePropertiesAlone)
         bad[at + 3] = 0x7F;
         TyufTransponderData tp(&ds, true);
         BinaryReader r(bad);
-        EXPECT_THROW(tp.readFromStream(r, 170, nullptr), EStreamError);
+        EXPECT_THROW(tp.readFromStream(r, TyufTransponderData::cRecordVersion, nullptr), EStreamError);
     }
     // a string length past the end
     ByteBuffer badName = props;
     badName[4 + 4 + 8 + 1 + 4 + 3] = 0x7F; // high byte of the name's length word (keeps UTF-16 bit)
     TyufTransponderData tp(&ds, true);
     BinaryReader r(badName);
-    EXPECT_THROW(tp.readFromStream(r, 170, nullptr), EStreamError);
+    EXPECT_THROW(tp.readFromStream(r, TyufTransponderData::cRecordVersion, nullptr), EStreamError);
 }
 
 TEST(RecordStream, OldRecordWithSamplesHoursPastTheSessionRebuildsItsIndex)

@@ -8,6 +8,8 @@ version does not hold are simply not written.
 
   make_fixtures.py OUTDIR          writes recNNN.bin for every version below
   make_fixtures.py --check DIR     regenerates into a temporary folder and compares with DIR
+
+Version numbers stay plain here; the C++ code names them TyufTransponderData::cRecordVersion...
 """
 import os
 import struct

@@ -69,25 +69,25 @@ void oldCamera(BinaryWriter& w, std::int32_t version)
     w.u8(3);
     P::WriteArrayOfWord(w, {101});
     w.u8(40);
-    if (version >= 1)
+    if (version >= cyufProtocolVersionWithCameraAddress)
         P::WriteString(w, S("10.0.0.9"));
-    if (version >= 7) {
+    if (version >= cyufProtocolVersionWithCameraState) {
         w.u8(comConnected);
         w.u8(trkAuto);
     }
-    if (version >= 8) {
+    if (version >= cyufProtocolVersionWithCameraPresets) {
         w.u8(1);
         P::WriteString(w, S("Goal"));
     }
-    if (version >= 9)
+    if (version >= cyufProtocolVersionWithCameraManufacturer)
         P::WriteString(w, S("Dome"));
-    if (version >= 10)
+    if (version >= cyufProtocolVersionWithCameraLine)
         w.i32(2);
-    if (version >= 12) {
+    if (version >= cyufProtocolVersionWithCameraLogin) {
         P::WriteString(w, S("op"));
         P::WriteString(w, S("pw"));
     }
-    if (version >= 17) {
+    if (version >= cyufProtocolVersionWithCameraStream) {
         P::WriteString(w, S("rtsp://x"));
         P::WriteString(w, S("g1"));
     }
@@ -100,11 +100,11 @@ void event(std::int32_t version, bool toClients)
         w.u32(0x00FFFF02); // type byte 2, the three bytes after it are ignored
         w.f64(45293.25);
         P::WriteString(w, S("Kick-off"));
-        if (version >= 2)
+        if (version >= cyufProtocolVersionWithEventJEPTime)
             w.u32(5000);
-        if (version >= 15)
+        if (version >= cyufProtocolVersionWithEventGUID)
             P::WriteString(w, S("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
-        if (version >= 21) {
+        if (version >= cyufProtocolVersionWithEventSymbol) {
             w.i32(4);
             if (toClients)
                 P::WriteString(w, S("note"));
@@ -120,21 +120,21 @@ void event(std::int32_t version, bool toClients)
     EXPECT_EQ(e.EventType, gpetExerciseEnd);
     EXPECT_EQ(e.EventTime, 45293.25);
     EXPECT_EQ(e.EventText, S("Kick-off"));
-    EXPECT_EQ(e.EventJEPTime, version >= 2 ? 5000u : 0u);
-    EXPECT_EQ(e.EventGUID.isNull(), version < 15);
-    EXPECT_EQ(e.EventSymbol, version >= 21 ? 4 : 0);
-    EXPECT_EQ(e.EventRemark, version >= 21 && toClients ? S("note") : QString());
+    EXPECT_EQ(e.EventJEPTime, version >= cyufProtocolVersionWithEventJEPTime ? 5000u : 0u);
+    EXPECT_EQ(e.EventGUID.isNull(), version < cyufProtocolVersionWithEventGUID);
+    EXPECT_EQ(e.EventSymbol, version >= cyufProtocolVersionWithEventSymbol ? 4 : 0);
+    EXPECT_EQ(e.EventRemark, version >= cyufProtocolVersionWithEventSymbol && toClients ? S("note") : QString());
 }
 
 void cameraRecording(std::int32_t version)
 {
     const ByteBuffer d = datagram(msg_CameraRecording, [&](BinaryWriter& w) {
         w.u8(2);
-        if (version >= 7)
+        if (version >= cyufProtocolVersionWithCameraState)
             w.u8(comRecording);
-        if (version >= 10)
+        if (version >= cyufProtocolVersionWithCameraLine)
             P::WriteString(w, S("f.mp4"));
-        if (version >= 11)
+        if (version >= cyufProtocolVersionWithCameraRecordingStart)
             w.i32(4321);
     });
     PeerVersion v(version);
@@ -144,9 +144,9 @@ void cameraRecording(std::int32_t version)
     std::int32_t start = -1;
     P::decodeCamRecording(d, cam, state, file, start);
     EXPECT_EQ(cam, 2);
-    EXPECT_EQ(state, version >= 7 ? comRecording : comUnknown);
-    EXPECT_EQ(file, version >= 10 ? S("f.mp4") : QString());
-    EXPECT_EQ(start, version >= 11 ? 4321 : -1);
+    EXPECT_EQ(state, version >= cyufProtocolVersionWithCameraState ? comRecording : comUnknown);
+    EXPECT_EQ(file, version >= cyufProtocolVersionWithCameraLine ? S("f.mp4") : QString());
+    EXPECT_EQ(start, version >= cyufProtocolVersionWithCameraRecordingStart ? 4321 : -1);
 }
 
 } // namespace
@@ -263,15 +263,15 @@ TEST(ProtocolOlderLayouts, CameraSetupFieldsByVersion)
         EXPECT_EQ(c.CameraID, 3);
         EXPECT_EQ(c.FollowingAntennaIDs, TyufArrayOfWord{101});
         EXPECT_EQ(c.ZoomLevel, 40);
-        EXPECT_EQ(c.IPAddress, version >= 1 ? S("10.0.0.9") : QString());
-        EXPECT_EQ(c.CamState, version >= 7 ? comConnected : comNA);
-        EXPECT_EQ(c.TrackingMode, version >= 7 ? trkAuto : trkNone);
-        EXPECT_EQ(c.Presets, version >= 8 ? QStringList{S("Goal")} : QStringList{});
-        EXPECT_EQ(c.Manufacturer, version >= 9 ? S("Dome") : QString());
-        EXPECT_EQ(c.LineIndex, version >= 10 ? 2 : 0);
-        EXPECT_EQ(c.Password, version >= 12 ? S("pw") : QString());
-        EXPECT_EQ(c.RTSPStream, version >= 17 ? S("rtsp://x") : QString());
-        EXPECT_EQ(c.GameOnID, version >= 17 ? S("g1") : QString());
+        EXPECT_EQ(c.IPAddress, version >= cyufProtocolVersionWithCameraAddress ? S("10.0.0.9") : QString());
+        EXPECT_EQ(c.CamState, version >= cyufProtocolVersionWithCameraState ? comConnected : comNA);
+        EXPECT_EQ(c.TrackingMode, version >= cyufProtocolVersionWithCameraState ? trkAuto : trkNone);
+        EXPECT_EQ(c.Presets, version >= cyufProtocolVersionWithCameraPresets ? QStringList{S("Goal")} : QStringList{});
+        EXPECT_EQ(c.Manufacturer, version >= cyufProtocolVersionWithCameraManufacturer ? S("Dome") : QString());
+        EXPECT_EQ(c.LineIndex, version >= cyufProtocolVersionWithCameraLine ? 2 : 0);
+        EXPECT_EQ(c.Password, version >= cyufProtocolVersionWithCameraLogin ? S("pw") : QString());
+        EXPECT_EQ(c.RTSPStream, version >= cyufProtocolVersionWithCameraStream ? S("rtsp://x") : QString());
+        EXPECT_EQ(c.GameOnID, version >= cyufProtocolVersionWithCameraStream ? S("g1") : QString());
     }
 }
 

@@ -187,7 +187,7 @@ TEST(GameSpeedValues, StreamFromVersion150)
 
     TyufGameSpeedValues old;
     BinaryReader oldIn(w.buffer());
-    old.ReadFromStream(oldIn, 149);
+    old.ReadFromStream(oldIn, cCalculationRecordVersionWithGameSpeedValues - 1);
     EXPECT_EQ(oldIn.pos(), 0u); // nothing read
     EXPECT_FALSE(old.ReferenceValuesLoaded());
     EXPECT_EQ(old.GetReferenceValue(9), 0.0);
@@ -197,16 +197,16 @@ TEST(GameSpeedValues, StreamFromVersion150)
         TyufGameSpeedValues keep;
         keep.SetValues(0, 7);
         BinaryReader part(w.buffer().data(), cut);
-        EXPECT_THROW(keep.ReadFromStream(part, 150), EStreamError) << cut;
+        EXPECT_THROW(keep.ReadFromStream(part, cCalculationRecordVersionWithGameSpeedValues), EStreamError) << cut;
         EXPECT_EQ(keep.GetValues(0), 7);
     }
     ByteBuffer lying = w.buffer();
     lying[16] = 0xFF; lying[17] = 0xFF; lying[18] = 0xFF; lying[19] = 0x7F; // count 2^31 - 1
     BinaryReader lie(lying);
-    EXPECT_THROW(TyufGameSpeedValues().ReadFromStream(lie, 150), EStreamError);
+    EXPECT_THROW(TyufGameSpeedValues().ReadFromStream(lie, cCalculationRecordVersionWithGameSpeedValues), EStreamError);
     lying[19] = 0xFF; // negative count
     BinaryReader neg(lying);
-    EXPECT_THROW(TyufGameSpeedValues().ReadFromStream(neg, 150), EStreamError);
+    EXPECT_THROW(TyufGameSpeedValues().ReadFromStream(neg, cCalculationRecordVersionWithGameSpeedValues), EStreamError);
 
     // A stream with fewer periods reads and finalizes without reaching beyond its arrays.
     BinaryWriter three;
@@ -216,7 +216,7 @@ TEST(GameSpeedValues, StreamFromVersion150)
     three.boolean(true);
     TyufGameSpeedValues small;
     BinaryReader smallIn(three.buffer());
-    small.ReadFromStream(smallIn, 150);
+    small.ReadFromStream(smallIn, cCalculationRecordVersionWithGameSpeedValues);
     EXPECT_EQ(small.Count(), 3);
     small.Finalize();
     EXPECT_DOUBLE_EQ(small.PeakOutput(), 200);
