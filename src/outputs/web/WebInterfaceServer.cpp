@@ -191,8 +191,10 @@ TyufWebInterfaceServer::RequestHead TyufWebInterfaceServer::ParseRequestHead(con
                 // Decimal digits only; a value far beyond any message stays far beyond it.
                 std::int64_t n = 0;
                 const bool digits = !value->isEmpty() && std::all_of(value->begin(), value->end(), isDigit);
-                for (char c : *value)
-                    n = std::min<std::int64_t>(n * 10 + (c - '0'), 2 * cMaxMessageBytes);
+                if (digits) {
+                    for (char c : *value)
+                        n = std::min<std::int64_t>(n * 10 + (c - '0'), 2 * cMaxMessageBytes);
+                }
                 lengthInvalid = lengthInvalid || !digits || (lengthSeen && n != length);
                 lengthSeen = true;
                 length = n;

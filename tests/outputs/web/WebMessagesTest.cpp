@@ -45,6 +45,7 @@ TEST(WebFraming, MessageBoundaries)
         {"POST / HTTP/1.1\r\n\r\n{\"a\":1}#x", 27, "no Content-Length: the first # after the header"},
         {"POST / HTTP/1.1\r\nContent-Length: 1x\r\n\r\n{}#", 39, "a Content-Length that is no number: the header"},
         {"POST / HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n{}", 48, "beyond the message cap: the header"},
+        {"POST / HTTP/1.1\r\nContent-Length: -99999999999999999999\r\n\r\n{}", 58, "a long negative length: the header"},
         {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 47, "chunked: the header"},
         {"GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 38, "GET has no body, whatever its header says"},
         {"POST / HTTP/1.1\r\nIf-None-Match: \"#1\"", -1, "a request waits for its header block"},
