@@ -49,8 +49,8 @@ public:
 
     std::int32_t PhaseIndex() const { return FID; }
     void SetPhaseIndex(std::int32_t v) { FID = v; }
-    // The index plus 1.
-    std::int32_t ID() const { return FID + 1; }
+    // The index plus 1 (an index read as the largest number wraps round instead of overflowing).
+    std::int32_t ID() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(FID) + 1u); }
     TyufGame* Game() const { return FGame; }
     std::int32_t Passes() const { return FPasses; }
     void SetPasses(std::int32_t v) { FPasses = v; }
