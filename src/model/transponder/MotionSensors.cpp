@@ -285,21 +285,42 @@ double TyufMotionSensors::accelerometerWindow(std::int32_t t, TimeOf timeOf, Val
 }
 
 template <typename ValueOf>
-double TyufMotionSensors::filteredWindow(std::int32_t t, ValueOf valueOf) const
+double TyufMotionSensors::filteredWindow(std::int32_t t, ValueOf valueOf, RyufGravityCursor* cursor) const
 {
     const std::int32_t count = FAccelerometer.Count();
     if (!FSettings)
         return 0;
     auto timeOf = [this](std::int32_t i) { return FAccelerometer.Samples.get(i).TimeStampInMS(); };
     const std::int32_t from = t - 75;
-    const std::int32_t start = searchAtOrBefore(count, from, timeOf);
+    std::int32_t start = -1;
+    if (cursor && cursor->Start >= 0 && cursor->Start < count && timeOf(cursor->Start) <= from) {
+        // A later window than the cursor's: forward from its start (the samples are in time order,
+        // so this is the sample the search finds).
+        start = cursor->Start;
+        while (start + 1 < count && timeOf(start + 1) <= from)
+            ++start;
+    } else {
+        start = searchAtOrBefore(count, from, timeOf);
+    }
     if (start < 0)
         return 0;
-    // The gravity is carried from the checkpoint before the window through every sample of it.
+    // The gravity is carried from the checkpoint before the window (or from where the previous
+    // window began, when that lies between) through every sample of it.
     const std::int32_t k = start / cGravityStep;
-    RyufAccelerometerFilteringData g = checkpoint(k);
-    for (std::int32_t j = k * cGravityStep; j < start; ++j)
+    RyufAccelerometerFilteringData g;
+    std::int32_t j = k * cGravityStep;
+    if (cursor && cursor->Start >= j && cursor->Start <= start) {
+        g = cursor->State;
+        j = cursor->Start;
+    } else {
+        g = checkpoint(k);
+    }
+    for (; j < start; ++j)
         gravityStep(g, FAccelerometer.Samples.get(j), j == 0);
+    if (cursor) {
+        cursor->Start = start;
+        cursor->State = g;
+    }
     double sumW = 0, sumWv = 0;
     for (std::int32_t i = start; i < count; ++i) {
         const RyufAccelerometerSample& raw = FAccelerometer.Samples.get(i);
@@ -322,9 +343,9 @@ double TyufMotionSensors::calcImpact(std::int32_t t) const
     return filteredWindow(t, [](const RyufAccelerometerFiltered& f) { return f.GetAcceleration(); });
 }
 
-double TyufMotionSensors::calcLowPassGrav(std::int32_t t) const
+double TyufMotionSensors::calcLowPassGrav(std::int32_t t, RyufGravityCursor* cursor) const
 {
-    return filteredWindow(t, [](const RyufAccelerometerFiltered& f) { return f.LowPassGrav; });
+    return filteredWindow(t, [](const RyufAccelerometerFiltered& f) { return f.LowPassGrav; }, cursor);
 }
 
 double TyufMotionSensors::calcAcceleration2(std::int32_t t) const
