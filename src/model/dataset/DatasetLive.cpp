@@ -207,13 +207,26 @@ void TyufDataset::GetPositions(std::vector<std::unique_ptr<IyufdbPosition>>& aPo
 void TyufDataset::updateLiveData()
 {
     std::lock_guard round(FLiveRoundLock);
+    updateLiveRound(-1);
+}
+
+void TyufDataset::UpdateLiveDataInTurns()
+{
+    std::lock_guard round(FLiveRoundLock);
+    updateLiveRound(static_cast<int>(FLiveTurns++ % 2));
+}
+
+void TyufDataset::updateLiveRound(int turn)
+{
     {
         TyufDatasetReadGuard guard(FLock);
         const bool track = FField && FField->HasTrack();
-        for (auto& t : FTransponders) {
+        for (std::size_t i = 0; i < FTransponders.size(); ++i) {
+            TyufTransponderData* t = FTransponders[i].get();
             // The index run takes and leaves the transponder's live update lock; laps and sectors
             // follow after it (their detector reads the index).
-            t->updateLiveIndex();
+            if (turn < 0 || static_cast<int>(i % 2) == turn)
+                t->updateLiveIndex();
             if (track)
                 t->updateLapsAndSecorsFiltered();
         }
