@@ -3,7 +3,7 @@
 // second) for the game clock.
 //
 // BM_LiveUpdatePaced runs it as the program does: the recorder's updater thread
-// (TyufProcessThread, deadline pacing) runs its round (UpdateLiveDataInTurns) every 10 ms while
+// (TyufProcessThread, deadline pacing) runs its round (updateLiveData) every 10 ms while
 // the recording thread stores the 20 ms of samples of 100 tags every 20 ms beside it (antenna map,
 // session time, transponder store) and delivers the queued notices. Each run starts a fresh
 // session with one minute recorded and updated back to back, then paces it for cPacedSeconds; the
@@ -147,7 +147,7 @@ bench::TimePercentiles pacedRun(BenchCalculation kind, int seconds)
     auto updater = std::make_unique<TyufProcessThread>(
         [&ds, &micros] {
             const auto begin = Clock::now();
-            ds.UpdateLiveDataInTurns();
+            ds.updateLiveData();
             const auto end = Clock::now();
             if (micros.size() < micros.capacity())
                 micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());

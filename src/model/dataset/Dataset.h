@@ -382,12 +382,6 @@ public:
     // index, then laps and sectors on a track, under the read guard; then the last part's rest
     // time and the game clock outside it.
     void updateLiveData();
-    // The same round as the recorder's updater runs it every 10 ms beside the recording, which
-    // brings 20 ms of samples every other round: the transponders take turns, those at even places
-    // of the list in one round and those at odd places in the next (so the two groups that 20 ms of
-    // samples complete take their slots in two rounds rather than one, and a round does a tenth of
-    // a slot's work). Each takes every slot that is due in its turn; the rest is as updateLiveData.
-    void UpdateLiveDataInTurns();
     // While the last part is ended its rest time is the time since its end.
     void updatePartsRestTime();
     void updateLapsAndSectorsFilterd();
@@ -881,8 +875,6 @@ private:
 
     // Notice machinery (DatasetNotify.cpp).
     bool onMainThread() const;
-    // A live round over the transponders at places of the parity `turn` (every one with -1).
-    void updateLiveRound(int turn);
     void raise(TyufDatasetSignalType aType, TNotifyObject* anItem, TyufDatasetItemType anItemType, std::int32_t anID);
     void deliver(const TyufDataSetSignalMessage& aMessage);
     void markModified(TyufDatasetItemType anItemType);
@@ -1066,7 +1058,6 @@ private:
     IjepProgress* FRebuildIndexesProgress = nullptr;
     // One live update round at a time (the updater thread, or the play clock while recording).
     TyufRankedMutex FLiveRoundLock{TyufLockRank::LiveRound};
-    std::uint64_t FLiveTurns = 0; // rounds taken in turns (under FLiveRoundLock)
 };
 
 // The time-of-day part of a date-time (days since 30 December 1899).

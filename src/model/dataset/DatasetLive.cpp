@@ -207,26 +207,13 @@ void TyufDataset::GetPositions(std::vector<std::unique_ptr<IyufdbPosition>>& aPo
 void TyufDataset::updateLiveData()
 {
     std::lock_guard round(FLiveRoundLock);
-    updateLiveRound(-1);
-}
-
-void TyufDataset::UpdateLiveDataInTurns()
-{
-    std::lock_guard round(FLiveRoundLock);
-    updateLiveRound(static_cast<int>(FLiveTurns++ % 2));
-}
-
-void TyufDataset::updateLiveRound(int turn)
-{
     {
         TyufDatasetReadGuard guard(FLock);
         const bool track = FField && FField->HasTrack();
-        for (std::size_t i = 0; i < FTransponders.size(); ++i) {
-            TyufTransponderData* t = FTransponders[i].get();
+        for (auto& t : FTransponders) {
             // The index run takes and leaves the transponder's live update lock; laps and sectors
             // follow after it (their detector reads the index).
-            if (turn < 0 || static_cast<int>(i % 2) == turn)
-                t->updateLiveIndex();
+            t->updateLiveIndex();
             if (track)
                 t->updateLapsAndSecorsFiltered();
         }

@@ -574,47 +574,6 @@ TEST(LiveUpdate, RoundsExtendTheIndexAndTheLastPartsRestTimeGrowsWhileRecording)
     ds.SetRecordingFlag(false);
 }
 
-TEST(LiveUpdate, TheUpdatersRoundsTakeTurnsAndTwoOfThemReachWhatOneFullRoundReaches)
-{
-    // The same 20 ms of samples into both sessions before each pair of the updater's rounds.
-    TyufDataset turns, full;
-    turns.SetRecordingFlag(true);
-    full.SetRecordingFlag(true);
-    std::int32_t behind = 0;
-    for (std::uint32_t ms = 0; ms <= 8000; ms += 20) {
-        for (std::uint16_t antenna = 1; antenna <= 4; ++antenna) {
-            RyufJEPSample s = sampleAt(antenna, (100000 + ms) * 10);
-            s.XinMM = static_cast<std::int32_t>(1000 + 3 * ms + 100 * antenna);
-            turns.recordJEPSample(s);
-            full.recordJEPSample(s);
-        }
-        full.updateLiveData();
-        for (int round = 0; round < 2; ++round) {
-            turns.UpdateLiveDataInTurns();
-            for (std::int32_t i = 0; i < 4; ++i) {
-                const TyufTransponderData& a = *turns.getTransponder(i);
-                const TyufTransponderData& b = *full.getTransponder(i);
-                // Those at odd places take their turn in the second round.
-                if (round == 0 && i % 2 == 1 &&
-                    (a.LiveUpdateTimestamp() < b.LiveUpdateTimestamp() || a.PreliminaryIndex() < b.PreliminaryIndex())) {
-                    ++behind;
-                    continue;
-                }
-                ASSERT_EQ(a.LiveUpdateTimestamp(), b.LiveUpdateTimestamp()) << i << " at " << ms;
-                ASSERT_EQ(a.PreliminaryIndex(), b.PreliminaryIndex()) << i << " at " << ms;
-                for (std::int32_t n = 0; n <= a.PreliminaryIndex(); ++n)
-                    ASSERT_TRUE(a.Sample10HzConst(n).XinMM == b.Sample10HzConst(n).XinMM &&
-                                a.Sample10HzConst(n).CumDistanceInMM == b.Sample10HzConst(n).CumDistanceInMM)
-                        << i << " slot " << n << " at " << ms;
-            }
-        }
-    }
-    EXPECT_GT(behind, 100);
-    EXPECT_GT(turns.getTransponder(3)->LiveUpdateTimestamp(), 6000);
-    turns.SetRecordingFlag(false);
-    full.SetRecordingFlag(false);
-}
-
 TEST(LiveUpdate, OnATrackTheRoundsDetectTheLapsAsTheSamplesArrive)
 {
     TyufDataset ds;
