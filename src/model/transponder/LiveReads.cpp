@@ -32,6 +32,7 @@ bool TyufLiveReads::Open(TyufTransponderData& tp, std::int32_t lastSampleTime)
     ++r.FRun;
     r.FLastSampleTime = lastSampleTime;
     r.FGravity = RyufGravityCursor{};
+    r.FHeart.Reset();
     tOpen = &r;
     return true;
 }
@@ -44,9 +45,9 @@ void TyufLiveReads::Close()
     }
 }
 
-RyufCalculatedPosition TyufLiveReads::Position(std::int32_t t)
+const RyufCalculatedPosition& TyufLiveReads::Position(std::int32_t t)
 {
-    PositionEntry& e = FPositions[slotOf(t, cPositions)];
+    PositionEntry& e = FPositions[slotOf<cPositions>(t)];
     if (e.run != FRun || e.t != t) {
         e.p = FOwner->Positions().Position(t);
         e.t = t;
@@ -58,7 +59,7 @@ RyufCalculatedPosition TyufLiveReads::Position(std::int32_t t)
 const TyufLiveReads::Step& TyufLiveReads::StepBetween(std::int32_t a, const RyufCalculatedPosition& p, std::int32_t b,
                                                       const RyufCalculatedPosition& q, bool ball, std::int32_t maxSpeed)
 {
-    StepEntry& e = FSteps[slotOf(b, cSteps)];
+    StepEntry& e = FSteps[slotOf<cSteps>(b)];
     if (e.run != FRun || e.a != a || e.b != b || e.maxSpeed != maxSpeed || e.ball != ball) {
         Step s;
         s.usable = SpeedPairUsable(p, q);
@@ -91,6 +92,12 @@ TyufLiveReads* TyufTransponderData::liveReads() const
 {
     TyufLiveReads* r = TyufLiveReads::Current();
     return r && r->Serves(this) ? r : nullptr;
+}
+
+double TyufTransponderData::calcHeartbeat(std::int32_t t, bool showSpikes)
+{
+    TyufLiveReads* live = liveReads();
+    return FHeartRate.Value(t, showSpikes, live ? &live->Heart() : nullptr);
 }
 
 double TyufTransponderData::calcLowPassGrav(std::int32_t t)

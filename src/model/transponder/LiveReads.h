@@ -1,7 +1,7 @@
 #pragma once
 // What one run of a transponder's live update reads again and again, computed once for the run:
-// the positions of the speed windows, the step between two neighbouring points of a window, and
-// where the accelerometer's gravity filter stood after the previous window.
+// the positions of the speed windows, the step between two neighbouring points of a window, where
+// the accelerometer's gravity filter stood after the previous window, and the heart-rate samples.
 //
 // A live run advances the calculation a slot at a time in 10 ms steps; every step asks the speed
 // over a window of a second or two and the acceleration from two more such windows, so each
@@ -15,6 +15,7 @@
 // entry carries the run it was computed in). Only the transponder's own calls on this thread are
 // served; its samples do not move while it is open (the live update lock).
 
+#include "model/transponder/HeartRate.h"
 #include "model/transponder/MotionSensors.h"
 #include "shared/types/Records.h"
 
@@ -44,8 +45,9 @@ public:
     static bool Open(TyufTransponderData& tp, std::int32_t lastSampleTime);
     static void Close();
 
-    // The transponder's position at t (its solver's, through the cache), asked once a run.
-    RyufCalculatedPosition Position(std::int32_t t);
+    // The transponder's position at t (its solver's, through the cache), asked once a run. The
+    // reference holds until the next call.
+    const RyufCalculatedPosition& Position(std::int32_t t);
     // The time of the newest sample when the run began (the acceleration's window ends there).
     std::int32_t LastSampleTime() const { return FLastSampleTime; }
     // The step from position p at time a to position q at time b (of the run's positions) with
@@ -54,6 +56,8 @@ public:
                             const RyufCalculatedPosition& q, bool ball, std::int32_t maxSpeed);
     // Where the gravity filter stood after the run's previous window (calcLowPassGrav).
     RyufGravityCursor& Gravity() { return FGravity; }
+    // The heart-rate samples the run's windows read (calcHeartbeat).
+    TyufHeartRateMemo& Heart() { return FHeart; }
 
 private:
     // Prime sizes: times a multiple of 10 ms apart fall on different entries within 5 s
@@ -75,16 +79,18 @@ private:
         Step step;
     };
 
-    static std::uint32_t slotOf(std::int32_t t, std::uint32_t size)
+    // Any time has its entry (a negative one too); the entry says which time it holds.
+    template <std::uint32_t Size>
+    static std::uint32_t slotOf(std::int32_t t)
     {
-        const std::int64_t r = std::int64_t{t} % size;
-        return static_cast<std::uint32_t>(r < 0 ? r + size : r);
+        return static_cast<std::uint32_t>(t) % Size;
     }
 
     TyufTransponderData* FOwner = nullptr;
     std::uint64_t FRun = 0; // entries of other runs are empty
     std::int32_t FLastSampleTime = 0;
     RyufGravityCursor FGravity;
+    TyufHeartRateMemo FHeart;
     std::array<PositionEntry, cPositions> FPositions{};
     std::array<StepEntry, cSteps> FSteps{};
 };

@@ -292,18 +292,24 @@ double TyufMotionSensors::filteredWindow(std::int32_t t, ValueOf valueOf, RyufGr
         return 0;
     auto timeOf = [this](std::int32_t i) { return FAccelerometer.Samples.get(i).TimeStampInMS(); };
     const std::int32_t from = t - 75;
-    std::int32_t start = -1;
-    if (cursor && cursor->Start >= 0 && cursor->Start < count && timeOf(cursor->Start) <= from) {
-        // A later window than the cursor's: forward from its start (the samples are in time order,
-        // so this is the sample the search finds).
-        start = cursor->Start;
-        while (start + 1 < count && timeOf(start + 1) <= from)
-            ++start;
-    } else {
+    // A window with a cursor starts a little after the cursor's (or after the last one of the
+    // previous run): forward from there, a few samples at most, to the last sample at or before
+    // its beginning. The samples are in time order, so that is the sample the search finds.
+    const auto forwardFrom = [&](std::int32_t s) {
+        if (s < 0 || s >= count || timeOf(s) > from)
+            return -1;
+        for (int n = 0; s + 1 < count && timeOf(s + 1) <= from; ++s)
+            if (++n > 64)
+                return -1;
+        return s;
+    };
+    std::int32_t start = cursor ? forwardFrom(cursor->Start >= 0 ? cursor->Start : FWindowHint) : -1;
+    if (start < 0)
         start = searchAtOrBefore(count, from, timeOf);
-    }
     if (start < 0)
         return 0;
+    if (cursor)
+        FWindowHint = start;
     // The gravity is carried from the checkpoint before the window (or from where the previous
     // window began, when that lies between) through every sample of it.
     const std::int32_t k = start / cGravityStep;

@@ -207,6 +207,9 @@ private:
     // The filter state at checkpoint k (the first sample starts the filter at checkpoint 0).
     RyufAccelerometerFilteringData checkpoint(std::int32_t k) const;
     RyufAccelerometerFilteringData FAccelerometerFilteringData; // recording thread
+    // Where the last window with a cursor began (the live update's thread): the next run's first
+    // window looks from there.
+    mutable std::int32_t FWindowHint = -1;
     TyufIndexedSensorStore<RyufMUCOSample> FMUCOAccelerometer;
     TyufIndexedSensorStore<RyufMUCOSample> FMUCOGyrometer;
     TyufIndexedSensorStore<RyufMUCOSample> FMUCOMagnetometer;

@@ -1,6 +1,6 @@
-// What a live run reads: inside a run the transponder answers its positions, speeds, accelerations
-// and gravity lengths exactly as it does outside one; a run that has nothing new to do leaves the
-// index as a full run of the index leaves it.
+// What a live run reads: inside a run the transponder answers its positions, speeds,
+// accelerations, gravity lengths and heart rates exactly as it does outside one; a run that has
+// nothing new to do leaves the index as a full run of the index leaves it.
 
 #include "model/transponder/TransponderData.h"
 
@@ -19,8 +19,8 @@ namespace {
 using test::liveSample;
 
 // An athlete wandering at up to about 7 m/s, 50 Hz from two antennas in turn, with a spike of
-// 30 m every 3 s, an unusable sample at the origin now and then, a gap of 1.5 s, heart rate once
-// a second and accelerometer readings between.
+// 30 m every 3 s, an unusable sample at the origin now and then, a gap of 1.5 s, heart rate ten
+// times a second (every seventh reading marked a spike) and accelerometer readings between.
 void recordPath(test::LiveDataset& ds, TyufTransponderData& tp, std::int32_t to)
 {
     for (std::int32_t t = 0; t <= to; t += 20) {
@@ -33,9 +33,9 @@ void recordPath(test::LiveDataset& ds, TyufTransponderData& tp, std::int32_t to)
             x += 30000;
         const bool origin = t % 2340 == 0;
         RyufJEPSample s = liveSample(t % 40 == 0 ? 11 : 12, origin ? 0 : x, origin ? 0 : y, 3 * t);
-        if (t % 1000 == 0) {
-            s.TelemetryType = 252;
-            s.SetHeartbeatInBPM(static_cast<std::uint16_t>(110 + (t / 1000) % 40));
+        if (t % 100 == 0) { // a beat interval in 1/1024 s: 100 to 150 bpm
+            s.TelemetryType = 60;
+            s.TelemetryData = static_cast<std::uint16_t>(410 + (t / 100) % 200);
         } else {
             s.TelemetryType = 124;
             s.SetAxes(static_cast<std::int8_t>(14 + t / 20 % 7), static_cast<std::int8_t>(t / 60 % 9 - 4), 2);
@@ -43,6 +43,8 @@ void recordPath(test::LiveDataset& ds, TyufTransponderData& tp, std::int32_t to)
         tp.recordJEPSample(t, s);
         ds.duration = t;
     }
+    for (std::int32_t i = 0; i < tp.HeartbeatCount(); i += 7)
+        tp.HeartbeatSample(i).TelemetryInvalid = 1;
 }
 
 struct Answers {
@@ -64,6 +66,8 @@ Answers ask(TyufTransponderData& tp, const std::vector<std::int32_t>& times)
         }
         out.values.push_back(tp.calcAcceleration(t));
         out.values.push_back(tp.calcLowPassGrav(t));
+        out.values.push_back(tp.calcHeartbeat(t, false));
+        out.values.push_back(tp.calcHeartbeat(t - 777, true));
     }
     return out;
 }
@@ -110,6 +114,7 @@ TEST(LiveReads, InsideARunEveryAnswerIsTheOneGivenOutsideIt)
         tp.SetAccelFrameInterval(500);
         recordPath(ds, tp, 12000);
         ASSERT_GT(tp.AccelerometerCount(), 400);
+        ASSERT_GT(tp.HeartbeatCount(), 100);
 
         // A run's steps: every 10 ms over the whole session and past its end, some between.
         std::vector<std::int32_t> times;
