@@ -75,6 +75,23 @@ const TyufLiveReads::Step& TyufLiveReads::StepBetween(std::int32_t a, const Ryuf
     return e.step;
 }
 
+bool TyufLiveReads::FoundSpeed(std::int32_t t, std::int32_t frame, std::int32_t last, bool ball, std::int32_t maxSpeed,
+                               double& speed, bool& valid) const
+{
+    const SpeedEntry& e = FSpeeds[speedSlot(t, frame)];
+    if (e.run != FRun || e.t != t || e.frame != frame || e.last != last || e.maxSpeed != maxSpeed || e.ball != ball)
+        return false;
+    speed = e.speed;
+    valid = e.valid;
+    return true;
+}
+
+void TyufLiveReads::KeepSpeed(std::int32_t t, std::int32_t frame, std::int32_t last, bool ball, std::int32_t maxSpeed,
+                              double speed, bool valid)
+{
+    FSpeeds[speedSlot(t, frame)] = SpeedEntry{FRun, t, frame, last, maxSpeed, ball, valid, speed};
+}
+
 // ---- the scope of the transponder -------------------------------------------------------------------
 
 TyufTransponderData::LiveReadScope::LiveReadScope(TyufTransponderData& tp, std::int32_t lastSampleTime)

@@ -54,6 +54,13 @@ public:
     // the ball's rules or an athlete's with the maximum speed.
     const Step& StepBetween(std::int32_t a, const RyufCalculatedPosition& p, std::int32_t b,
                             const RyufCalculatedPosition& q, bool ball, std::int32_t maxSpeed);
+    // A window's speed (calcSpeed) as computed earlier in the run: the window from t - frame to
+    // last, with the ball's rules or an athlete's with the maximum speed. Found: its speed and
+    // validity; otherwise KeepSpeed stores them once computed.
+    bool FoundSpeed(std::int32_t t, std::int32_t frame, std::int32_t last, bool ball, std::int32_t maxSpeed,
+                    double& speed, bool& valid) const;
+    void KeepSpeed(std::int32_t t, std::int32_t frame, std::int32_t last, bool ball, std::int32_t maxSpeed,
+                   double speed, bool valid);
     // Where the gravity filter stood after the run's previous window (calcLowPassGrav).
     RyufGravityCursor& Gravity() { return FGravity; }
     // The heart-rate samples the run's windows read (calcHeartbeat).
@@ -64,6 +71,8 @@ private:
     // (positions) and 2.5 s (steps), more than a run's windows span.
     static constexpr std::uint32_t cPositions = 509;
     static constexpr std::uint32_t cSteps = 251;
+    // A run's steps ask a few dozen windows, of two or three frames.
+    static constexpr std::uint32_t cSpeeds = 127;
 
     struct PositionEntry {
         std::uint64_t run = 0;
@@ -78,6 +87,20 @@ private:
         bool ball = false;
         Step step;
     };
+    struct SpeedEntry {
+        std::uint64_t run = 0;
+        std::int32_t t = 0;
+        std::int32_t frame = 0;
+        std::int32_t last = 0;
+        std::int32_t maxSpeed = 0;
+        bool ball = false;
+        bool valid = false;
+        double speed = 0;
+    };
+    static std::uint32_t speedSlot(std::int32_t t, std::int32_t frame)
+    {
+        return (static_cast<std::uint32_t>(t) + 3u * static_cast<std::uint32_t>(frame)) % cSpeeds;
+    }
 
     // Any time has its entry (a negative one too); the entry says which time it holds.
     template <std::uint32_t Size>
@@ -93,6 +116,7 @@ private:
     TyufHeartRateMemo FHeart;
     std::array<PositionEntry, cPositions> FPositions{};
     std::array<StepEntry, cSteps> FSteps{};
+    std::array<SpeedEntry, cSpeeds> FSpeeds{};
 };
 
 } // namespace yuf

@@ -95,8 +95,11 @@ double TyufTransponderData::calcSpeed(std::int32_t t, bool& valid, std::int32_t 
             return 0;
         const bool ball = FRole == roleBall;
         const std::int32_t maxSpeed = datasetMaxSpeed();
-        // Within a live run the positions and steps come from its reads (the same values).
+        // Within a live run the positions and steps come from its reads (the same values), and a
+        // window asked again (the acceleration's windows are other steps' own) is computed once.
         TyufLiveReads* live = liveReads();
+        if (double kept = 0; live && live->FoundSpeed(t, frame, last, ball, maxSpeed, kept, valid))
+            return kept;
         // Consecutive valid positions of the grid, in order.
         double sum = 0;
         bool anyUsed = false;
@@ -122,7 +125,10 @@ double TyufTransponderData::calcSpeed(std::int32_t t, bool& valid, std::int32_t 
             prevTime = g;
             havePrev = true;
         });
-        return WindowSpeed(sum, frame, ball, maxSpeed, anyUsed, valid);
+        const double speed = WindowSpeed(sum, frame, ball, maxSpeed, anyUsed, valid);
+        if (live)
+            live->KeepSpeed(t, frame, last, ball, maxSpeed, speed, valid);
+        return speed;
     } catch (...) {
         valid = false;
         return 0;
