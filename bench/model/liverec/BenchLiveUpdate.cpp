@@ -8,8 +8,10 @@
 // session time, transponder store) and delivers the queued notices. Each run starts a fresh
 // session with one minute recorded and updated back to back, then paces it for cPacedSeconds; the
 // counters are the medians over cPacedRuns runs of each run's p50, p99 and max of the round's time
-// in microseconds, the worst max, the median p99 as a share of the 10 ms period (`p99_period`) and
-// the machine's load (one-minute average) when the runs ended.
+// in microseconds, the worst max, the median p99 as a share of the 10 ms period (`p99_period`),
+// the medians of the p50 and p99 of the updater thread's processor time in a round (`cpu_p50_us`,
+// `cpu_p99_us`: the round's work without the waits for a processor on a busy machine) and the
+// machine's load (one-minute average) when the runs ended.
 //
 // BM_LiveUpdateRound runs the rounds back to back on one thread, 10 ms of session time recorded
 // before each (the instrument for instruction counts: no clock, no other thread).
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -134,23 +137,42 @@ struct Session {
     }
 };
 
+// The calling thread's processor time (the round's own work, without the time it waited for a
+// processor on a busy machine).
+double threadCpuMicros()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+struct PacedTimes {
+    bench::TimePercentiles wall; // the round's time
+    bench::TimePercentiles cpu;  // the updater thread's processor time in it
+};
+
 // One paced run: the updater thread's rounds over `seconds` while this thread records every 20 ms.
-bench::TimePercentiles pacedRun(BenchCalculation kind, int seconds)
+PacedTimes pacedRun(BenchCalculation kind, int seconds)
 {
     Session session(kind, 50);
     session.warmUp();
 
     using Clock = std::chrono::steady_clock;
-    std::vector<double> micros;
+    std::vector<double> micros, cpuMicros;
     micros.reserve(static_cast<std::size_t>(seconds) * 1000 / cUpdaterPeriodMS + 100);
+    cpuMicros.reserve(micros.capacity());
     TyufDataset& ds = *session.ds;
     auto updater = std::make_unique<TyufProcessThread>(
-        [&ds, &micros] {
+        [&ds, &micros, &cpuMicros] {
+            const double cpuBegin = threadCpuMicros();
             const auto begin = Clock::now();
             ds.updateLiveData();
             const auto end = Clock::now();
-            if (micros.size() < micros.capacity())
+            const double cpuEnd = threadCpuMicros();
+            if (micros.size() < micros.capacity()) {
                 micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+                cpuMicros.push_back(cpuEnd - cpuBegin);
+            }
         },
         cUpdaterPeriodMS, QStringLiteral("TyufRecorder.Razuvirar"));
     updater->SetSynchronized(false);
@@ -169,20 +191,23 @@ bench::TimePercentiles pacedRun(BenchCalculation kind, int seconds)
     }
     updater.reset(); // ends the loop and waits for it
     QCoreApplication::processEvents();
-    return bench::Percentiles(std::move(micros));
+    return {bench::Percentiles(std::move(micros)), bench::Percentiles(std::move(cpuMicros))};
 }
 
 void BM_LiveUpdatePaced(benchmark::State& state)
 {
     const auto kind = static_cast<BenchCalculation>(state.range(0));
-    std::vector<double> p50, p99, max;
+    std::vector<double> p50, p99, max, cpu50, cpu99;
     std::size_t rounds = 0;
     for (auto _ : state) {
         for (int run = 0; run < cPacedRuns; ++run) {
-            const bench::TimePercentiles r = pacedRun(kind, cPacedSeconds);
+            const PacedTimes times = pacedRun(kind, cPacedSeconds);
+            const bench::TimePercentiles& r = times.wall;
             p50.push_back(r.p50);
             p99.push_back(r.p99);
             max.push_back(r.max);
+            cpu50.push_back(times.cpu.p50);
+            cpu99.push_back(times.cpu.p99);
             rounds += r.count;
         }
     }
@@ -191,6 +216,8 @@ void BM_LiveUpdatePaced(benchmark::State& state)
     state.counters["max_us"] = bench::Median(max);
     state.counters["max_worst_us"] = *std::max_element(max.begin(), max.end());
     state.counters["p99_period"] = bench::Median(p99) / (cUpdaterPeriodMS * 1000.0);
+    state.counters["cpu_p50_us"] = bench::Median(cpu50);
+    state.counters["cpu_p99_us"] = bench::Median(cpu99);
     state.counters["rounds"] = static_cast<double>(rounds);
     double load = 0;
     if (getloadavg(&load, 1) == 1)
