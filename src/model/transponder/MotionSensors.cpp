@@ -290,7 +290,9 @@ double TyufMotionSensors::filteredWindow(std::int32_t t, ValueOf valueOf, RyufGr
     const std::int32_t count = FAccelerometer.Count();
     if (!FSettings)
         return 0;
-    auto timeOf = [this](std::int32_t i) { return FAccelerometer.Samples.get(i).TimeStampInMS(); };
+    // The window's samples lie in one chunk or two: each is looked up once.
+    TyufChunkedStore<RyufAccelerometerSample>::Reader samples(FAccelerometer.Samples);
+    auto timeOf = [&samples](std::int32_t i) { return samples.get(i).TimeStampInMS(); };
     const std::int32_t from = t - 75;
     // A window with a cursor starts a little after the cursor's (or after the last one of the
     // previous run): forward from there, a few samples at most, to the last sample at or before
@@ -322,14 +324,14 @@ double TyufMotionSensors::filteredWindow(std::int32_t t, ValueOf valueOf, RyufGr
         g = checkpoint(k);
     }
     for (; j < start; ++j)
-        gravityStep(g, FAccelerometer.Samples.get(j), j == 0);
+        gravityStep(g, samples.get(j), j == 0);
     if (cursor) {
         cursor->Start = start;
         cursor->State = g;
     }
     double sumW = 0, sumWv = 0;
     for (std::int32_t i = start; i < count; ++i) {
-        const RyufAccelerometerSample& raw = FAccelerometer.Samples.get(i);
+        const RyufAccelerometerSample& raw = samples.get(i);
         const std::int32_t time = raw.TimeStampInMS();
         if (time >= t + 75)
             break;
