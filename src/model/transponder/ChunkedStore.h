@@ -117,6 +117,33 @@ public:
     }
     const T& operator[](std::int32_t i) const { return get(i); }
 
+    // Reads elements as get does, keeping the last written chunk it read from, so that a search
+    // probing elements near each other looks each chunk up once. Only while no chunk is freed
+    // (clear, shrinking).
+    class Reader {
+    public:
+        explicit Reader(const TyufChunkedStore& store) : store_(store) {}
+        const T& get(std::int32_t i)
+        {
+            if (i >= begin_ && i < end_)
+                return chunk_[i - begin_];
+            const std::int64_t c = chunkOf(checked(i));
+            const T* chunk = store_.chunkPtr(c);
+            if (!chunk)
+                return store_.fill_;
+            chunk_ = chunk;
+            begin_ = chunkBegin(c);
+            end_ = begin_ + chunkSize(c);
+            return chunk_[i - begin_];
+        }
+
+    private:
+        const TyufChunkedStore& store_;
+        const T* chunk_ = nullptr;
+        std::int64_t begin_ = 0; // chunk_ holds begin_ .. end_ - 1
+        std::int64_t end_ = 0;
+    };
+
     // Calls f(p, n) for elements begin..end-1 in order, once per run of elements that lie next to
     // each other in memory: p points at the run's first element, or is nullptr for a run whose chunk
     // was never written (its elements read as the fill value).

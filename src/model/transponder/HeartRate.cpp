@@ -39,12 +39,6 @@ bool knownHeartbeatClass(std::uint8_t type, bool useTelemetryIDs)
 }
 } // namespace
 
-std::int32_t RyufHeartbeatSample::TimeStampInMS() const
-{
-    const std::int32_t t = FTimestampInMS;
-    return t == INT32_MIN ? INT32_MAX : std::abs(t);
-}
-
 void RyufHeartbeatSample::SetInvalid(bool v)
 {
     const std::int32_t t = FTimestampInMS;
@@ -209,18 +203,35 @@ double TyufHeartRateStore::RawValue(std::int32_t i) const
 
 // ---- reading heart rates ------------------------------------------------------------------------------------
 
-double TyufHeartRateStore::Value(std::int32_t t, bool showSpikes) const
+double TyufHeartRateStore::Value(std::int32_t t, bool showSpikes, TyufHeartRateMemo* memo) const
 {
-    const std::int32_t count = FSamples.count();
+    std::int32_t count = 0;
+    if (!memo)
+        count = FSamples.count();
+    else if ((count = memo->FCount) < 0)
+        count = memo->FCount = FSamples.count();
     if (t < 0 || count <= 0)
         return 0;
     const bool ids = useTelemetryIDs();
     const std::int32_t hi = interval();
+    // Time and value of sample i, from the memo when there is one.
+    const auto remembered = [&](std::int32_t i) -> const TyufHeartRateMemo::Entry& {
+        TyufHeartRateMemo::Entry& e = memo->FEntries[static_cast<std::uint32_t>(i) % TyufHeartRateMemo::cEntries];
+        if (e.run != memo->FRun || e.i != i || e.ids != ids || e.showSpikes != showSpikes) {
+            const RyufHeartbeatSample& s = FSamples.get(i);
+            e = {memo->FRun, i, s.TimeStampInMS(), ids, showSpikes, s.GetHeartbeat(ids, showSpikes)};
+        }
+        return e;
+    };
+    const auto timeOf = [&](std::int32_t i) { return memo ? remembered(i).time : FSamples.get(i).TimeStampInMS(); };
+    const auto valueOf = [&](std::int32_t i) {
+        return memo ? remembered(i).value : FSamples.get(i).GetHeartbeat(ids, showSpikes);
+    };
     double result = 0;
-    const RyufHeartbeatSample& last = FSamples.get(count - 1);
-    if (t >= last.TimeStampInMS()) {
-        if (std::int64_t{t} < std::int64_t{last.TimeStampInMS()} + hi)
-            result = last.GetHeartbeat(ids, showSpikes);
+    const std::int32_t lastTime = timeOf(count - 1);
+    if (t >= lastTime) {
+        if (std::int64_t{t} < std::int64_t{lastTime} + hi)
+            result = valueOf(count - 1);
     } else {
         const std::int32_t idxCapacity = FIdx1Hz.capacity();
         std::int32_t slot = std::min((t + hi) / 1000, idxCapacity - 1);
@@ -230,15 +241,14 @@ double TyufHeartRateStore::Value(std::int32_t t, bool showSpikes) const
             return 0;
         std::int32_t start = FIdx1Hz.get(slot);
         start = start < 0 ? 0 : std::min(start, count - 1);
-        while (start > 0 && FSamples.get(start - 1).TimeStampInMS() > t - hi)
+        while (start > 0 && timeOf(start - 1) > t - hi)
             --start;
         double sumW = 0, sumWv = 0;
         for (std::int32_t i = start; i < count; ++i) {
-            const RyufHeartbeatSample& s = FSamples.get(i);
-            const std::int32_t time = s.TimeStampInMS();
+            const std::int32_t time = timeOf(i);
             if (time >= t + hi)
                 break;
-            const double v = s.GetHeartbeat(ids, showSpikes);
+            const double v = valueOf(i);
             if (v >= cMinPlausibleHeartbeat && v < cMaxPlausibleHeartbeat) {
                 const double w = FSettings ? FSettings->getHeartbeatWeight(t - time) : 0.0;
                 sumW += w;

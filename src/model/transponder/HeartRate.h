@@ -21,6 +21,7 @@
 
 #include <QStringList>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -56,7 +57,12 @@ struct RyufHeartbeatSample {
         return s;
     }
 
-    std::int32_t TimeStampInMS() const;
+    // The time without the invalid mark (its sign).
+    std::int32_t TimeStampInMS() const
+    {
+        const std::int32_t t = FTimestampInMS;
+        return t == INT32_MIN ? INT32_MAX : (t < 0 ? -t : t);
+    }
     std::int32_t GetTimestampInMS() const { return TimeStampInMS(); }
     bool Invalid() const { return FTimestampInMS < 0; }
     bool GetInvalid() const { return Invalid(); }
@@ -82,6 +88,34 @@ struct RyufHeartbeatSample {
 };
 
 class IyufDatasetSettings;
+
+// What a run of heart-rate windows of nearby times reads again and again (the live update's
+// steps, 10 ms apart, each over the same seconds of samples): each sample's time and value once a
+// run, and the sample count at the run's first window (samples that arrive during the run are read
+// from the next run on, as if they had come after it). Only while the samples do not move; Reset
+// begins the next run.
+class TyufHeartRateMemo {
+public:
+    void Reset()
+    {
+        ++FRun;
+        FCount = -1;
+    }
+
+private:
+    friend class TyufHeartRateStore;
+    struct Entry {
+        std::uint64_t run = 0;
+        std::int32_t i = -1;
+        std::int32_t time = 0;
+        bool ids = false, showSpikes = false;
+        double value = 0;
+    };
+    static constexpr std::uint32_t cEntries = 64;
+    std::uint64_t FRun = 1;
+    std::int32_t FCount = -1;
+    std::array<Entry, cEntries> FEntries{};
+};
 
 // The heart-rate samples of a transponder in ascending time, with a per-second index (second s
 // holds the index of a sample of that second, or -1), and what is read from them.
@@ -124,7 +158,9 @@ public:
     // Decoded value of sample i, ignoring the invalid and spike marks.
     double RawValue(std::int32_t i) const;
     // Smoothed heart rate at t (Gaussian-weighted harmonic mean; 0 outside 40..230 bpm).
-    double Value(std::int32_t t, bool showSpikes) const;
+    double Value(std::int32_t t, bool showSpikes) const { return Value(t, showSpikes, nullptr); }
+    // The same, with the memo of a run of windows (or nullptr).
+    double Value(std::int32_t t, bool showSpikes, TyufHeartRateMemo* memo) const;
     // Plausible samples per second within the smoothing window around t.
     double Frequency(std::int32_t t) const;
     // Harmonic mean of the plausible samples with start <= time < end; 0 with fewer than two.

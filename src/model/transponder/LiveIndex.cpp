@@ -139,8 +139,19 @@ void TyufLiveIndex::Update(IyufCalculation* calc, std::int32_t lastSampleTime, s
                                 std::int64_t{duration} - delay - speedFrameInterval, (std::int64_t{capacity} - 1) * 100 + 99}) -
         10 * std::clamp(phase, 0, 9);
     std::int32_t e = static_cast<std::int32_t>(std::min<std::int64_t>(complete / 100, capacity - 1));
-    if (e <= 0)
+    // What Idle needs, kept once the run has ended normally (a run that raised is not idle next
+    // time); the generation as the run found it, so that a change meanwhile is not overlooked.
+    const std::uint64_t generation = Generation();
+    FLastRun.generation = ~std::uint64_t{0};
+    const auto keep = [&](std::int32_t reached) {
+        if (calc)
+            FLastRun = {generation, delay, speedFrameInterval, phase, idleBelow(reached, delay, speedFrameInterval, phase)};
+    };
+    if (e <= 0) {
+        keep(e);
         return;
+    }
+    const std::int32_t reached = e;
 
     if (calc) {
         std::int32_t step = calc->FTimeFrame();
@@ -191,6 +202,30 @@ void TyufLiveIndex::Update(IyufCalculation* calc, std::int32_t lastSampleTime, s
     }
     if (rewritesComputed)
         Touch();
+    keep(reached);
+}
+
+std::int64_t TyufLiveIndex::idleBelow(std::int32_t e, std::int32_t delay, std::int32_t speedFrameInterval,
+                                     std::int32_t phase) const
+{
+    // Growth of the slots or of the per-second table.
+    std::int64_t below = std::min(std::int64_t{FSlots.capacity()} * 100, std::int64_t{FMIPDist1Hz.capacity()} * 1000);
+    // The calculation's next slot (or its first): complete reaches the slot after e.
+    const std::int64_t lead = std::int64_t{delay} + speedFrameInterval + 10 * std::clamp(phase, 0, 9);
+    below = std::min(below, (std::int64_t{std::max(e, 0)} + 1) * 100 + lead);
+    // The next slot to fill provisionally.
+    if (e > 0)
+        below = std::min(below, (std::int64_t{std::max(e, FPreliminaryIndex)} + 1) * 100);
+    return below;
+}
+
+bool TyufLiveIndex::Idle(std::int32_t duration, std::int32_t delay, std::int32_t speedFrameInterval,
+                         std::int32_t phase) const
+{
+    // Below the mark the run reaches the same slot as the last one (the data only grew), which
+    // the calculation has passed, and fills no new slot.
+    return FLastRun.generation == Generation() && FLastRun.delay == delay && FLastRun.frame == speedFrameInterval &&
+           FLastRun.phase == phase && std::max(0, duration) < FLastRun.idleBelow;
 }
 
 void TyufLiveIndex::WriteSlot(IyufCalculation& calc, std::int32_t c)

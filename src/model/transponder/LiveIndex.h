@@ -141,6 +141,13 @@ public:
     // staggers the transponders over the ticks of a slot.
     void Update(IyufCalculation* calc, std::int32_t lastSampleTime, std::int32_t duration, std::int32_t delay,
                 std::int32_t speedFrameInterval, std::int32_t phase);
+    // Whether an Update with these arguments (a calculation present, and any newest sample time up
+    // to the duration) would change nothing since the last one: no time step due, no slot to fill
+    // provisionally, no growth, the same delay, frame and phase, and the index not touched since
+    // (Generation). Reads only what the live update itself keeps, never the samples: a transponder
+    // takes a slot every 100 ms and has nothing to do in the rounds between. Assumes what a
+    // recording does: the samples and the duration only grow.
+    bool Idle(std::int32_t duration, std::int32_t delay, std::int32_t speedFrameInterval, std::int32_t phase) const;
     // Slot of time c as the live update writes it (position, totals, fatigue, speed, acceleration,
     // heart rate; the live time stamp becomes c).
     void WriteSlot(IyufCalculation& calc, std::int32_t c);
@@ -156,6 +163,8 @@ public:
 private:
     // Slot i bounded by the computed slots (see Get10HzIndex).
     std::int32_t boundedSlot(std::int32_t i, bool aReturnLastIndex, bool checkCapacity) const;
+    // The smallest duration from which an Update that reached slot e may find something to do.
+    std::int64_t idleBelow(std::int32_t e, std::int32_t delay, std::int32_t speedFrameInterval, std::int32_t phase) const;
 
     TyufChunkedStore<RyufSampleIdx10Hz> FSlots; // filled with fresh slots (RyufSampleIdx10Hz{})
     MIPTableStore FMIPDist1Hz;
@@ -165,7 +174,15 @@ private:
     std::int32_t FPreliminaryIndex = 0;
     std::int32_t FPreparedSecond = -1; // recording thread
     std::atomic<bool> FRebuilding{false};
-    std::atomic<std::uint64_t> FGeneration{0};
+    // The generation and what the last Update with a calculation left for Idle (updater thread),
+    // on a line of their own: Idle reads nothing else of the index.
+    struct LastRun {
+        std::uint64_t generation = ~std::uint64_t{0}; // none
+        std::int32_t delay = 0, frame = 0, phase = 0;
+        std::int64_t idleBelow = 0; // durations below this find nothing to do
+    };
+    alignas(64) std::atomic<std::uint64_t> FGeneration{0};
+    LastRun FLastRun;
     mutable TyufRankedSharedMutex FRunLock{TyufLockRank::LiveUpdate};
     mutable TyufRankedMutex FGrowthLock{TyufLockRank::IndexGrowth};
 };

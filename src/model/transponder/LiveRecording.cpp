@@ -150,12 +150,20 @@ void TyufTransponderData::InitLiveNewTransponder()
 
 void TyufTransponderData::updateLiveIndex()
 {
+    const std::int32_t delay = FSession ? FSession->LiveIndexCalcDelay() : 0;
+    const std::int32_t phase = FID >= 0 ? FID % 10 : 0;
+    // Most runs find nothing new (a transponder takes a slot every 100 ms): that is told from what
+    // the last run kept, without reading the samples that the recording thread writes meanwhile.
+    if (FCalculation && FIndex.Idle(FSession ? FSession->DurationInMS() : durationInMS(), delay, FSpeedFrameInterval, phase))
+        return;
     if (SampleCount() <= 0)
         return;
     std::lock_guard<TyufRankedSharedMutex> live(FIndex.RunLock());
+    const std::int32_t lastSampleTime = getLastSampleTime();
+    // The run's steps share the positions and steps of their speed windows.
+    const LiveReadScope reads(*this, lastSampleTime);
     // The transponders of a dataset take their slots in ten groups by their place in its list.
-    FIndex.Update(FCalculation.get(), getLastSampleTime(), durationInMS(), FSession ? FSession->LiveIndexCalcDelay() : 0,
-                  FSpeedFrameInterval, FID >= 0 ? FID % 10 : 0);
+    FIndex.Update(FCalculation.get(), lastSampleTime, durationInMS(), delay, FSpeedFrameInterval, phase);
 }
 
 } // namespace yuf

@@ -339,24 +339,53 @@ double TyufMotionSensors::accelerometerWindow(std::int32_t t, TimeOf timeOf, Val
 }
 
 template <typename ValueOf>
-double TyufMotionSensors::filteredWindow(std::int32_t t, ValueOf valueOf) const
+double TyufMotionSensors::filteredWindow(std::int32_t t, ValueOf valueOf, RyufGravityCursor* cursor) const
 {
     const std::int32_t count = FAccelerometer.Count();
     if (!FSettings)
         return 0;
-    auto timeOf = [this](std::int32_t i) { return FAccelerometer.Samples.get(i).TimeStampInMS(); };
+    // The window's samples lie in one chunk or two: each is looked up once.
+    TyufChunkedStore<RyufAccelerometerSample>::Reader samples(FAccelerometer.Samples);
+    auto timeOf = [&samples](std::int32_t i) { return samples.get(i).TimeStampInMS(); };
     const std::int32_t from = t - 75;
-    const std::int32_t start = searchAtOrBefore(count, from, timeOf);
+    // A window with a cursor starts a little after the cursor's (or after the last one of the
+    // previous run): forward from there, a few samples at most, to the last sample at or before
+    // its beginning. The samples are in time order, so that is the sample the search finds.
+    const auto forwardFrom = [&](std::int32_t s) {
+        if (s < 0 || s >= count || timeOf(s) > from)
+            return -1;
+        for (int n = 0; s + 1 < count && timeOf(s + 1) <= from; ++s)
+            if (++n > 64)
+                return -1;
+        return s;
+    };
+    std::int32_t start = cursor ? forwardFrom(cursor->Start >= 0 ? cursor->Start : FWindowHint) : -1;
+    if (start < 0)
+        start = searchAtOrBefore(count, from, timeOf);
     if (start < 0)
         return 0;
-    // The gravity is carried from the checkpoint before the window through every sample of it.
+    if (cursor)
+        FWindowHint = start;
+    // The gravity is carried from the checkpoint before the window (or from where the previous
+    // window began, when that lies between) through every sample of it.
     const std::int32_t k = start / cGravityStep;
-    RyufAccelerometerFilteringData g = checkpoint(k);
-    for (std::int32_t j = k * cGravityStep; j < start; ++j)
-        gravityStep(g, FAccelerometer.Samples.get(j), j == 0);
+    RyufAccelerometerFilteringData g;
+    std::int32_t j = k * cGravityStep;
+    if (cursor && cursor->Start >= j && cursor->Start <= start) {
+        g = cursor->State;
+        j = cursor->Start;
+    } else {
+        g = checkpoint(k);
+    }
+    for (; j < start; ++j)
+        gravityStep(g, samples.get(j), j == 0);
+    if (cursor) {
+        cursor->Start = start;
+        cursor->State = g;
+    }
     double sumW = 0, sumWv = 0;
     for (std::int32_t i = start; i < count; ++i) {
-        const RyufAccelerometerSample& raw = FAccelerometer.Samples.get(i);
+        const RyufAccelerometerSample& raw = samples.get(i);
         const std::int32_t time = raw.TimeStampInMS();
         if (time >= t + 75)
             break;
@@ -376,9 +405,9 @@ double TyufMotionSensors::calcImpact(std::int32_t t) const
     return filteredWindow(t, [](const RyufAccelerometerFiltered& f) { return f.GetAcceleration(); });
 }
 
-double TyufMotionSensors::calcLowPassGrav(std::int32_t t) const
+double TyufMotionSensors::calcLowPassGrav(std::int32_t t, RyufGravityCursor* cursor) const
 {
-    return filteredWindow(t, [](const RyufAccelerometerFiltered& f) { return f.LowPassGrav; });
+    return filteredWindow(t, [](const RyufAccelerometerFiltered& f) { return f.LowPassGrav; }, cursor);
 }
 
 double TyufMotionSensors::calcAcceleration2(std::int32_t t) const

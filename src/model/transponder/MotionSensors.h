@@ -50,6 +50,15 @@ struct RyufAccelerometerFilteringData {
     double Alpha = 0.8; // weight of the previous gravity
 };
 
+// Where a window of the gravity filter began, for the next window of a later time: the filter's
+// state before sample Start (-1: none yet). Such a window steps the filter on from there instead
+// of from the checkpoint before it when that is nearer, with the same result (the checkpoints are
+// states of the same filter over the same samples). Only while the samples do not move.
+struct RyufGravityCursor {
+    std::int32_t Start = -1;
+    RyufAccelerometerFilteringData State;
+};
+
 // One battery report (8 bytes in files): time, telemetry type (100..103, low two bits the state),
 // voltage in mV, the telemetry word's check byte.
 struct RyufBatterySample {
@@ -155,7 +164,9 @@ public:
     // Weighted mean of the filtered acceleration length (impact) or the gravity length within
     // 75 ms of t; 0 without samples.
     double calcImpact(std::int32_t t) const;
-    double calcLowPassGrav(std::int32_t t) const;
+    double calcLowPassGrav(std::int32_t t) const { return calcLowPassGrav(t, nullptr); }
+    // With a cursor (or nullptr) that windows of increasing times pass on.
+    double calcLowPassGrav(std::int32_t t, RyufGravityCursor* cursor) const;
     // Weighted mean of the raw acceleration length around t (1 g without samples).
     double calcAcceleration2(std::int32_t t) const;
     double calcAccelerationAxis(std::int32_t t, std::int32_t axis) const;
@@ -183,7 +194,7 @@ private:
     double accelerometerWindow(std::int32_t t, TimeOf timeOf, ValueOf valueOf, double fallback) const;
     // Weighted mean over the filtered samples within 75 ms of t of value(filtered sample).
     template <typename ValueOf>
-    double filteredWindow(std::int32_t t, ValueOf valueOf) const;
+    double filteredWindow(std::int32_t t, ValueOf valueOf, RyufGravityCursor* cursor = nullptr) const;
 
     IyufDatasetSettings* FSettings;
     TyufIndexedSensorStore<RyufAccelerometerSample> FAccelerometer;
@@ -199,6 +210,9 @@ private:
     // The filter state at checkpoint k (the first sample starts the filter at checkpoint 0).
     RyufAccelerometerFilteringData checkpoint(std::int32_t k) const;
     RyufAccelerometerFilteringData FAccelerometerFilteringData; // recording thread
+    // Where the last window with a cursor began (the live update's thread): the next run's first
+    // window looks from there.
+    mutable std::int32_t FWindowHint = -1;
     TyufIndexedSensorStore<RyufMUCOSample> FMUCOAccelerometer;
     TyufIndexedSensorStore<RyufMUCOSample> FMUCOGyrometer;
     TyufIndexedSensorStore<RyufMUCOSample> FMUCOMagnetometer;

@@ -166,7 +166,9 @@ RyufCalculatedPosition TyufPositionSolver::Position(std::int32_t t)
                 return FTempPosition;
             FTempPosition.Clear();
         }
-        hit = FCache.lookup(at, result);
+        // A time after every one the cache holds is not looked for (while recording, the newest
+        // second is asked most and never kept).
+        hit = at <= FCacheNewest && FCache.lookup(at, result);
     }
     if (FStatistics) {
         FStatistics->addCacheRequest();
@@ -181,6 +183,7 @@ RyufCalculatedPosition TyufPositionSolver::Position(std::int32_t t)
         return result; // the newest second may still change
     std::lock_guard<TyufRankedMutex> lock(FCacheLock);
     FCache.store(t, result);
+    FCacheNewest = std::max(FCacheNewest, t);
     return result;
 }
 
@@ -188,6 +191,7 @@ void TyufPositionSolver::Invalidate()
 {
     std::lock_guard<TyufRankedMutex> lock(FCacheLock);
     FCache.invalidate();
+    FCacheNewest = -1;
 }
 
 void TyufPositionSolver::Pin(std::int32_t t, double x, double y)

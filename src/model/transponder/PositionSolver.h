@@ -136,6 +136,7 @@ private:
 
     mutable TyufRankedMutex FCacheLock{TyufLockRank::PositionCache};
     TyufPositionCacheStore FCache;       // guarded by FCacheLock
+    std::int32_t FCacheNewest = -1;      // the newest time stored in the cache (guarded by FCacheLock)
     RyufCalculatedPosition FTempPosition; // guarded by FCacheLock
 };
 

@@ -12,6 +12,7 @@
 
 #include "model/transponder/TransponderData.h"
 
+#include "model/transponder/LiveReads.h"
 #include "model/transponder/SpeedFigures.h"
 #include "shared/geometry/Geometry.h"
 #include "shared/log/Logger.h"
@@ -341,6 +342,8 @@ RyufCalculatedPosition TyufTransponderData::calcPosition(std::int32_t t)
     TyufRebuildReads* r = tServedReads;
     if (r && r->Owner == this)
         return r->Positions.at(t);
+    if (TyufLiveReads* live = liveReads())
+        return live->Position(t);
     return FPositions.Position(t);
 }
 

@@ -48,7 +48,9 @@ std::int32_t TyufSampleStore::IndexAt(std::int32_t t) const
 
 std::int32_t TyufSampleStore::LastIndexBefore(std::int32_t t, std::int32_t range) const
 {
-    auto timeOf = [this](std::int32_t i) { return FSamples.get(i).TimeStampInMS(); };
+    // The search's last probes lie in one chunk (positions ask it for every time they compute).
+    TyufChunkedStore<RyufRawSample>::Reader reader(FSamples);
+    auto timeOf = [&reader](std::int32_t i) { return reader.get(i).TimeStampInMS(); };
     const std::int32_t i = searchSample(Count(), t, timeOf);
     if (i < 0)
         return -1;

@@ -10,6 +10,7 @@
 
 #include "model/field/Field.h"
 #include "model/field/TrackUtils.h"
+#include "model/transponder/LiveReads.h"
 #include "model/transponder/TransponderData.h"
 #include "shared/geometry/Geometry.h"
 #include "shared/types/MathSupport.h"
@@ -94,24 +95,40 @@ double TyufTransponderData::calcSpeed(std::int32_t t, bool& valid, std::int32_t 
             return 0;
         const bool ball = FRole == roleBall;
         const std::int32_t maxSpeed = datasetMaxSpeed();
+        // Within a live run the positions and steps come from its reads (the same values), and a
+        // window asked again (the acceleration's windows are other steps' own) is computed once.
+        TyufLiveReads* live = liveReads();
+        if (double kept = 0; live && live->FoundSpeed(t, frame, last, ball, maxSpeed, kept, valid))
+            return kept;
         // Consecutive valid positions of the grid, in order.
         double sum = 0;
         bool anyUsed = false;
         bool havePrev = false;
         RyufCalculatedPosition prev;
+        std::int32_t prevTime = 0;
         forEachGridTime(first, last, [&](std::int32_t g) {
-            const RyufCalculatedPosition p = calcPosition(g);
+            const RyufCalculatedPosition p = live ? live->Position(g) : calcPosition(g);
             if (!p.OnField)
                 return;
-            if (havePrev && SpeedPairUsable(prev, p)) {
+            if (havePrev && live) {
+                const TyufLiveReads::Step& step = live->StepBetween(prevTime, prev, g, p, ball, maxSpeed);
+                if (step.usable) {
+                    sum += step.added;
+                    anyUsed = anyUsed || step.used;
+                }
+            } else if (havePrev && SpeedPairUsable(prev, p)) {
                 bool used = false;
                 sum += SpeedStepAdded(DistanceBetweenPos(prev, p), ball, maxSpeed, used);
                 anyUsed = anyUsed || used;
             }
             prev = p;
+            prevTime = g;
             havePrev = true;
         });
-        return WindowSpeed(sum, frame, ball, maxSpeed, anyUsed, valid);
+        const double speed = WindowSpeed(sum, frame, ball, maxSpeed, anyUsed, valid);
+        if (live)
+            live->KeepSpeed(t, frame, last, ball, maxSpeed, speed, valid);
+        return speed;
     } catch (...) {
         valid = false;
         return 0;
@@ -270,7 +287,8 @@ double TyufTransponderData::calcAcceleration(std::int32_t t)
     if (double served = 0; servedAcceleration(t, served))
         return served;
     // Always the full window, also where the window was shifted at the session's start or end.
-    return AccelerationFromSpeeds(t, FAccelFrameInterval, getLastSampleTime(),
+    const TyufLiveReads* live = liveReads();
+    return AccelerationFromSpeeds(t, FAccelFrameInterval, live ? live->LastSampleTime() : getLastSampleTime(),
                                   [this](std::int32_t at, bool& valid) { return calcSpeed(at, valid, 0); });
 }
 

@@ -57,6 +57,7 @@ namespace yuf {
 
 class IjepProgress; // record stream and editing
 class TyufRebuildReads; // Rebuild.cpp
+class TyufLiveReads;    // LiveReads.h
 
 class TyufTransponderData : public TNotifyObject, public IyufTransponderData {
 public:
@@ -200,6 +201,27 @@ public:
 
     private:
         std::unique_ptr<TyufRebuildReads> FReads;
+    };
+
+    // While one lives, this thread's calcPosition, calcSpeed, calcAcceleration, calcLowPassGrav and
+    // calcHeartbeat of the transponder compute each position once (through the cache as ever),
+    // each step between two positions of a speed window once, carry the gravity filter from one
+    // window to the next and decode each heart-rate sample once, instead of doing so again for
+    // every window; the acceleration takes the newest sample's time given here. The live update
+    // holds one for each run of its steps (LiveReads.h); the answers are those without it (heart
+    // rates as if samples that arrive during the run came after it). The samples must not move and
+    // only samples after the given time may be added while it lives (the live update lock); other
+    // threads and other transponders read as before. A scope opened while another lives on the
+    // thread serves nothing.
+    class LiveReadScope {
+    public:
+        LiveReadScope(TyufTransponderData& tp, std::int32_t lastSampleTime);
+        ~LiveReadScope();
+        LiveReadScope(const LiveReadScope&) = delete;
+        LiveReadScope& operator=(const LiveReadScope&) = delete;
+
+    private:
+        const bool FOpened;
     };
 
     // ---- athlete and display properties (setters notify the dataset when the value changes) ----
@@ -447,8 +469,8 @@ public:
     double calcSpeedNoMax(std::int32_t t, bool& valid, std::int32_t frameInterval) override;
     double calcAcceleration(std::int32_t t) override;
     double calcImpact(std::int32_t t) override { return FMotion.calcImpact(t); }
-    double calcLowPassGrav(std::int32_t t) override { return FMotion.calcLowPassGrav(t); }
-    double calcHeartbeat(std::int32_t t, bool showSpikes) override { return FHeartRate.Value(t, showSpikes); }
+    double calcLowPassGrav(std::int32_t t) override;
+    double calcHeartbeat(std::int32_t t, bool showSpikes) override;
     double calcAverageHeartbeat(std::int32_t start, std::int32_t end) override { return FHeartRate.Average(start, end); }
     double calcDistance(std::int32_t start, std::int32_t end) override;
     bool isOnField(std::int32_t t) override;
@@ -841,6 +863,8 @@ protected:
     // when none lives.
     bool servedSpeed(std::int32_t t, std::int32_t frameInterval, bool& valid, double& speed);
     bool servedAcceleration(std::int32_t t, double& acceleration);
+    // This thread's LiveReadScope when it serves this transponder, else nullptr (LiveReads.cpp).
+    TyufLiveReads* liveReads() const;
 
     void notifyChanged();
     // The dataset's calculation for this transponder (the null calculation for a dataset without

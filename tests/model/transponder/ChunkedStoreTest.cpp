@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -106,6 +107,30 @@ TEST(ChunkedStore, FindLastEqualsAWalkBackOverTheElements)
                 ASSERT_EQ(store.findLast(from, lowest, marked), want) << fill << " " << from << " " << lowest;
             }
     }
+}
+
+TEST(ChunkedStore, AReaderReadsWhatGetReadsInAnyOrder)
+{
+    // Growing and fixed-size chunks, one never written between written ones, far indexes.
+    using Store = TyufChunkedStore<std::int32_t, 4, 6>;
+    Store store(-1);
+    store.setCapacity(5000);
+    for (std::int32_t i = 0; i < 5000; ++i)
+        if (i < 300 || i >= 400)
+            store.at(i) = 7 * i;
+    store.setCount(5000);
+    Store::Reader reader(store);
+    // A binary search's jumps, walks across chunk boundaries either way, the unwritten chunk and
+    // back into the chunk the reader holds.
+    std::vector<std::int32_t> order{2500, 1250, 625, 312, 156, 78, 117, 97, 98, 47, 48, 15, 16, 0, 4999, 350, 48};
+    for (std::int32_t i = 100; i < 500; ++i)
+        order.push_back(i);
+    for (std::int32_t i = 500; i-- > 0;)
+        order.push_back(i);
+    for (const std::int32_t i : order)
+        ASSERT_EQ(reader.get(i), store.get(i)) << i;
+    EXPECT_EQ(reader.get(350), -1);
+    EXPECT_THROW(reader.get(-1), std::out_of_range);
 }
 
 TEST(ChunkedStore, ShrinkingResetsAndFreesTheTail)
