@@ -174,14 +174,15 @@ private:
     std::int32_t FPreliminaryIndex = 0;
     std::int32_t FPreparedSecond = -1; // recording thread
     std::atomic<bool> FRebuilding{false};
-    // The generation and what the last Update with a calculation left for Idle (updater thread),
-    // on a line of their own: Idle reads nothing else of the index.
+    // The generation and what the last Update with a calculation left for Idle (updater thread);
+    // Idle reads nothing else of the index. Not aligned to a cache line of their own: the padding
+    // would cost every transponder, idle ones included, more than the rare shared line costs.
     struct LastRun {
         std::uint64_t generation = ~std::uint64_t{0}; // none
         std::int32_t delay = 0, frame = 0, phase = 0;
         std::int64_t idleBelow = 0; // durations below this find nothing to do
     };
-    alignas(64) std::atomic<std::uint64_t> FGeneration{0};
+    std::atomic<std::uint64_t> FGeneration{0};
     LastRun FLastRun;
     mutable TyufRankedSharedMutex FRunLock{TyufLockRank::LiveUpdate};
     mutable TyufRankedMutex FGrowthLock{TyufLockRank::IndexGrowth};
