@@ -21,6 +21,34 @@ namespace {
 // Linear interpolation bridges at most this gap between two valid samples (ms).
 constexpr std::int32_t cLinearMaxGapMS = 10000;
 
+// Reads samples that lie near one another: the run of memory of the last one read is kept, so that
+// most reads are an index into it.
+class NearbySamples {
+public:
+    explicit NearbySamples(const TyufSampleStore& store) : storage_(store.Storage()) {}
+
+    const RyufRawSample& operator()(std::int32_t i)
+    {
+        if (i >= begin_ && i < end_)
+            return run_[i - begin_];
+        return fetch(i);
+    }
+
+private:
+    const RyufRawSample& fetch(std::int32_t i)
+    {
+        run_ = storage_.runAt(i, begin_, end_);
+        if (run_)
+            return run_[i - begin_];
+        begin_ = end_ = 0; // a chunk never written: its elements read as the fill value
+        return storage_.fillValue();
+    }
+
+    const TyufChunkedStore<RyufRawSample>& storage_;
+    const RyufRawSample* run_ = nullptr;
+    std::int32_t begin_ = 0, end_ = 0;
+};
+
 RyufCalculatedPosition invalidPosition()
 {
     return RyufCalculatedPosition::Missing(0);
@@ -245,11 +273,12 @@ RyufCalculatedPosition TyufPositionSolver::linear(std::int32_t t) const
     const std::int32_t count = FStore.Count(); // every sample below count is published
     if (count <= 0)
         return invalidPosition();
-    auto timeOf = [this](std::int32_t i) { return FStore.Get(i).TimeStampInMS(); };
-    auto isOK = [this](std::int32_t i) { return FStore.Get(i).getStatus() == ldsOK; };
-    auto x = [this](std::int32_t i) { return FStore.Get(i).XinMM() / 1000.0; };
-    auto y = [this](std::int32_t i) { return FStore.Get(i).YinMM() / 1000.0; };
-    auto z = [this](std::int32_t i) { return FStore.Get(i).ZinMM() / 1000.0; };
+    NearbySamples sample(FStore);
+    auto timeOf = [&](std::int32_t i) { return sample(i).TimeStampInMS(); };
+    auto isOK = [&](std::int32_t i) { return sample(i).getStatus() == ldsOK; };
+    auto x = [&](std::int32_t i) { return sample(i).XinMM() / 1000.0; };
+    auto y = [&](std::int32_t i) { return sample(i).YinMM() / 1000.0; };
+    auto z = [&](std::int32_t i) { return sample(i).ZinMM() / 1000.0; };
     const std::int32_t last = count - 1;
     const std::int32_t t2 = std::clamp(t, 0, std::max(0, DurationInMS()));
     if (t2 >= timeOf(last))
