@@ -13,7 +13,8 @@
 //     `min_s`, `max_s`; the time column is the median), the rounds above 3 s, the one-thread
 //     time's median (`one_thread_s`) and the scaling (one thread over 32 threads per round:
 //     median, minimum and maximum), with the sprints the engine found and the transponder reads of
-//     their acceleration phases. YUF_BENCH_ROUNDS sets the number of rounds (at least 5).
+//     their acceleration phases. Each round's times go to stderr. YUF_BENCH_ROUNDS sets the number
+//     of rounds (at least 5).
 //   BM_EngineRebuildOneTransponder: one transponder's engine rebuild alone on this thread; the
 //     replay of the calculation is one task in time order, so this bounds the engine rebuild on
 //     any number of threads (for instruction counts: valgrind --tool=callgrind).
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <numbers>
 #include <memory>
@@ -144,6 +146,8 @@ void BM_EngineRebuildSession(benchmark::State& state)
             manySeconds.push_back(rebuild(many));
             oneSeconds.push_back(rebuild(one));
             scaling.push_back(oneSeconds.back() / manySeconds.back());
+            std::fprintf(stderr, "round %d: %d threads %.3f s, one thread %.3f s\n", round + 1, cEngineThreads,
+                         manySeconds.back(), oneSeconds.back());
         }
         state.SetIterationTime(median(manySeconds));
     }
