@@ -55,13 +55,25 @@ public:
         Entry& e = c % 10 == 0 ? tens_[static_cast<std::size_t>(c / 10) & (cTens - 1)]
                                : others_[static_cast<std::size_t>(c) & (cOthers - 1)];
         if (e.t != c) {
-            e.p = solver_.Compute(c);
+            e.p = solver_.ComputeNear(c, spanFor(c));
             e.t = c; // only once computed: a position that raised is asked again
         }
         return e.p;
     }
 
 private:
+    // The interpolation span that holds c, or the one used longest ago (the times asked run in a
+    // few streams: the replay's steps, the speed grid and the ends of speed windows).
+    TyufPositionSolver::LinearSpan& spanFor(std::int32_t c)
+    {
+        for (TyufPositionSolver::LinearSpan& s : spans_)
+            if (c >= s.Lo && c <= s.Hi)
+                return s;
+        TyufPositionSolver::LinearSpan& s = spans_[nextSpan_];
+        nextSpan_ = (nextSpan_ + 1) % spans_.size();
+        return s;
+    }
+
     // Each more than every time a speed window and its acceleration span (10.24 s and 2.048 s).
     static constexpr std::size_t cTens = 1024;
     static constexpr std::size_t cOthers = 2048;
@@ -73,6 +85,8 @@ private:
     const std::int32_t duration_;
     std::array<Entry, cTens> tens_;
     std::array<Entry, cOthers> others_;
+    std::array<TyufPositionSolver::LinearSpan, 8> spans_;
+    std::size_t nextSpan_ = 0;
 };
 
 // The 50 ms grid of one transponder's speed windows: per grid point (time 50 x i) whether its
