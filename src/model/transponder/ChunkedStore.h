@@ -27,6 +27,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -219,6 +220,18 @@ public:
             }
         }
         return -1;
+    }
+
+    // The run of elements next to each other in memory that holds element i (i >= 0): sets
+    // [begin, end) to its indexes and returns its first element, or nullptr when its chunk was
+    // never written (its elements read as the fill value).
+    const T* runAt(std::int32_t i, std::int32_t& begin, std::int32_t& end) const
+    {
+        const std::int64_t c = chunkOf(checked(i));
+        begin = static_cast<std::int32_t>(chunkBegin(c));
+        end = static_cast<std::int32_t>(
+            std::min<std::int64_t>(chunkBegin(c) + chunkSize(c), std::numeric_limits<std::int32_t>::max()));
+        return chunkPtr(c);
     }
 
     // Whether the chunk of element i is allocated.

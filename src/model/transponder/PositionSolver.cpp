@@ -21,6 +21,34 @@ namespace {
 // Linear interpolation bridges at most this gap between two valid samples (ms).
 constexpr std::int32_t cLinearMaxGapMS = 10000;
 
+// Reads samples that lie near one another: the run of memory of the last one read is kept, so that
+// most reads are an index into it.
+class NearbySamples {
+public:
+    explicit NearbySamples(const TyufSampleStore& store) : storage_(store.Storage()) {}
+
+    const RyufRawSample& operator()(std::int32_t i)
+    {
+        if (i >= begin_ && i < end_)
+            return run_[i - begin_];
+        return fetch(i);
+    }
+
+private:
+    const RyufRawSample& fetch(std::int32_t i)
+    {
+        run_ = storage_.runAt(i, begin_, end_);
+        if (run_)
+            return run_[i - begin_];
+        begin_ = end_ = 0; // a chunk never written: its elements read as the fill value
+        return storage_.fillValue();
+    }
+
+    const TyufChunkedStore<RyufRawSample>& storage_;
+    const RyufRawSample* run_ = nullptr;
+    std::int32_t begin_ = 0, end_ = 0;
+};
+
 RyufCalculatedPosition invalidPosition()
 {
     return RyufCalculatedPosition::Missing(0);
@@ -244,47 +272,96 @@ RyufCalculatedPosition TyufPositionSolver::closestKnown(std::int32_t t) const
 
 RyufCalculatedPosition TyufPositionSolver::linear(std::int32_t t) const
 {
+    LinearSpan span;
+    return linearNear(t, span);
+}
+
+RyufCalculatedPosition TyufPositionSolver::linearNear(std::int32_t t, LinearSpan& span) const
+{
+    const std::int32_t t2 = std::clamp(t, 0, std::max(0, DurationInMS()));
+    if (t2 < span.Lo || t2 > span.Hi) {
+        span = linearSpan(t2);
+    } else if (FStatistics) {
+        // Counted as the computation it stands for.
+        FStatistics->incGaussianCalculationCount();
+        if (span.Averaged)
+            FStatistics->incGaussianUsedSamplesCount(span.UsedSamples);
+    }
+    if (!span.Valid)
+        return invalidPosition();
+    const double f = static_cast<double>(t2 - span.Bt) / static_cast<double>(span.At - span.Bt);
+    RyufCalculatedPosition p;
+    p.XinM = span.Bx + (span.Ax - span.Bx) * f;
+    p.YinM = span.By + (span.Ay - span.By) * f;
+    p.ZinM = span.Bz + (span.Az - span.Bz) * f;
+    p.OnField = true;
+    return p;
+}
+
+// The ends of the interpolation at t2 and the times that share them. Each test below that depends
+// on the time narrows [lo, hi] to the times that pass it the same way; where following that is
+// not worth it (samples skipped for their status, no position) the span holds t2 alone.
+TyufPositionSolver::LinearSpan TyufPositionSolver::linearSpan(std::int32_t t2) const
+{
     if (FStatistics)
         FStatistics->incGaussianCalculationCount();
+    LinearSpan span;
+    span.Lo = span.Hi = t2;
     const std::int32_t count = FStore.Count(); // every sample below count is published
     if (count <= 0)
-        return invalidPosition();
-    auto timeOf = [this](std::int32_t i) { return FStore.Get(i).TimeStampInMS(); };
-    auto isOK = [this](std::int32_t i) { return FStore.Get(i).getStatus() == ldsOK; };
-    auto x = [this](std::int32_t i) { return FStore.Get(i).XinMM() / 1000.0; };
-    auto y = [this](std::int32_t i) { return FStore.Get(i).YinMM() / 1000.0; };
-    auto z = [this](std::int32_t i) { return FStore.Get(i).ZinMM() / 1000.0; };
+        return span;
+    NearbySamples sample(FStore);
+    auto timeOf = [&](std::int32_t i) { return sample(i).TimeStampInMS(); };
+    auto isOK = [&](std::int32_t i) { return sample(i).getStatus() == ldsOK; };
+    auto x = [&](std::int32_t i) { return sample(i).XinMM() / 1000.0; };
+    auto y = [&](std::int32_t i) { return sample(i).YinMM() / 1000.0; };
+    auto z = [&](std::int32_t i) { return sample(i).ZinMM() / 1000.0; };
     const std::int32_t last = count - 1;
-    const std::int32_t t2 = std::clamp(t, 0, std::max(0, DurationInMS()));
     if (t2 >= timeOf(last))
-        return invalidPosition();
+        return span;
 
+    // The times of t2's slot search the same slots.
+    std::int64_t lo = t2 / 100 * 100, hi = lo + 99;
+    hi = std::min<std::int64_t>(hi, timeOf(last) - 1);
     // The nearest slot at or before t2 that links a sample. A sample further back than the
     // longest gap bridged gives no position, so the search ends there (a record with long empty
     // stretches is not walked back over every slot for every time); it reads the slots in place.
     const std::int32_t slotCount = FSlots.capacity();
+    if (t2 / 100 > slotCount - 1)
+        lo = hi = t2; // the search starts at the last slot for every such time
     std::int32_t link = -1;
     FSlots.findLast(std::min(t2 / 100, slotCount - 1), (t2 - cLinearMaxGapMS) / 100,
                     [&link](const RyufSampleIdx10Hz& s) { return (link = s.LastSampleIndex) >= 0; });
     if (link < 0)
-        return invalidPosition();
+        return span;
     std::int32_t i = std::min(link, last);
-    while (i >= 0 && timeOf(i) > t2)
+    while (i >= 0 && timeOf(i) > t2) {
+        hi = std::min<std::int64_t>(hi, timeOf(i) - 1);
         --i;
+    }
+    if (i < 0)
+        return span;
+    lo = std::max<std::int64_t>(lo, timeOf(i));
     // Sample b: the last valid sample at or before t2 (within a second).
-    while (i >= 0 && !isOK(i) && timeOf(i) > t2 - 999)
-        --i;
-    if (i < 0 || !isOK(i))
-        return invalidPosition();
+    if (!isOK(i)) {
+        lo = hi = t2;
+        while (i >= 0 && !isOK(i) && timeOf(i) > t2 - 999)
+            --i;
+        if (i < 0 || !isOK(i))
+            return span;
+    }
     const std::int32_t b = i;
     // Sample a: the first valid sample after b (within a second of t2).
     std::int32_t a = b + 1;
-    while (a < last && !isOK(a) && timeOf(a) < t2 + 999)
-        ++a;
+    if (a < last && !isOK(a)) {
+        lo = hi = t2;
+        while (a < last && !isOK(a) && timeOf(a) < t2 + 999)
+            ++a;
+    }
     if (a > last || !isOK(a))
-        return invalidPosition();
+        return span;
     if (timeOf(a) - timeOf(b) > cLinearMaxGapMS)
-        return invalidPosition();
+        return span;
 
     double bx = x(b), by = y(b), bz = z(b);
     double ax = x(a), ay = y(a), az = z(a);
@@ -314,22 +391,54 @@ RyufCalculatedPosition TyufPositionSolver::linear(std::int32_t t) const
             et = st / n;
             return n;
         };
-        const std::int32_t nb =
-            average(b - 1, -1, [&](std::int32_t j) { return j >= 0 && timeOf(j) > t2 - window; }, bx, by, bz, bt);
-        const std::int32_t na =
-            average(a + 1, +1, [&](std::int32_t j) { return j <= last && timeOf(j) < t2 + window; }, ax, ay, az, at);
+        // Samples after t2 - window behind b, before t2 + window after a.
+        const std::int32_t nb = average(
+            b - 1, -1,
+            [&](std::int32_t j) {
+                if (j < 0)
+                    return false;
+                const std::int64_t tj = timeOf(j);
+                if (tj > t2 - window) {
+                    hi = std::min(hi, tj + window - 1);
+                    return true;
+                }
+                lo = std::max(lo, tj + window);
+                return false;
+            },
+            bx, by, bz, bt);
+        const std::int32_t na = average(
+            a + 1, +1,
+            [&](std::int32_t j) {
+                if (j > last)
+                    return false;
+                const std::int64_t tj = timeOf(j);
+                if (tj < t2 + window) {
+                    lo = std::max(lo, tj - window + 1);
+                    return true;
+                }
+                hi = std::min(hi, tj - window);
+                return false;
+            },
+            ax, ay, az, at);
+        span.Averaged = true;
+        span.UsedSamples = nb + na;
         if (FStatistics)
             FStatistics->incGaussianUsedSamplesCount(nb + na);
     }
     if (at <= bt)
-        return invalidPosition();
-    const double f = static_cast<double>(t2 - bt) / static_cast<double>(at - bt);
-    RyufCalculatedPosition p;
-    p.XinM = bx + (ax - bx) * f;
-    p.YinM = by + (ay - by) * f;
-    p.ZinM = bz + (az - bz) * f;
-    p.OnField = true;
-    return p;
+        return span;
+    span.Lo = lo;
+    span.Hi = hi;
+    span.Valid = true;
+    span.Bx = bx;
+    span.By = by;
+    span.Bz = bz;
+    span.Ax = ax;
+    span.Ay = ay;
+    span.Az = az;
+    span.Bt = bt;
+    span.At = at;
+    return span;
 }
 
 RyufCalculatedPosition TyufPositionSolver::weightedBy(std::int32_t t, const TyufPositionWeightArray& weights) const

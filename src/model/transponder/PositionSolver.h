@@ -76,6 +76,25 @@ public:
         p.TransponderID = FTPid;
         return p;
     }
+    // The linear interpolation's ends for a stretch of times: every (clamped) time from Lo to Hi
+    // interpolates between the same two averaged samples, so a time of it costs a few operations.
+    struct LinearSpan {
+        std::int64_t Lo = 1, Hi = 0; // no time
+        bool Valid = false;          // false: no position
+        bool Averaged = false;       // the ends were averaged over UsedSamples samples
+        std::int32_t UsedSamples = 0;
+        double Bx = 0, By = 0, Bz = 0, Ax = 0, Ay = 0, Az = 0;
+        std::int64_t Bt = 0, At = 0;
+    };
+    // Compute(t) for times near one another: the linear interpolation takes the ends from span
+    // when it holds t (and renews span when it does not); the other algorithms compute each time.
+    RyufCalculatedPosition ComputeNear(std::int32_t t, LinearSpan& span) const
+    {
+        RyufCalculatedPosition p =
+            FFunction == &TyufPositionSolver::linear ? linearNear(t, span) : (this->*FFunction)(t);
+        p.TransponderID = FTPid;
+        return p;
+    }
     // The pinned position when it is pinned at t (true); a pin for another time is dropped.
     bool Pinned(std::int32_t t, RyufCalculatedPosition& out);
     // Pins (x, y) in metres at time t until a position for another time is asked.
@@ -113,6 +132,8 @@ private:
     RyufCalculatedPosition lastKnown(std::int32_t t) const;
     RyufCalculatedPosition closestKnown(std::int32_t t) const;
     RyufCalculatedPosition linear(std::int32_t t) const;
+    RyufCalculatedPosition linearNear(std::int32_t t, LinearSpan& span) const;
+    LinearSpan linearSpan(std::int32_t t2) const;
     RyufCalculatedPosition weighted(std::int32_t t) const { return weightedBy(t, FWeights); }
     RyufCalculatedPosition weightedBy(std::int32_t t, const TyufPositionWeightArray& weights) const;
     RyufCalculatedPosition weightedSportVU(std::int32_t t) const;

@@ -41,54 +41,210 @@ constexpr double cAccelerometerFilterFactor = 0.8;
 constexpr std::int32_t cRebuildTimeFrameMS = 10;
 
 // Positions of one transponder as calcPosition gives them (time clamped to the session), each
-// computed once while the segment's times pass by: a ring of recent times, keyed by the time.
+// computed once while the segment's times pass by: rings of recent times, keyed by the time. The
+// times of the replay's 10 ms steps and of the speed grid lie next to one another in a ring of
+// their own; any other time (a read between the steps) goes to the second ring.
 class PositionMemo {
 public:
-    PositionMemo(const TyufPositionSolver& solver, std::int32_t duration) : solver_(solver), duration_(duration)
-    {
-        for (Entry& e : ring_)
-            e.t = std::numeric_limits<std::int32_t>::min();
-    }
+    PositionMemo(const TyufPositionSolver& solver, std::int32_t duration) : solver_(solver), duration_(duration) {}
 
     RyufCalculatedPosition at(std::int32_t t)
     {
         // Keyed by the clamped time: slots past the session's end (samples recorded beyond it)
         // share the one position at the end instead of computing it again each.
         const std::int32_t c = std::clamp(t, 0, std::max(0, duration_));
-        Entry& e = ring_[static_cast<std::size_t>(c) & cMask];
+        Entry& e = c % 10 == 0 ? tens_[static_cast<std::size_t>(c / 10) & (cTens - 1)]
+                               : others_[static_cast<std::size_t>(c) & (cOthers - 1)];
         if (e.t != c) {
-            e.p = solver_.Compute(c);
+            e.p = solver_.ComputeNear(c, spanFor(c));
             e.t = c; // only once computed: a position that raised is asked again
         }
         return e.p;
     }
 
 private:
-    static constexpr std::size_t cSize = 8192; // more than every time a speed window spans
-    static constexpr std::size_t cMask = cSize - 1;
+    // The interpolation span that holds c, or the one used longest ago (the times asked run in a
+    // few streams: the replay's steps, the speed grid and the ends of speed windows).
+    TyufPositionSolver::LinearSpan& spanFor(std::int32_t c)
+    {
+        for (TyufPositionSolver::LinearSpan& s : spans_)
+            if (c >= s.Lo && c <= s.Hi)
+                return s;
+        TyufPositionSolver::LinearSpan& s = spans_[nextSpan_];
+        nextSpan_ = (nextSpan_ + 1) % spans_.size();
+        return s;
+    }
+
+    // Each more than every time a speed window and its acceleration span (10.24 s and 2.048 s).
+    static constexpr std::size_t cTens = 1024;
+    static constexpr std::size_t cOthers = 2048;
     struct Entry {
-        std::int32_t t;
+        std::int32_t t = std::numeric_limits<std::int32_t>::min();
         RyufCalculatedPosition p;
     };
     const TyufPositionSolver& solver_;
     const std::int32_t duration_;
-    std::array<Entry, cSize> ring_;
+    std::array<Entry, cTens> tens_;
+    std::array<Entry, cOthers> others_;
+    std::array<TyufPositionSolver::LinearSpan, 8> spans_;
+    std::size_t nextSpan_ = 0;
 };
 
-// calcSpeed (with validity, the transponder's own frame) and calcAcceleration over memoised
-// positions: the steps between consecutive valid points of the 50 ms grid are computed once and
-// added in the order calcSpeed adds them.
+// The 50 ms grid of one transponder's speed windows: per grid point (time 50 x i) whether its
+// position is valid and what the step from the grid's previous valid point adds to a window that
+// holds both (0 when the pair is not usable or the step does not count; calcSpeed adds nothing
+// then, and adding 0 leaves a sum as it is). It keeps a stretch of points that ends at the newest
+// one asked; each point is computed once, from memoised positions.
+class SpeedGrid {
+public:
+    SpeedGrid(PositionMemo& positions, bool ball, std::int32_t maxSpeed)
+        : positions_(positions), ball_(ball), maxSpeed_(maxSpeed)
+    {
+    }
+
+    // What step p -> q (positions in time order) adds to a window; used: whether it counts.
+    double step(const RyufCalculatedPosition& p, const RyufCalculatedPosition& q, bool& used) const
+    {
+        used = false;
+        if (!SpeedPairUsable(p, q))
+            return 0; // a pair that is not usable adds nothing (calcSpeed skips it)
+        return SpeedStepAdded(DistanceBetweenPos(p, q), ball_, maxSpeed_, used);
+    }
+
+    // Makes the points [i0, i1) present: false (and nothing changes) when some lie before the kept
+    // stretch or they are more than it holds. A window's steps after its first valid point are
+    // then those of the grid: that point's own step (from a valid point before it) is never read.
+    bool cover(std::int32_t i0, std::int32_t i1)
+    {
+        if (i1 - i0 > cSize)
+            return false;
+        if (i1 <= hi_)
+            return i0 >= lo_;
+        if (i0 > hi_) // ahead of the stretch: begin a new one there (the points between are never read)
+            lo_ = hi_ = i0, prevKnown_ = false;
+        if (i0 < lo_)
+            return false;
+        while (hi_ < i1) {
+            const RyufCalculatedPosition p = positions_.at(hi_ * cGridMS); // may raise: the point stays out
+            const std::size_t k = static_cast<std::size_t>(hi_) & cMask;
+            bool used = false;
+            double add = 0;
+            if (p.OnField) {
+                if (prevKnown_)
+                    add = step(prev_, p, used);
+                prev_ = p;
+                prevKnown_ = true;
+            }
+            add_[k] = add;
+            flags_[k] = static_cast<std::uint8_t>((p.OnField ? cValid : 0) | (used ? cUsed : 0));
+            ++hi_;
+            lo_ = std::max(lo_, hi_ - cSize);
+        }
+        return true;
+    }
+
+    // The head of a window: the first valid point from i0 on (first: the window's first time, pf
+    // its position) and the step from first to it (none when pf is off the field); false when no
+    // point before i1 is valid. Kept by the first time, which windows of both lengths share.
+    bool head(std::int32_t first, const RyufCalculatedPosition& pf, std::int32_t i0, std::int32_t i1, std::int32_t& k,
+              double& add, bool& used)
+    {
+        End& e = heads_[static_cast<std::size_t>(first) & cEndMask];
+        if (e.key != first) {
+            std::int32_t p = i0;
+            while (p < i1 && !valid(p))
+                ++p;
+            if (p >= i1)
+                return false; // not kept: a longer window may reach a valid point
+            bool u = false;
+            const double a = pf.OnField ? step(pf, positions_.at(p * cGridMS), u) : 0.0;
+            e = {first, p, u, a};
+        }
+        k = e.point;
+        if (k >= i1)
+            return false;
+        add = e.add;
+        used = e.used;
+        return true;
+    }
+    // The tail of a window: the last valid point before i1 (last: the window's last time, pl its
+    // position) and the step from it to last (none when pl is off the field); false when no point
+    // from i0 on is valid. Kept by the last time.
+    bool tail(std::int32_t last, const RyufCalculatedPosition& pl, std::int32_t i0, std::int32_t i1, double& add,
+              bool& used)
+    {
+        End& e = tails_[static_cast<std::size_t>(last) & cEndMask];
+        if (e.key != last) {
+            std::int32_t p = i1 - 1;
+            while (p >= i0 && !valid(p))
+                --p;
+            if (p < i0)
+                return false; // not kept: a longer window may reach a valid point
+            bool u = false;
+            const double a = pl.OnField ? step(positions_.at(p * cGridMS), pl, u) : 0.0;
+            e = {last, p, u, a};
+        }
+        if (e.point < i0)
+            return false;
+        add = e.add;
+        used = e.used;
+        return true;
+    }
+
+    // Present points only.
+    bool valid(std::int32_t i) const { return (flags_[static_cast<std::size_t>(i) & cMask] & cValid) != 0; }
+    // sum plus the steps of the points [i0, i1), added in order; anyUsed: whether one of them counts.
+    double addSteps(std::int32_t i0, std::int32_t i1, double sum, bool& anyUsed) const
+    {
+        std::uint8_t any = 0;
+        for (std::int32_t i = i0; i < i1; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i) & cMask;
+            sum += add_[k];
+            any |= flags_[k];
+        }
+        anyUsed = (any & cUsed) != 0;
+        return sum;
+    }
+
+    static constexpr std::int32_t cGridMS = 50;
+
+private:
+    static constexpr std::int32_t cSize = 2048; // 102 s of grid points
+    static constexpr std::size_t cMask = cSize - 1;
+    static constexpr std::uint8_t cValid = 1, cUsed = 2;
+
+    PositionMemo& positions_;
+    const bool ball_;
+    const std::int32_t maxSpeed_;
+    // Points [lo_, hi_) are present; prev_ is the last valid one before hi_ when prevKnown_.
+    std::int32_t lo_ = 0, hi_ = 0;
+    bool prevKnown_ = false;
+    RyufCalculatedPosition prev_;
+    std::array<double, cSize> add_{};
+    std::array<std::uint8_t, cSize> flags_{};
+    // Heads and tails of windows by their first and last time (ms).
+    struct End {
+        std::int32_t key = std::numeric_limits<std::int32_t>::min();
+        std::int32_t point = 0;
+        bool used = false;
+        double add = 0;
+    };
+    static constexpr std::size_t cEndMask = 1023;
+    std::array<End, cEndMask + 1> heads_, tails_;
+};
+
+// calcSpeed (with validity, the transponder's own frame or another) and calcAcceleration over
+// memoised positions and the shared speed grid, each speed summed in the order calcSpeed sums it.
 class SpeedSource {
 public:
     // frame: the speed window's half length (ms); the transponder's own when 0.
-    SpeedSource(TyufTransponderData& tp, PositionMemo& positions, std::int32_t duration, std::int32_t maxSpeed,
-                std::int32_t frame = 0)
-        : tp_(tp), positions_(positions), duration_(duration), frame_(frame != 0 ? frame : tp.SpeedFrameInterval()),
-          accelFrame_(tp.AccelFrameInterval()), lastSample_(tp.getLastSampleTime()), ball_(tp.Role() == roleBall),
-          maxSpeed_(maxSpeed), sensor_(tp.GetUseSensorSpeed())
+    SpeedSource(TyufTransponderData& tp, PositionMemo& positions, SpeedGrid& grid, std::int32_t duration,
+                std::int32_t maxSpeed, std::int32_t frame = 0)
+        : tp_(tp), positions_(positions), grid_(grid), duration_(duration),
+          frame_(frame != 0 ? frame : tp.SpeedFrameInterval()), accelFrame_(tp.AccelFrameInterval()),
+          lastSample_(tp.getLastSampleTime()), ball_(tp.Role() == roleBall), maxSpeed_(maxSpeed),
+          sensor_(tp.GetUseSensorSpeed())
     {
-        for (GridEntry& e : grid_)
-            e.g = std::numeric_limits<std::int32_t>::min();
         forgetSpeeds();
     }
 
@@ -105,7 +261,7 @@ public:
         return std::int64_t{std::max(0, duration)} + std::max(0, frame);
     }
 
-    // Another window length: the speeds are computed anew (the grid's steps do not depend on it).
+    // Another window length: the speeds are computed anew (the grid does not depend on it).
     void setFrame(std::int32_t frame)
     {
         frame_ = frame;
@@ -136,28 +292,11 @@ private:
             e.t = std::numeric_limits<std::int32_t>::min();
     }
 
-    // A point of the 50 ms grid: whether its position is valid and, once asked, the step from the
-    // grid's previous valid point to it (a window's sum reads these, not the positions).
-    struct GridEntry {
-        std::int32_t g;
-        bool onField;
-        bool stepKnown;
-        bool used;
-        double step;
-    };
     struct SpeedEntry {
         std::int32_t t;
         bool valid;
         double value;
     };
-
-    double step(const RyufCalculatedPosition& a, const RyufCalculatedPosition& b, bool& used) const
-    {
-        used = false;
-        if (!SpeedPairUsable(a, b))
-            return 0; // a pair that is not usable adds nothing (calcSpeed skips it)
-        return SpeedStepAdded(DistanceBetweenPos(a, b), ball_, maxSpeed_, used);
-    }
 
     double computeSpeed(std::int32_t t, bool& valid)
     {
@@ -172,75 +311,76 @@ private:
             const std::int32_t last = std::min(duration_ - 1, t + frame);
             if (last < first)
                 return 0;
-            double sum = 0;
-            bool anyUsed = false;
-            // The previous valid point: none, the window's first time, or a grid point.
-            enum class Prev { None, First, Grid } prevKind = Prev::None;
-            std::int32_t prevTime = 0;
+            // The grid points g = 50 i inside the window: first + 25 <= g < last - 25.
+            constexpr std::int32_t G = SpeedGrid::cGridMS;
+            const std::int32_t i0 = (first + G / 2 + G - 1) / G;
+            const std::int32_t i1 = std::max(i0, (last - G / 2 + G - 1) / G);
             const RyufCalculatedPosition pf = positions_.at(first);
-            if (pf.OnField) {
-                prevKind = Prev::First;
-                prevTime = first;
-            }
-            std::int32_t g = ((first + 25) + 49) / 50 * 50;
-            if (first + 25 < 0)
-                g = 0;
-            for (; g < last - 25; g += 50) {
-                GridEntry& e = grid_[static_cast<std::size_t>(g / 50) & cGridMask];
-                if (e.g != g) {
-                    const bool onField = positions_.at(g).OnField;
-                    e.g = g;
-                    e.onField = onField;
-                    e.stepKnown = false;
-                }
-                if (!e.onField)
-                    continue;
-                bool used = false;
-                double add = 0;
-                if (prevKind == Prev::Grid) {
-                    // The grid's previous valid point lies in this window: the shared step.
-                    if (!e.stepKnown) {
-                        bool stepUsed = false;
-                        const double stepAdded = step(positions_.at(prevTime), positions_.at(g), stepUsed);
-                        e.step = stepAdded;
-                        e.used = stepUsed;
-                        e.stepKnown = true;
-                    }
-                    add = e.step;
-                    used = e.used;
-                } else if (prevKind == Prev::First) {
-                    add = step(positions_.at(prevTime), positions_.at(g), used);
-                }
-                if (prevKind != Prev::None && used) {
-                    sum += add;
-                    anyUsed = anyUsed || used;
-                }
-                prevKind = Prev::Grid;
-                prevTime = g;
-            }
+            if (!grid_.cover(i0, i1))
+                return fromPositions(last, i0, i1, pf, valid);
+            // The steps from the window's first time to its first valid grid point (the head), of
+            // the grid after that point, and from its last valid point (or the first time) to the
+            // window's last time (the tail); all are computed before the sum, which adds them in
+            // that order.
+            std::int32_t k = i1;
+            bool headUsed = false, stepsUsed = false, tailUsed = false;
+            double head = 0, tail = 0;
+            const bool anyPoint = grid_.head(first, pf, i0, i1, k, head, headUsed);
             const RyufCalculatedPosition pl = positions_.at(last);
-            if (pl.OnField && prevKind != Prev::None) {
-                const RyufCalculatedPosition pp = positions_.at(prevTime);
-                if (SpeedPairUsable(pp, pl)) {
-                    bool used = false;
-                    sum += SpeedStepAdded(DistanceBetweenPos(pp, pl), ball_, maxSpeed_, used);
-                    anyUsed = anyUsed || used;
-                }
-            }
-            return WindowSpeed(sum, frame, ball_, maxSpeed_, anyUsed, valid);
+            if (anyPoint)
+                grid_.tail(last, pl, i0, i1, tail, tailUsed); // finds a point: k at least
+            else if (pl.OnField && pf.OnField)
+                tail = grid_.step(pf, pl, tailUsed);
+            double sum = 0;
+            if (headUsed)
+                sum += head;
+            if (anyPoint)
+                sum = grid_.addSteps(k + 1, i1, sum, stepsUsed);
+            if (tailUsed)
+                sum += tail;
+            return WindowSpeed(sum, frame, ball_, maxSpeed_, headUsed || stepsUsed || tailUsed, valid);
         } catch (...) {
             valid = false;
             return 0;
         }
     }
 
-    static constexpr std::size_t cGridSize = 1024;
-    static constexpr std::size_t cGridMask = cGridSize - 1;
+    // A window that begins before the grid's stretch: its points one after the other, as
+    // calcSpeed takes them (pf: the position at its first time).
+    double fromPositions(std::int32_t last, std::int32_t i0, std::int32_t i1, const RyufCalculatedPosition& pf,
+                         bool& valid)
+    {
+        constexpr std::int32_t G = SpeedGrid::cGridMS;
+        double sum = 0;
+        bool anyUsed = false;
+        bool havePrev = pf.OnField;
+        RyufCalculatedPosition prev = pf;
+        const auto add = [&](const RyufCalculatedPosition& p) {
+            if (!p.OnField)
+                return;
+            if (havePrev) {
+                bool used = false;
+                const double step = grid_.step(prev, p, used);
+                if (used) {
+                    sum += step;
+                    anyUsed = true;
+                }
+            }
+            prev = p;
+            havePrev = true;
+        };
+        for (std::int32_t i = i0; i < i1; ++i)
+            add(positions_.at(i * G));
+        add(positions_.at(last));
+        return WindowSpeed(sum, frame_, ball_, maxSpeed_, anyUsed, valid);
+    }
+
     static constexpr std::size_t cSpeedSize = 2048;
     static constexpr std::size_t cSpeedMask = cSpeedSize - 1;
 
     TyufTransponderData& tp_;
     PositionMemo& positions_;
+    SpeedGrid& grid_;
     const std::int32_t duration_;
     std::int32_t frame_;
     const std::int32_t accelFrame_;
@@ -248,7 +388,6 @@ private:
     const bool ball_;
     const std::int32_t maxSpeed_;
     const bool sensor_;
-    std::array<GridEntry, cGridSize> grid_;
     std::array<SpeedEntry, cSpeedSize> speeds_;
 };
 
@@ -317,14 +456,16 @@ thread_local TyufRebuildReads* tServedReads = nullptr;
 class TyufRebuildReads {
 public:
     TyufRebuildReads(TyufTransponderData& tp, std::int32_t duration, std::int32_t maxSpeed, TyufRebuildReads* outer)
-        : Owner(&tp), Outer(outer), Positions(tp.Positions(), duration), Own(tp, Positions, duration, maxSpeed),
-          Other(tp, Positions, duration, maxSpeed)
+        : Owner(&tp), Outer(outer), Positions(tp.Positions(), duration),
+          Grid(Positions, tp.Role() == roleBall, maxSpeed), Own(tp, Positions, Grid, duration, maxSpeed),
+          Other(tp, Positions, Grid, duration, maxSpeed)
     {
     }
 
     const TyufTransponderData* const Owner;
     TyufRebuildReads* const Outer;
     PositionMemo Positions;
+    SpeedGrid Grid;
     SpeedSource Own;
     SpeedSource Other;
 };
@@ -490,10 +631,12 @@ std::int32_t TyufTransponderData::rebuildSegment(const RyufRebuildPlan& plan, st
 
     // The memos only for a segment with slots before those.
     std::optional<PositionMemo> memo;
+    std::optional<SpeedGrid> grid;
     std::optional<SpeedSource> speedMemo;
     if (a < still || (!plan.CalculationPath && firstSlot < quiet)) {
         memo.emplace(FPositions, duration);
-        speedMemo.emplace(*this, *memo, duration, datasetMaxSpeed());
+        grid.emplace(*memo, FRole == roleBall, datasetMaxSpeed());
+        speedMemo.emplace(*this, *memo, *grid, duration, datasetMaxSpeed());
     }
     SampleWalk samples(FStore, plan.SamplesInOrder);
     const auto recent = [&](std::int32_t t) {
