@@ -631,3 +631,53 @@ TEST(RecordStream, TheAccelerometerIndexIsLinkedFromTheSamplesInOrAnyOtherOrder)
             EXPECT_EQ(idx.get(k).load(), expect[static_cast<std::size_t>(k)]) << "slot " << k;
     }
 }
+
+TEST(RecordStream, TheGravityFilterRunWhileReadingMatchesTheFilterOverTheSamples)
+{
+    // The reader filters each sample as it makes it; its checkpoints and final state must be those
+    // of the filter run over the stored samples afterwards. Samples over several chunks, in both
+    // ranges, and old layouts whose type byte sets the 8 g range.
+    Dataset ds;
+    ds.duration = 200000;
+    TestTransponder a(&ds, false);
+    for (std::int32_t i = 0; i < 5000; ++i)
+        a.AddAccelerometerSample(i * 20, static_cast<std::int8_t>((i * 37) % 256 - 128), static_cast<std::int8_t>(i % 11 - 5),
+                                 static_cast<std::int8_t>(56 - i % 3), (i / 700) % 2 == 1);
+    const struct {
+        const char* what;
+        ByteBuffer bytes;
+        int version;
+    } cases[] = {
+        {"newest layout", write(a), TyufTransponderData::cRecordVersion},
+        {"version 60, 8 g by the type byte", fixture(60), 60},
+        {"version 100, 8 g by the type byte", fixture(100), 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        TyufTransponderData tp(&ds, true);
+        read(tp, c.bytes, c.version);
+        const std::int32_t n = tp.AccelerometerCount();
+        ASSERT_GT(n, 0);
+        std::vector<RyufAccelerometerFiltered> asRead;
+        for (std::int32_t i = 0; i < n; ++i)
+            asRead.push_back(tp.AccelerometerFiltered(i));
+        const RyufAccelerometerFilteringData stateAsRead = tp.AccelerometerFilteringData();
+        tp.CalcFilteredAccelerometerData(0.8);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const RyufAccelerometerFiltered f = tp.AccelerometerFiltered(i);
+            const RyufAccelerometerFiltered& g = asRead[static_cast<std::size_t>(i)];
+            ASSERT_EQ(g.XAcceleration, f.XAcceleration) << i;
+            ASSERT_EQ(g.YAcceleration, f.YAcceleration) << i;
+            ASSERT_EQ(g.ZAcceleration, f.ZAcceleration) << i;
+            ASSERT_EQ(g.LowPassGrav, f.LowPassGrav) << i;
+        }
+        EXPECT_EQ(stateAsRead.GravityX, tp.AccelerometerFilteringData().GravityX);
+        EXPECT_EQ(stateAsRead.GravityY, tp.AccelerometerFilteringData().GravityY);
+        EXPECT_EQ(stateAsRead.GravityZ, tp.AccelerometerFilteringData().GravityZ);
+        EXPECT_EQ(stateAsRead.Alpha, 0.8);
+        if (c.version == TyufTransponderData::cRecordVersion) {
+            EXPECT_EQ(stateAsRead.GravityX, a.AccelerometerFilteringData().GravityX); // as the live filter left it
+        }
+    }
+}
