@@ -484,23 +484,41 @@ void linkSensorSlots(std::vector<std::int32_t>& entries, Times times, std::int32
 {
     const auto length = static_cast<std::int32_t>(entries.size());
     std::int32_t* entry = entries.data();
-    std::int32_t prev = times(0), prevSlot = prev / 100, next = 0; // the entries below next are linked
+    std::int32_t prev = times(0);
+    std::int32_t next = 0; // the entries below next are linked
+    // The first time of a slot not linked yet; no sample links once the slots or the session end.
+    constexpr std::int64_t cNever = std::numeric_limits<std::int64_t>::max();
+    std::int64_t unlinked = length > 0 ? 0 : cNever;
     std::int32_t i = 1;
-    for (; i < count; ++i) {
-        const std::int32_t t = times(i);
-        const std::int32_t slot = t / 100;
-        if (t < prev)
+    bool inOrder = true;
+    while (i < count) {
+        // Samples in linked slots only have to be in order.
+        std::int32_t t = 0;
+        for (; i < count; ++i) {
+            t = times(i);
+            if (t < prev || t >= unlinked)
+                break;
+            prev = t;
+        }
+        if (i == count)
             break;
-        if (slot >= next && t > prev && t < duration) {
-            const std::int32_t last = std::min(slot, length - 1);
-            for (std::int32_t k = std::max(prevSlot, next); k <= last; ++k)
+        if (t < prev) {
+            inOrder = false;
+            break;
+        }
+        if (t >= duration) {
+            unlinked = cNever;
+        } else if (t > prev) {
+            const std::int32_t last = std::min(t / 100, length - 1);
+            for (std::int32_t k = std::max(prev / 100, next); k <= last; ++k)
                 entry[k] = i;
             next = std::max(next, last + 1);
+            unlinked = next < length ? std::int64_t{next} * 100 : cNever;
         }
         prev = t;
-        prevSlot = slot;
+        ++i;
     }
-    if (i == count)
+    if (inOrder)
         return;
     stored();
     for (i = count - 1; i >= 1; --i) {
@@ -966,9 +984,15 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
                 const std::int32_t lastSlot = std::min(lastTime / 100, sessionSlots - 1);
                 auto storedEntries = [&] {
                     const std::int32_t length = std::max(static_cast<std::int32_t>(stored), lastSlot + 1);
-                    entries.assign(static_cast<std::size_t>(length), -1);
-                    for (std::size_t k = 0; k < std::min(stored, static_cast<std::size_t>(lastSlot)); ++k)
-                        entries[k] = static_cast<std::int32_t>(get32(storedIn + 4 * k));
+                    const std::size_t kept = std::min(stored, static_cast<std::size_t>(std::max(lastSlot, 0)));
+                    entries.resize(static_cast<std::size_t>(length));
+                    if constexpr (record::cLittleEndianHost) {
+                        std::memcpy(entries.data(), storedIn, kept * 4);
+                    } else {
+                        for (std::size_t k = 0; k < kept; ++k)
+                            entries[k] = static_cast<std::int32_t>(get32(storedIn + 4 * k));
+                    }
+                    std::fill(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end(), -1);
                 };
                 if (v <= 63) {
                     entries.assign(static_cast<std::size_t>(sessionSlots), -1);
