@@ -508,6 +508,11 @@ void linkSensorSlots(std::vector<std::int32_t>& entries, Times times, std::int32
         }
         if (t >= duration) {
             unlinked = cNever;
+        } else if (t > prev && t - unlinked < 100) {
+            // The next slot's first sample (the predecessor lies in a linked slot).
+            entry[next] = i;
+            ++next;
+            unlinked = next < length ? unlinked + 100 : cNever;
         } else if (t > prev) {
             const std::int32_t last = std::min(t / 100, length - 1);
             for (std::int32_t k = std::max(prev / 100, next); k <= last; ++k)
