@@ -155,16 +155,8 @@ TyufIndexedSensorStore<RyufMUCOSample>* TyufMotionSensors::MUCOStore(TyufSensorT
 
 namespace {
 
-// Every axis byte divided by the counts per g of the 2 g range (entries 0..255, byte + 128) and
-// of the 8 g range (256..511): the quotients that GetAccelValue computes, taken from a table.
-constexpr std::array<double, 512> cAxisInG = [] {
-    std::array<double, 512> table{};
-    for (int v = -128; v < 128; ++v) {
-        table[static_cast<std::size_t>(v + 128)] = v / 56.0;
-        table[static_cast<std::size_t>(v + 384)] = v / 14.0;
-    }
-    return table;
-}();
+using gravity::cAxisInG;
+using gravity::pulled;
 
 // The three axes of a sample in g (as GetAccelValue gives them).
 struct Axes {
@@ -177,9 +169,6 @@ struct Axes {
         z = range[raw.FZAcceleration];
     }
 };
-
-// One axis of the gravity pulled towards the sample by 1 - a.
-double pulled(double a, double gravity, double sample) { return a * gravity + (1 - a) * sample; }
 
 // One step of the filter: the first sample starts the gravity, every sample then pulls it by 1 - a.
 void gravityStep(RyufAccelerometerFilteringData& g, const Axes& s, bool first)
@@ -287,6 +276,21 @@ void TyufMotionSensors::CalcFilteredAccelerometerData(double alpha)
     });
     FGravity.setCount(count > 0 ? (count - 1) / cGravityStep + 1 : 0);
     FAccelerometerFilteringData = RyufAccelerometerFilteringData{g.X, g.Y, g.Z, alpha};
+}
+
+TyufMotionSensors::ReadingFilter::ReadingFilter(TyufMotionSensors& sensors, std::int32_t count, double alpha)
+    : sensors_(sensors), alpha_(alpha)
+{
+    TyufChunkedStore<Gravity>& checkpoints = sensors_.FGravity;
+    checkpoints.clear();
+    checkpoints.setCapacity(count / cGravityStep + 1);
+    checkpoints.forEachWritableRun(0, count > 0 ? (count - 1) / cGravityStep + 1 : 0, [](Gravity*, std::int32_t) {});
+}
+
+void TyufMotionSensors::ReadingFilter::finish()
+{
+    sensors_.FGravity.setCount(i_ > 0 ? (i_ - 1) / cGravityStep + 1 : 0);
+    sensors_.FAccelerometerFilteringData = RyufAccelerometerFilteringData{x_, y_, z_, alpha_};
 }
 
 RyufAccelerometerFilteringData TyufMotionSensors::checkpoint(std::int32_t k) const

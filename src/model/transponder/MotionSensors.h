@@ -16,6 +16,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -103,6 +105,25 @@ struct TyufIndexedSensorStore {
     std::int32_t Idx10HzSlot(std::int32_t n) const { return Idx10Hz.get(n).load(); }
 };
 
+// The arithmetic of the accelerometer's gravity filter, shared by every walk that runs it.
+namespace gravity {
+
+// Every axis byte divided by the counts per g of the 2 g range (entries 0..255, byte + 128) and
+// of the 8 g range (256..511): the quotients that GetAccelValue computes, taken from a table.
+inline constexpr std::array<double, 512> cAxisInG = [] {
+    std::array<double, 512> table{};
+    for (int v = -128; v < 128; ++v) {
+        table[static_cast<std::size_t>(v + 128)] = v / 56.0;
+        table[static_cast<std::size_t>(v + 384)] = v / 14.0;
+    }
+    return table;
+}();
+
+// One axis of the gravity pulled towards the sample by 1 - a.
+inline double pulled(double a, double gravity, double sample) { return a * gravity + (1 - a) * sample; }
+
+} // namespace gravity
+
 class IyufDatasetSettings;
 
 // The motion-sensor and battery stores of a transponder and what is read from them.
@@ -159,6 +180,58 @@ public:
     // The filter over every sample again with the weight alpha of the previous gravity (callers
     // pass 0.8): the checkpoints and the state after the newest sample.
     void CalcFilteredAccelerometerData(double alpha);
+
+    // The filter of CalcFilteredAccelerometerData(alpha) for a reader that makes samples
+    // 0..count-1 anew in order, a run at a time: the filter steps over each sample as soon as it
+    // is made, while it is at hand; finish() after the last. The checkpoints are allocated up
+    // front, so a run never allocates.
+    class ReadingFilter {
+    public:
+        ReadingFilter(TyufMotionSensors& sensors, std::int32_t count, double alpha);
+        // Has make(at) construct each of the next n samples at p + k in turn, and steps the
+        // filter over them.
+        template <typename Make>
+        void makeRun(RyufAccelerometerSample* p, std::int32_t n, Make&& make)
+        {
+            // In locals, so that the chain of steps stays in registers; the checkpoint is stored
+            // between the stretches of samples from one checkpoint to the next.
+            const double a = alpha_;
+            double x = x_, y = y_, z = z_;
+            std::int32_t i = i_;
+            for (std::int32_t k = 0; k < n;) {
+                if (i % cGravityStep == 0)
+                    sensors_.FGravity.at(i / cGravityStep) = Gravity{x, y, z};
+                const std::int32_t end = k + std::min(n - k, cGravityStep - i % cGravityStep);
+                for (; k < end; ++k, ++i) {
+                    make(p + k);
+                    const RyufAccelerometerSample& s = p[k];
+                    const double* range = gravity::cAxisInG.data() + (s.GetAccelmeterType() == amt8G ? 384 : 128);
+                    const double sx = range[s.FXAcceleration], sy = range[s.FYAcceleration],
+                                 sz = range[s.FZAcceleration];
+                    if (i == 0) {
+                        x = sx;
+                        y = sy;
+                        z = sz;
+                    }
+                    x = gravity::pulled(a, x, sx);
+                    y = gravity::pulled(a, y, sy);
+                    z = gravity::pulled(a, z, sz);
+                }
+            }
+            x_ = x;
+            y_ = y;
+            z_ = z;
+            i_ = i;
+        }
+        // The checkpoints' count and the state after the last sample.
+        void finish();
+
+    private:
+        TyufMotionSensors& sensors_;
+        double alpha_;
+        double x_ = 0, y_ = 0, z_ = 0;
+        std::int32_t i_ = 0;
+    };
 
     // ---- readers
     // Weighted mean of the filtered acceleration length (impact) or the gravity length within

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -472,56 +474,67 @@ void readSensorIndex(BinaryReader& r, TyufSensorIdx10Hz& index, std::int32_t len
                       [](const std::uint8_t* p) { return TyufRelaxed<std::int32_t>(static_cast<std::int32_t>(get32(p))); });
 }
 
-// Calls f(i, time of sample i) for samples 0..count-1 of the store, in order.
-template <typename T, typename F>
-void forEachTime(const TyufChunkedStore<T>& samples, std::int32_t count, F&& f)
-{
-    std::int32_t i = 0;
-    samples.forEachRun(0, count, [&](const T* s, std::int32_t n) {
-        for (std::int32_t k = 0; k < n; ++k, ++i)
-            f(i, (s ? s[k] : samples.fillValue()).TimeStampInMS());
-    });
-}
-
-// Every sample i >= 1 within the session whose time is after its predecessor's links the index
-// entries from its predecessor's slot to its own, walking from the last sample down to the
-// second: an entry ends with the first such sample whose span reaches it.
-template <typename T>
-void linkSensorSlots(std::vector<std::int32_t>& entries, const TyufChunkedStore<T>& samples, std::int32_t count,
-                     std::int32_t duration)
+// The repair of a stored sensor index by its samples: every sample i >= 1 within the session whose
+// time is after its predecessor's links the index entries from its predecessor's slot to its own,
+// walking from the last sample down to the second: an entry ends with the first such sample whose
+// span reaches it. times(i) gives the time of sample i.
+// Samples in time order (as recordings store them) are linked walking upwards: the spans follow one
+// another, so each entry is written once, by the first span that reaches it. Samples out of order
+// take the walk downwards from the entries as they were (restored by `stored`).
+template <typename Times, typename Stored>
+void linkSensorSlots(std::vector<std::int32_t>& entries, Times times, std::int32_t count, std::int32_t duration,
+                     Stored stored)
 {
     const auto length = static_cast<std::int32_t>(entries.size());
-    // Samples in time order (as recordings store them): the spans follow one another, so walking
-    // upwards each entry is written once, by the first span that reaches it. Samples out of order
-    // take the walk downwards from the entries as they were.
-    const std::vector<std::int32_t> before = entries;
+    std::int32_t* entry = entries.data();
+    std::int32_t prev = times(0);
+    std::int32_t next = 0; // the entries below next are linked
+    // The first time of a slot not linked yet; no sample links once the slots or the session end.
+    constexpr std::int64_t cNever = std::numeric_limits<std::int64_t>::max();
+    std::int64_t unlinked = length > 0 ? 0 : cNever;
+    std::int32_t i = 1;
     bool inOrder = true;
-    std::int32_t prev = 0, prevSlot = 0, next = 0; // the entries below next are linked
-    forEachTime(samples, count, [&](std::int32_t i, std::int32_t t) {
-        const std::int32_t slot = t / 100;
-        if (i > 0 && t < prev)
+    while (i < count) {
+        // Samples in linked slots only have to be in order.
+        std::int32_t t = 0;
+        for (; i < count; ++i) {
+            t = times(i);
+            if (t < prev || t >= unlinked)
+                break;
+            prev = t;
+        }
+        if (i == count)
+            break;
+        if (t < prev) {
             inOrder = false;
-        if (inOrder && slot >= next && i > 0 && t > prev && t < duration) {
-            const std::int32_t last = std::min(slot, length - 1);
-            for (std::int32_t k = std::max(prevSlot, next); k <= last; ++k)
-                entries[static_cast<std::size_t>(k)] = i;
+            break;
+        }
+        if (t >= duration) {
+            unlinked = cNever;
+        } else if (t > prev && t - unlinked < 100) {
+            // The next slot's first sample (the predecessor lies in a linked slot).
+            entry[next] = i;
+            ++next;
+            unlinked = next < length ? unlinked + 100 : cNever;
+        } else if (t > prev) {
+            const std::int32_t last = std::min(t / 100, length - 1);
+            for (std::int32_t k = std::max(prev / 100, next); k <= last; ++k)
+                entry[k] = i;
             next = std::max(next, last + 1);
+            unlinked = next < length ? std::int64_t{next} * 100 : cNever;
         }
         prev = t;
-        prevSlot = slot;
-    });
+        ++i;
+    }
     if (inOrder)
         return;
-    entries = before;
-    std::vector<std::int32_t> times;
-    times.reserve(static_cast<std::size_t>(count));
-    forEachTime(samples, count, [&times](std::int32_t, std::int32_t t) { times.push_back(t); });
-    for (std::int32_t i = count - 1; i >= 1; --i) {
-        const std::int32_t t = times[static_cast<std::size_t>(i)];
-        const std::int32_t earlier = times[static_cast<std::size_t>(i - 1)];
+    stored();
+    for (i = count - 1; i >= 1; --i) {
+        const std::int32_t t = times(i);
+        const std::int32_t earlier = times(i - 1);
         if (t < duration && t > earlier)
             for (std::int32_t k = earlier / 100; k <= t / 100 && k < length; ++k)
-                entries[static_cast<std::size_t>(k)] = i;
+                entry[k] = i;
     }
 }
 
@@ -957,34 +970,86 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
                 if (v >= cRecordVersionWithAccelerometerType)
                     type = r.u8();
             }
-            readSensorSamples(r, FMotion.Accelerometer().Samples, a, "accelerometer samples");
-            TyufSensorIdx10Hz& index = FMotion.Accelerometer().Idx10Hz;
-            const std::int32_t sessionSlots = duration / 100 + 1;
+            TyufIndexedSensorStore<RyufAccelerometerSample>& accel = FMotion.Accelerometer();
+            TyufSensorIdx10Hz& index = accel.Idx10Hz;
             if (a > 0) {
+                constexpr std::size_t size = RyufAccelerometerSample::cSize;
+                r.checkCount(countOf(a), size, "accelerometer samples");
+                const std::uint8_t* in = r.take(static_cast<std::size_t>(a) * size).data();
+                accel.Samples.clear();
+                accel.Samples.setCapacity(a);
                 if (memoryProgress)
                     progress->updateProgress(static_cast<std::int64_t>(r.pos()));
+                const std::int32_t sessionSlots = duration / 100 + 1;
+                const std::int32_t lastTime =
+                    decodeSensorSample<RyufAccelerometerSample>(in + (static_cast<std::size_t>(a) - 1) * size).TimeStampInMS();
                 // The index is worked out on a plain array and then stored.
-                const TyufChunkedStore<RyufAccelerometerSample>& samples = FMotion.Accelerometer().Samples;
-                const std::int32_t lastTime = samples.get(a - 1).TimeStampInMS();
                 std::vector<std::int32_t> entries;
+                const std::uint8_t* storedIn = nullptr;
+                std::size_t stored = 0;
+                // Repair: the index reaches the last sample's slot (within the session), from
+                // there on it is empty, and the samples link the slots (linkSensorSlots).
+                const std::int32_t lastSlot = std::min(lastTime / 100, sessionSlots - 1);
+                auto storedEntries = [&] {
+                    const std::int32_t length = std::max(static_cast<std::int32_t>(stored), lastSlot + 1);
+                    const std::size_t kept = std::min(stored, static_cast<std::size_t>(std::max(lastSlot, 0)));
+                    entries.resize(static_cast<std::size_t>(length));
+                    if constexpr (record::cLittleEndianHost) {
+                        std::memcpy(entries.data(), storedIn, kept * 4);
+                    } else {
+                        for (std::size_t k = 0; k < kept; ++k)
+                            entries[k] = static_cast<std::int32_t>(get32(storedIn + 4 * k));
+                    }
+                    std::fill(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end(), -1);
+                };
                 if (v < cRecordVersionWithAccelerometerIndex) {
                     entries.assign(static_cast<std::size_t>(sessionSlots), -1);
-                    forEachTime(samples, a, [&](std::int32_t i, std::int32_t t) {
-                        if (t / 100 < sessionSlots) // a sample past the session has no slot
-                            entries[static_cast<std::size_t>(t / 100)] = i;
-                    });
                 } else {
-                    const std::size_t stored = r.checkCount(countOf(r.i32()), 4, "accelerometer index");
-                    const std::uint8_t* in = r.take(stored * 4).data();
-                    // Repair: the index reaches the last sample's slot (within the session), from
-                    // there on it is empty, and every sample within the session that follows its
-                    // predecessor links the slots from its predecessor's slot to its own.
-                    const std::int32_t lastSlot = std::min(lastTime / 100, sessionSlots - 1);
-                    const std::int32_t length = std::max(static_cast<std::int32_t>(stored), lastSlot + 1);
-                    entries.assign(static_cast<std::size_t>(length), -1);
-                    for (std::size_t k = 0; k < std::min(stored, static_cast<std::size_t>(lastSlot)); ++k)
-                        entries[k] = static_cast<std::int32_t>(get32(in + 4 * k));
-                    linkSensorSlots(entries, samples, a, duration);
+                    stored = r.checkCount(countOf(r.i32()), 4, "accelerometer index");
+                    storedIn = r.take(stored * 4).data();
+                    storedEntries();
+                }
+                // The samples are made and the gravity filtered in one walk; each sample is its
+                // bytes (memory layout = stream layout on a little-endian host); old layouts mark
+                // the 8 g range by the type byte.
+                const std::uint32_t typeBit =
+                    v < cRecordVersionWithAccelerometerTypePerSample && type == 124 ? 0x80000000u : 0u;
+                static_assert(std::is_trivially_copyable_v<RyufAccelerometerSample> &&
+                                  offsetof(RyufAccelerometerSample, FXAcceleration) == 4 &&
+                                  offsetof(RyufAccelerometerSample, FZAcceleration) == 6,
+                              "a sample's fields lie as in the stream");
+                TyufMotionSensors::ReadingFilter filter(FMotion, a, 0.8);
+                const std::uint8_t* at = in;
+                accel.Samples.forEachNewRun(0, a, [&](RyufAccelerometerSample* p, std::int32_t n) {
+                    const std::uint8_t* run = at;
+                    filter.makeRun(p, n, [&run, typeBit](RyufAccelerometerSample* out) {
+                        if constexpr (record::cLittleEndianHost) {
+                            auto* bytes = reinterpret_cast<std::uint8_t*>(out);
+                            std::memcpy(bytes + 3, run + 3, 4);
+                            const std::uint32_t word = get32(run) | typeBit;
+                            std::memcpy(bytes, &word, 4);
+                        } else {
+                            RyufAccelerometerSample s = decodeSensorSample<RyufAccelerometerSample>(run);
+                            s.FTimestampInMS |= typeBit;
+                            ::new (static_cast<void*>(out)) RyufAccelerometerSample(s);
+                        }
+                        run += size;
+                    });
+                    at = run;
+                });
+                accel.Samples.setCount(a);
+                filter.finish();
+                auto timeOf = [in](std::int32_t i) {
+                    return static_cast<std::int32_t>(get32(in + static_cast<std::size_t>(i) * size) & 0x7FFFFFFFu);
+                };
+                if (v < cRecordVersionWithAccelerometerIndex) {
+                    for (std::int32_t i = 0; i < a; ++i) {
+                        const std::int32_t slot = timeOf(i) / 100;
+                        if (slot < sessionSlots) // a sample past the session has no slot
+                            entries[static_cast<std::size_t>(slot)] = i;
+                    }
+                } else {
+                    linkSensorSlots(entries, timeOf, a, duration, storedEntries);
                 }
                 index.clear();
                 index.setCapacity(static_cast<std::int32_t>(entries.size()));
@@ -993,15 +1058,13 @@ void TyufTransponderData::readFromStream(BinaryReader& r, std::int32_t v, IjepPr
                     for (std::int32_t k = 0; k < n; ++k)
                         ::new (static_cast<void*>(e + k)) TyufRelaxed<std::int32_t>(*entry++);
                 });
-                FMotion.Accelerometer().Idx10HzLast = std::min(lastTime / 100, index.capacity() - 1);
-                if (v < cRecordVersionWithAccelerometerTypePerSample && type == 124)
-                    for (std::int32_t i = 0; i < a; ++i)
-                        FMotion.Accelerometer().Samples.at(i).SetAccelmeterType(amt8G);
+                accel.Idx10HzLast = std::min(lastTime / 100, index.capacity() - 1);
             } else {
+                readSensorSamples(r, accel.Samples, 0, "accelerometer samples");
                 index.clear();
-                FMotion.Accelerometer().Idx10HzLast = -1;
+                accel.Idx10HzLast = -1;
+                CalcFilteredAccelerometerData(0.8);
             }
-            CalcFilteredAccelerometerData(0.8);
         }
 
         // ---- 10. motion unit

@@ -633,3 +633,112 @@ TEST(RecordStream, TheAccelerometerIndexIsLinkedFromTheSamplesInOrAnyOtherOrder)
             EXPECT_EQ(idx.get(k).load(), expect[static_cast<std::size_t>(k)]) << "slot " << k;
     }
 }
+
+TEST(RecordStream, TheGravityFilterRunWhileReadingMatchesTheFilterOverTheSamples)
+{
+    // The reader filters each sample as it makes it; its checkpoints and final state must be those
+    // of the filter run over the stored samples afterwards. Samples over several chunks, in both
+    // ranges, and old layouts whose type byte sets the 8 g range.
+    Dataset ds;
+    ds.duration = 200000;
+    TestTransponder a(&ds, false);
+    for (std::int32_t i = 0; i < 5000; ++i)
+        a.AddAccelerometerSample(i * 20, static_cast<std::int8_t>((i * 37) % 256 - 128), static_cast<std::int8_t>(i % 11 - 5),
+                                 static_cast<std::int8_t>(56 - i % 3), (i / 700) % 2 == 1);
+    const struct {
+        const char* what;
+        ByteBuffer bytes;
+        int version;
+    } cases[] = {
+        {"newest layout", write(a), TyufTransponderData::cRecordVersion},
+        {"version 60, 8 g by the type byte", fixture(60), 60},
+        {"version 100, 8 g by the type byte", fixture(100), 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        TyufTransponderData tp(&ds, true);
+        read(tp, c.bytes, c.version);
+        const std::int32_t n = tp.AccelerometerCount();
+        ASSERT_GT(n, 0);
+        std::vector<RyufAccelerometerFiltered> asRead;
+        for (std::int32_t i = 0; i < n; ++i)
+            asRead.push_back(tp.AccelerometerFiltered(i));
+        const RyufAccelerometerFilteringData stateAsRead = tp.AccelerometerFilteringData();
+        tp.CalcFilteredAccelerometerData(0.8);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const RyufAccelerometerFiltered f = tp.AccelerometerFiltered(i);
+            const RyufAccelerometerFiltered& g = asRead[static_cast<std::size_t>(i)];
+            ASSERT_EQ(g.XAcceleration, f.XAcceleration) << i;
+            ASSERT_EQ(g.YAcceleration, f.YAcceleration) << i;
+            ASSERT_EQ(g.ZAcceleration, f.ZAcceleration) << i;
+            ASSERT_EQ(g.LowPassGrav, f.LowPassGrav) << i;
+        }
+        EXPECT_EQ(stateAsRead.GravityX, tp.AccelerometerFilteringData().GravityX);
+        EXPECT_EQ(stateAsRead.GravityY, tp.AccelerometerFilteringData().GravityY);
+        EXPECT_EQ(stateAsRead.GravityZ, tp.AccelerometerFilteringData().GravityZ);
+        EXPECT_EQ(stateAsRead.Alpha, 0.8);
+        if (c.version == TyufTransponderData::cRecordVersion) {
+            EXPECT_EQ(stateAsRead.GravityX, a.AccelerometerFilteringData().GravityX); // as the live filter left it
+        }
+    }
+}
+
+TEST(RecordStream, ALongAccelerometerIndexIsLinkedAsTheWalkDownwardsLinksIt)
+{
+    // Many samples in time order with uneven steps (repeated times, several within a slot, gaps
+    // over slots, past the session's end), and the same out of order: the reader passes the samples
+    // of linked slots and links the first sample of a new slot on its own; it must link what the
+    // plain walk links.
+    FakeDataset ds;
+    ds.duration = 60000;
+    std::vector<std::int32_t> times;
+    for (std::int32_t t = 0, k = 0; t < 62000; ++k) {
+        times.push_back(t);
+        const std::int32_t steps[] = {20, 0, 20, 30, 20, 20, 5, 140, 20, 20, 20, 20, 20, 20, 20, 350, 20, 0, 0, 20};
+        t += steps[k % 20];
+    }
+    // Later, and starting with a later span below an earlier one.
+    std::vector<std::int32_t> shuffled = times;
+    for (std::int32_t& t : shuffled)
+        t += 1000;
+    const std::int32_t head[] = {500, 800, 100, 300};
+    std::copy(std::begin(head), std::end(head), shuffled.begin());
+    for (const auto* order : {&times, &shuffled}) {
+        SCOPED_TRACE(order == &times ? "in order" : "out of order");
+        TestTransponder a(&ds, false);
+        for (std::int32_t t : times)
+            a.AddAccelerometerSample(t, 1, 2, 3, false);
+        ByteBuffer bytes = write(a);
+        // Each stored sample's time word as the case orders them (the samples follow their count
+        // and type byte; the stored index follows them).
+        const auto n = static_cast<std::int32_t>(order->size());
+        const std::uint8_t first[] = {0, 0, 0, 0, 1, 2, 3, 20, 0, 0, 0, 1, 2, 3};
+        const auto at = std::search(bytes.begin(), bytes.end(), std::begin(first), std::end(first));
+        ASSERT_NE(at, bytes.end());
+        const auto samples = static_cast<std::size_t>(at - bytes.begin());
+        for (std::int32_t i = 0; i < n; ++i)
+            for (int b = 0; b < 4; ++b)
+                bytes[samples + 7 * static_cast<std::size_t>(i) + static_cast<std::size_t>(b)] =
+                    static_cast<std::uint8_t>(static_cast<std::uint32_t>((*order)[static_cast<std::size_t>(i)]) >> (8 * b));
+        const std::int32_t stored = ds.duration / 100 + 1;
+        std::vector<std::int32_t> expect;
+        const std::int32_t lastSlot = std::min(order->back() / 100, stored - 1);
+        expect.assign(static_cast<std::size_t>(std::max(stored, lastSlot + 1)), -1);
+        for (std::int32_t k = 0; k < std::min(stored, lastSlot); ++k)
+            expect[static_cast<std::size_t>(k)] = a.AccelerometerStore().Idx10Hz.get(k).load();
+        for (std::int32_t i = n - 1; i >= 1; --i) {
+            const std::int32_t t = (*order)[static_cast<std::size_t>(i)];
+            const std::int32_t prev = (*order)[static_cast<std::size_t>(i - 1)];
+            if (t < ds.duration && t > prev)
+                for (std::int32_t k = prev / 100; k <= t / 100 && k < static_cast<std::int32_t>(expect.size()); ++k)
+                    expect[static_cast<std::size_t>(k)] = i;
+        }
+        TestTransponder b(&ds, true);
+        read(b, bytes);
+        const auto& idx = b.AccelerometerStore().Idx10Hz;
+        ASSERT_EQ(idx.capacity(), static_cast<std::int32_t>(expect.size()));
+        for (std::int32_t k = 0; k < idx.capacity(); ++k)
+            ASSERT_EQ(idx.get(k).load(), expect[static_cast<std::size_t>(k)]) << "slot " << k;
+    }
+}
