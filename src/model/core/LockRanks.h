@@ -21,8 +21,10 @@
 //  store chunks   the chunk allocation of one chunked store
 //  window figures a transponder's kept window figures (slot maxima, action times; nothing else is
 //                 taken under them)
-//  clock samples  the readings of a session's game clock (innermost: nothing is taken under it;
-//                 the analysis reads the clock in its steps, under a transponder's live update)
+//  clock samples  the readings of a session's game clock (nothing is taken under it; the
+//                 analysis reads the clock in its steps, under a transponder's live update)
+//  session times  a session's synchronisation pair and GameOn id (innermost: nothing is taken
+//                 under it; the outside feeds read them on their threads)
 
 #include "shared/thread/RankedMutex.h"
 
@@ -39,16 +41,18 @@ inline constexpr RyufLockRank PositionCache{50, "position cache"};
 inline constexpr RyufLockRank IndexGrowth{52, "index growth"};
 inline constexpr RyufLockRank ZoneBins{54, "zone bins"};
 inline constexpr RyufLockRank LiveRow{56, "live row"};
-inline constexpr RyufLockRank Statistics{58, "statistics"};
-inline constexpr RyufLockRank StoreChunks{60, "store chunks"};
-inline constexpr RyufLockRank WindowFigures{61, "window figures"};
-inline constexpr RyufLockRank ClockSamples{62, "clock samples"};
+inline constexpr RyufLockRank Statistics{57, "statistics"};
+inline constexpr RyufLockRank StoreChunks{58, "store chunks"};
+inline constexpr RyufLockRank WindowFigures{59, "window figures"};
+inline constexpr RyufLockRank ClockSamples{60, "clock samples"};
+inline constexpr RyufLockRank SessionTimes{61, "session times"};
 
 // Every rank, in order: a rank outside 0..63 would never be checked, and two locks that may be
 // held together need distinct ranks.
 inline constexpr RyufLockRank cAll[] = {LiveRound, Dataset, LiveUpdate, LapDetector, GroupRace,
                                         LapList, LapSectors, PositionCache, IndexGrowth, ZoneBins,
-                                        LiveRow, Statistics, StoreChunks, WindowFigures, ClockSamples};
+                                        LiveRow, Statistics, StoreChunks, WindowFigures, ClockSamples,
+                                        SessionTimes};
 static_assert(
     [] {
         int previous = -1;

@@ -1,5 +1,5 @@
-// Construction and destruction of the dataset, its settings and properties, time conversions,
-// weight tables and statistics.
+// Construction and destruction of the dataset, its settings and properties, weight tables and
+// statistics.
 #include "model/dataset/Dataset.h"
 
 #include "model/field/FieldFiles.h"
@@ -21,15 +21,9 @@ namespace yuf {
 
 namespace {
 
-constexpr double cMSPerDay = 86400000.0;
 constexpr double cE = 2.718281828; // the weight formulas' constant, as the tables always used it
 
 } // namespace
-
-double TimeOfDayPart(double aDateTime)
-{
-    return aDateTime - std::floor(aDateTime);
-}
 
 std::int64_t PackedDateTime(const QDateTime& dt)
 {
@@ -42,7 +36,8 @@ std::int64_t PackedDateTime(const QDateTime& dt)
 
 // ---- construction and destruction ----------------------------------------------------------------
 
-TyufDataset::TyufDataset(TyufDatabase* aDatabase) : TNotifyObject(nullptr)
+TyufDataset::TyufDataset(TyufDatabase* aDatabase)
+    : TNotifyObject(nullptr), FTimes(this, DaysFromDateTime(QDateTime::currentDateTime()))
 {
     FTransponderIDToIndex.assign(cTransponderIDTableSize, -1);
     FDatabase = aDatabase;
@@ -103,22 +98,16 @@ TyufDataset::TyufDataset(TyufDatabase* aDatabase) : TNotifyObject(nullptr)
     FLastVisualisationID = FLastVideoStreamID = FLastStitchFileID = FLastViewerOptionID = 0;
     FLastGroupPartID = 1000;
 
-    const QDateTime now = QDateTime::currentDateTime();
-    FTimestamp = DaysFromDateTime(now);
-    FDatabaseID = PackedDateTime(now);
+    // The creation moment; session time 0, the recording's start and the synchronisation pair's
+    // date-time are that moment as well.
+    FDatabaseID = PackedDateTime(FTimes.Timestamp());
     FDatasetGUID = QUuid::createUuid();
-    SetSynchronisation(0, FTimestamp);
-    FRecordingStartedAt = FTimestamp;
-    FDurationInMS = 0;
     FPlaying = false;
     FInternalPlayPos = 0;
     FLastCadencerTick = 0;
     FUseTelemetryIDs = true;
     FSportType = ClientConfig().Sport();
     FFilename = QStringLiteral("new.yuf");
-    FFirstSampleTick = 0;
-    FFirstSampleSet = false;
-    FTimeStampSet = false;
     TyufTransponderData::SetDefaultToStringType(ClientConfig().DefaultTransponderToString());
 
     setDataSource(dscJEP);
@@ -507,86 +496,7 @@ void TyufDataset::SaveMarkerRow(const RyufdbMarker& aRow, bool aGameMarker)
         FDBMarkers->SaveMarker(aRow);
 }
 
-// ---- training times ------------------------------------------------------------------------------
-
-void TyufDataset::SetBeginTraining(double v)
-{
-    const double rounded = static_cast<double>(Round(v * 288)) / 288;
-    if (rounded != FBeginTraining) {
-        FBeginTraining = rounded;
-        SetChanged(true);
-    }
-    FBeginTrainingRoundingDif = RoundInt32(rounded * cMSPerDay - v * cMSPerDay);
-}
-
-void TyufDataset::SetEndTraining(double v)
-{
-    const double rounded = static_cast<double>(Round((v + FBeginTrainingRoundingDif / cMSPerDay) * 288)) / 288;
-    if (rounded != FEndTraining) {
-        FEndTraining = rounded;
-        SetChanged(true);
-    }
-}
-
 // ---- times -----------------------------------------------------------------------------------------
-
-QDateTime TyufDataset::Timestamp() const
-{
-    return DateTimeFromDays(FTimestamp);
-}
-
-void TyufDataset::SetSynchronisation(std::int32_t aJEPTimestamp, double aNTPTimestamp)
-{
-    std::lock_guard l(FSyncLock);
-    FSynchronisationJEPTimestamp = aJEPTimestamp;
-    FSynchronisationNTPTimestamp = aNTPTimestamp;
-}
-
-std::int32_t TyufDataset::SynchronisationJEPTimestamp() const
-{
-    std::lock_guard l(FSyncLock);
-    return FSynchronisationJEPTimestamp;
-}
-
-double TyufDataset::SynchronisationNTPTimestamp() const
-{
-    std::lock_guard l(FSyncLock);
-    return FSynchronisationNTPTimestamp;
-}
-
-QString TyufDataset::GameOnGUID() const
-{
-    std::lock_guard l(FSyncLock);
-    return FGameOnGUID;
-}
-
-void TyufDataset::SetGameOnGUID(const QString& v)
-{
-    std::lock_guard l(FSyncLock);
-    FGameOnGUID = v;
-}
-
-double TyufDataset::NTPTimestamp(std::int32_t aTimeInMS) const
-{
-    std::int32_t syncJEP = 0;
-    double syncNTP = 0;
-    {
-        std::lock_guard l(FSyncLock);
-        syncJEP = FSynchronisationJEPTimestamp;
-        syncNTP = FSynchronisationNTPTimestamp;
-    }
-    // The sum is taken in 32-bit integer arithmetic.
-    const std::uint32_t sum =
-        FirstSampleTick() + static_cast<std::uint32_t>(aTimeInMS) - static_cast<std::uint32_t>(syncJEP);
-    return syncNTP + static_cast<std::int32_t>(sum) / cMSPerDay;
-}
-
-std::int32_t TyufDataset::GetRecordingVideoOffset() const
-{
-    if (FTimestamp > FRecordingStartedAt)
-        return RoundInt32((FTimestamp - FRecordingStartedAt) * cMSPerDay);
-    return 0;
-}
 
 double TyufDataset::GetRealTime() const
 {

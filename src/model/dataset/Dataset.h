@@ -31,6 +31,7 @@
 #include "model/dataset/Marker.h"
 #include "model/dataset/MatchInfo.h"
 #include "model/dataset/Playlists.h"
+#include "model/dataset/SessionTimes.h"
 #include "model/dataset/VideoLinks.h"
 #include "model/field/Field.h"
 #include "model/group/Group.h"
@@ -370,7 +371,7 @@ public:
     // Fixes the time base at this measurement time (ms).
     void SetFirstSample(std::uint32_t aMeasurementMS);
     // Session time (ms) of a live stamp (0.1 ms), unwrapped like the samples' stamps.
-    std::int64_t SessionTimeOfStamp(std::uint32_t aStamp) const;
+    std::int64_t SessionTimeOfStamp(std::uint32_t aStamp) const { return FTimes.SessionTimeOfStamp(aStamp); }
     // Sets the wall-clock time of session time 0; while recording with live storage, once it was
     // re-estimated, the database row is written in full.
     void SetTimestamp(double aDateTime);
@@ -583,33 +584,39 @@ public:
     void SetWrapPlay(bool v) { FWrapPlay = v; }
     std::int32_t NumberOfNextFrames() const { return FNumberOfNextFrames; }
 
-    // ---- times ------------------------------------------------------------------------------------
-    double TimestampDays() const { return FTimestamp; }
-    void SetTimestampDays(double v) { FTimestamp = v; }
-    QDateTime Timestamp() const override;
-    std::uint32_t FirstSampleTick() const override { return FFirstSampleTick.load(std::memory_order_relaxed); }
-    void SetFirstSampleTick(std::uint32_t v) { FFirstSampleTick.store(v, std::memory_order_relaxed); }
-    bool FirstSampleSet() const { return FFirstSampleSet; }
-    void SetFirstSampleSet(bool v) { FFirstSampleSet = v; }
-    bool TimeStampSet() const { return FTimeStampSet; }
-    void SetTimeStampSet(bool v) { FTimeStampSet = v; }
-    std::uint32_t LastJEPTick() const { return FLastSampleTick; }
-    void SetLastJEPTick(std::uint32_t v) { FLastSampleTick = v; }
+    // ---- times (SessionTimes.h) --------------------------------------------------------------------
+    TyufSessionTimes& Times() { return FTimes; }
+    const TyufSessionTimes& Times() const { return FTimes; }
+    double TimestampDays() const { return FTimes.TimestampDays(); }
+    void SetTimestampDays(double v) { FTimes.SetTimestampDays(v); }
+    QDateTime Timestamp() const override { return FTimes.Timestamp(); }
+    std::uint32_t FirstSampleTick() const override { return FTimes.FirstSampleTick(); }
+    void SetFirstSampleTick(std::uint32_t v) { FTimes.SetFirstSampleTick(v); }
+    bool FirstSampleSet() const { return FTimes.FirstSampleSet(); }
+    void SetFirstSampleSet(bool v) { FTimes.SetFirstSampleSet(v); }
+    bool TimeStampSet() const { return FTimes.TimeStampSet(); }
+    void SetTimeStampSet(bool v) { FTimes.SetTimeStampSet(v); }
+    std::uint32_t LastJEPTick() const { return FTimes.LastJEPTick(); }
+    void SetLastJEPTick(std::uint32_t v) { FTimes.SetLastJEPTick(v); }
     // The synchronisation pair and the GameOn GUID are set by the recorder's tasks and read by the
     // outside feeds on their threads: both are guarded.
-    std::int32_t SynchronisationJEPTimestamp() const;
-    double SynchronisationNTPTimestamp() const;
-    void SetSynchronisation(std::int32_t aJEPTimestamp, double aNTPTimestamp);
-    double RecordingStartedAt() const { return FRecordingStartedAt; }
-    void SetRecordingStartedAt(double v) { FRecordingStartedAt = v; }
+    std::int32_t SynchronisationJEPTimestamp() const { return FTimes.SynchronisationJEPTimestamp(); }
+    double SynchronisationNTPTimestamp() const { return FTimes.SynchronisationNTPTimestamp(); }
+    void SetSynchronisation(std::int32_t aJEPTimestamp, double aNTPTimestamp)
+    {
+        FTimes.SetSynchronisation(aJEPTimestamp, aNTPTimestamp);
+    }
+    double RecordingStartedAt() const { return FTimes.RecordingStartedAt(); }
+    void SetRecordingStartedAt(double v) { FTimes.SetRecordingStartedAt(v); }
     // NTP date-time of dataset time t.
-    double NTPTimestamp(std::int32_t aTimeInMS) const;
-    std::int32_t GetRecordingVideoOffset() const;
+    double NTPTimestamp(std::int32_t aTimeInMS) const { return FTimes.NTPTimestamp(aTimeInMS); }
+    std::int32_t GetRecordingVideoOffset() const { return FTimes.GetRecordingVideoOffset(); }
+    // The wall-clock time of the play position (the wall-clock table's).
     double GetRealTime() const;
-    std::int64_t JEPTimeStampMS(std::int32_t aTimeInMS) const { return std::int64_t(aTimeInMS) + FirstSampleTick(); }
-    double DatasetTimeToDateTime(std::int32_t aTimeInMS) const { return FTimestamp + aTimeInMS / 86400000.0; }
-    std::int32_t DurationInMS() const override { return FDurationInMS.load(std::memory_order_acquire); }
-    void SetDurationInMS(std::int32_t v) { FDurationInMS.store(v, std::memory_order_release); }
+    std::int64_t JEPTimeStampMS(std::int32_t aTimeInMS) const { return FTimes.JEPTimeStampMS(aTimeInMS); }
+    double DatasetTimeToDateTime(std::int32_t aTimeInMS) const { return FTimes.DatasetTimeToDateTime(aTimeInMS); }
+    std::int32_t DurationInMS() const override { return FTimes.DurationInMS(); }
+    void SetDurationInMS(std::int32_t v) { FTimes.SetDurationInMS(v); }
 
     // ---- identity and plain properties -----------------------------------------------------------
     std::int64_t DBDtsID() const { return FDatabaseID; }
@@ -658,8 +665,8 @@ public:
     void SetTeamExternalID(const QString& v) { FTeamExternalID = v; }
     const QString& ExternalID() const { return FExternalID; }
     void SetExternalID(const QString& v) { FExternalID = v; }
-    QString GameOnGUID() const;
-    void SetGameOnGUID(const QString& v);
+    QString GameOnGUID() const { return FTimes.GameOnGUID(); }
+    void SetGameOnGUID(const QString& v) { FTimes.SetGameOnGUID(v); }
     double MaxPower() const { return FMaxPower; }
     void SetMaxPower(double v);
     TyufNameRepresenting NameRepresenting() const { return FNameRepresenting; }
@@ -732,11 +739,11 @@ public:
     void SetWeatherInfoReceived(bool v) { FWeatherInfoReceived = v; }
 
     // Training times: times of day in 5-minute steps.
-    double BeginTraining() const { return FBeginTraining; }
-    void SetBeginTraining(double v);
-    double EndTraining() const { return FEndTraining; }
-    void SetEndTraining(double v);
-    std::int32_t BeginTrainingRoundingDif() const { return FBeginTrainingRoundingDif; }
+    double BeginTraining() const { return FTimes.BeginTraining(); }
+    void SetBeginTraining(double v) { FTimes.SetBeginTraining(v); }
+    double EndTraining() const { return FTimes.EndTraining(); }
+    void SetEndTraining(double v) { FTimes.SetEndTraining(v); }
+    std::int32_t BeginTrainingRoundingDif() const { return FTimes.BeginTrainingRoundingDif(); }
 
     std::int32_t LastEventID() const { return FLastEventID; }
     void SetLastEventID(std::int32_t v) { FLastEventID = v; }
@@ -893,22 +900,15 @@ private:
     bool changePositionSetting(const char* anOperation, const std::function<void()>& aStore);
 
     mutable TyufDatasetLock FLock;
+    TyufSessionTimes FTimes;
     // Context of queued notices: lives on the main thread; destroying it drops what is queued.
     std::unique_ptr<QObject> FNotifier;
     mutable std::mutex FSubscribersLock;
     std::vector<IyufDatasetSignals*> FSubscribers;
     IyufDataSetCallBack* FCallBack = nullptr;
     std::int32_t FNumberOfNextFrames = 0;
-    double FRecordingStartedAt = 0;
-    double FTimestamp = 0;
     std::int64_t FDatabaseID = 0;
     QUuid FDatasetGUID;
-    std::atomic<std::uint32_t> FFirstSampleTick{0};
-    std::uint32_t FLastSampleTick = 0;
-    bool FTimeStampSet = false;
-    mutable std::mutex FSyncLock; // the synchronisation pair and the GameOn GUID
-    std::int32_t FSynchronisationJEPTimestamp = 0;
-    double FSynchronisationNTPTimestamp = 0;
     QString FFilename;
     std::uint8_t FStoredVersion = 0;
     bool FUseTelemetryIDs = true;
@@ -955,11 +955,9 @@ private:
     TNotifyEvent FOnNewLap;
     TNotifyEvent FOnNewGroupLap;
     TNotifyEvent FOnNewSector;
-    std::atomic<std::int32_t> FDurationInMS{0};
     bool FPlaying = false;
     std::atomic<bool> FRecording{false};
     std::int32_t FRecordingType = 0;
-    QString FGameOnGUID;
     double FInternalPlayPos = 0;
     std::int64_t FLastCadencerTick = 0;
     std::int64_t FLastLiveUpdateTick = 0;
@@ -989,7 +987,6 @@ private:
     std::unique_ptr<TyufTimeRecorder> FTimer;
     std::vector<std::unique_ptr<TyufPath>> FPaths;
     std::unique_ptr<IyufTransponderPositions> FPositions;
-    bool FFirstSampleSet = false;
     double FPlayRate = 0;
     std::int32_t FPlayRateIndex = 0;
     TyufDatabase* FDatabase = nullptr;
@@ -1032,9 +1029,6 @@ private:
     std::int32_t FTemperature = 0;
     QString FWeather;
     bool FWeatherInfoReceived = false;
-    double FEndTraining = 0;
-    double FBeginTraining = 0;
-    std::int32_t FBeginTrainingRoundingDif = 0;
     double FWindSpeed = -1.0;
     std::int32_t FWindDirection = -1;
     std::int32_t FClouds = -1;
@@ -1059,9 +1053,6 @@ private:
     // One live update round at a time (the updater thread, or the play clock while recording).
     TyufRankedMutex FLiveRoundLock{TyufLockRank::LiveRound};
 };
-
-// The time-of-day part of a date-time (days since 30 December 1899).
-double TimeOfDayPart(double aDateTime);
 
 // "Now" as a packed date-time integer of the DOS file-date form: date in the high 16 bits
 // (years since 1980, month, day), time in the low 16 bits (hours, minutes, seconds / 2).

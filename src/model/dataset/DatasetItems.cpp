@@ -131,7 +131,7 @@ TyufGame* TyufDataset::addGame(std::int32_t aStartInMS, TyufGameType aGameType, 
                                const QString& aGameName)
 {
     if (getGameCount() == 0)
-        SetBeginTraining(TimeOfDayPart(FTimestamp + aStartInMS / 86400000.0));
+        SetBeginTraining(FTimes.TimeOfDay(aStartInMS));
     if (aTeamCount == -1)
         aTeamCount = aGameType == gameNone ? 0 : aGameType == gameMatch ? 2 : 1;
 
@@ -335,7 +335,7 @@ TyufCamera* TyufDataset::CameraAdd(std::uint8_t aCameraIndex)
 
 void TyufDataset::recordCamPosition(const RyufCamPosCommunication& aReport)
 {
-    if (!FFirstSampleSet || aReport.TimeStampInMS == 0)
+    if (!FTimes.FirstSampleSet() || aReport.TimeStampInMS == 0)
         return;
     TyufCamera* camera = GetCameraByIndex(aReport.CameraIndex);
     if (!camera)

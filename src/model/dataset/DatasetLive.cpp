@@ -24,12 +24,8 @@ namespace {
 constexpr std::int64_t cMSPerDay = 86400000;
 // A jump of more than this beyond the session so far is taken for a broken stamp.
 constexpr std::int64_t cMaxJumpMS = 1200000;
-// A stamp this far before the first sample has wrapped (or is a late one that cannot be placed).
-constexpr std::int64_t cWrapMarginMS = 10000;
 // Live snapshots of a recording end this far before the recorded data.
 constexpr std::int32_t cPositionsMarginMS = 1000;
-// The 0.1 ms stamp's range.
-constexpr std::int64_t cStampRange = std::int64_t{1} << 32;
 // The wall-clock time of session time 0 is estimated again once this far into the session.
 constexpr std::int64_t cTimestampSettleMS = 9000;
 
@@ -42,53 +38,25 @@ double nowDays()
 
 // ---- live samples ------------------------------------------------------------------------------------
 
-namespace {
-
-// Session time of a live stamp (0.1 ms). A stamp lying more than 10 s before the first sample has
-// wrapped: a time of day at midnight (the first sample's time lies inside a day), a hub stamp
-// after 2^32 units. It is placed after the wrap when that gives a session time below one day;
-// otherwise it keeps its negative session time (and is not stored).
-std::int64_t sessionTimeOf(std::uint32_t aStamp, std::int64_t aFirstMS)
-{
-    const std::int64_t t = aStamp / 10;
-    const std::int64_t d = t - aFirstMS;
-    if (d >= -cWrapMarginMS)
-        return d;
-    const std::int64_t overMidnight = t + cMSPerDay - aFirstMS;
-    if (aFirstMS < cMSPerDay && overMidnight >= 0 && overMidnight < cMSPerDay)
-        return overMidnight;
-    const std::int64_t overWrap = (std::int64_t{aStamp} + cStampRange) / 10 - aFirstMS;
-    if (overWrap >= 0 && overWrap < cMSPerDay)
-        return overWrap;
-    return d;
-}
-
-} // namespace
-
-std::int64_t TyufDataset::SessionTimeOfStamp(std::uint32_t aStamp) const
-{
-    return sessionTimeOf(aStamp, FirstSampleTick());
-}
-
 void TyufDataset::recordJEPSample(const RyufJEPSample& aSample)
 {
     try {
-        if (!FFirstSampleSet) {
+        if (!FTimes.FirstSampleSet()) {
             SetFirstSample(aSample.Timestamp / 10);
-            FTimeStampSet = false;
+            FTimes.SetTimeStampSet(false);
             SetTimestamp(nowDays());
         }
         const std::uint32_t t = aSample.Timestamp / 10;
-        const std::int64_t d = sessionTimeOf(aSample.Timestamp, FirstSampleTick());
+        const std::int64_t d = FTimes.SessionTimeOfStamp(aSample.Timestamp);
         if (FIgnoreTimestampCheck) {
             if (d > DurationInMS())
                 SetDurationInMS(static_cast<std::int32_t>(d));
         } else {
-            FLastSampleTick = aSample.Timestamp;
+            FTimes.SetLastJEPTick(aSample.Timestamp);
             if (t == 0)
                 return;
-            if (!FTimeStampSet && d > cTimestampSettleMS) {
-                FTimeStampSet = true;
+            if (!FTimes.TimeStampSet() && d > cTimestampSettleMS) {
+                FTimes.SetTimeStampSet(true);
                 if (d < cMSPerDay) {
                     SetTimestamp(nowDays() - static_cast<double>(d) / cMSPerDay);
                     LogMessage(QStringLiteral("New TimeStamp: %1, FFirstSampleTick=%2, lLastSampleTick=%3")
@@ -127,8 +95,8 @@ void TyufDataset::recordJEPSample(const RyufJEPSample& aSample)
 
 void TyufDataset::SetFirstSample(std::uint32_t aMeasurementMS)
 {
-    SetFirstSampleTick(aMeasurementMS);
-    FFirstSampleSet = true;
+    FTimes.SetFirstSampleTick(aMeasurementMS);
+    FTimes.SetFirstSampleSet(true);
     {
         TyufDatasetReadGuard guard(FLock);
         for (auto& s : FVideoStreams)
@@ -142,16 +110,13 @@ void TyufDataset::SetFirstSample(std::uint32_t aMeasurementMS)
 
 void TyufDataset::SetTimestamp(double aDateTime)
 {
-    if (aDateTime != FTimestamp) {
-        FTimestamp = aDateTime;
-        SetChanged(true);
-    }
-    if (!Recording() || !FTimeStampSet || !FStoreLivePositions || !FDatabase || !FDBDts)
+    FTimes.SetTimestamp(aDateTime);
+    if (!Recording() || !FTimes.TimeStampSet() || !FStoreLivePositions || !FDatabase || !FDBDts)
         return;
     IyufdbDataset& row = *FDBDataset;
     row.SetDtsID(GetDtsID());
     row.SetGUID(FDatasetGUID.toString(QUuid::WithBraces).toUpper());
-    row.SetRecordDate(FRecordingStartedAt);
+    row.SetRecordDate(FTimes.RecordingStartedAt());
     row.SetTeamID(FTeamID);
     row.SetFileName(QStringLiteral("Livedata"));
     row.SetPowerFactor(FField->PowerFactor());
@@ -257,11 +222,7 @@ void TyufDataset::SetRecording(bool aRecording)
         FTimeOnIce->FinalizeProcess();
     }
     const TyufClientConfig& config = ClientConfig();
-    const QString name = DateTimeFromDays(FRecordingStartedAt).toString(QStringLiteral("yyyyMMdd hhmm")) +
-                         QLatin1Char('-') +
-                         DateTimeFromDays(FTimestamp + DurationInMS() / double(cMSPerDay)).toString(QStringLiteral("hhmm")) +
-                         QStringLiteral(".yuf");
-    FFilename = QDir(config.DatasetDir()).filePath(name);
+    FFilename = QDir(config.DatasetDir()).filePath(FTimes.RecordingFileName());
     FTimer->Finish();
     NotifyItemChanged(this, itemRecording, 0);
 
@@ -292,7 +253,7 @@ void TyufDataset::SetStoreLivePositions(bool v)
         return;
     FDBDataset->SetDtsID(GetDtsID());
     FDBDataset->SetGUID(FDatasetGUID.toString(QUuid::WithBraces).toUpper());
-    FDBDataset->SetRecordDate(FRecordingStartedAt);
+    FDBDataset->SetRecordDate(FTimes.RecordingStartedAt());
     FDBDataset->SetLiveData(true);
     FDBDataset->SetRecording(true);
     FDBDts->Save(*FDBDataset);

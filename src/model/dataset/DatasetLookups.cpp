@@ -734,7 +734,7 @@ void TyufDataset::ChangeAthletesVest(const QString& anOldVestID, const QString& 
 
 bool TyufDataset::ChangeEventTimeStamp(const QString& aGUID, double aDateTime)
 {
-    std::int32_t t = RoundInt32((aDateTime - FTimestamp) * 86400000.0);
+    std::int32_t t = FTimes.SessionTimeOf(aDateTime);
     t = std::min(t, DurationInMS());
     TyufMarker* marker = nullptr;
     {
@@ -786,7 +786,7 @@ void TyufDataset::ForceTelemetryToSwissTiming()
 
 void TyufDataset::SetDatasetDetails(double aStartDateTime, std::int32_t aDurationInMS, bool aFirstSampleSet)
 {
-    FTimestamp = aStartDateTime;
+    FTimes.SetTimestampDays(aStartDateTime);
     TyufGame* earliest = nullptr;
     TyufGame* latest = nullptr;
     {
@@ -799,12 +799,12 @@ void TyufDataset::SetDatasetDetails(double aStartDateTime, std::int32_t aDuratio
         }
     }
     if (earliest) {
-        SetBeginTraining(TimeOfDayPart(FTimestamp + earliest->BeginTimeInMS() / 86400000.0));
-        SetEndTraining(TimeOfDayPart(FTimestamp + latest->EndTimeInMS() / 86400000.0));
+        SetBeginTraining(FTimes.TimeOfDay(earliest->BeginTimeInMS()));
+        SetEndTraining(FTimes.TimeOfDay(latest->EndTimeInMS()));
     }
     SetDurationInMS(aDurationInMS);
-    FFirstSampleSet = aFirstSampleSet;
-    FTimeStampSet = true;
+    FTimes.SetFirstSampleSet(aFirstSampleSet);
+    FTimes.SetTimeStampSet(true);
 }
 
 } // namespace yuf

@@ -107,7 +107,7 @@ void TyufDataset::RecalculatePartsRestTime()
     }
     if (!Recording())
         last->SetRestTimeInMS(0);
-    SetEndTraining(TimeOfDayPart(FTimestamp + last->EndTimeInMS() / 86400000.0));
+    SetEndTraining(FTimes.TimeOfDay(last->EndTimeInMS()));
 }
 
 } // namespace yuf

@@ -265,9 +265,9 @@ void TyufSessionFile::writeHeader(TyufDataset& ds, BinaryWriter& w)
     w.i32(ds.FLastStitchFileID);
     w.i32(ds.FLastVisualisationID);
     w.i32(ds.FLastViewerOptionID);
-    w.f64(ds.FTimestamp);
-    w.i32(ds.FSynchronisationJEPTimestamp);
-    w.f64(ds.FSynchronisationNTPTimestamp);
+    w.f64(ds.FTimes.FTimestamp);
+    w.i32(ds.FTimes.FSynchronisationJEPTimestamp);
+    w.f64(ds.FTimes.FSynchronisationNTPTimestamp);
     w.i32(static_cast<std::int32_t>(ds.FDatabaseID));
     writeStringToStream(w, GUIDToString(ds.FDatasetGUID));
     w.u32(ds.FirstSampleTick());
@@ -291,8 +291,8 @@ void TyufSessionFile::writeHeader(TyufDataset& ds, BinaryWriter& w)
     w.f64(ds.FWindSpeed);
     w.i32(ds.FWindDirection);
     w.i32(ds.FClouds);
-    w.f64(ds.FBeginTraining);
-    w.f64(ds.FEndTraining);
+    w.f64(ds.FTimes.FBeginTraining);
+    w.f64(ds.FTimes.FEndTraining);
     writeStringToStream(w, ds.FWeather);
     ds.FMatchInfo->writeToStream(w);
     w.i32(ds.FAnalyzeDefID);
@@ -399,7 +399,7 @@ void TyufSessionFile::write(TyufDataset& ds, const Sink& aSink, IjepProgress* aP
     for (const auto& s : ds.FViewerOptionSets)
         s->writeToStream(w);
     ds.FTimer->writeToStream(w);
-    writeStringToStream(w, ds.FGameOnGUID);
+    writeStringToStream(w, ds.FTimes.FGameOnGUID);
     w.flush();
     progress.position(100);
 }
@@ -451,13 +451,13 @@ void TyufSessionFile::readHeader()
         ds.FLastVisualisationID = r.i32();
         ds.FLastViewerOptionID = r.i32();
     }
-    ds.FTimestamp = r.f64();
+    ds.FTimes.FTimestamp = r.f64();
     if (v >= 129) {
-        ds.FSynchronisationJEPTimestamp = r.i32();
-        ds.FSynchronisationNTPTimestamp = r.f64();
+        ds.FTimes.FSynchronisationJEPTimestamp = r.i32();
+        ds.FTimes.FSynchronisationNTPTimestamp = r.f64();
     } else {
-        ds.FSynchronisationJEPTimestamp = 0;
-        ds.FSynchronisationNTPTimestamp = ds.FTimestamp;
+        ds.FTimes.FSynchronisationJEPTimestamp = 0;
+        ds.FTimes.FSynchronisationNTPTimestamp = ds.FTimes.FTimestamp;
     }
     ds.FDatabaseID = v >= 107 ? r.i32() : 0;
     if (ds.FDatabaseID == 0)
@@ -469,7 +469,7 @@ void TyufSessionFile::readHeader()
     }
     if (v >= 74) {
         ds.SetFirstSampleTick(r.u32());
-        ds.FFirstSampleSet = true;
+        ds.FTimes.FFirstSampleSet = true;
     }
 
     const std::int32_t duration = r.i32();
@@ -514,8 +514,8 @@ void TyufSessionFile::readHeader()
         ds.FClouds = r.i32();
     }
     if (v >= 126) {
-        ds.FBeginTraining = r.f64();
-        ds.FEndTraining = r.f64();
+        ds.FTimes.FBeginTraining = r.f64();
+        ds.FTimes.FEndTraining = r.f64();
         ds.FWeather = readStringFromStream(r);
     }
     if (v >= 145)
@@ -1025,7 +1025,7 @@ std::int32_t TyufSessionFile::read(TyufDataset& ds, std::span<const std::uint8_t
         }
         if (v >= 170) {
             f.at("GameOn GUID");
-            ds.FGameOnGUID = readStringFromStream(r);
+            ds.FTimes.FGameOnGUID = readStringFromStream(r);
         }
     } catch (const EStreamError& e) {
         throw EStreamError(QStringLiteral("Session file \"%1\" (version %2), %3 at byte %4: %5")

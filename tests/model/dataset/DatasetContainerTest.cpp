@@ -1,6 +1,5 @@
 // The dataset container: a new dataset, id counters, the add, delete and clear families with their
-// notices, settings, training times, time conversions, weights, construction on databases and the
-// order of destruction.
+// notices, settings, weights, construction on databases and the order of destruction.
 #include "DatasetTestSupport.h"
 
 #include "model/seams/NullServices.h"
@@ -14,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QTime>
 
 #include <cmath>
 
@@ -212,11 +210,6 @@ public:
 private:
     TableLog& log_;
 };
-
-double todayAt(int h, int m, int s)
-{
-    return std::floor(DaysFromDateTime(QDateTime::currentDateTime())) + (h * 3600 + m * 60 + s) / 86400.0;
-}
 
 } // namespace
 
@@ -746,44 +739,6 @@ TEST(DatasetContainer, LogHandlerExceptionsAreSwallowed)
     TyufDataset ds;
     ds.SetOnLogMessage([](const QString&) { throw std::runtime_error("handler"); });
     EXPECT_NO_THROW(ds.LogMessage("x"));
-}
-
-// ---- training times and time conversions -------------------------------------------------------------------
-
-TEST(DatasetContainer, TrainingTimesRoundToFiveMinutesAndTheEndFollowsTheBeginsShift)
-{
-    TyufDataset ds;
-    const double day = std::floor(ds.TimestampDays());
-    ds.SetBeginTraining(todayAt(10, 2, 31));
-    EXPECT_NEAR((ds.BeginTraining() - day) * 86400.0, 10 * 3600 + 5 * 60, 1e-3);
-    EXPECT_EQ(ds.BeginTrainingRoundingDif(), 149000);
-    ds.SetEndTraining(todayAt(11, 32, 31));
-    EXPECT_NEAR((ds.EndTraining() - day) * 86400.0, 11 * 3600 + 35 * 60, 1e-3);
-
-    // Halves go to the even step: 10:02:30 lies halfway between 10:00 and 10:05.
-    ds.SetBeginTraining(todayAt(10, 2, 30));
-    EXPECT_NEAR((ds.BeginTraining() - day) * 86400.0, 10 * 3600, 1e-3);
-}
-
-TEST(DatasetContainer, NtpTimestampTakesTheSumIn32Bits)
-{
-    TyufDataset ds;
-    ds.SetSynchronisation(1000, 45000.5);
-    ds.SetFirstSampleTick(0xFFFFFF00u); // measurement clock close to its wrap
-    // 0xFFFFFF00 + 0x200 wraps to 256; minus 1000 gives -744 ms.
-    EXPECT_DOUBLE_EQ(ds.NTPTimestamp(0x200), 45000.5 + (-744) / 86400000.0);
-    ds.SetFirstSampleTick(500);
-    EXPECT_DOUBLE_EQ(ds.NTPTimestamp(1500), 45000.5 + 1000 / 86400000.0);
-}
-
-TEST(DatasetContainer, RecordingVideoOffsetIsTheLaterFirstSample)
-{
-    TyufDataset ds;
-    ds.SetRecordingStartedAt(45000.0);
-    ds.SetTimestampDays(45000.0 + 2500 / 86400000.0);
-    EXPECT_EQ(ds.GetRecordingVideoOffset(), 2500);
-    ds.SetTimestampDays(44999.0);
-    EXPECT_EQ(ds.GetRecordingVideoOffset(), 0);
 }
 
 // ---- weights and statistics -----------------------------------------------------------------------------------
