@@ -4,7 +4,6 @@
 
 #include "model/field/FieldFiles.h"
 #include "shared/clientconfig/ClientConfig.h"
-#include "shared/db/Database.h"
 #include "shared/db/Query.h"
 #include "shared/log/Logger.h"
 #include "shared/types/MathSupport.h"
@@ -37,12 +36,9 @@ std::int64_t PackedDateTime(const QDateTime& dt)
 // ---- construction and destruction ----------------------------------------------------------------
 
 TyufDataset::TyufDataset(TyufDatabase* aDatabase)
-    : TNotifyObject(nullptr), FTimes(this, DaysFromDateTime(QDateTime::currentDateTime()))
+    : TNotifyObject(nullptr), FTables(aDatabase), FTimes(this, DaysFromDateTime(QDateTime::currentDateTime()))
 {
     FTransponderIDToIndex.assign(cTransponderIDTableSize, -1);
-    FDatabase = aDatabase;
-    if (!FDatabase && gDatabaseManager)
-        FDatabase = gDatabaseManager->Database(dbctClient);
     FNotifier = std::make_unique<QObject>();
 
     FLoading = false;
@@ -54,27 +50,12 @@ TyufDataset::TyufDataset(TyufDatabase* aDatabase)
     FStorePositionInterval = 100;
     FLiveIndexCalcDelay = 1050;
 
-    IyufDatasetTablesFactory& tables = DatasetTables();
-    FDBDataset = tables.createDatasetRow(FDatabase);
-    FDBPlayers = tables.createPlayers(FDatabase);
-    FDBTransponders = tables.createTransponders(FDatabase);
-    FDBMIPPlayers = tables.createMIPPlayers(FDatabase);
-
-    FDBAnalyzeDefinitions = tables.createAnalyzeDefinitions(FDatabase);
-    FDBAnalyzeDefinitions->Open();
-    for (std::int32_t i = 0; i < FDBAnalyzeDefinitions->GetObjectCount(); ++i)
-        if (auto* def = FDBAnalyzeDefinitions->GetObjects(i); def && def->Active()) {
-            SetAnalyzeDef(def);
-            break;
-        }
-
-    FDBDeviceTypes = tables.createDeviceTypes(FDatabase);
-    FDBDeviceTypes->GetDeviceTypes();
-    FDBTeams = tables.createTeams(FDatabase);
-    FDBDeviceTypeSettings = tables.createDeviceTypeSettings(FDatabase);
-    FDBDeviceTypeSettings->GetDeviceTypeSettings(false);
-    FAgilityDefs = tables.createAgilityDefinitions(FDatabase ? &FDatabase->Connection() : nullptr);
-    FDBDts = tables.createDatasets(FDatabase);
+    if (IyufdbAnalyzeDefinitionsTable* defs = FTables.AnalyzeDefinitions())
+        for (std::int32_t i = 0; i < defs->GetObjectCount(); ++i)
+            if (auto* def = defs->GetObjects(i); def && def->Active()) {
+                SetAnalyzeDef(def);
+                break;
+            }
 
     FBallPossesionTimeFrame = 10;
     FHumidity = -1;
@@ -116,7 +97,7 @@ TyufDataset::TyufDataset(TyufDatabase* aDatabase)
     FHeartbeatInterval = 5000;
     FHeartbeatSensitivity = 75;
     FNameRepresenting = ClientConfig().NameRepresenting();
-    FPositions = tables.createTransponderPositions(*this);
+    FPositions = DatasetTables().createTransponderPositions(*this);
     FDistanceInterval = 20;
     preCalculateHeartbeatWeights();
     preCalculateAccelerometerWeights();
@@ -181,7 +162,6 @@ TyufDataset::~TyufDataset()
         FSubscribers.clear();
     }
     FCameras.clear();
-    FDBDataset.reset();
     FTimeOnIce.reset();
     FTimer.reset();
     FPlaylists.clear();
@@ -190,18 +170,8 @@ TyufDataset::~TyufDataset()
     FPaths.clear();
 
     FPrepareRec.reset();
-    FDBPrepareRecordings.reset();
-    FDBPlayers.reset();
-    FDBMIPPlayers.reset();
-    FDBTransponders.reset();
-    FDBDts.reset();
-    FDBDeviceTypes.reset();
-    FDBDeviceTypeSettings.reset();
-    FAgilityDefs.reset();
     FAnalyzeDef_ = nullptr;
-    FDBAnalyzeDefinitions.reset();
-    FDBTeams.reset();
-    FDBMarkers.reset();
+    // The tables go last (TyufSessionTables), when the members are freed.
 }
 
 QString TyufDataset::ToString() const
@@ -248,10 +218,11 @@ void TyufDataset::setDataSource(TyufDataSource aSource)
         return;
     }
     FDataSource = aSource;
-    if (FDBDeviceTypes) {
-        if (auto settingID = FDBDeviceTypes->DeviceTypeSettingID(aSource)) {
+    {
+        if (auto settingID = FTables.DeviceTypes().DeviceTypeSettingID(aSource)) {
             FDeviceTypeSetting = *settingID;
-            if (auto* s = FDBDeviceTypeSettings ? FDBDeviceTypeSettings->DeviceTypeSettingByID(*settingID) : nullptr) {
+            IyufdbDeviceTypeSettingsTable* stored = FTables.DeviceTypeSettings();
+            if (auto* s = stored ? stored->DeviceTypeSettingByID(*settingID) : nullptr) {
                 FPositionAlgorithm = s->PositionAlgorithm();
                 FPositionSensitivity = s->PositionSensitivity();
                 FSpeedFrameInterval = s->SpeedFrameInterval();
@@ -331,14 +302,14 @@ void TyufDataset::SetTeamID(std::int32_t anID)
     if (anID == FTeamID)
         return;
     FTeamID = anID;
-    FDBTeams->Find(anID, QString(), 0, false, QString(), dscUnknown, QString(), false);
-    if (auto* team = FDBTeams->TeamByID(anID)) {
+    FTables.Teams().Find(anID, QString(), 0, false, QString(), dscUnknown, QString(), false);
+    if (auto* team = FTables.Teams().TeamByID(anID)) {
         FTeamName = team->TeamName();
         FTeamSystemID = team->SystemID();
     }
-    FDBDataset->SetTeamID(anID);
+    FTables.DatasetRow().SetTeamID(anID);
     if (FPrepareRecordingID == 0)
-        FDBPlayers->Find(anID);
+        FTables.Players().Find(anID);
     NotifyItemChanged(this, itemDataSet, 0);
 }
 
@@ -361,7 +332,8 @@ void TyufDataset::SetMaxPower(double v)
 void TyufDataset::SetAnalyzeDefID(std::int32_t anID)
 {
     // The dataset's power cap stays: a session file or a prepared recording brings its own.
-    if (auto* def = FDBAnalyzeDefinitions ? FDBAnalyzeDefinitions->AnalyzeDefRowByID(anID) : nullptr) {
+    IyufdbAnalyzeDefinitionsTable* defs = FTables.AnalyzeDefinitions();
+    if (auto* def = defs ? defs->AnalyzeDefRowByID(anID) : nullptr) {
         FAnalyzeDef_ = def;
         FAnalyzeDefID = anID;
     }
@@ -477,23 +449,6 @@ RyufPrepareRecording& TyufDataset::PrepareRecording()
     if (!FPrepareRec)
         FPrepareRec = std::make_unique<RyufPrepareRecording>();
     return *FPrepareRec;
-}
-
-IyufdbPrepareRecordings& TyufDataset::PrepareRecordingTables()
-{
-    if (!FDBPrepareRecordings)
-        FDBPrepareRecordings = DatasetTables().createPrepareRecordings(FDatabase);
-    return *FDBPrepareRecordings;
-}
-
-void TyufDataset::SaveMarkerRow(const RyufdbMarker& aRow, bool aGameMarker)
-{
-    if (!FDBMarkers)
-        FDBMarkers = DatasetTables().createMarkers(FDatabase);
-    if (aGameMarker)
-        FDBMarkers->SaveGameMarker(aRow);
-    else
-        FDBMarkers->SaveMarker(aRow);
 }
 
 // ---- times -----------------------------------------------------------------------------------------

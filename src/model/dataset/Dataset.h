@@ -31,6 +31,7 @@
 #include "model/dataset/Marker.h"
 #include "model/dataset/MatchInfo.h"
 #include "model/dataset/Playlists.h"
+#include "model/dataset/SessionTables.h"
 #include "model/dataset/SessionTimes.h"
 #include "model/dataset/VideoLinks.h"
 #include "model/field/Field.h"
@@ -113,7 +114,7 @@ public:
     // ---- IyufDatasetData ---------------------------------------------------------------------------
     TyufDataset* GetDatasetObject() override { return this; }
     std::int32_t GetDtsID() override { return static_cast<std::int32_t>(FDatabaseID); }
-    TyufDatabase* GetDatabase() override { return FDatabase; }
+    TyufDatabase* GetDatabase() override { return FTables.Database(); }
 
     // ---- notices (DatasetNotify.cpp) --------------------------------------------------------------
     void subscribeToSignals(IyufDatasetSignals* aSubscriber);
@@ -779,22 +780,24 @@ public:
     void ClockDataToDatabase(IjepProgress* aProgress);
     TyufTimeRecorder& Timer() { return *FTimer; }
     TyufMatchInfo& MatchInfo() { return *FMatchInfo; }
-    IyufdbAgilityDefinitionList& AgilityDefinitions() { return *FAgilityDefs; }
+    IyufdbAgilityDefinitionList& AgilityDefinitions() { return FTables.AgilityDefinitions(); }
     IyufTransponderPositions& Positions() { return *FPositions; }
     RyufPrepareRecording* PrepareRec() const { return FPrepareRec.get(); }
     // The prepared recording object, created on first use.
     RyufPrepareRecording& PrepareRecording();
-    IyufdbPrepareRecordings* DBPrepareRecordings() const { return FDBPrepareRecordings.get(); }
+    IyufdbPrepareRecordings* DBPrepareRecordings() const { return FTables.PrepareRecordingsIfMade(); }
     // The prepared-recording tables, created on first use.
-    IyufdbPrepareRecordings& PrepareRecordingTables();
-    IyufdbDataset& DBDataset() { return *FDBDataset; }
-    IyufdbDatasets& DBDts() { return *FDBDts; }
-    IyufdbPlayers& DBPlayers() { return *FDBPlayers; }
-    IyufdbMIPPlayers& DBMIPPlayers() { return *FDBMIPPlayers; }
-    IyufdbTeams& DBTeams() { return *FDBTeams; }
-    IyufdbDeviceTypes& DBDeviceTypes() { return *FDBDeviceTypes; }
+    IyufdbPrepareRecordings& PrepareRecordingTables() { return FTables.PrepareRecordings(); }
+    // The database tables (SessionTables.h).
+    TyufSessionTables& Tables() { return FTables; }
+    IyufdbDataset& DBDataset() { return FTables.DatasetRow(); }
+    IyufdbDatasets& DBDts() { return FTables.Datasets(); }
+    IyufdbPlayers& DBPlayers() { return FTables.Players(); }
+    IyufdbMIPPlayers& DBMIPPlayers() { return *FTables.MIPPlayers(); }
+    IyufdbTeams& DBTeams() { return FTables.Teams(); }
+    IyufdbDeviceTypes& DBDeviceTypes() { return FTables.DeviceTypes(); }
     // Saves a marker row on the dataset's database (game markers: one row per game, part and kind).
-    void SaveMarkerRow(const RyufdbMarker& aRow, bool aGameMarker);
+    void SaveMarkerRow(const RyufdbMarker& aRow, bool aGameMarker) { FTables.SaveMarkerRow(aRow, aGameMarker); }
 
     // Part rest times: of a game with one part that part, else every part but the first, sorted by
     // begin; each but the last rests until the next begins; the last becomes LastPart (rest 0 when
@@ -823,10 +826,10 @@ public:
 
     // ---- services the dataset's items use (DatasetServices.cpp) ----------------------------------
     IyufdbAnalyzeDef* AnalyzeDef() override { return FAnalyzeDef_; }
-    IyufdbAgilityDefinitions* AgilityDefs() override { return FAgilityDefs.get(); }
-    IyufdbTransponders* DBTransponders() override { return FDBTransponders.get(); }
-    IyufdbDeviceTypeSettings* DBDeviceTypeSettings() override { return FDBDeviceTypeSettings.get(); }
-    IyufdbAnalyzeDefinitions* DBAnalyzeDefinitions() override { return FDBAnalyzeDefinitions.get(); }
+    IyufdbAgilityDefinitions* AgilityDefs() override { return FTables.AgilityDefinitionsIfAny(); }
+    IyufdbTransponders* DBTransponders() override { return FTables.Transponders(); }
+    IyufdbDeviceTypeSettings* DBDeviceTypeSettings() override { return FTables.DeviceTypeSettings(); }
+    IyufdbAnalyzeDefinitions* DBAnalyzeDefinitions() override { return FTables.AnalyzeDefinitions(); }
     void NewSector(TyufSector* aSector) override;
     // A lap closed while recording goes to the races of the transponder's groups.
     void LapClosed(TyufTransponderData& aTransponder, TyufLap& aLap) override;
@@ -900,6 +903,8 @@ private:
     bool changePositionSetting(const char* anOperation, const std::function<void()>& aStore);
 
     mutable TyufDatasetLock FLock;
+    // Freed last, after every item (their database rows and calculations use the tables).
+    TyufSessionTables FTables;
     TyufSessionTimes FTimes;
     // Context of queued notices: lives on the main thread; destroying it drops what is queued.
     std::unique_ptr<QObject> FNotifier;
@@ -983,24 +988,11 @@ private:
     TyufNameRepresenting FNameRepresenting = nrpFirstLast;
     std::int32_t FMaxTransponderID = 0;
     std::unique_ptr<TyufTimeOnIce> FTimeOnIce;
-    std::unique_ptr<IyufdbAgilityDefinitionList> FAgilityDefs;
     std::unique_ptr<TyufTimeRecorder> FTimer;
     std::vector<std::unique_ptr<TyufPath>> FPaths;
     std::unique_ptr<IyufTransponderPositions> FPositions;
     double FPlayRate = 0;
     std::int32_t FPlayRateIndex = 0;
-    TyufDatabase* FDatabase = nullptr;
-    std::unique_ptr<IyufdbDataset> FDBDataset;
-    std::unique_ptr<IyufdbDatasets> FDBDts;
-    std::unique_ptr<IyufdbPrepareRecordings> FDBPrepareRecordings;
-    std::unique_ptr<IyufdbPlayers> FDBPlayers;
-    std::unique_ptr<IyufdbMIPPlayers> FDBMIPPlayers;
-    std::unique_ptr<IyufdbTransponders> FDBTransponders;
-    std::unique_ptr<IyufdbAnalyzeDefinitionsTable> FDBAnalyzeDefinitions;
-    std::unique_ptr<IyufdbTeams> FDBTeams;
-    std::unique_ptr<IyufdbDeviceTypes> FDBDeviceTypes;
-    std::unique_ptr<IyufdbDeviceTypeSettingsTable> FDBDeviceTypeSettings;
-    std::unique_ptr<IyufdbMarkers> FDBMarkers;
     bool FStoreLivePositions = false;
     std::int32_t FStorePositionInterval = 100;
     std::unique_ptr<RyufPrepareRecording> FPrepareRec;

@@ -298,8 +298,8 @@ void TyufDataset::RemoveAgilityDef(std::int32_t anAgilityID)
             if (IyufCalculation* calc = t->Calculation())
                 engine.RemoveAgility(*calc, anAgilityID);
     }
-    if (FAgilityDefs)
-        FAgilityDefs->RemoveDefinitionByID(anAgilityID);
+    if (IyufdbAgilityDefinitionList* defs = FTables.AgilityDefinitionsIfAny())
+        defs->RemoveDefinitionByID(anAgilityID);
 }
 
 void TyufDataset::SendSummaryData()

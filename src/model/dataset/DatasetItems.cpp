@@ -349,9 +349,10 @@ void TyufDataset::recordCamPosition(const RyufCamPosCommunication& aReport)
 
 void TyufDataset::AddAgilityDef(std::int32_t anAgilityID)
 {
-    IyufdbAgilityDef* def = FAgilityDefs->GetDefinitionByID(anAgilityID);
+    IyufdbAgilityDefinitionList& defs = FTables.AgilityDefinitions();
+    IyufdbAgilityDef* def = defs.GetDefinitionByID(anAgilityID);
     if (!def)
-        def = FAgilityDefs->Open(anAgilityID);
+        def = defs.Open(anAgilityID);
     if (!def)
         return;
     TyufDatasetReadGuard guard(FLock);

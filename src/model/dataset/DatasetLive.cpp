@@ -103,17 +103,17 @@ void TyufDataset::SetFirstSample(std::uint32_t aMeasurementMS)
             s->SetOffsetInMS(static_cast<std::int32_t>(aMeasurementMS) - s->StartJEPtimeInMS());
     }
     if (Recording() && FStoreLivePositions) {
-        FDBDataset->SetFirstJEPtime(aMeasurementMS);
-        FDBDts->Save(*FDBDataset);
+        FTables.DatasetRow().SetFirstJEPtime(aMeasurementMS);
+        FTables.SaveDatasetRow();
     }
 }
 
 void TyufDataset::SetTimestamp(double aDateTime)
 {
     FTimes.SetTimestamp(aDateTime);
-    if (!Recording() || !FTimes.TimeStampSet() || !FStoreLivePositions || !FDatabase || !FDBDts)
+    if (!Recording() || !FTimes.TimeStampSet() || !FStoreLivePositions || !FTables.Database())
         return;
-    IyufdbDataset& row = *FDBDataset;
+    IyufdbDataset& row = FTables.DatasetRow();
     row.SetDtsID(GetDtsID());
     row.SetGUID(FDatasetGUID.toString(QUuid::WithBraces).toUpper());
     row.SetRecordDate(FTimes.RecordingStartedAt());
@@ -131,7 +131,7 @@ void TyufDataset::SetTimestamp(double aDateTime)
     row.SetLiveData(Recording() && FStoreLivePositions);
     row.SetRecording(Recording());
     row.SetStorePositionInterval(FStorePositionInterval);
-    FDBDts->Save(row);
+    FTables.SaveDatasetRow();
 }
 
 void TyufDataset::ChangeTimeStamp(std::int32_t aShiftInMS)
@@ -239,8 +239,8 @@ void TyufDataset::SetRecording(bool aRecording)
     }
     RemoveHeartbeatSpikes();
     if (FStoreLivePositions) {
-        FDBDataset->SetRecording(false);
-        FDBDts->Save(*FDBDataset);
+        FTables.DatasetRow().SetRecording(false);
+        FTables.SaveDatasetRow();
     }
 }
 
@@ -251,12 +251,13 @@ void TyufDataset::SetStoreLivePositions(bool v)
     FStoreLivePositions = v;
     if (!v)
         return;
-    FDBDataset->SetDtsID(GetDtsID());
-    FDBDataset->SetGUID(FDatasetGUID.toString(QUuid::WithBraces).toUpper());
-    FDBDataset->SetRecordDate(FTimes.RecordingStartedAt());
-    FDBDataset->SetLiveData(true);
-    FDBDataset->SetRecording(true);
-    FDBDts->Save(*FDBDataset);
+    IyufdbDataset& row = FTables.DatasetRow();
+    row.SetDtsID(GetDtsID());
+    row.SetGUID(FDatasetGUID.toString(QUuid::WithBraces).toUpper());
+    row.SetRecordDate(FTimes.RecordingStartedAt());
+    row.SetLiveData(true);
+    row.SetRecording(true);
+    FTables.SaveDatasetRow();
 }
 
 void TyufDataset::SetStorePositionInterval(std::int32_t v)
@@ -265,8 +266,8 @@ void TyufDataset::SetStorePositionInterval(std::int32_t v)
         return;
     FStorePositionInterval = v;
     if (Recording() && FStoreLivePositions) {
-        FDBDataset->SetStorePositionInterval(v);
-        FDBDts->Save(*FDBDataset);
+        FTables.DatasetRow().SetStorePositionInterval(v);
+        FTables.SaveDatasetRow();
     }
 }
 

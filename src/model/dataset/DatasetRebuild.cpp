@@ -106,9 +106,9 @@ bool TyufDataset::RemovePositionSpikes(const TyufTransponderFinished& aFinished)
     }
     SetAnalyzeDefID(FAnalyzeDefID);
     IyufdbAnalyzeDef* settings = nullptr;
-    if (FDBAnalyzeDefinitions) {
-        FDBAnalyzeDefinitions->OpenSpikeSettings();
-        settings = FDBAnalyzeDefinitions->AnalyzeDefByID(-1);
+    if (IyufdbAnalyzeDefinitionsTable* defs = FTables.AnalyzeDefinitions()) {
+        defs->OpenSpikeSettings();
+        settings = defs->AnalyzeDefByID(-1);
     }
     bool done = true;
     if (settings)
@@ -151,7 +151,7 @@ bool TyufDataset::rebuildIndexes(bool aThreaded, const TyufTransponderFinished& 
     }
     SetModified(true);
     NotifyItemChanged(this, itemDataSet, 0);
-    if (!FDatabase)
+    if (!FTables.Database())
         SetIndexesNeedsToRebuild(true);
     return result;
 }
@@ -281,30 +281,31 @@ void TyufDataset::invalidatePositionCache()
 
 void TyufDataset::InitRebuildIndexes(std::int32_t anAnalyzeDefID)
 {
-    if (FAgilityDefs)
-        for (std::int32_t i = 0; i < FAgilityDefs->Count(); ++i)
-            if (IyufdbAgilityDef* def = FAgilityDefs->GetAgilityDef(i))
+    if (IyufdbAgilityDefinitionList* agility = FTables.AgilityDefinitionsIfAny())
+        for (std::int32_t i = 0; i < agility->Count(); ++i)
+            if (IyufdbAgilityDef* def = agility->GetAgilityDef(i))
                 def->Retreive(def->AgilityID());
 
-    if (FDBAnalyzeDefinitions) {
-        FDBAnalyzeDefinitions->Open();
-        IyufdbAnalyzeDefRow* def = FDBAnalyzeDefinitions->AnalyzeDefRowByID(anAnalyzeDefID);
-        for (std::int32_t i = 0; !def && i < FDBAnalyzeDefinitions->GetObjectCount(); ++i)
-            if (IyufdbAnalyzeDefRow* d = FDBAnalyzeDefinitions->GetObjects(i); d && d->Active())
+    if (IyufdbAnalyzeDefinitionsTable* defs = FTables.AnalyzeDefinitions()) {
+        defs->Open();
+        IyufdbAnalyzeDefRow* def = defs->AnalyzeDefRowByID(anAnalyzeDefID);
+        for (std::int32_t i = 0; !def && i < defs->GetObjectCount(); ++i)
+            if (IyufdbAnalyzeDefRow* d = defs->GetObjects(i); d && d->Active())
                 def = d;
         if (def)
             SetAnalyzeDef(def);
     }
 
-    if (!FDBDeviceTypeSettings)
+    IyufdbDeviceTypeSettingsTable* stored = FTables.DeviceTypeSettings();
+    if (!stored)
         return;
-    FDBDeviceTypeSettings->GetDeviceTypeSettings(false);
+    stored->GetDeviceTypeSettings(false);
     TyufDatasetReadGuard guard(FLock);
     for (auto& t : FTransponders) {
         std::int32_t id = t->DeviceTypeSetting();
-        if (id == 0 && FDBDeviceTypeSettings->GetObjectCount() > 0)
-            id = FDBDeviceTypeSettings->FirstActiveID();
-        IyufdbDeviceTypeSetting* setting = FDBDeviceTypeSettings->DeviceTypeSettingByID(id);
+        if (id == 0 && stored->GetObjectCount() > 0)
+            id = stored->FirstActiveID();
+        IyufdbDeviceTypeSetting* setting = stored->DeviceTypeSettingByID(id);
         if (!setting)
             continue;
         t->SetDeviceTypeSetting(id); // takes the setting's sensitivity, algorithm and intervals

@@ -22,12 +22,12 @@ std::unique_ptr<IyufCalculation> TyufDataset::createCalculation(IyufTransponderD
 
 std::unique_ptr<IyufdbTransponder> TyufDataset::createDBTransponder()
 {
-    return DatasetTables().createDBTransponder(FDatabase);
+    return FTables.MakeTransponderRow();
 }
 
 std::unique_ptr<IyufdbPosition> TyufDataset::createDBPosition(std::int32_t aDtsID, std::int32_t aTPID)
 {
-    return DatasetTables().createDBPosition(FDatabase, aDtsID, aTPID);
+    return FTables.MakePositionRow(aDtsID, aTPID);
 }
 
 std::unique_ptr<IyufGroupCalculation> TyufDataset::createGroupCalculation()

@@ -129,13 +129,14 @@ TyufTransponderData* TyufDataset::AddTransponder(std::int32_t anAntennaID, const
     QString vest;
     std::int32_t playerID = aPlayerID;
     std::optional<RyufAvailableTransponder> inventory;
+    IyufdbPrepareRecordings* prepareRecordings = FTables.PrepareRecordingsIfMade();
     if (aPrepared) {
         tpid = aPrepared->TPid;
         vest = aPrepared->VestID;
         playerID = aPrepared->PlrId;
-        if (playerID == 0 && FDBPrepareRecordings)
-            inventory = FDBPrepareRecordings->GetAvailableByAntenna(antenna);
-    } else if (FDBPrepareRecordings) {
+        if (playerID == 0 && prepareRecordings)
+            inventory = prepareRecordings->GetAvailableByAntenna(antenna);
+    } else if (prepareRecordings) {
         if (FPrepareRec) {
             std::int32_t start = FPrepareRec->GetMaxTransponderID() + 1;
             if (start < FMaxTransponderID)
@@ -144,7 +145,7 @@ TyufTransponderData* TyufDataset::AddTransponder(std::int32_t anAntennaID, const
         } else {
             tpid = FMaxTransponderID + 1;
         }
-        inventory = FDBPrepareRecordings->GetAvailableByAntenna(antenna);
+        inventory = prepareRecordings->GetAvailableByAntenna(antenna);
         vest = inventory ? inventory->Description : tensText + QString::number(tpid);
     } else {
         tpid = firstFreeFrom(1);
@@ -199,18 +200,19 @@ TyufTransponderData* TyufDataset::AddTransponder(std::int32_t anAntennaID, const
             t->SetAntenna4ID(a4);
     };
 
-    IyufdbAthlete* player = playerID != 0 ? FDBPlayers->Locate(playerID) : FDBPlayers->LocateDefault(hundreds);
+    IyufdbPlayers& players = FTables.Players();
+    IyufdbAthlete* player = playerID != 0 ? players.Locate(playerID) : players.LocateDefault(hundreds);
     if (player) {
         if (IyufdbTransponder* row = t->DBTransponder())
-            FDBPlayers->AssignPlayer(*row, *player);
-        FDBPlayers->PlayerToTransponder(*player, *t, nrpFirstLast);
+            players.AssignPlayer(*row, *player);
+        players.PlayerToTransponder(*player, *t, nrpFirstLast);
         // The game-speed reference values go to the transponder; its calculation takes them over
         // on the thread that steps it.
         IyufMIPInfo* mip = t->Calculation() ? t->Calculation()->FMIPInfo() : nullptr;
-        if (mip && FDBMIPPlayers) {
-            FDBMIPPlayers->GetMIPPlayer(playerID, gstDistance);
-            if (FDBMIPPlayers->GetObjectCount() > 0)
-                t->GameSpeedReference()->Publish(FDBMIPPlayers->GetValues(0));
+        if (IyufdbMIPPlayers* references = FTables.MIPPlayers(); mip && references) {
+            references->GetMIPPlayer(playerID, gstDistance);
+            if (references->GetObjectCount() > 0)
+                t->GameSpeedReference()->Publish(references->GetValues(0));
         }
         if (aPrepared) {
             if (aPrepared->PlrId != 0)
@@ -355,7 +357,7 @@ void TyufDataset::clearTransponderList()
 
 void TyufDataset::SetPrepareRecordingID(std::int32_t anID)
 {
-    if (!FDatabase)
+    if (!FTables.Database())
         throw std::runtime_error(tr("No database connection is active").toStdString());
     if (anID == FPrepareRecordingID)
         return;
@@ -376,12 +378,13 @@ void TyufDataset::SetPrepareRecordingID(std::int32_t anID)
         SetRecordingType(prep.DatasetType);
     SetAnalyzeDefID(prep.AnalyzeDefID);
 
-    FDBPlayers->LoadPrepareRec(anID);
-    if (FDBPlayers->GetPlayerCount() == 0 && FTeamID != 0)
-        FDBPlayers->Find(FTeamID);
+    IyufdbPlayers& players = FTables.Players();
+    players.LoadPrepareRec(anID);
+    if (players.GetPlayerCount() == 0 && FTeamID != 0)
+        players.Find(FTeamID);
 
     if (prep.PitchID != 0) {
-        std::unique_ptr<IyufDBMeasurementPitches> pitches = DatasetTables().createMeasurementPitches(FDatabase);
+        std::unique_ptr<IyufDBMeasurementPitches> pitches = DatasetTables().createMeasurementPitches(FTables.Database());
         pitches->GetPitchID(prep.PitchID);
         if (pitches->GetObjectCount() == 1)
             setDataSource(sourceOfSystem(pitches->GetMPTSystemType(0)));
@@ -420,8 +423,9 @@ void TyufDataset::LoadFieldDefinition(const QString& aFieldDefinition)
         FFieldDefinitionFile = aFieldDefinition;
         FField->LoadFromFile(aFieldDefinition);
     }
-    for (std::int32_t i = 0; i < FAgilityDefs->Count(); ++i)
-        if (IyufdbAgilityDef* def = FAgilityDefs->GetAgilityDef(i))
+    IyufdbAgilityDefinitionList& agility = FTables.AgilityDefinitions();
+    for (std::int32_t i = 0; i < agility.Count(); ++i)
+        if (IyufdbAgilityDef* def = agility.GetAgilityDef(i))
             AddAgilityDef(def->AgilityID());
 }
 

@@ -237,7 +237,7 @@ void TyufSessionFile::completeTeamName(TyufDataset& ds)
     }
     // The name only completes the file: a database that cannot answer leaves it empty.
     try {
-        IyufdbTeams& teams = *ds.FDBTeams;
+        IyufdbTeams& teams = ds.FTables.Teams();
         if (IyufdbTeam* team = teams.TeamByID(ds.FTeamID)) {
             ds.FTeamName = team->TeamName();
             return;
@@ -302,7 +302,7 @@ void TyufSessionFile::writeHeader(TyufDataset& ds, BinaryWriter& w)
     writeStringToStream(w, ds.FTeamExternalID);
     writeStringToStream(w, ds.FTeamSystemID);
     ds.FField->writeToStream(w);
-    ds.FAgilityDefs->WriteToStream(w);
+    ds.FTables.AgilityDefinitions().WriteToStream(w);
 }
 
 void TyufSessionFile::write(TyufDataset& ds, const Sink& aSink, IjepProgress* aProgress)
@@ -556,7 +556,7 @@ void TyufSessionFile::readHeader()
     }
     if (v >= 87) {
         at("agility definitions");
-        ds.FAgilityDefs->ReadFromStream(r);
+        ds.FTables.AgilityDefinitions().ReadFromStream(r);
     }
     progress.position(static_cast<std::int64_t>(r.pos()));
 }
@@ -565,7 +565,7 @@ void TyufSessionFile::resolveTeam()
 {
     // The team only links the session to the database: a database that cannot answer leaves it 0.
     try {
-        IyufdbTeams& teams = *ds.FDBTeams;
+        IyufdbTeams& teams = ds.FTables.Teams();
         auto first = [&teams]() { return teams.GetObjectCount() > 0 ? teams.GetObjects(0) : nullptr; };
         if (!ds.FTeamName.isEmpty()) {
             teams.Find(0, ds.FTeamName, 0, false, QString(), dscUnknown, QString(), true);
