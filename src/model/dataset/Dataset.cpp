@@ -18,12 +18,6 @@
 
 namespace yuf {
 
-namespace {
-
-constexpr double cE = 2.718281828; // the weight formulas' constant, as the tables always used it
-
-} // namespace
-
 std::int64_t PackedDateTime(const QDateTime& dt)
 {
     const QDate d = dt.date();
@@ -36,26 +30,16 @@ std::int64_t PackedDateTime(const QDateTime& dt)
 // ---- construction and destruction ----------------------------------------------------------------
 
 TyufDataset::TyufDataset(TyufDatabase* aDatabase)
-    : TNotifyObject(nullptr), FTables(aDatabase), FTimes(this, DaysFromDateTime(QDateTime::currentDateTime()))
+    : TNotifyObject(nullptr), FTables(aDatabase), FTimes(this, DaysFromDateTime(QDateTime::currentDateTime())),
+      FSettings(*this)
 {
     FTransponderIDToIndex.assign(cTransponderIDTableSize, -1);
     FNotifier = std::make_unique<QObject>();
 
     FLoading = false;
     FLostConnection = false;
-    FAccelFrameInterval = 50;
     FMaxTransponderID = 0;
     FTeamID = 0;
-    FStoreLivePositions = false;
-    FStorePositionInterval = 100;
-    FLiveIndexCalcDelay = 1050;
-
-    if (IyufdbAnalyzeDefinitionsTable* defs = FTables.AnalyzeDefinitions())
-        for (std::int32_t i = 0; i < defs->GetObjectCount(); ++i)
-            if (auto* def = defs->GetObjects(i); def && def->Active()) {
-                SetAnalyzeDef(def);
-                break;
-            }
 
     FBallPossesionTimeFrame = 10;
     FHumidity = -1;
@@ -86,34 +70,19 @@ TyufDataset::TyufDataset(TyufDatabase* aDatabase)
     FPlaying = false;
     FInternalPlayPos = 0;
     FLastCadencerTick = 0;
-    FUseTelemetryIDs = true;
-    FSportType = ClientConfig().Sport();
     FFilename = QStringLiteral("new.yuf");
     TyufTransponderData::SetDefaultToStringType(ClientConfig().DefaultTransponderToString());
 
-    setDataSource(dscJEP);
+    // The processing setting stored for the source takes the place of the defaults.
+    FSettings.setDataSource(dscJEP);
 
-    FMaxPower = 50;
-    FHeartbeatInterval = 5000;
-    FHeartbeatSensitivity = 75;
-    FNameRepresenting = ClientConfig().NameRepresenting();
     FPositions = DatasetTables().createTransponderPositions(*this);
-    FDistanceInterval = 20;
-    preCalculateHeartbeatWeights();
-    preCalculateAccelerometerWeights();
-    FShowHBSpikes = false;
-    resetCacheStats();
-    resetGaussianStats();
     FSelectionType = dstAroundPlaypos;
     FSelectionAroundPlayPosMSBefore = 30000;
     FSelectionAroundPlayPosMSAfter = 5000;
     FSelectionFixedIntervalStartInMS = 0;
     FSelectionFixedIntervalEndInMS = 0;
-    FIndexesNeedsToRebuild = false;
     FStoredVersion = 0;
-    FUseLastKnownRawIn3DViewer = false;
-
-    FMaxSpeed = FSportType == sportSoccer ? 15 : FSportType == sportSkiJumping ? 40 : 20;
 
     NotifyItemAdded(this, itemDataSet, 0);
 
@@ -170,7 +139,6 @@ TyufDataset::~TyufDataset()
     FPaths.clear();
 
     FPrepareRec.reset();
-    FAnalyzeDef_ = nullptr;
     // The tables go last (TyufSessionTables), when the members are freed.
 }
 
@@ -198,96 +166,6 @@ void TyufDataset::SetChanged(bool Value)
 }
 
 // ---- settings ----------------------------------------------------------------------------------------
-
-void TyufDataset::SetSportType(TyufSports aSport)
-{
-    const std::int32_t maxSpeed = aSport == sportSoccer ? 15 : aSport == sportSkiJumping ? 40 : 20;
-    const bool changed = aSport != FSportType || maxSpeed != FMaxSpeed;
-    FSportType = aSport;
-    FMaxSpeed = maxSpeed;
-    if (changed)
-        SetChanged(true);
-}
-
-void TyufDataset::setDataSource(TyufDataSource aSource)
-{
-    if (aSource == FDataSource)
-        return;
-    if (Recording()) {
-        LogMessage(QStringLiteral("TyufDataset.setDataSource: the data source is not changed while recording"));
-        return;
-    }
-    FDataSource = aSource;
-    {
-        if (auto settingID = FTables.DeviceTypes().DeviceTypeSettingID(aSource)) {
-            FDeviceTypeSetting = *settingID;
-            IyufdbDeviceTypeSettingsTable* stored = FTables.DeviceTypeSettings();
-            if (auto* s = stored ? stored->DeviceTypeSettingByID(*settingID) : nullptr) {
-                FPositionAlgorithm = s->PositionAlgorithm();
-                FPositionSensitivity = s->PositionSensitivity();
-                FSpeedFrameInterval = s->SpeedFrameInterval();
-                FUseSensorSpeed = s->UseSensorSpeed();
-            }
-        }
-    }
-    SetChanged(true);
-}
-
-bool TyufDataset::changePositionSetting(const char* anOperation, const std::function<void()>& aStore)
-{
-    // The transponders rewrite their weight tables from these settings without a lock.
-    if (Recording()) {
-        LogMessage(QStringLiteral("TyufDataset.%1: not changed while recording").arg(QLatin1String(anOperation)));
-        return false;
-    }
-    aStore();
-    SetIndexesNeedsToRebuild(true);
-    {
-        TyufDatasetReadGuard guard(FLock);
-        for (auto& t : FTransponders)
-            t->invalidatePositionCache();
-    }
-    resetGaussianStats();
-    NotifyItemChanged(this, itemFilter, 0);
-    return true;
-}
-
-bool TyufDataset::SetPositionAlgorithm(TyufPositionAlgorithm v)
-{
-    return v == FPositionAlgorithm ||
-           changePositionSetting("SetPositionAlgorithm", [this, v] { FPositionAlgorithm = v; });
-}
-
-bool TyufDataset::SetPositionSensitivity(std::int32_t v)
-{
-    return v == FPositionSensitivity ||
-           changePositionSetting("SetPositionSensitivity", [this, v] { FPositionSensitivity = v; });
-}
-
-void TyufDataset::SetDistanceInterval(std::int32_t v)
-{
-    if (v == FDistanceInterval)
-        return;
-    FDistanceInterval = v;
-    SetIndexesNeedsToRebuild(true);
-    NotifyItemChanged(this, itemFilter, 0);
-}
-
-void TyufDataset::SetSpeedFrameInterval(std::int32_t v)
-{
-    if (v == FSpeedFrameInterval)
-        return;
-    FSpeedFrameInterval = v;
-    NotifyItemChanged(this, itemFilter, 0);
-}
-
-void TyufDataset::SetUseLastKnownRawIn3DViewer(bool v)
-{
-    if (v == FUseLastKnownRawIn3DViewer)
-        return;
-    FUseLastKnownRawIn3DViewer = v;
-    NotifyItemChanged(this, itemFilter, 0);
-}
 
 void TyufDataset::SetRecordingType(std::int32_t v)
 {
@@ -319,56 +197,6 @@ void TyufDataset::SetTeamSystemID(const QString& v)
         return;
     FTeamSystemID = v;
     NotifyItemChanged(this, itemDataSet, 0);
-}
-
-void TyufDataset::SetMaxPower(double v)
-{
-    if (v == FMaxPower)
-        return;
-    FMaxPower = v;
-    SetChanged(true);
-}
-
-void TyufDataset::SetAnalyzeDefID(std::int32_t anID)
-{
-    // The dataset's power cap stays: a session file or a prepared recording brings its own.
-    IyufdbAnalyzeDefinitionsTable* defs = FTables.AnalyzeDefinitions();
-    if (auto* def = defs ? defs->AnalyzeDefRowByID(anID) : nullptr) {
-        FAnalyzeDef_ = def;
-        FAnalyzeDefID = anID;
-    }
-}
-
-void TyufDataset::SetAnalyzeDef(IyufdbAnalyzeDefRow* aDef)
-{
-    FAnalyzeDef_ = aDef;
-    if (aDef) {
-        FAnalyzeDefID = aDef->ID();
-        // A definition without a power cap (0 or NULL) keeps the dataset's: a cap of 0 would make
-        // every metabolic power and energy figure 0.
-        if (aDef->PowerMax() > 0)
-            FMaxPower = aDef->PowerMax();
-    } else {
-        FAnalyzeDefID = 0;
-    }
-}
-
-void TyufDataset::SetHeartbeatInterval(std::int32_t v)
-{
-    if (v == FHeartbeatInterval)
-        return;
-    FHeartbeatInterval = v;
-    preCalculateHeartbeatWeights();
-    SetChanged(true);
-}
-
-void TyufDataset::SetHeartbeatSensitivity(std::int32_t v)
-{
-    if (v == FHeartbeatSensitivity)
-        return;
-    FHeartbeatSensitivity = v;
-    preCalculateHeartbeatWeights();
-    SetChanged(true);
 }
 
 void TyufDataset::SetLastViewerOptionID(std::int32_t v)
@@ -456,41 +284,6 @@ RyufPrepareRecording& TyufDataset::PrepareRecording()
 double TyufDataset::GetRealTime() const
 {
     return FTimer->GetDateTime(PlayposInMS());
-}
-
-// ---- weights and statistics ---------------------------------------------------------------------------
-
-void TyufDataset::preCalculateAccelerometerWeights()
-{
-    const double sigma = 4.0 / 3.0;
-    for (std::size_t i = 0; i < FAccelerometerWeight.size(); ++i) {
-        const double x = static_cast<double>(i) / 15.0;
-        FAccelerometerWeight[i] = std::pow(cE, -(x * x) / (2 * sigma * sigma));
-    }
-}
-
-void TyufDataset::preCalculateHeartbeatWeights()
-{
-    const std::int32_t n = std::max(FHeartbeatInterval, 0);
-    const double a = FHeartbeatSensitivity / 75.0;
-    std::vector<double> weights(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double x = i / (FHeartbeatInterval / 5.0);
-        weights[static_cast<std::size_t>(i)] = std::pow(cE, -(x * x) / (2 * a * a));
-    }
-    FHeartbeatWeight = std::move(weights);
-}
-
-double TyufDataset::getAccelerometerWeight(std::int32_t aDistance) const
-{
-    const std::int32_t d = std::abs(aDistance);
-    return d < static_cast<std::int32_t>(FAccelerometerWeight.size()) ? FAccelerometerWeight[static_cast<std::size_t>(d)] : 0.0;
-}
-
-double TyufDataset::getHeartbeatWeight(std::int32_t aDistance) const
-{
-    const std::int64_t d = std::abs(static_cast<std::int64_t>(aDistance));
-    return d < static_cast<std::int64_t>(FHeartbeatWeight.size()) ? FHeartbeatWeight[static_cast<std::size_t>(d)] : 0.0;
 }
 
 // ---- transponder list -----------------------------------------------------------------------------------

@@ -31,6 +31,7 @@
 #include "model/dataset/Marker.h"
 #include "model/dataset/MatchInfo.h"
 #include "model/dataset/Playlists.h"
+#include "model/dataset/ProcessingSettings.h"
 #include "model/dataset/SessionTables.h"
 #include "model/dataset/SessionTimes.h"
 #include "model/dataset/VideoLinks.h"
@@ -81,7 +82,6 @@ class TyufDataset : public TNotifyObject,
                     public IyufDatasetData,
                     public IyufDatasetServices,
                     public IyufDatasetSession,
-                    public IyufDatasetSettings,
                     public IyufDatasetNotices,
                     public IyufDatasetFactories,
                     public IyufDatasetGroupServices,
@@ -106,10 +106,10 @@ public:
 
     // ---- what the dataset's items use, by concern ---------------------------------------------
     IyufDatasetSession& Session() override { return *this; }
-    IyufDatasetSettings& Settings() override { return *this; }
+    IyufDatasetSettings& Settings() override { return FSettings; }
     IyufDatasetNotices* Notices() override { return this; }
     IyufDatasetFactories* Factories() override { return this; }
-    TyufDatasetStatistics* Statistics() override { return &FStatistics; }
+    TyufDatasetStatistics* Statistics() override { return &FSettings.Statistics(); }
 
     // ---- IyufDatasetData ---------------------------------------------------------------------------
     TyufDataset* GetDatasetObject() override { return this; }
@@ -629,29 +629,66 @@ public:
     void SetFilename(const QString& v) { FFilename = v; }
     std::uint8_t StoredVersion() const { return FStoredVersion; }
     void SetStoredVersion(std::uint8_t v) { FStoredVersion = v; }
-    bool UseTelemetryIDs() const override { return FUseTelemetryIDs; }
-    void SetUseTelemetryIDs(bool v) { FUseTelemetryIDs = v; }
-    TyufSports SportType() const override { return FSportType; }
-    void SetSportType(TyufSports aSport) override;
-    std::int32_t MaxSpeed() const override { return FMaxSpeed; }
-    TyufDataSource DataSource() const override { return FDataSource; }
-    void setDataSource(TyufDataSource aSource);
-    std::int32_t DeviceTypeSetting() const override { return FDeviceTypeSetting; }
-    TyufPositionAlgorithm PositionAlgorithm() const override { return FPositionAlgorithm; }
+
+    // ---- processing settings (ProcessingSettings.h) ----------------------------------------------
+    TyufProcessingSettings& Processing() { return FSettings; }
+    const TyufProcessingSettings& Processing() const { return FSettings; }
+    bool UseTelemetryIDs() const { return FSettings.UseTelemetryIDs(); }
+    void SetUseTelemetryIDs(bool v) { FSettings.SetUseTelemetryIDs(v); }
+    TyufSports SportType() const override { return FSettings.SportType(); }
+    void SetSportType(TyufSports aSport) override { FSettings.SetSportType(aSport); }
+    std::int32_t MaxSpeed() const { return FSettings.MaxSpeed(); }
+    TyufDataSource DataSource() const { return FSettings.DataSource(); }
+    void setDataSource(TyufDataSource aSource) { FSettings.setDataSource(aSource); }
+    std::int32_t DeviceTypeSetting() const { return FSettings.DeviceTypeSetting(); }
+    TyufPositionAlgorithm PositionAlgorithm() const { return FSettings.PositionAlgorithm(); }
     // Refused (false, with a log line) while recording: transponders rewrite their weight tables.
-    bool SetPositionAlgorithm(TyufPositionAlgorithm v);
-    std::int32_t PositionSensitivity() const override { return FPositionSensitivity; }
-    bool SetPositionSensitivity(std::int32_t v);
-    std::int32_t DistanceInterval() const override { return FDistanceInterval; }
-    void SetDistanceInterval(std::int32_t v);
-    std::int32_t SpeedFrameInterval() const override { return FSpeedFrameInterval; }
-    void SetSpeedFrameInterval(std::int32_t v);
-    std::int32_t AccelFrameInterval() const override { return FAccelFrameInterval; }
-    void SetAccelFrameInterval(std::int32_t v) { FAccelFrameInterval = v; }
-    bool GetUseSensorSpeed() const { return FUseSensorSpeed; }
-    void SetUseSensorSpeed(bool v) { FUseSensorSpeed = v; }
-    bool UseLastKnownRawIn3DViewer() const { return FUseLastKnownRawIn3DViewer; }
-    void SetUseLastKnownRawIn3DViewer(bool v);
+    bool SetPositionAlgorithm(TyufPositionAlgorithm v) { return FSettings.SetPositionAlgorithm(v); }
+    std::int32_t PositionSensitivity() const { return FSettings.PositionSensitivity(); }
+    bool SetPositionSensitivity(std::int32_t v) { return FSettings.SetPositionSensitivity(v); }
+    std::int32_t DistanceInterval() const { return FSettings.DistanceInterval(); }
+    void SetDistanceInterval(std::int32_t v) { FSettings.SetDistanceInterval(v); }
+    std::int32_t SpeedFrameInterval() const { return FSettings.SpeedFrameInterval(); }
+    void SetSpeedFrameInterval(std::int32_t v) { FSettings.SetSpeedFrameInterval(v); }
+    std::int32_t AccelFrameInterval() const { return FSettings.AccelFrameInterval(); }
+    void SetAccelFrameInterval(std::int32_t v) { FSettings.SetAccelFrameInterval(v); }
+    bool GetUseSensorSpeed() const { return FSettings.GetUseSensorSpeed(); }
+    void SetUseSensorSpeed(bool v) { FSettings.SetUseSensorSpeed(v); }
+    bool UseLastKnownRawIn3DViewer() const { return FSettings.UseLastKnownRawIn3DViewer(); }
+    void SetUseLastKnownRawIn3DViewer(bool v) { FSettings.SetUseLastKnownRawIn3DViewer(v); }
+    double MaxPower() const { return FSettings.MaxPower(); }
+    void SetMaxPower(double v) { FSettings.SetMaxPower(v); }
+    TyufNameRepresenting NameRepresenting() const { return FSettings.NameRepresenting(); }
+    void SetNameRepresenting(TyufNameRepresenting v) { FSettings.SetNameRepresenting(v); }
+    std::int32_t AnalyzeDefID() const { return FSettings.AnalyzeDefID(); }
+    // The definition of that id becomes the active one (an unknown id changes nothing); MaxPower
+    // stays as it is.
+    void SetAnalyzeDefID(std::int32_t anID) { FSettings.SetAnalyzeDefID(anID); }
+    IyufdbAnalyzeDefRow* AnalyzeDefRow() const { return FSettings.AnalyzeDefRow(); }
+    // The definition becomes the active one and its PowerMax the dataset's MaxPower (a PowerMax
+    // of 0, a NULL column, keeps MaxPower); nullptr sets the id to 0.
+    void SetAnalyzeDef(IyufdbAnalyzeDefRow* aDef) { FSettings.SetAnalyzeDef(aDef); }
+    std::int32_t HeartbeatInterval() const { return FSettings.HeartbeatInterval(); }
+    // Both recompute the heart-rate weights when the value changes.
+    void SetHeartbeatInterval(std::int32_t v) { FSettings.SetHeartbeatInterval(v); }
+    std::int32_t HeartbeatSensitivity() const { return FSettings.HeartbeatSensitivity(); }
+    void SetHeartbeatSensitivity(std::int32_t v) { FSettings.SetHeartbeatSensitivity(v); }
+    bool ShowHBSpikes() const { return FSettings.ShowHBSpikes(); }
+    void SetShowHBSpikes(bool v) { FSettings.SetShowHBSpikes(v); }
+    bool IndexesNeedsToRebuild() const override { return FSettings.IndexesNeedsToRebuild(); }
+    void SetIndexesNeedsToRebuild(bool v) override { FSettings.SetIndexesNeedsToRebuild(v); }
+    std::int32_t LiveIndexCalcDelay() const override { return FSettings.LiveIndexCalcDelay(); }
+    void SetLiveIndexCalcDelay(std::int32_t v) { FSettings.SetLiveIndexCalcDelay(v); }
+    bool StoreLivePositions() const { return FSettings.StoreLivePositions(); }
+    // With live storage on, the dataset's database row is written as a live recording's row.
+    void SetStoreLivePositions(bool v);
+    std::int32_t StorePositionInterval() const { return FSettings.StorePositionInterval(); }
+    void SetStorePositionInterval(std::int32_t v);
+    double getAccelerometerWeight(std::int32_t aDistance) const { return FSettings.getAccelerometerWeight(aDistance); }
+    double getHeartbeatWeight(std::int32_t aDistance) const { return FSettings.getHeartbeatWeight(aDistance); }
+    void preCalculateAccelerometerWeights() { FSettings.preCalculateAccelerometerWeights(); }
+    void preCalculateHeartbeatWeights() { FSettings.preCalculateHeartbeatWeights(); }
+
     std::int32_t RecordingType() const { return FRecordingType; }
     void SetRecordingType(std::int32_t v);
     std::int32_t DatasetType() const { return FRecordingType; }
@@ -668,18 +705,6 @@ public:
     void SetExternalID(const QString& v) { FExternalID = v; }
     QString GameOnGUID() const { return FTimes.GameOnGUID(); }
     void SetGameOnGUID(const QString& v) { FTimes.SetGameOnGUID(v); }
-    double MaxPower() const { return FMaxPower; }
-    void SetMaxPower(double v);
-    TyufNameRepresenting NameRepresenting() const { return FNameRepresenting; }
-    void SetNameRepresenting(TyufNameRepresenting v) { FNameRepresenting = v; }
-    std::int32_t AnalyzeDefID() const { return FAnalyzeDefID; }
-    // The definition of that id becomes the active one (an unknown id changes nothing); MaxPower
-    // stays as it is.
-    void SetAnalyzeDefID(std::int32_t anID);
-    IyufdbAnalyzeDefRow* AnalyzeDefRow() const { return FAnalyzeDef_; }
-    // The definition becomes the active one and its PowerMax the dataset's MaxPower (a PowerMax
-    // of 0, a NULL column, keeps MaxPower); nullptr sets the id to 0.
-    void SetAnalyzeDef(IyufdbAnalyzeDefRow* aDef);
     std::int32_t PrepareRecordingID() const { return FPrepareRecordingID; }
     void SetPrepareRecordingIDField(std::int32_t v) { FPrepareRecordingID = v; }
     const QString& FieldDefinitionFile() const { return FFieldDefinitionFile; }
@@ -688,26 +713,9 @@ public:
     // of the folder is refused with a log line, false). A missing file leaves the field as it is.
     bool LoadFieldFromFolder(const QString& aName);
 
-    // Processing settings read by the transponders.
-    std::int32_t HeartbeatInterval() const override { return FHeartbeatInterval; }
-    // Both recompute the heart-rate weights when the value changes.
-    void SetHeartbeatInterval(std::int32_t v);
-    std::int32_t HeartbeatSensitivity() const override { return FHeartbeatSensitivity; }
-    void SetHeartbeatSensitivity(std::int32_t v);
-    bool ShowHBSpikes() const override { return FShowHBSpikes; }
-    void SetShowHBSpikes(bool v) { FShowHBSpikes = v; }
-    bool IndexesNeedsToRebuild() const override { return FIndexesNeedsToRebuild.load(std::memory_order_relaxed); }
-    void SetIndexesNeedsToRebuild(bool v) override { FIndexesNeedsToRebuild.store(v, std::memory_order_relaxed); }
     bool Recording() const override { return FRecording.load(std::memory_order_acquire); }
     // Plain store of the flag (the recording switch with its end steps comes with the live update).
     void SetRecordingFlag(bool v) { FRecording.store(v, std::memory_order_release); }
-    std::int32_t LiveIndexCalcDelay() const override { return FLiveIndexCalcDelay.load(std::memory_order_relaxed); }
-    void SetLiveIndexCalcDelay(std::int32_t v) { FLiveIndexCalcDelay.store(v, std::memory_order_relaxed); }
-    bool StoreLivePositions() const override { return FStoreLivePositions; }
-    // With live storage on, the dataset's database row is written as a live recording's row.
-    void SetStoreLivePositions(bool v);
-    std::int32_t StorePositionInterval() const { return FStorePositionInterval; }
-    void SetStorePositionInterval(std::int32_t v);
     bool LostConnection() const { return FLostConnection; }
     void SetLostConnection(bool v) { FLostConnection = v; }
     std::int32_t BallPossesionTimeFrame() const { return FBallPossesionTimeFrame; }
@@ -807,25 +815,21 @@ public:
     TyufGamePart* LastPart() const { return FLastPart; }
 
     // ---- statistics and weights (any thread) -----------------------------------------------------
-    void addCacheHit() { FStatistics.addCacheHit(); }
-    void addCacheRequest() { FStatistics.addCacheRequest(); }
-    std::int64_t CacheRequests() const { return FStatistics.CacheRequests(); }
-    std::int64_t CacheHits() const { return FStatistics.CacheHits(); }
-    void resetCacheStats() { FStatistics.ResetCache(); }
-    void incGaussianCalculationCount() { FStatistics.incGaussianCalculationCount(); }
-    void incGaussianUsedSamplesCount(std::int32_t n) { FStatistics.incGaussianUsedSamplesCount(n); }
-    std::int64_t GaussianCalculationCount() const { return FStatistics.GaussianCalculationCount(); }
-    std::int64_t GaussianUsedSamplesCount() const { return FStatistics.GaussianUsedSamplesCount(); }
-    void resetGaussianStats() { FStatistics.ResetGaussian(); }
+    void addCacheHit() { FSettings.Statistics().addCacheHit(); }
+    void addCacheRequest() { FSettings.Statistics().addCacheRequest(); }
+    std::int64_t CacheRequests() const { return FSettings.Statistics().CacheRequests(); }
+    std::int64_t CacheHits() const { return FSettings.Statistics().CacheHits(); }
+    void resetCacheStats() { FSettings.Statistics().ResetCache(); }
+    void incGaussianCalculationCount() { FSettings.Statistics().incGaussianCalculationCount(); }
+    void incGaussianUsedSamplesCount(std::int32_t n) { FSettings.Statistics().incGaussianUsedSamplesCount(n); }
+    std::int64_t GaussianCalculationCount() const { return FSettings.Statistics().GaussianCalculationCount(); }
+    std::int64_t GaussianUsedSamplesCount() const { return FSettings.Statistics().GaussianUsedSamplesCount(); }
+    void resetGaussianStats() { FSettings.Statistics().ResetGaussian(); }
     std::int32_t ExceptionCount() const { return FExceptionCount.load(); }
     void IncExceptionCount() { FExceptionCount.fetch_add(1, std::memory_order_relaxed); }
-    double getAccelerometerWeight(std::int32_t aDistance) const override;
-    double getHeartbeatWeight(std::int32_t aDistance) const override;
-    void preCalculateAccelerometerWeights();
-    void preCalculateHeartbeatWeights();
 
     // ---- services the dataset's items use (DatasetServices.cpp) ----------------------------------
-    IyufdbAnalyzeDef* AnalyzeDef() override { return FAnalyzeDef_; }
+    IyufdbAnalyzeDef* AnalyzeDef() override { return FSettings.AnalyzeDefRow(); }
     IyufdbAgilityDefinitions* AgilityDefs() override { return FTables.AgilityDefinitionsIfAny(); }
     IyufdbTransponders* DBTransponders() override { return FTables.Transponders(); }
     IyufdbDeviceTypeSettings* DBDeviceTypeSettings() override { return FTables.DeviceTypeSettings(); }
@@ -898,14 +902,12 @@ private:
     // Groups of a deleted game lose their game; games lose a deleted group.
     void forgetGame(TyufGame* aGame);
     void forgetGroupInGames(TyufGroup* aGroup);
-    // Stores a position setting (refused while recording), marks the indexes stale, empties the
-    // position caches and reports the filter change.
-    bool changePositionSetting(const char* anOperation, const std::function<void()>& aStore);
 
     mutable TyufDatasetLock FLock;
     // Freed last, after every item (their database rows and calculations use the tables).
     TyufSessionTables FTables;
     TyufSessionTimes FTimes;
+    TyufProcessingSettings FSettings;
     // Context of queued notices: lives on the main thread; destroying it drops what is queued.
     std::unique_ptr<QObject> FNotifier;
     mutable std::mutex FSubscribersLock;
@@ -916,21 +918,7 @@ private:
     QUuid FDatasetGUID;
     QString FFilename;
     std::uint8_t FStoredVersion = 0;
-    bool FUseTelemetryIDs = true;
-    TyufSports FSportType = sportGeneric;
     std::unique_ptr<TyufField> FField;
-    TyufPositionAlgorithm FPositionAlgorithm = posLastKnown;
-    std::int32_t FPositionSensitivity = 0;
-    std::int32_t FDistanceInterval = 20;
-    bool FUseSensorSpeed = false;
-    std::int32_t FHeartbeatInterval = 5000;
-    std::int32_t FHeartbeatSensitivity = 75;
-    bool FShowHBSpikes = false;
-    std::vector<double> FHeartbeatWeight;
-    std::int32_t FSpeedFrameInterval = 0;
-    std::int32_t FMaxSpeed = 20;
-    std::array<double, 76> FAccelerometerWeight{};
-    TyufDatasetStatistics FStatistics;
     std::vector<std::unique_ptr<TyufTransponderData>> FTransponders;
     std::vector<RyufAntennaRec> FAntennaToTransponderID;
     std::vector<std::int32_t> FTransponderIDToIndex;
@@ -967,7 +955,6 @@ private:
     std::int64_t FLastCadencerTick = 0;
     std::int64_t FLastLiveUpdateTick = 0;
     bool FWrapPlay = false;
-    bool FUseLastKnownRawIn3DViewer = false;
     std::vector<std::unique_ptr<TyufCamera>> FCameras;
     std::atomic<std::int32_t> FExceptionCount{0};
     std::int32_t FTimelineMin = 0;
@@ -984,8 +971,6 @@ private:
     std::int32_t FSelectionAroundPlayPosMSAfter = 5000;
     std::int32_t FSelectionFixedIntervalStartInMS = 0;
     std::int32_t FSelectionFixedIntervalEndInMS = 0;
-    std::atomic<bool> FIndexesNeedsToRebuild{false};
-    TyufNameRepresenting FNameRepresenting = nrpFirstLast;
     std::int32_t FMaxTransponderID = 0;
     std::unique_ptr<TyufTimeOnIce> FTimeOnIce;
     std::unique_ptr<TyufTimeRecorder> FTimer;
@@ -993,19 +978,13 @@ private:
     std::unique_ptr<IyufTransponderPositions> FPositions;
     double FPlayRate = 0;
     std::int32_t FPlayRateIndex = 0;
-    bool FStoreLivePositions = false;
-    std::int32_t FStorePositionInterval = 100;
     std::unique_ptr<RyufPrepareRecording> FPrepareRec;
     std::int32_t FPrepareRecordingID = -1;
     std::int32_t FTeamID = 0;
     QString FTeamName;
     QString FTeamSystemID;
     QString FTeamExternalID;
-    double FMaxPower = 50;
-    std::int32_t FAccelFrameInterval = 50;
     QString FFieldDefinitionFile;
-    IyufdbAnalyzeDefRow* FAnalyzeDef_ = nullptr;
-    std::int32_t FAnalyzeDefID = 0;
     TyufPlayList* FSelectedPlayList = nullptr;
     TyufPlayListItem* FSelectedPlayListItem = nullptr;
     std::vector<std::unique_ptr<TyufViewerOptionSet>> FViewerOptionSets;
@@ -1016,7 +995,6 @@ private:
     TyufLogMessageEvent FOnLogMessage;
     TyufGamePart* FLastPart = nullptr;
     TyufEvent* FSelectedEvent = nullptr;
-    std::atomic<std::int32_t> FLiveIndexCalcDelay{1050};
     std::int32_t FHumidity = -1;
     std::int32_t FTemperature = 0;
     QString FWeather;
@@ -1024,8 +1002,6 @@ private:
     double FWindSpeed = -1.0;
     std::int32_t FWindDirection = -1;
     std::int32_t FClouds = -1;
-    TyufDataSource FDataSource = dscUnknown;
-    std::int32_t FDeviceTypeSetting = 0;
     std::atomic<bool> FLoading{false};
     std::atomic<std::int32_t> FBallPossessionExternalFramerate{0};
     QString FExternalID;

@@ -70,7 +70,7 @@ void TyufDataset::recordJEPSample(const RyufJEPSample& aSample)
             if (d > DurationInMS())
                 SetDurationInMS(static_cast<std::int32_t>(d));
         }
-        if (aSample.AntennaID == 16 && Recording() && FDataSource == dscJEP)
+        if (aSample.AntennaID == 16 && Recording() && DataSource() == dscJEP)
             return;
         TyufTransponderData* tp = GetTransponderByAtenna(aSample.AntennaID);
         if (!tp) {
@@ -102,7 +102,7 @@ void TyufDataset::SetFirstSample(std::uint32_t aMeasurementMS)
         for (auto& s : FVideoStreams)
             s->SetOffsetInMS(static_cast<std::int32_t>(aMeasurementMS) - s->StartJEPtimeInMS());
     }
-    if (Recording() && FStoreLivePositions) {
+    if (Recording() && StoreLivePositions()) {
         FTables.DatasetRow().SetFirstJEPtime(aMeasurementMS);
         FTables.SaveDatasetRow();
     }
@@ -111,7 +111,7 @@ void TyufDataset::SetFirstSample(std::uint32_t aMeasurementMS)
 void TyufDataset::SetTimestamp(double aDateTime)
 {
     FTimes.SetTimestamp(aDateTime);
-    if (!Recording() || !FTimes.TimeStampSet() || !FStoreLivePositions || !FTables.Database())
+    if (!Recording() || !FTimes.TimeStampSet() || !StoreLivePositions() || !FTables.Database())
         return;
     IyufdbDataset& row = FTables.DatasetRow();
     row.SetDtsID(GetDtsID());
@@ -120,17 +120,17 @@ void TyufDataset::SetTimestamp(double aDateTime)
     row.SetTeamID(FTeamID);
     row.SetFileName(QStringLiteral("Livedata"));
     row.SetPowerFactor(FField->PowerFactor());
-    row.SetPositionfilter(static_cast<std::int32_t>(FPositionAlgorithm));
-    row.SetPositionSensitivity(FPositionSensitivity);
-    row.SetSpeedFrameInterval(FSpeedFrameInterval);
-    row.SetMaxPowerWKG(FMaxPower);
-    row.SetAccelFrameInterval(FAccelFrameInterval);
-    row.SetHeartbeatFrameInterval(FHeartbeatInterval);
-    row.SetHeartbeatSensitivity(FHeartbeatSensitivity);
+    row.SetPositionfilter(static_cast<std::int32_t>(PositionAlgorithm()));
+    row.SetPositionSensitivity(PositionSensitivity());
+    row.SetSpeedFrameInterval(SpeedFrameInterval());
+    row.SetMaxPowerWKG(MaxPower());
+    row.SetAccelFrameInterval(AccelFrameInterval());
+    row.SetHeartbeatFrameInterval(HeartbeatInterval());
+    row.SetHeartbeatSensitivity(HeartbeatSensitivity());
     row.SetFirstJEPtime(FirstSampleTick());
-    row.SetLiveData(Recording() && FStoreLivePositions);
+    row.SetLiveData(Recording() && StoreLivePositions());
     row.SetRecording(Recording());
-    row.SetStorePositionInterval(FStorePositionInterval);
+    row.SetStorePositionInterval(StorePositionInterval());
     FTables.SaveDatasetRow();
 }
 
@@ -238,7 +238,7 @@ void TyufDataset::SetRecording(bool aRecording)
         }
     }
     RemoveHeartbeatSpikes();
-    if (FStoreLivePositions) {
+    if (StoreLivePositions()) {
         FTables.DatasetRow().SetRecording(false);
         FTables.SaveDatasetRow();
     }
@@ -248,7 +248,7 @@ void TyufDataset::SetRecording(bool aRecording)
 
 void TyufDataset::SetStoreLivePositions(bool v)
 {
-    FStoreLivePositions = v;
+    FSettings.SetStoreLivePositions(v);
     if (!v)
         return;
     IyufdbDataset& row = FTables.DatasetRow();
@@ -262,10 +262,10 @@ void TyufDataset::SetStoreLivePositions(bool v)
 
 void TyufDataset::SetStorePositionInterval(std::int32_t v)
 {
-    if (v == FStorePositionInterval)
+    if (v == StorePositionInterval())
         return;
-    FStorePositionInterval = v;
-    if (Recording() && FStoreLivePositions) {
+    FSettings.SetStorePositionInterval(v);
+    if (Recording() && StoreLivePositions()) {
         FTables.DatasetRow().SetStorePositionInterval(v);
         FTables.SaveDatasetRow();
     }

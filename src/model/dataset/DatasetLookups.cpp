@@ -778,7 +778,7 @@ void TyufDataset::EventsSortOnTime()
 
 void TyufDataset::ForceTelemetryToSwissTiming()
 {
-    FUseTelemetryIDs = true;
+    FSettings.SetUseTelemetryIDs(true);
     TyufDatasetReadGuard g(FLock);
     for (auto& t : FTransponders)
         t->ForceTelemetryToSwissTiming();

@@ -91,7 +91,7 @@ bool TyufDataset::runOnTransponders(bool aRebuild, const std::function<bool(Tyuf
 
 bool TyufDataset::RebuildIndexesInParallel(const TyufTransponderFinished& aFinished)
 {
-    SetAnalyzeDefID(FAnalyzeDefID);
+    SetAnalyzeDefID(AnalyzeDefID());
     const bool done = runOnTransponders(true, {}, aFinished);
     replayGroupLaps();
     NotifyItemChanged(this, itemDataSet, 0);
@@ -104,7 +104,7 @@ bool TyufDataset::RemovePositionSpikes(const TyufTransponderFinished& aFinished)
         Logger().error(QStringLiteral("Position spikes are not removed while the session records"));
         return false;
     }
-    SetAnalyzeDefID(FAnalyzeDefID);
+    SetAnalyzeDefID(AnalyzeDefID());
     IyufdbAnalyzeDef* settings = nullptr;
     if (IyufdbAnalyzeDefinitionsTable* defs = FTables.AnalyzeDefinitions()) {
         defs->OpenSpikeSettings();
@@ -134,7 +134,7 @@ bool TyufDataset::rebuildIndexes(bool aThreaded, const TyufTransponderFinished& 
         return false;
     }
     clearLapsAndSectors();
-    InitRebuildIndexes(FAnalyzeDefID);
+    InitRebuildIndexes(AnalyzeDefID());
     bool result = true;
     if (aThreaded) {
         result = RebuildIndexesInParallel(aFinished);
@@ -216,13 +216,13 @@ void TyufDataset::replayGroupLaps()
 
 void TyufDataset::RemoveHeartbeatSpikes()
 {
-    const bool shown = FShowHBSpikes;
-    FShowHBSpikes = false;
+    const bool shown = ShowHBSpikes();
+    SetShowHBSpikes(false);
     struct Restore {
-        bool& flag;
+        TyufProcessingSettings& settings;
         bool value;
-        ~Restore() { flag = value; }
-    } restore{FShowHBSpikes, shown};
+        ~Restore() { settings.SetShowHBSpikes(value); }
+    } restore{FSettings, shown};
     TyufDatasetReadGuard guard(FLock);
     for (auto& t : FTransponders)
         t->RemoveHeartbeatSpikes();
@@ -309,7 +309,7 @@ void TyufDataset::InitRebuildIndexes(std::int32_t anAnalyzeDefID)
         if (!setting)
             continue;
         t->SetDeviceTypeSetting(id); // takes the setting's sensitivity, algorithm and intervals
-        t->SetUseSensorSpeed(setting->UseSensorSpeed() || FUseSensorSpeed);
+        t->SetUseSensorSpeed(setting->UseSensorSpeed() || GetUseSensorSpeed());
     }
 }
 

@@ -159,13 +159,13 @@ TyufTransponderData* TyufDataset::AddTransponder(std::int32_t anAntennaID, const
     auto owned = std::make_unique<TyufTransponderData>(this, false);
     TyufTransponderData* t = owned.get();
     t->SetAntenna1ID(antenna);
-    t->setDataSource(FDataSource);
-    t->SetDeviceTypeSetting(FDeviceTypeSetting);
-    t->SetSpeedFrameInterval(FSpeedFrameInterval);
-    t->SetPositionSensitivity(FPositionSensitivity);
-    t->SetPositionAlgorithm(FPositionAlgorithm);
-    t->SetUseSensorSpeed(FUseSensorSpeed);
-    t->SetAccelFrameInterval(FAccelFrameInterval);
+    t->setDataSource(DataSource());
+    t->SetDeviceTypeSetting(DeviceTypeSetting());
+    t->SetSpeedFrameInterval(SpeedFrameInterval());
+    t->SetPositionSensitivity(PositionSensitivity());
+    t->SetPositionAlgorithm(PositionAlgorithm());
+    t->SetUseSensorSpeed(GetUseSensorSpeed());
+    t->SetAccelFrameInterval(AccelFrameInterval());
     if (aPrepared) {
         t->SetDeviceTypeSetting(aPrepared->DeviceTypeSetting);
         t->SetAthleteName(aPrepared->AthleteName.isEmpty() ? tr("Unknown athlete") : aPrepared->AthleteName);
@@ -178,7 +178,7 @@ TyufTransponderData* TyufDataset::AddTransponder(std::int32_t anAntennaID, const
         t->SetAthleteCategory(QString());
         t->SetAthleteColor(p.Color);
         t->SetAthleteMaxHeartbeat(p.MaxHeartbeat);
-        t->SetAthleteMaxSpeed(FMaxSpeed);
+        t->SetAthleteMaxSpeed(MaxSpeed());
         t->SetAthleteMaxAcceleration(7.0);
         t->SetAthleteMaxDeceleration(7.0);
         t->SetShirtNumber(0);

@@ -272,19 +272,19 @@ void TyufSessionFile::writeHeader(TyufDataset& ds, BinaryWriter& w)
     writeStringToStream(w, GUIDToString(ds.FDatasetGUID));
     w.u32(ds.FirstSampleTick());
     w.i32(ds.DurationInMS());
-    w.boolean(ds.FUseTelemetryIDs);
-    w.i32(ds.FSportType);
-    w.i32(ds.FNameRepresenting);
+    w.boolean(ds.FSettings.FUseTelemetryIDs);
+    w.i32(ds.FSettings.FSportType);
+    w.i32(ds.FSettings.FNameRepresenting);
     writeStringToStream(w, ds.FExternalID);
-    w.i32(ds.FDataSource);
-    w.u8(static_cast<std::uint8_t>(ds.FPositionAlgorithm));
-    w.i32(ds.FPositionSensitivity);
-    w.i32(ds.FHeartbeatInterval);
-    w.i32(ds.FDistanceInterval);
-    w.i32(ds.FSpeedFrameInterval);
-    w.boolean(ds.FUseLastKnownRawIn3DViewer);
+    w.i32(ds.FSettings.FDataSource);
+    w.u8(static_cast<std::uint8_t>(ds.FSettings.FPositionAlgorithm));
+    w.i32(ds.FSettings.FPositionSensitivity);
+    w.i32(ds.FSettings.FHeartbeatInterval);
+    w.i32(ds.FSettings.FDistanceInterval);
+    w.i32(ds.FSettings.FSpeedFrameInterval);
+    w.boolean(ds.FSettings.FUseLastKnownRawIn3DViewer);
     w.i32(ds.FRecordingType);
-    w.f64(ds.FMaxPower);
+    w.f64(ds.FSettings.FMaxPower);
     w.boolean(ds.FWeatherInfoReceived);
     w.i32(ds.FTemperature);
     w.i32(ds.FHumidity);
@@ -295,7 +295,7 @@ void TyufSessionFile::writeHeader(TyufDataset& ds, BinaryWriter& w)
     w.f64(ds.FTimes.FEndTraining);
     writeStringToStream(w, ds.FWeather);
     ds.FMatchInfo->writeToStream(w);
-    w.i32(ds.FAnalyzeDefID);
+    w.i32(ds.FSettings.FAnalyzeDefID);
     w.boolean(ds.IndexesNeedsToRebuild());
     completeTeamName(ds);
     writeStringToStream(w, ds.FTeamName);
@@ -410,29 +410,29 @@ void TyufSessionFile::readPositionSettings()
 {
     if (v >= 15) {
         const auto algorithm = static_cast<std::int8_t>(r.u8());
-        ds.FPositionAlgorithm = checkedEnum<TyufPositionAlgorithm>(algorithm, "position algorithm");
-        ds.FPositionSensitivity = r.i32();
+        ds.FSettings.FPositionAlgorithm = checkedEnum<TyufPositionAlgorithm>(algorithm, "position algorithm");
+        ds.FSettings.FPositionSensitivity = r.i32();
         if (v <= 27) {
             r.u8();
             r.i32();
             r.u8();
             r.i32();
         }
-        ds.FHeartbeatInterval = r.i32();
+        ds.FSettings.FHeartbeatInterval = r.i32();
     } else if (v == 14) {
         const std::uint8_t algorithm = r.u8();
-        ds.FPositionAlgorithm = algorithm > 4 ? posWeightedAverage : static_cast<TyufPositionAlgorithm>(algorithm);
+        ds.FSettings.FPositionAlgorithm = algorithm > 4 ? posWeightedAverage : static_cast<TyufPositionAlgorithm>(algorithm);
         r.i32();
         r.i32();
         r.i32();
-        ds.FHeartbeatInterval = r.i32();
+        ds.FSettings.FHeartbeatInterval = r.i32();
     } else {
         if (v >= 8)
             r.i32();
         if (v >= 10)
-            ds.FHeartbeatInterval = r.i32();
+            ds.FSettings.FHeartbeatInterval = r.i32();
         if (v >= 12)
-            ds.FPositionSensitivity = std::clamp(r.i32() / 10, 1, 100);
+            ds.FSettings.FPositionSensitivity = std::clamp(r.i32() / 10, 1, 100);
     }
 }
 
@@ -480,7 +480,7 @@ void TyufSessionFile::readHeader()
     budget.charge(static_cast<std::uint64_t>(frames) * RyufBallData::cSize, duration, "the session's duration");
     ds.FPlayerWithBallData.assign(static_cast<std::size_t>(frames), RyufBallData{});
 
-    ds.FUseTelemetryIDs = v >= 41 ? r.boolean() : false;
+    ds.FSettings.FUseTelemetryIDs = v >= 41 ? r.boolean() : false;
     if (v >= 42) {
         // A number this program does not know is kept as it stands (as the field keeps its own).
         const std::int32_t sport = r.i32();
@@ -488,21 +488,21 @@ void TyufSessionFile::readHeader()
     } else {
         ds.SetSportType(ClientConfig().Sport());
     }
-    ds.FNameRepresenting = v >= 54 ? checkedEnum<TyufNameRepresenting>(r.i32(), "name representation")
+    ds.FSettings.FNameRepresenting = v >= 54 ? checkedEnum<TyufNameRepresenting>(r.i32(), "name representation")
                                    : ClientConfig().NameRepresenting();
     if (v >= 141)
         ds.FExternalID = readStringFromStream(r);
-    ds.FDataSource = v >= 139 ? checkedEnum<TyufDataSource>(r.i32(), "data source") : dscJEP;
+    ds.FSettings.FDataSource = v >= 139 ? checkedEnum<TyufDataSource>(r.i32(), "data source") : dscJEP;
     readPositionSettings();
     if (v >= 18)
-        ds.FDistanceInterval = r.i32();
+        ds.FSettings.FDistanceInterval = r.i32();
     if (v >= 29)
-        ds.FSpeedFrameInterval = r.i32();
+        ds.FSettings.FSpeedFrameInterval = r.i32();
     if (v >= 35)
-        ds.FUseLastKnownRawIn3DViewer = r.boolean();
+        ds.FSettings.FUseLastKnownRawIn3DViewer = r.boolean();
     if (v >= 58)
         ds.FRecordingType = r.i32();
-    ds.FMaxPower = v >= 78 ? r.f64() : 50.0;
+    ds.FSettings.FMaxPower = v >= 78 ? r.f64() : 50.0;
     if (v >= 124) {
         ds.FWeatherInfoReceived = r.boolean();
         ds.FTemperature = r.i32();
@@ -531,11 +531,11 @@ void TyufSessionFile::readHeader()
         }
     }
 
-    if (ds.FHeartbeatInterval == 0)
-        ds.FHeartbeatInterval = ClientConfig().CalcHeartbeatInterval();
+    if (ds.FSettings.FHeartbeatInterval == 0)
+        ds.FSettings.FHeartbeatInterval = ClientConfig().CalcHeartbeatInterval();
     // One weight per ms of the heart-rate interval.
-    budget.charge(static_cast<std::uint64_t>(std::max(0, ds.FHeartbeatInterval)) * sizeof(double),
-                  ds.FHeartbeatInterval, "heart-rate interval");
+    budget.charge(static_cast<std::uint64_t>(std::max(0, ds.FSettings.FHeartbeatInterval)) * sizeof(double),
+                  ds.FSettings.FHeartbeatInterval, "heart-rate interval");
     progress.position(static_cast<std::int64_t>(r.pos()));
     ds.preCalculateHeartbeatWeights();
     ds.preCalculateAccelerometerWeights();
@@ -579,8 +579,8 @@ void TyufSessionFile::resolveTeam()
             if (IyufdbTeam* team = first())
                 ds.FTeamID = team->ID();
         }
-        if (ds.FTeamID == 0 && !ds.FTeamExternalID.isEmpty() && ds.FDataSource != dscUnknown) {
-            teams.Find(0, QString(), 0, false, QString(), ds.FDataSource, ds.FTeamExternalID, false);
+        if (ds.FTeamID == 0 && !ds.FTeamExternalID.isEmpty() && ds.FSettings.FDataSource != dscUnknown) {
+            teams.Find(0, QString(), 0, false, QString(), ds.FSettings.FDataSource, ds.FTeamExternalID, false);
             if (IyufdbTeam* team = first()) {
                 ds.FTeamID = team->ID();
                 ds.SetTeamSystemID(team->SystemID());
@@ -590,7 +590,7 @@ void TyufSessionFile::resolveTeam()
             if (IyufdbTeam* team = teams.AddObject()) {
                 team->SetTeamName(ds.FTeamName);
                 team->SetExternalID(ds.FTeamExternalID);
-                team->SetDatasource(ds.FDataSource);
+                team->SetDatasource(ds.FSettings.FDataSource);
                 team->SetActive(true);
                 teams.Save(*team);
                 ds.FTeamID = team->ID();
