@@ -31,7 +31,7 @@ std::int64_t PackedDateTime(const QDateTime& dt)
 
 TyufDataset::TyufDataset(TyufDatabase* aDatabase)
     : TNotifyObject(nullptr), FTables(aDatabase), FTimes(this, DaysFromDateTime(QDateTime::currentDateTime())),
-      FSettings(*this)
+      FSettings(*this), FSelectionAndPlayback(*this)
 {
     FTransponderIDToIndex.assign(cTransponderIDTableSize, -1);
     FNotifier = std::make_unique<QObject>();
@@ -67,9 +67,6 @@ TyufDataset::TyufDataset(TyufDatabase* aDatabase)
     // date-time are that moment as well.
     FDatabaseID = PackedDateTime(FTimes.Timestamp());
     FDatasetGUID = QUuid::createUuid();
-    FPlaying = false;
-    FInternalPlayPos = 0;
-    FLastCadencerTick = 0;
     FFilename = QStringLiteral("new.yuf");
     TyufTransponderData::SetDefaultToStringType(ClientConfig().DefaultTransponderToString());
 
@@ -77,11 +74,6 @@ TyufDataset::TyufDataset(TyufDatabase* aDatabase)
     FSettings.setDataSource(dscJEP);
 
     FPositions = DatasetTables().createTransponderPositions(*this);
-    FSelectionType = dstAroundPlaypos;
-    FSelectionAroundPlayPosMSBefore = 30000;
-    FSelectionAroundPlayPosMSAfter = 5000;
-    FSelectionFixedIntervalStartInMS = 0;
-    FSelectionFixedIntervalEndInMS = 0;
     FStoredVersion = 0;
 
     NotifyItemAdded(this, itemDataSet, 0);
@@ -98,15 +90,7 @@ TyufDataset::~TyufDataset()
     FNotifier.reset();
 
     TyufDatasetWriteGuard guard(FLock);
-    FSelectedTransponder = nullptr;
-    FSelectedGroup = nullptr;
-    FSelectedLap = nullptr;
-    FSelectedMatch = FSelectedExercise = FSelectedSession = nullptr;
-    FSelectedPart = nullptr;
-    FSelectedMarker = nullptr;
-    FSelectedEvent = nullptr;
-    FSelectedPlayList = nullptr;
-    FSelectedPlayListItem = nullptr;
+    FSelectionAndPlayback.ForgetAll();
     FLastPart = nullptr;
 
     FTransponders.clear();

@@ -32,6 +32,7 @@
 #include "model/dataset/MatchInfo.h"
 #include "model/dataset/Playlists.h"
 #include "model/dataset/ProcessingSettings.h"
+#include "model/dataset/SelectionAndPlayback.h"
 #include "model/dataset/SessionTables.h"
 #include "model/dataset/SessionTimes.h"
 #include "model/dataset/VideoLinks.h"
@@ -397,8 +398,8 @@ public:
     // wall-clock table, notifies, keeps the recorded video files, removes heart-rate spikes and
     // writes the database row's recording flag.
     void SetRecording(bool aRecording);
-    std::int32_t IndexUpdateCount() const { return FIndexUpdateCount; }
-    std::int64_t IndexUpdateTime() const { return FIndexUpdateTime; }
+    std::int32_t IndexUpdateCount() const { return FSelectionAndPlayback.IndexUpdateCount(); }
+    std::int64_t IndexUpdateTime() const { return FSelectionAndPlayback.IndexUpdateTime(); }
     // Whether the caller runs on the thread that owns the dataset.
     bool IsMainThread() const { return onMainThread(); }
     bool OnOwnerThread() const override { return onMainThread(); }
@@ -520,70 +521,75 @@ public:
     // Adds the id to the set; an id of 100 or more is dropped with a log line.
     void IncludeInTransponderSet(TyufTransponderIdSet& aSet, std::int32_t aTPID);
 
-    // ---- selection and playback (DatasetPlayback.cpp) --------------------------------------------
-    TyufTransponderData* SelectedTransponder() const { return FSelectedTransponder; }
-    void SetSelectedTransponder(TyufTransponderData* v);
-    std::int32_t SelectedTransponderID() const;
-    void SetSelectedTransponderID(std::int32_t aTPID);
-    TyufGroup* SelectedGroup() const { return FSelectedGroup; }
-    void SetSelectedGroup(TyufGroup* v);
-    TyufLap* SelectedLap() const { return FSelectedLap; }
-    void SetSelectedLap(TyufLap* v);
-    TyufGame* SelectedMatch() const { return FSelectedMatch; }
-    void SetSelectedMatch(TyufGame* v);
-    TyufGame* SelectedExercise() const { return FSelectedExercise; }
-    void SetSelectedExercise(TyufGame* v);
-    TyufGame* SelectedSession() const { return FSelectedSession; }
-    void SetSelectedSession(TyufGame* v);
-    TyufGamePart* SelectedPart() const { return FSelectedPart; }
-    void SetSelectedPart(TyufGamePart* v);
-    TyufMarker* SelectedMarker() const { return FSelectedMarker; }
-    void SetSelectedMarker(TyufMarker* v);
-    TyufEvent* SelectedEvent() const { return FSelectedEvent; }
-    void SetSelectedEvent(TyufEvent* v);
-    TyufPlayList* SelectedPlayList() const { return FSelectedPlayList; }
-    void SetSelectedPlayList(TyufPlayList* v);
-    TyufPlayListItem* SelectedPlayListItem() const { return FSelectedPlayListItem; }
-    void SetSelectedPlayListItem(TyufPlayListItem* v);
+    // ---- selection and playback (SelectionAndPlayback.h) ------------------------------------------
+    TyufSelectionAndPlayback& SelectionAndPlayback() { return FSelectionAndPlayback; }
+    const TyufSelectionAndPlayback& SelectionAndPlayback() const { return FSelectionAndPlayback; }
+    TyufTransponderData* SelectedTransponder() const { return FSelectionAndPlayback.SelectedTransponder(); }
+    void SetSelectedTransponder(TyufTransponderData* v) { FSelectionAndPlayback.SetSelectedTransponder(v); }
+    std::int32_t SelectedTransponderID() const { return FSelectionAndPlayback.SelectedTransponderID(); }
+    void SetSelectedTransponderID(std::int32_t aTPID) { FSelectionAndPlayback.SetSelectedTransponderID(aTPID); }
+    TyufGroup* SelectedGroup() const { return FSelectionAndPlayback.SelectedGroup(); }
+    void SetSelectedGroup(TyufGroup* v) { FSelectionAndPlayback.SetSelectedGroup(v); }
+    TyufLap* SelectedLap() const { return FSelectionAndPlayback.SelectedLap(); }
+    void SetSelectedLap(TyufLap* v) { FSelectionAndPlayback.SetSelectedLap(v); }
+    TyufGame* SelectedMatch() const { return FSelectionAndPlayback.SelectedMatch(); }
+    void SetSelectedMatch(TyufGame* v) { FSelectionAndPlayback.SetSelectedMatch(v); }
+    TyufGame* SelectedExercise() const { return FSelectionAndPlayback.SelectedExercise(); }
+    void SetSelectedExercise(TyufGame* v) { FSelectionAndPlayback.SetSelectedExercise(v); }
+    TyufGame* SelectedSession() const { return FSelectionAndPlayback.SelectedSession(); }
+    void SetSelectedSession(TyufGame* v) { FSelectionAndPlayback.SetSelectedSession(v); }
+    TyufGamePart* SelectedPart() const { return FSelectionAndPlayback.SelectedPart(); }
+    void SetSelectedPart(TyufGamePart* v) { FSelectionAndPlayback.SetSelectedPart(v); }
+    TyufMarker* SelectedMarker() const { return FSelectionAndPlayback.SelectedMarker(); }
+    void SetSelectedMarker(TyufMarker* v) { FSelectionAndPlayback.SetSelectedMarker(v); }
+    TyufEvent* SelectedEvent() const { return FSelectionAndPlayback.SelectedEvent(); }
+    void SetSelectedEvent(TyufEvent* v) { FSelectionAndPlayback.SetSelectedEvent(v); }
+    TyufPlayList* SelectedPlayList() const { return FSelectionAndPlayback.SelectedPlayList(); }
+    void SetSelectedPlayList(TyufPlayList* v) { FSelectionAndPlayback.SetSelectedPlayList(v); }
+    TyufPlayListItem* SelectedPlayListItem() const { return FSelectionAndPlayback.SelectedPlayListItem(); }
+    void SetSelectedPlayListItem(TyufPlayListItem* v) { FSelectionAndPlayback.SetSelectedPlayListItem(v); }
 
-    TyufSelectionType SelectionType() const { return FSelectionType; }
-    void SetSelectionType(TyufSelectionType v);
-    std::int32_t SelectionAroundPlayPosMSBefore() const { return FSelectionAroundPlayPosMSBefore; }
-    void SetSelectionAroundPlayPosMSBefore(std::int32_t v);
-    std::int32_t SelectionAroundPlayPosMSAfter() const { return FSelectionAroundPlayPosMSAfter; }
-    void SetSelectionAroundPlayPosMSAfter(std::int32_t v);
-    std::int32_t SelectionFixedIntervalStartInMS() const { return FSelectionFixedIntervalStartInMS; }
-    void SetSelectionFixedIntervalStartInMS(std::int32_t v);
-    std::int32_t SelectionFixedIntervalEndInMS() const { return FSelectionFixedIntervalEndInMS; }
-    void SetSelectionFixedIntervalEndInMS(std::int32_t v);
-    std::int32_t getSelectionStartInMS() const;
-    std::int32_t getSelectionEndInMS() const;
+    TyufSelectionType SelectionType() const { return FSelectionAndPlayback.SelectionType(); }
+    void SetSelectionType(TyufSelectionType v) { FSelectionAndPlayback.SetSelectionType(v); }
+    std::int32_t SelectionAroundPlayPosMSBefore() const { return FSelectionAndPlayback.SelectionAroundPlayPosMSBefore(); }
+    void SetSelectionAroundPlayPosMSBefore(std::int32_t v) { FSelectionAndPlayback.SetSelectionAroundPlayPosMSBefore(v); }
+    std::int32_t SelectionAroundPlayPosMSAfter() const { return FSelectionAndPlayback.SelectionAroundPlayPosMSAfter(); }
+    void SetSelectionAroundPlayPosMSAfter(std::int32_t v) { FSelectionAndPlayback.SetSelectionAroundPlayPosMSAfter(v); }
+    std::int32_t SelectionFixedIntervalStartInMS() const { return FSelectionAndPlayback.SelectionFixedIntervalStartInMS(); }
+    void SetSelectionFixedIntervalStartInMS(std::int32_t v) { FSelectionAndPlayback.SetSelectionFixedIntervalStartInMS(v); }
+    std::int32_t SelectionFixedIntervalEndInMS() const { return FSelectionAndPlayback.SelectionFixedIntervalEndInMS(); }
+    void SetSelectionFixedIntervalEndInMS(std::int32_t v) { FSelectionAndPlayback.SetSelectionFixedIntervalEndInMS(v); }
+    std::int32_t getSelectionStartInMS() const { return FSelectionAndPlayback.getSelectionStartInMS(); }
+    std::int32_t getSelectionEndInMS() const { return FSelectionAndPlayback.getSelectionEndInMS(); }
     // Pauses, sets a fixed window and the play position.
-    void SelectTimeFrame(std::int32_t aStartInMS, std::int32_t anEndInMS, std::int32_t aPlayPosInMS);
+    void SelectTimeFrame(std::int32_t aStartInMS, std::int32_t anEndInMS, std::int32_t aPlayPosInMS)
+    {
+        FSelectionAndPlayback.SelectTimeFrame(aStartInMS, anEndInMS, aPlayPosInMS);
+    }
 
-    std::int32_t PlayposInMS() const;
-    void setPlayPos(std::int32_t aPosInMS);
-    double PlayRate() const { return FPlayRate; }
-    void SetPlayRate(double v);
-    std::int32_t PlayRateIndex() const { return FPlayRateIndex; }
+    std::int32_t PlayposInMS() const { return FSelectionAndPlayback.PlayposInMS(); }
+    void setPlayPos(std::int32_t aPosInMS) { FSelectionAndPlayback.setPlayPos(aPosInMS); }
+    double PlayRate() const { return FSelectionAndPlayback.PlayRate(); }
+    void SetPlayRate(double v) { FSelectionAndPlayback.SetPlayRate(v); }
+    std::int32_t PlayRateIndex() const { return FSelectionAndPlayback.PlayRateIndex(); }
     // Indexes outside -8..8 are clamped into it.
-    void SetPlayRateIndex(std::int32_t v);
-    void PlayRateInc();
-    void PlayRateDec();
-    void playHalfSpeed();
-    bool Playing() const { return FPlaying; }
-    void SetPlaying(bool v);
-    void Play();
-    void Pause();
-    void NextFrame();
-    void PreviousFrame();
-    void skipForward(std::int32_t aMS);
+    void SetPlayRateIndex(std::int32_t v) { FSelectionAndPlayback.SetPlayRateIndex(v); }
+    void PlayRateInc() { FSelectionAndPlayback.PlayRateInc(); }
+    void PlayRateDec() { FSelectionAndPlayback.PlayRateDec(); }
+    void playHalfSpeed() { FSelectionAndPlayback.playHalfSpeed(); }
+    bool Playing() const { return FSelectionAndPlayback.Playing(); }
+    void SetPlaying(bool v) { FSelectionAndPlayback.SetPlaying(v); }
+    void Play() { FSelectionAndPlayback.Play(); }
+    void Pause() { FSelectionAndPlayback.Pause(); }
+    void NextFrame() { FSelectionAndPlayback.NextFrame(); }
+    void PreviousFrame() { FSelectionAndPlayback.PreviousFrame(); }
+    void skipForward(std::int32_t aMS) { FSelectionAndPlayback.skipForward(aMS); }
     // One step of the play clock (a monotonic tick in ms); while recording it also extends the
     // wall-clock table and runs the live update at most every 100 ms.
-    void Cadencer(std::int64_t aTickInMS);
-    bool WrapPlay() const { return FWrapPlay; }
-    void SetWrapPlay(bool v) { FWrapPlay = v; }
-    std::int32_t NumberOfNextFrames() const { return FNumberOfNextFrames; }
+    void Cadencer(std::int64_t aTickInMS) { FSelectionAndPlayback.Cadencer(aTickInMS); }
+    bool WrapPlay() const { return FSelectionAndPlayback.WrapPlay(); }
+    void SetWrapPlay(bool v) { FSelectionAndPlayback.SetWrapPlay(v); }
+    std::int32_t NumberOfNextFrames() const { return FSelectionAndPlayback.NumberOfNextFrames(); }
 
     // ---- times (SessionTimes.h) --------------------------------------------------------------------
     TyufSessionTimes& Times() { return FTimes; }
@@ -761,10 +767,10 @@ public:
     std::int32_t LastViewerOptionID() const { return FLastViewerOptionID; }
     std::int32_t IncLastViewerOptionID() { return ++FLastViewerOptionID; }
     void SetLastViewerOptionID(std::int32_t v);
-    std::int32_t TimelineMin() const { return FTimelineMin; }
-    void SetTimelineMin(std::int32_t v) { FTimelineMin = v; }
-    std::int32_t TimelineMax() const { return FTimelineMax; }
-    void SetTimelineMax(std::int32_t v) { FTimelineMax = v; }
+    std::int32_t TimelineMin() const { return FSelectionAndPlayback.TimelineMin(); }
+    void SetTimelineMin(std::int32_t v) { FSelectionAndPlayback.SetTimelineMin(v); }
+    std::int32_t TimelineMax() const { return FSelectionAndPlayback.TimelineMax(); }
+    void SetTimelineMax(std::int32_t v) { FSelectionAndPlayback.SetTimelineMax(v); }
     IyufDataSetCallBack* CallBack() const { return FCallBack; }
     void SetCallBack(IyufDataSetCallBack* v) { FCallBack = v; }
     // Hands the event to the callback while the dataset records and a callback is set; else
@@ -895,7 +901,7 @@ private:
     std::vector<IyufDatasetSignals*> subscribersSnapshot() const;
 
     // Removes every selection that refers to the item (before it is freed).
-    void forgetSelection(const void* anItem);
+    void forgetSelection(const void* anItem) { FSelectionAndPlayback.Forget(anItem); }
     // Frees every transponder (taken out of its groups first) and empties the antenna map and the
     // id table, under the exclusive lock.
     void clearTransponderList();
@@ -908,12 +914,12 @@ private:
     TyufSessionTables FTables;
     TyufSessionTimes FTimes;
     TyufProcessingSettings FSettings;
+    TyufSelectionAndPlayback FSelectionAndPlayback;
     // Context of queued notices: lives on the main thread; destroying it drops what is queued.
     std::unique_ptr<QObject> FNotifier;
     mutable std::mutex FSubscribersLock;
     std::vector<IyufDatasetSignals*> FSubscribers;
     IyufDataSetCallBack* FCallBack = nullptr;
-    std::int32_t FNumberOfNextFrames = 0;
     std::int64_t FDatabaseID = 0;
     QUuid FDatasetGUID;
     QString FFilename;
@@ -948,36 +954,15 @@ private:
     TNotifyEvent FOnNewLap;
     TNotifyEvent FOnNewGroupLap;
     TNotifyEvent FOnNewSector;
-    bool FPlaying = false;
     std::atomic<bool> FRecording{false};
     std::int32_t FRecordingType = 0;
-    double FInternalPlayPos = 0;
-    std::int64_t FLastCadencerTick = 0;
-    std::int64_t FLastLiveUpdateTick = 0;
-    bool FWrapPlay = false;
     std::vector<std::unique_ptr<TyufCamera>> FCameras;
     std::atomic<std::int32_t> FExceptionCount{0};
-    std::int32_t FTimelineMin = 0;
-    std::int32_t FTimelineMax = 0;
-    TyufTransponderData* FSelectedTransponder = nullptr;
-    TyufGroup* FSelectedGroup = nullptr;
-    TyufLap* FSelectedLap = nullptr;
-    TyufGame* FSelectedMatch = nullptr;
-    TyufMarker* FSelectedMarker = nullptr;
-    TyufGame* FSelectedExercise = nullptr;
-    TyufGamePart* FSelectedPart = nullptr;
-    TyufSelectionType FSelectionType = dstAroundPlaypos;
-    std::int32_t FSelectionAroundPlayPosMSBefore = 30000;
-    std::int32_t FSelectionAroundPlayPosMSAfter = 5000;
-    std::int32_t FSelectionFixedIntervalStartInMS = 0;
-    std::int32_t FSelectionFixedIntervalEndInMS = 0;
     std::int32_t FMaxTransponderID = 0;
     std::unique_ptr<TyufTimeOnIce> FTimeOnIce;
     std::unique_ptr<TyufTimeRecorder> FTimer;
     std::vector<std::unique_ptr<TyufPath>> FPaths;
     std::unique_ptr<IyufTransponderPositions> FPositions;
-    double FPlayRate = 0;
-    std::int32_t FPlayRateIndex = 0;
     std::unique_ptr<RyufPrepareRecording> FPrepareRec;
     std::int32_t FPrepareRecordingID = -1;
     std::int32_t FTeamID = 0;
@@ -985,8 +970,6 @@ private:
     QString FTeamSystemID;
     QString FTeamExternalID;
     QString FFieldDefinitionFile;
-    TyufPlayList* FSelectedPlayList = nullptr;
-    TyufPlayListItem* FSelectedPlayListItem = nullptr;
     std::vector<std::unique_ptr<TyufViewerOptionSet>> FViewerOptionSets;
     std::int32_t FLastViewerOptionID = 0;
     bool FLostConnection = false;
@@ -994,7 +977,6 @@ private:
     mutable std::mutex FLogLock;
     TyufLogMessageEvent FOnLogMessage;
     TyufGamePart* FLastPart = nullptr;
-    TyufEvent* FSelectedEvent = nullptr;
     std::int32_t FHumidity = -1;
     std::int32_t FTemperature = 0;
     QString FWeather;
@@ -1007,12 +989,9 @@ private:
     QString FExternalID;
     std::unique_ptr<TyufMatchInfo> FMatchInfo;
     bool FIgnoreTimestampCheck = false;
-    TyufGame* FSelectedSession = nullptr;
     // live recording
     bool FFailureReported = false;
     std::vector<bool> FRefusedAntennas;
-    std::int32_t FIndexUpdateCount = 0;
-    std::int64_t FIndexUpdateTime = 0;
     // The running threaded rebuild or spike removal, and the progress sink of a rebuild.
     mutable std::mutex FRebuildLock;
     TyufTransponderTasks* FRebuildTasks = nullptr;

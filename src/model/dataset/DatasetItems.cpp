@@ -31,33 +31,7 @@ void checkIndex(std::int32_t index, std::size_t size, const char* what)
 
 } // namespace
 
-// ---- selections and links to freed items ---------------------------------------------------------
-
-void TyufDataset::forgetSelection(const void* anItem)
-{
-    if (FSelectedTransponder == anItem)
-        FSelectedTransponder = nullptr;
-    if (FSelectedGroup == anItem)
-        FSelectedGroup = nullptr;
-    if (FSelectedLap == anItem)
-        FSelectedLap = nullptr;
-    if (FSelectedMatch == anItem)
-        FSelectedMatch = nullptr;
-    if (FSelectedExercise == anItem)
-        FSelectedExercise = nullptr;
-    if (FSelectedSession == anItem)
-        FSelectedSession = nullptr;
-    if (FSelectedPart == anItem)
-        FSelectedPart = nullptr;
-    if (FSelectedMarker == anItem)
-        FSelectedMarker = nullptr;
-    if (FSelectedEvent == anItem)
-        FSelectedEvent = nullptr;
-    if (FSelectedPlayList == anItem)
-        FSelectedPlayList = nullptr;
-    if (FSelectedPlayListItem == anItem)
-        FSelectedPlayListItem = nullptr;
-}
+// ---- links to freed items ---------------------------------------------------------
 
 void TyufDataset::forgetGame(TyufGame* aGame)
 {
@@ -260,7 +234,7 @@ TyufPlayListItem* TyufDataset::PlayListItemAdd(bool aByAthlete, std::int32_t aVi
                                                std::int32_t aTransponderID, std::int32_t aBeginInMS,
                                                std::int32_t anEndInMS)
 {
-    TyufPlayList* target = FSelectedPlayList;
+    TyufPlayList* target = SelectedPlayList();
     if (aByAthlete) {
         TyufTransponderData* athlete = GetTransponderByTP(aTransponderID);
         if (!athlete)
@@ -402,7 +376,7 @@ void TyufDataset::deleteGroup(TyufGroup* aGroup)
 {
     if (!aGroup)
         return;
-    if (FSelectedGroup == aGroup)
+    if (SelectedGroup() == aGroup)
         SetSelectedGroup(nullptr);
     const std::int32_t id = aGroup->ID();
     NotifyItemDeleting(aGroup, itemGroup, id);
@@ -421,7 +395,7 @@ void TyufDataset::deleteMarker(TyufMarker* aMarker)
 {
     if (!aMarker)
         return;
-    if (FSelectedMarker == aMarker)
+    if (SelectedMarker() == aMarker)
         SetSelectedMarker(nullptr);
     const std::int32_t id = aMarker->ID();
     NotifyItemDeleting(aMarker, itemMarker, id);
@@ -623,7 +597,7 @@ void TyufDataset::clearLapsAndSectors()
 {
     {
         TyufDatasetReadGuard guard(FLock);
-        FSelectedLap = nullptr;
+        forgetSelection(SelectedLap());
         for (auto& t : FTransponders)
             t->clearLapsAndSectors();
     }

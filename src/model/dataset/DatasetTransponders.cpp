@@ -282,7 +282,7 @@ void TyufDataset::removeTransponder(std::int32_t anIndex)
         t = FTransponders[static_cast<std::size_t>(anIndex)].get();
     }
     const std::int32_t tpid = t->TPid();
-    if (FSelectedTransponder == t)
+    if (SelectedTransponder() == t)
         SetSelectedTransponder(nullptr);
     NotifyItemDeleting(t, itemTransponder, tpid);
     {
