@@ -23,8 +23,11 @@
 //                 taken under them)
 //  clock samples  the readings of a session's game clock (nothing is taken under it; the
 //                 analysis reads the clock in its steps, under a transponder's live update)
-//  session times  a session's synchronisation pair and GameOn id (innermost: nothing is taken
-//                 under it; the outside feeds read them on their threads)
+//  session times  a session's synchronisation pair and GameOn id (nothing is taken under it; the
+//                 outside feeds read them on their threads)
+//  possession frames
+//                 a session's ball-possession frames (innermost: nothing is taken under it; the
+//                 possession analysis writes them on a worker)
 
 #include "shared/thread/RankedMutex.h"
 
@@ -46,13 +49,14 @@ inline constexpr RyufLockRank StoreChunks{58, "store chunks"};
 inline constexpr RyufLockRank WindowFigures{59, "window figures"};
 inline constexpr RyufLockRank ClockSamples{60, "clock samples"};
 inline constexpr RyufLockRank SessionTimes{61, "session times"};
+inline constexpr RyufLockRank PossessionFrames{62, "possession frames"};
 
 // Every rank, in order: a rank outside 0..63 would never be checked, and two locks that may be
 // held together need distinct ranks.
 inline constexpr RyufLockRank cAll[] = {LiveRound, Dataset, LiveUpdate, LapDetector, GroupRace,
                                         LapList, LapSectors, PositionCache, IndexGrowth, ZoneBins,
                                         LiveRow, Statistics, StoreChunks, WindowFigures, ClockSamples,
-                                        SessionTimes};
+                                        SessionTimes, PossessionFrames};
 static_assert(
     [] {
         int previous = -1;

@@ -41,7 +41,6 @@ TyufDataset::TyufDataset(TyufDatabase* aDatabase)
     FMaxTransponderID = 0;
     FTeamID = 0;
 
-    FBallPossesionTimeFrame = 10;
     FHumidity = -1;
     FTemperature = 0;
     FWeather.clear();

@@ -31,6 +31,7 @@
 #include "model/dataset/Marker.h"
 #include "model/dataset/MatchInfo.h"
 #include "model/dataset/Playlists.h"
+#include "model/dataset/PossessionFrames.h"
 #include "model/dataset/ProcessingSettings.h"
 #include "model/dataset/SelectionAndPlayback.h"
 #include "model/dataset/SessionTables.h"
@@ -233,7 +234,10 @@ public:
     std::int32_t NumberGames(TyufGameType aGameType);
     TyufTransponderData* PlayerWithBall(std::int32_t aTimeInMS) override;
     // The external possession frame at t; none with frame length 0 or outside the frames.
-    std::optional<RyufBallData> PlayerWithBallExternal(std::int32_t aTimeInMS);
+    std::optional<RyufBallData> PlayerWithBallExternal(std::int32_t aTimeInMS)
+    {
+        return FPossession.PlayerWithBallExternal(aTimeInMS);
+    }
     TyufMarker* FindClosestMarker(std::int32_t aTimeInMS, std::int32_t aRange);
     QString FindClosestGamePartName(std::int32_t aTimeInMS, std::int32_t aRange);
     std::int32_t FindMarkerLowestTime();
@@ -446,25 +450,41 @@ public:
     // (the first active one for a transponder without).
     void InitRebuildIndexes(std::int32_t anAnalyzeDefID);
 
-    // ---- ball possession and analysis calls (DatasetAnalysis.cpp) --------------------------------
+    // ---- ball possession (PossessionFrames.h) and analysis calls (DatasetAnalysis.cpp) -------------
     // The possession frames are written by the possession analysis (on a worker) while other
     // threads read them: every call below takes their lock. Times are session ms.
+    TyufPossessionFrames& PossessionFrames() { return FPossession; }
     // Frame length 10 ms; DurationInMS / 10 + 2 frames (existing kept); the game's frames cleared.
     void InitPlayerWithBallData(TyufGame& aGame);
     // Frames of begin..end (the end frame included; a begin below 1 is taken as 0).
-    void SetPlayerWithBall(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aTPID);
+    void SetPlayerWithBall(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aTPID)
+    {
+        FPossession.SetPlayerWithBall(aBeginInMS, anEndInMS, aTPID);
+    }
     // Frames of begin..end with the end frame excluded, so that possessions sharing a boundary
     // do not overlap.
-    void SetTeamWithBall(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aGroupID);
-    void SetTransition(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aTransition);
+    void SetTeamWithBall(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aGroupID)
+    {
+        FPossession.SetTeamWithBall(aBeginInMS, anEndInMS, aGroupID);
+    }
+    void SetTransition(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aTransition)
+    {
+        FPossession.SetTransition(aBeginInMS, anEndInMS, aTransition);
+    }
     // The frame at the index; none at or beyond the last one.
-    std::optional<RyufBallData> BallPossesionData(std::int32_t anIndex);
-    std::int32_t BallPossesionFrameCount();
+    std::optional<RyufBallData> BallPossesionData(std::int32_t anIndex) { return FPossession.BallPossesionData(anIndex); }
+    std::int32_t BallPossesionFrameCount() { return FPossession.BallPossesionFrameCount(); }
     // Frame length 1000 / rate ms; DurationInMS / length + 1 external frames. A rate below 1 is
     // ignored.
-    void SetBallPossessionExternalFramerate(std::int32_t aFramesPerSecond);
+    void SetBallPossessionExternalFramerate(std::int32_t aFramesPerSecond)
+    {
+        FPossession.SetBallPossessionExternalFramerate(aFramesPerSecond, DurationInMS());
+    }
     // The external frame of t (grown to hold it) gets the team and ball-alive values.
-    void BallPossessionExternal(std::int32_t aTimeInMS, std::int32_t aTeamID, std::int32_t aBallAlive);
+    void BallPossessionExternal(std::int32_t aTimeInMS, std::int32_t aTeamID, std::int32_t aBallAlive)
+    {
+        FPossession.BallPossessionExternal(aTimeInMS, aTeamID, aBallAlive);
+    }
     // The engine's possession analysis of the game (nothing when the engine has none).
     void AnalysePositionData(TyufGame& aGame);
     // The event-feed possession analysis of the first game.
@@ -724,16 +744,16 @@ public:
     void SetRecordingFlag(bool v) { FRecording.store(v, std::memory_order_release); }
     bool LostConnection() const { return FLostConnection; }
     void SetLostConnection(bool v) { FLostConnection = v; }
-    std::int32_t BallPossesionTimeFrame() const { return FBallPossesionTimeFrame; }
+    std::int32_t BallPossesionTimeFrame() const { return FPossession.BallPossesionTimeFrame(); }
     // Length of one possession frame, ms (0 is taken as 10 when the session file is written).
-    void SetBallPossesionTimeFrame(std::int32_t v) { FBallPossesionTimeFrame = v; }
+    void SetBallPossesionTimeFrame(std::int32_t v) { FPossession.SetBallPossesionTimeFrame(v); }
     // Length of one external possession frame, ms (0: none).
-    std::int32_t BallPossessionExternalFramerate() const { return FBallPossessionExternalFramerate; }
-    void SetBallPossessionExternalFrameLength(std::int32_t v) { FBallPossessionExternalFramerate = v; }
+    std::int32_t BallPossessionExternalFramerate() const { return FPossession.BallPossessionExternalFramerate(); }
+    void SetBallPossessionExternalFrameLength(std::int32_t v) { FPossession.SetBallPossessionExternalFrameLength(v); }
     // The frame arrays themselves, for the session file and tests: only while no possession
     // analysis writes them (the calls of "ball possession" below lock them).
-    std::vector<RyufBallData>& PlayerWithBallData() { return FPlayerWithBallData; }
-    std::vector<RyufBallData>& PlayerWithBallExternalData() { return FPlayerWithBallExternal; }
+    std::vector<RyufBallData>& PlayerWithBallData() { return FPossession.PlayerWithBallData(); }
+    std::vector<RyufBallData>& PlayerWithBallExternalData() { return FPossession.PlayerWithBallExternalData(); }
     bool IgnoreTimestampCheck() const { return FIgnoreTimestampCheck; }
     void SetIgnoreTimestampCheck(bool v) { FIgnoreTimestampCheck = v; }
 
@@ -867,7 +887,7 @@ public:
     RyufMarkerInfo getMarker(std::int32_t anIndex) override;
     std::int32_t BallPossTeamExtern(std::int32_t aTimeInMS) override;
     std::int32_t BallAliveExtern(std::int32_t aTimeInMS) override;
-    std::int32_t BallPossesion(std::int32_t aTimeInMS) override;
+    std::int32_t BallPossesion(std::int32_t aTimeInMS) override { return FPossession.BallPossesion(aTimeInMS); }
     TyufTransponderIdSet CalcOffSide(std::int32_t aTimeInMS, TyufTransponderData* aPlayerWithBall,
                                      IyufGameServices* aCurrentGame, TyufGroup* aTeamWithBall,
                                      TyufGroup* aTeamOpponent, std::int32_t aBallId) override;
@@ -915,6 +935,7 @@ private:
     TyufSessionTimes FTimes;
     TyufProcessingSettings FSettings;
     TyufSelectionAndPlayback FSelectionAndPlayback;
+    TyufPossessionFrames FPossession;
     // Context of queued notices: lives on the main thread; destroying it drops what is queued.
     std::unique_ptr<QObject> FNotifier;
     mutable std::mutex FSubscribersLock;
@@ -928,11 +949,6 @@ private:
     std::vector<std::unique_ptr<TyufTransponderData>> FTransponders;
     std::vector<RyufAntennaRec> FAntennaToTransponderID;
     std::vector<std::int32_t> FTransponderIDToIndex;
-    std::vector<RyufBallData> FPlayerWithBallData;
-    std::vector<RyufBallData> FPlayerWithBallExternal;
-    std::atomic<std::int32_t> FBallPossesionTimeFrame{10};
-    // Guards the possession frames and their lengths in the calls that take it (a leaf lock).
-    mutable std::mutex FPossessionLock;
     std::vector<std::unique_ptr<TyufMarker>> FMarkers;
     std::int32_t FLastMarkerID = 0;
     std::vector<std::unique_ptr<TyufGame>> FGames;
@@ -985,7 +1001,6 @@ private:
     std::int32_t FWindDirection = -1;
     std::int32_t FClouds = -1;
     std::atomic<bool> FLoading{false};
-    std::atomic<std::int32_t> FBallPossessionExternalFramerate{0};
     QString FExternalID;
     std::unique_ptr<TyufMatchInfo> FMatchInfo;
     bool FIgnoreTimestampCheck = false;

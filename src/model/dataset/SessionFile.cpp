@@ -376,14 +376,14 @@ void TyufSessionFile::write(TyufDataset& ds, const Sink& aSink, IjepProgress* aP
         g->writeToStream(w, false, true);
         }
 
-    if (ds.FBallPossesionTimeFrame == 0)
-        ds.FBallPossesionTimeFrame = 10;
-    w.i32(static_cast<std::int32_t>(ds.FPlayerWithBallData.size()));
-    w.i32(ds.FBallPossesionTimeFrame);
-    writeBallData(w, ds.FPlayerWithBallData);
-    w.i32(static_cast<std::int32_t>(ds.FPlayerWithBallExternal.size()));
-    w.i32(ds.FBallPossessionExternalFramerate);
-    writeBallData(w, ds.FPlayerWithBallExternal);
+    if (ds.FPossession.FBallPossesionTimeFrame == 0)
+        ds.FPossession.FBallPossesionTimeFrame = 10;
+    w.i32(static_cast<std::int32_t>(ds.FPossession.FPlayerWithBallData.size()));
+    w.i32(ds.FPossession.FBallPossesionTimeFrame);
+    writeBallData(w, ds.FPossession.FPlayerWithBallData);
+    w.i32(static_cast<std::int32_t>(ds.FPossession.FPlayerWithBallExternal.size()));
+    w.i32(ds.FPossession.FBallPossessionExternalFramerate);
+    writeBallData(w, ds.FPossession.FPlayerWithBallExternal);
 
     progress.message(tr("Writing camara data"));
     w.i32(static_cast<std::int32_t>(ds.FCameras.size()));
@@ -474,11 +474,11 @@ void TyufSessionFile::readHeader()
 
     const std::int32_t duration = r.i32();
     ds.SetDurationInMS(duration);
-    if (ds.FBallPossesionTimeFrame <= 0)
-        ds.FBallPossesionTimeFrame = 10;
-    const std::int64_t frames = std::max<std::int64_t>(0, duration / ds.FBallPossesionTimeFrame + 1);
+    if (ds.FPossession.FBallPossesionTimeFrame <= 0)
+        ds.FPossession.FBallPossesionTimeFrame = 10;
+    const std::int64_t frames = std::max<std::int64_t>(0, duration / ds.FPossession.FBallPossesionTimeFrame + 1);
     budget.charge(static_cast<std::uint64_t>(frames) * RyufBallData::cSize, duration, "the session's duration");
-    ds.FPlayerWithBallData.assign(static_cast<std::size_t>(frames), RyufBallData{});
+    ds.FPossession.FPlayerWithBallData.assign(static_cast<std::size_t>(frames), RyufBallData{});
 
     ds.FSettings.FUseTelemetryIDs = v >= 41 ? r.boolean() : false;
     if (v >= 42) {
@@ -910,18 +910,18 @@ void TyufSessionFile::readBallPossession()
             ds.LogMessage(QStringLiteral("TyufDataset.retrieve: possession frames of %1 ms taken as 10 ms").arg(frame));
             frame = 10;
         }
-        ds.FBallPossesionTimeFrame = frame;
-        if (ds.FPlayerWithBallData.size() < n)
-            ds.FPlayerWithBallData.resize(n);
-        readBallData(r, ds.FPlayerWithBallData, n);
+        ds.FPossession.FBallPossesionTimeFrame = frame;
+        if (ds.FPossession.FPlayerWithBallData.size() < n)
+            ds.FPossession.FPlayerWithBallData.resize(n);
+        readBallData(r, ds.FPossession.FPlayerWithBallData, n);
     }
     if (v >= 140) {
         at("external possession frames");
         const auto n =
             static_cast<std::size_t>(readCount(r, RyufBallData::cSize, cNoLimit, "external possession frames"));
-        ds.FBallPossessionExternalFramerate = r.i32();
-        ds.FPlayerWithBallExternal.assign(n, RyufBallData{});
-        readBallData(r, ds.FPlayerWithBallExternal, n);
+        ds.FPossession.FBallPossessionExternalFramerate = r.i32();
+        ds.FPossession.FPlayerWithBallExternal.assign(n, RyufBallData{});
+        readBallData(r, ds.FPossession.FPlayerWithBallExternal, n);
     }
 }
 
