@@ -26,8 +26,10 @@
 //  session times  a session's synchronisation pair and GameOn id (nothing is taken under it; the
 //                 outside feeds read them on their threads)
 //  possession frames
-//                 a session's ball-possession frames (innermost: nothing is taken under it; the
-//                 possession analysis writes them on a worker)
+//                 a session's ball-possession frames (nothing is taken under it; the possession
+//                 analysis writes them on a worker)
+//  rebuild runner a session's running threaded rebuild (innermost: nothing is taken under it;
+//                 a cancel comes from any thread)
 
 #include "shared/thread/RankedMutex.h"
 
@@ -50,13 +52,14 @@ inline constexpr RyufLockRank WindowFigures{59, "window figures"};
 inline constexpr RyufLockRank ClockSamples{60, "clock samples"};
 inline constexpr RyufLockRank SessionTimes{61, "session times"};
 inline constexpr RyufLockRank PossessionFrames{62, "possession frames"};
+inline constexpr RyufLockRank RebuildRunner{63, "rebuild runner"};
 
 // Every rank, in order: a rank outside 0..63 would never be checked, and two locks that may be
 // held together need distinct ranks.
 inline constexpr RyufLockRank cAll[] = {LiveRound, Dataset, LiveUpdate, LapDetector, GroupRace,
                                         LapList, LapSectors, PositionCache, IndexGrowth, ZoneBins,
                                         LiveRow, Statistics, StoreChunks, WindowFigures, ClockSamples,
-                                        SessionTimes, PossessionFrames};
+                                        SessionTimes, PossessionFrames, RebuildRunner};
 static_assert(
     [] {
         int previous = -1;

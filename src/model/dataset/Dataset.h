@@ -31,6 +31,7 @@
 #include "model/dataset/Marker.h"
 #include "model/dataset/MatchInfo.h"
 #include "model/dataset/Playlists.h"
+#include "model/dataset/RebuildRunner.h"
 #include "model/dataset/PossessionFrames.h"
 #include "model/dataset/ProcessingSettings.h"
 #include "model/dataset/SelectionAndPlayback.h"
@@ -68,7 +69,6 @@ namespace yuf {
 
 class TyufDatabase;
 class IjepProgress;
-class TyufTransponderTasks;
 
 // Relays game-part events to every client (not assigned in this server): the event's type, its
 // date-time, text, measurement time (0.1 ms, 0 = none), GUID and symbol.
@@ -428,11 +428,13 @@ public:
     bool rebuildIndexesProgress(IjepProgress* aProgress, bool anUpdateCaption);
     // One transponder of the rebuild with progress is done: the progress advances by one step
     // and shows the transponder's athlete name as its detail line (nothing without a progress).
-    void OnRebuildIndexesFinished(TyufTransponderData* aTransponder);
+    void OnRebuildIndexesFinished(TyufTransponderData* aTransponder) { FRebuild.OnFinished(aTransponder); }
     // Cancels the running threaded rebuild or spike removal (any thread): transponders not begun
     // are left as they are, running ones stop within a few hundred slots.
-    void CancelRebuild();
-    bool RebuildRunning() const;
+    void CancelRebuild() { FRebuild.Cancel(); }
+    bool RebuildRunning() const { return FRebuild.Running(); }
+    // The runner of the threaded rebuilds and spike removals (RebuildRunner.h).
+    TyufRebuildRunner& RebuildRunner() { return FRebuild; }
     // Removes every transponder's position spikes by the definition table's spike settings, one
     // task per transponder like the threaded rebuild. False when cancelled or refused.
     bool RemovePositionSpikes(const TyufTransponderFinished& aFinished = {});
@@ -936,6 +938,7 @@ private:
     TyufProcessingSettings FSettings;
     TyufSelectionAndPlayback FSelectionAndPlayback;
     TyufPossessionFrames FPossession;
+    TyufRebuildRunner FRebuild;
     // Context of queued notices: lives on the main thread; destroying it drops what is queued.
     std::unique_ptr<QObject> FNotifier;
     mutable std::mutex FSubscribersLock;
@@ -1007,11 +1010,6 @@ private:
     // live recording
     bool FFailureReported = false;
     std::vector<bool> FRefusedAntennas;
-    // The running threaded rebuild or spike removal, and the progress sink of a rebuild.
-    mutable std::mutex FRebuildLock;
-    TyufTransponderTasks* FRebuildTasks = nullptr;
-    bool FRebuildCancelled = false;
-    IjepProgress* FRebuildIndexesProgress = nullptr;
     // One live update round at a time (the updater thread, or the play clock while recording).
     TyufRankedMutex FLiveRoundLock{TyufLockRank::LiveRound};
 };

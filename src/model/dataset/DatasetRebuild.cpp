@@ -4,39 +4,14 @@
 #include "model/dataset/Dataset.h"
 
 #include "model/laps/GroupLapRace.h"
-#include "model/transponder/RebuildTasks.h"
 #include "shared/log/Logger.h"
 #include "shared/progress/Progress.h"
 
 #include <QCoreApplication>
 
-#include <chrono>
 #include <numbers>
 
 namespace yuf {
-
-namespace {
-
-// The waiting thread looks at the tasks, the finished transponders and the progress sink's cancel
-// this often.
-constexpr std::chrono::milliseconds cWaitStep{100};
-
-} // namespace
-
-bool TyufDataset::RebuildRunning() const
-{
-    std::lock_guard<std::mutex> lock(FRebuildLock);
-    return FRebuildTasks != nullptr;
-}
-
-void TyufDataset::CancelRebuild()
-{
-    std::lock_guard<std::mutex> lock(FRebuildLock);
-    if (FRebuildTasks) {
-        FRebuildCancelled = true;
-        FRebuildTasks->Cancel();
-    }
-}
 
 bool TyufDataset::runOnTransponders(bool aRebuild, const std::function<bool(TyufTransponderData&)>& anOperation,
                                     const TyufTransponderFinished& aFinished)
@@ -51,42 +26,13 @@ bool TyufDataset::runOnTransponders(bool aRebuild, const std::function<bool(Tyuf
         for (auto& t : FTransponders)
             transponders.push_back(t.get());
     }
-    TyufTransponderTasks tasks;
-    {
-        std::lock_guard<std::mutex> lock(FRebuildLock);
-        if (FRebuildTasks) {
-            Logger().error(QStringLiteral("A rebuild of the indexes is already running"));
-            return false;
-        }
-        FRebuildTasks = &tasks;
-        FRebuildCancelled = FRebuildIndexesProgress && FRebuildIndexesProgress->IsCanceled();
-        if (FRebuildCancelled)
-            tasks.Cancel();
-    }
-    if (aRebuild)
-        tasks.StartRebuilds(transponders, false);
-    else
-        tasks.StartEach(transponders, anOperation);
-
-    std::vector<std::int32_t> finished;
-    for (bool ended = false; !ended;) {
-        ended = tasks.Wait(cWaitStep, &finished);
-        if (FRebuildIndexesProgress && FRebuildIndexesProgress->IsCanceled())
-            CancelRebuild();
-        for (std::int32_t index : finished)
-            if (aFinished)
-                aFinished(getTransponder(index));
-        finished.clear();
-    }
-    bool cancelled = false;
-    {
-        std::lock_guard<std::mutex> lock(FRebuildLock);
-        FRebuildTasks = nullptr;
-        cancelled = FRebuildCancelled;
-    }
-    if (cancelled)
+    const auto outcome = FRebuild.Run(transponders, aRebuild, anOperation, [this, &aFinished](std::int32_t anIndex) {
+        if (aFinished)
+            aFinished(getTransponder(anIndex));
+    });
+    if (outcome == TyufRebuildRunner::TyufOutcome::Cancelled)
         SetIndexesNeedsToRebuild(true);
-    return !cancelled;
+    return outcome == TyufRebuildRunner::TyufOutcome::Done;
 }
 
 bool TyufDataset::RebuildIndexesInParallel(const TyufTransponderFinished& aFinished)
@@ -167,7 +113,7 @@ bool TyufDataset::rebuildIndexesProgress(IjepProgress* aProgress, bool anUpdateC
     } else {
         aProgress->updateMessage(text);
     }
-    FRebuildIndexesProgress = aProgress;
+    FRebuild.SetProgress(aProgress);
     aProgress->SetOnCancel([this](IjepProgress&) { CancelRebuild(); });
     aProgress->beginSection(getTransponderCount());
     aProgress->Show();
@@ -178,7 +124,7 @@ bool TyufDataset::rebuildIndexesProgress(IjepProgress* aProgress, bool anUpdateC
         ~Restore()
         {
             progress.endSection();
-            ds.FRebuildIndexesProgress = nullptr;
+            ds.FRebuild.SetProgress(nullptr);
             progress.SetOnCancel({});
             // A cancelled or refused rebuild leaves indexes that still need one.
             if (done)
@@ -187,14 +133,6 @@ bool TyufDataset::rebuildIndexesProgress(IjepProgress* aProgress, bool anUpdateC
     } restore{*this, *aProgress};
     restore.done = rebuildIndexes(true, [this](TyufTransponderData* t) { OnRebuildIndexesFinished(t); });
     return restore.done;
-}
-
-void TyufDataset::OnRebuildIndexesFinished(TyufTransponderData* aTransponder)
-{
-    if (!FRebuildIndexesProgress)
-        return;
-    FRebuildIndexesProgress->IncrementPosition();
-    FRebuildIndexesProgress->updateDetails(aTransponder ? aTransponder->GetAthleteName() : QString());
 }
 
 void TyufDataset::ClockDataToDatabase(IjepProgress* aProgress)
