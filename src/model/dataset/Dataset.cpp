@@ -31,14 +31,12 @@ std::int64_t PackedDateTime(const QDateTime& dt)
 
 TyufDataset::TyufDataset(TyufDatabase* aDatabase)
     : TNotifyObject(nullptr), FTables(aDatabase), FTimes(this, DaysFromDateTime(QDateTime::currentDateTime())),
-      FSettings(*this), FSelectionAndPlayback(*this)
+      FSettings(*this), FSelectionAndPlayback(*this), FAntennas(*this)
 {
-    FTransponderIDToIndex.assign(cTransponderIDTableSize, -1);
     FNotifier = std::make_unique<QObject>();
 
     FLoading = false;
     FLostConnection = false;
-    FMaxTransponderID = 0;
     FTeamID = 0;
 
     FHumidity = -1;
@@ -51,9 +49,7 @@ TyufDataset::TyufDataset(TyufDatabase* aDatabase)
 
     FField = std::make_unique<TyufField>(this);
     FFieldDefinitionFile.clear();
-    FPrepareRecordingID = -1;
 
-    FAntennaToTransponderID.assign(cAntennaMapSize, RyufAntennaRec{});
 
     FPlayListRoot = std::make_unique<TyufPlayList>(this, 0, -1);
     FTimeOnIce = std::make_unique<TyufTimeOnIce>(this);
@@ -121,7 +117,6 @@ TyufDataset::~TyufDataset()
     FViewerOptionSets.clear();
     FPaths.clear();
 
-    FPrepareRec.reset();
     // The tables go last (TyufSessionTables), when the members are freed.
 }
 
@@ -169,7 +164,7 @@ void TyufDataset::SetTeamID(std::int32_t anID)
         FTeamSystemID = team->SystemID();
     }
     FTables.DatasetRow().SetTeamID(anID);
-    if (FPrepareRecordingID == 0)
+    if (PrepareRecordingID() == 0)
         FTables.Players().Find(anID);
     NotifyItemChanged(this, itemDataSet, 0);
 }
@@ -224,6 +219,18 @@ bool TyufDataset::LoadFieldFromFolder(const QString& aName)
     return true;
 }
 
+void TyufDataset::LoadFieldDefinition(const QString& aFieldDefinition)
+{
+    if (!aFieldDefinition.isEmpty() && QFileInfo(aFieldDefinition).isFile()) {
+        FFieldDefinitionFile = aFieldDefinition;
+        FField->LoadFromFile(aFieldDefinition);
+    }
+    IyufdbAgilityDefinitionList& agility = FTables.AgilityDefinitions();
+    for (std::int32_t i = 0; i < agility.Count(); ++i)
+        if (IyufdbAgilityDef* def = agility.GetAgilityDef(i))
+            AddAgilityDef(def->AgilityID());
+}
+
 void TyufDataset::SetOnLogMessage(TyufLogMessageEvent h)
 {
     std::lock_guard l(FLogLock);
@@ -255,13 +262,6 @@ void TyufDataset::LogMessage(const QString& aText)
     }
 }
 
-RyufPrepareRecording& TyufDataset::PrepareRecording()
-{
-    if (!FPrepareRec)
-        FPrepareRec = std::make_unique<RyufPrepareRecording>();
-    return *FPrepareRec;
-}
-
 // ---- times -----------------------------------------------------------------------------------------
 
 double TyufDataset::GetRealTime() const
@@ -269,60 +269,7 @@ double TyufDataset::GetRealTime() const
     return FTimer->GetDateTime(PlayposInMS());
 }
 
-// ---- transponder list -----------------------------------------------------------------------------------
-
-TyufTransponderData* TyufDataset::AppendTransponder(std::unique_ptr<TyufTransponderData> aTransponder)
-{
-    TyufTransponderData* t = aTransponder.get();
-    const std::int32_t tpid = t->TPid();
-    bool outOfSet = false;
-    {
-        TyufDatasetWriteGuard guard(FLock);
-        const auto index = static_cast<std::int32_t>(FTransponders.size());
-        t->SetTPIndex(index);
-        FTransponders.push_back(std::move(aTransponder));
-        if (tpid >= 0 && tpid < cMaxTransponderID) {
-            if (tpid >= static_cast<std::int32_t>(FTransponderIDToIndex.size()))
-                FTransponderIDToIndex.resize(static_cast<std::size_t>(tpid) + 1, -1);
-            FTransponderIDToIndex[static_cast<std::size_t>(tpid)] = index;
-        } else {
-            outOfSet = true;
-        }
-        FMaxTransponderID = std::max(FMaxTransponderID, tpid);
-        const std::uint16_t antennas[4] = {t->Antenna1ID(), t->Antenna2ID(), t->Antenna3ID(), t->Antenna4ID()};
-        for (std::uint8_t n = 0; n < 4; ++n)
-            if (antennas[n] != 0)
-                MapAntenna(antennas[n], index, static_cast<std::uint8_t>(n + 1));
-    }
-    if (outOfSet)
-        LogMessage(QStringLiteral("TyufDataset.AppendTransponder: transponder id %1 lies outside 0..%2 and cannot be "
-                                  "looked up or be a member of a group")
-                       .arg(tpid)
-                       .arg(cMaxTransponderID - 1));
-    return t;
-}
-
-void TyufDataset::MapAntenna(std::uint16_t anAntennaID, std::int32_t aTPIndex, std::uint8_t anAntennaIndex)
-{
-    if (anAntennaID >= cAntennaMapSize)
-        return;
-    TyufDatasetWriteGuard guard(FLock);
-    auto& rec = FAntennaToTransponderID[anAntennaID];
-    rec.TPIndex = static_cast<std::int16_t>(aTPIndex);
-    rec.AntennaIndex = aTPIndex < 0 ? 0 : anAntennaIndex;
-}
-
-const RyufAntennaRec& TyufDataset::AntennaRec(std::uint16_t anAntennaID) const
-{
-    static const RyufAntennaRec cNone{};
-    return anAntennaID < cAntennaMapSize ? FAntennaToTransponderID[anAntennaID] : cNone;
-}
-
-std::int32_t TyufDataset::AntennaIndex(std::uint16_t anAntennaID) const
-{
-    TyufDatasetReadGuard guard(FLock);
-    return AntennaRec(anAntennaID).AntennaIndex;
-}
+// ---- transponder sets -----------------------------------------------------------------------------------
 
 void TyufDataset::IncludeInTransponderSet(TyufTransponderIdSet& aSet, std::int32_t aTPID)
 {

@@ -21,6 +21,7 @@
 // - Settings that the updater reads (duration, recording flag, live index delay) are atomic.
 
 #include "model/core/NotifyObject.h"
+#include "model/dataset/AntennaMap.h"
 #include "model/dataset/CameraTrack.h"
 #include "model/dataset/DatasetLock.h"
 #include "model/dataset/DatasetSignals.h"
@@ -326,43 +327,54 @@ public:
     // The same for the bytes of a session file (Filename unchanged).
     std::int32_t retrieveFromBytes(std::span<const std::uint8_t> aBytes, IjepProgress* aProgress);
 
-    // ---- transponder list (the antenna map and transponder creation build on these) ---------------
+    // ---- transponder list, antenna map and transponder creation (AntennaMap.h; main thread) -------
+    TyufAntennaMap& Antennas() { return FAntennas; }
     // Appends a transponder under the lock: its TPIndex becomes its list index, its TPid (1..)
     // enters the id table (grown as needed) and its non-zero antenna ids the antenna map. No
     // notice. A TPid outside 0..cMaxTransponderID-1 is still listed but gets no table entry
     // (sets of transponders hold ids 0..99 only) and a log line.
-    TyufTransponderData* AppendTransponder(std::unique_ptr<TyufTransponderData> aTransponder);
+    TyufTransponderData* AppendTransponder(std::unique_ptr<TyufTransponderData> aTransponder)
+    {
+        return FAntennas.AppendTransponder(std::move(aTransponder));
+    }
     // Maps an antenna id to a list index and tag number (1..4); ids above 16383 are ignored.
-    void MapAntenna(std::uint16_t anAntennaID, std::int32_t aTPIndex, std::uint8_t anAntennaIndex);
-    std::int32_t AntennaIndex(std::uint16_t anAntennaID) const override;
-    const RyufAntennaRec& AntennaRec(std::uint16_t anAntennaID) const;
-    std::int32_t MaxTransponderID() const { return FMaxTransponderID; }
-    void SetMaxTransponderID(std::int32_t v) { FMaxTransponderID = v; }
-
-    // ---- antenna map and transponder creation (DatasetTransponders.cpp; main thread) ------------
+    void MapAntenna(std::uint16_t anAntennaID, std::int32_t aTPIndex, std::uint8_t anAntennaIndex)
+    {
+        FAntennas.MapAntenna(anAntennaID, aTPIndex, anAntennaIndex);
+    }
+    std::int32_t AntennaIndex(std::uint16_t anAntennaID) const override { return FAntennas.AntennaIndex(anAntennaID); }
+    const RyufAntennaRec& AntennaRec(std::uint16_t anAntennaID) const { return FAntennas.AntennaRec(anAntennaID); }
+    std::int32_t MaxTransponderID() const { return FAntennas.MaxTransponderID(); }
+    void SetMaxTransponderID(std::int32_t v) { FAntennas.SetMaxTransponderID(v); }
     // The transponder of an antenna id: the mapped one; else a new one, numbered, named and set up
     // from the prepared transponder (or nullptr), the transponder inventory and the athlete table
     // (aPlayerID, 0: by the default transponder number), appended, mapped and announced. nullptr,
     // with a log line once per antenna, for an id above 16383, for a TPid outside 1..99 (sets of
     // transponders hold 0..99) and when the dataset already holds cMaxTransponderID transponders.
     TyufTransponderData* AddTransponder(std::int32_t anAntennaID, const RyufPrepareTransponder* aPrepared,
-                                        std::int32_t aPlayerID);
+                                        std::int32_t aPlayerID)
+    {
+        return FAntennas.AddTransponder(anAntennaID, aPrepared, aPlayerID);
+    }
     // The first of id, id + 10, id + 20, ... that no transponder uses; -1 when none below 16384 is free.
-    std::int32_t NextAntennaID(std::int32_t anAntennaID) const;
+    std::int32_t NextAntennaID(std::int32_t anAntennaID) const { return FAntennas.NextAntennaID(anAntennaID); }
     // The TPids of the transponders of the antennas (unmapped antennas are skipped).
-    TyufTransponderIdSet ArrayOfAntennaIDsToTransponderSet(const std::vector<std::uint16_t>& anAntennaIDs);
+    TyufTransponderIdSet ArrayOfAntennaIDsToTransponderSet(const std::vector<std::uint16_t>& anAntennaIDs)
+    {
+        return FAntennas.ArrayOfAntennaIDsToTransponderSet(anAntennaIDs);
+    }
     // The largest TPid of the transponders, 0 without any.
-    std::int32_t MaxTPid() const;
+    std::int32_t MaxTPid() const { return FAntennas.MaxTPid(); }
     // Removes and frees the transponder at the list index (out_of_range outside); refused while
     // recording (runtime_error). The others are renumbered in list order and mapped again.
-    void removeTransponder(std::int32_t anIndex);
+    void removeTransponder(std::int32_t anIndex) { FAntennas.removeTransponder(anIndex); }
     // Empties every group's members and numbers the transponders 1, 2, 3, ... in list order.
-    void RebuildTransponderIDs();
+    void RebuildTransponderIDs() { FAntennas.RebuildTransponderIDs(); }
     // Loads the prepared recording (runtime_error without a database): the transponder list and the
     // antenna map start afresh, the team, dataset type, analysis, players, data source, field and
     // agility tests follow it, and every enabled prepared transponder is added. The loaded id
     // changes nothing.
-    void SetPrepareRecordingID(std::int32_t anID);
+    void SetPrepareRecordingID(std::int32_t anID) { FAntennas.SetPrepareRecordingID(anID); }
     // Reads the field from the file when it exists; the agility definitions are applied again in
     // every case.
     void LoadFieldDefinition(const QString& aFieldDefinition);
@@ -537,7 +549,10 @@ public:
                                       bool anOnlyBallData, IjepProgress* aProgress = nullptr);
     // The first of id + 5, then every tenth id, wrapping to 1015 at the map's end, that no
     // transponder uses; -1 when every id of that walk is taken.
-    std::int32_t FreeMergeAntennaID(std::int32_t aFirstAntennaID) const;
+    std::int32_t FreeMergeAntennaID(std::int32_t aFirstAntennaID) const
+    {
+        return FAntennas.FreeMergeAntennaID(aFirstAntennaID);
+    }
 
     // ---- transponder sets (13 bytes, TPids 0..99) ------------------------------------------------
     // Adds the id to the set; an id of 100 or more is dropped with a log line.
@@ -733,8 +748,8 @@ public:
     void SetExternalID(const QString& v) { FExternalID = v; }
     QString GameOnGUID() const { return FTimes.GameOnGUID(); }
     void SetGameOnGUID(const QString& v) { FTimes.SetGameOnGUID(v); }
-    std::int32_t PrepareRecordingID() const { return FPrepareRecordingID; }
-    void SetPrepareRecordingIDField(std::int32_t v) { FPrepareRecordingID = v; }
+    std::int32_t PrepareRecordingID() const { return FAntennas.PrepareRecordingID(); }
+    void SetPrepareRecordingIDField(std::int32_t v) { FAntennas.SetPrepareRecordingIDField(v); }
     const QString& FieldDefinitionFile() const { return FFieldDefinitionFile; }
     void SetFieldDefinitionFile(const QString& v) { FFieldDefinitionFile = v; }
     // Reads the named field file from the client configuration's field folder (a name leading out
@@ -818,9 +833,9 @@ public:
     TyufMatchInfo& MatchInfo() { return *FMatchInfo; }
     IyufdbAgilityDefinitionList& AgilityDefinitions() { return FTables.AgilityDefinitions(); }
     IyufTransponderPositions& Positions() { return *FPositions; }
-    RyufPrepareRecording* PrepareRec() const { return FPrepareRec.get(); }
+    RyufPrepareRecording* PrepareRec() const { return FAntennas.PrepareRec(); }
     // The prepared recording object, created on first use.
-    RyufPrepareRecording& PrepareRecording();
+    RyufPrepareRecording& PrepareRecording() { return FAntennas.PrepareRecording(); }
     IyufdbPrepareRecordings* DBPrepareRecordings() const { return FTables.PrepareRecordingsIfMade(); }
     // The prepared-recording tables, created on first use.
     IyufdbPrepareRecordings& PrepareRecordingTables() { return FTables.PrepareRecordings(); }
@@ -901,6 +916,7 @@ private:
     friend class TyufGame;
     friend class TyufGamePart;
     friend class TyufSessionFile;
+    friend class TyufAntennaMap; // the list it indexes
 
     // Runs the work on every transponder as pool tasks and waits for it (DatasetRebuild.cpp).
     bool runOnTransponders(bool aRebuild, const std::function<bool(TyufTransponderData&)>& anOperation,
@@ -926,7 +942,7 @@ private:
     void forgetSelection(const void* anItem) { FSelectionAndPlayback.Forget(anItem); }
     // Frees every transponder (taken out of its groups first) and empties the antenna map and the
     // id table, under the exclusive lock.
-    void clearTransponderList();
+    void clearTransponderList() { FAntennas.ClearTransponderList(); }
     // Groups of a deleted game lose their game; games lose a deleted group.
     void forgetGame(TyufGame* aGame);
     void forgetGroupInGames(TyufGroup* aGroup);
@@ -939,6 +955,7 @@ private:
     TyufSelectionAndPlayback FSelectionAndPlayback;
     TyufPossessionFrames FPossession;
     TyufRebuildRunner FRebuild;
+    TyufAntennaMap FAntennas;
     // Context of queued notices: lives on the main thread; destroying it drops what is queued.
     std::unique_ptr<QObject> FNotifier;
     mutable std::mutex FSubscribersLock;
@@ -950,8 +967,6 @@ private:
     std::uint8_t FStoredVersion = 0;
     std::unique_ptr<TyufField> FField;
     std::vector<std::unique_ptr<TyufTransponderData>> FTransponders;
-    std::vector<RyufAntennaRec> FAntennaToTransponderID;
-    std::vector<std::int32_t> FTransponderIDToIndex;
     std::vector<std::unique_ptr<TyufMarker>> FMarkers;
     std::int32_t FLastMarkerID = 0;
     std::vector<std::unique_ptr<TyufGame>> FGames;
@@ -977,13 +992,10 @@ private:
     std::int32_t FRecordingType = 0;
     std::vector<std::unique_ptr<TyufCamera>> FCameras;
     std::atomic<std::int32_t> FExceptionCount{0};
-    std::int32_t FMaxTransponderID = 0;
     std::unique_ptr<TyufTimeOnIce> FTimeOnIce;
     std::unique_ptr<TyufTimeRecorder> FTimer;
     std::vector<std::unique_ptr<TyufPath>> FPaths;
     std::unique_ptr<IyufTransponderPositions> FPositions;
-    std::unique_ptr<RyufPrepareRecording> FPrepareRec;
-    std::int32_t FPrepareRecordingID = -1;
     std::int32_t FTeamID = 0;
     QString FTeamName;
     QString FTeamSystemID;
@@ -1009,7 +1021,6 @@ private:
     bool FIgnoreTimestampCheck = false;
     // live recording
     bool FFailureReported = false;
-    std::vector<bool> FRefusedAntennas;
     // One live update round at a time (the updater thread, or the play clock while recording).
     TyufRankedMutex FLiveRoundLock{TyufLockRank::LiveRound};
 };

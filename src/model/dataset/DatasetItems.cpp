@@ -297,8 +297,8 @@ TyufCamera* TyufDataset::CameraAdd(std::uint8_t aCameraIndex)
         FCameras.push_back(std::make_unique<TyufCamera>(this, aCameraIndex));
         camera = FCameras.back().get();
     }
-    if (FPrepareRec)
-        if (const RyufPrepareCamera* prepared = FPrepareRec->CameraByIndex(aCameraIndex)) {
+    if (RyufPrepareRecording* recording = PrepareRec())
+        if (const RyufPrepareCamera* prepared = recording->CameraByIndex(aCameraIndex)) {
             camera->SetAutoFollowStartLine(prepared->LineStart);
             camera->SetAutoFollowFinishLine(prepared->LineFinish);
             camera->SetFollowOrder(prepared->FollowOrder);

@@ -74,8 +74,9 @@ void TyufDataset::recordJEPSample(const RyufJEPSample& aSample)
             return;
         TyufTransponderData* tp = GetTransponderByAtenna(aSample.AntennaID);
         if (!tp) {
-            const RyufPrepareTransponder* prepared = FPrepareRec ? FPrepareRec->TransponderByAntenna(aSample.AntennaID)
-                                                                 : nullptr;
+            RyufPrepareRecording* recording = PrepareRec();
+            const RyufPrepareTransponder* prepared =
+                recording ? recording->TransponderByAntenna(aSample.AntennaID) : nullptr;
             tp = AddTransponder(aSample.AntennaID, prepared, 0);
             if (!tp)
                 return; // refused (logged there)

@@ -197,15 +197,13 @@ TyufViewerOptionSet* TyufDataset::GetViewerOptionSet(std::int32_t anIndex)
 TyufTransponderData* TyufDataset::GetTransponderByTP(std::int32_t aTPID)
 {
     TyufDatasetReadGuard g(FLock);
-    if (aTPID < 0 || aTPID >= static_cast<std::int32_t>(FTransponderIDToIndex.size()))
-        return nullptr;
-    return atOrNull(FTransponders, FTransponderIDToIndex[static_cast<std::size_t>(aTPID)]);
+    return atOrNull(FTransponders, FAntennas.ListIndexOfTPid(aTPID));
 }
 
 TyufTransponderData* TyufDataset::GetTransponderByAtenna(std::uint16_t anAntennaID)
 {
     TyufDatasetReadGuard g(FLock);
-    return atOrNull(FTransponders, AntennaRec(anAntennaID).TPIndex);
+    return atOrNull(FTransponders, FAntennas.AntennaRec(anAntennaID).TPIndex);
 }
 
 TyufTransponderData* TyufDataset::GetTransponderByExternalID(const QString& anID)
@@ -719,10 +717,11 @@ void TyufDataset::ChangeAthletesVest(const QString& anOldVestID, const QString& 
             newT->DBTransponder()->SetPlrID(oldT->DBTransponder()->FPlrID());
         return;
     }
-    if (!FPrepareRec)
+    RyufPrepareRecording* recording = PrepareRec();
+    if (!recording)
         return;
-    RyufPrepareTransponder* oldP = FPrepareRec->TransponderByVest(anOldVestID);
-    RyufPrepareTransponder* newP = FPrepareRec->TransponderByVest(aNewVestID);
+    RyufPrepareTransponder* oldP = recording->TransponderByVest(anOldVestID);
+    RyufPrepareTransponder* newP = recording->TransponderByVest(aNewVestID);
     if (!oldP || !newP)
         return;
     newP->AthleteName = oldP->AthleteName;

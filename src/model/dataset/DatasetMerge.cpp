@@ -220,29 +220,6 @@ void TyufDataset::CopyPossessionData(TyufDataset& aSource, std::int32_t aSyncMar
     }
 }
 
-std::int32_t TyufDataset::FreeMergeAntennaID(std::int32_t aFirstAntennaID) const
-{
-    auto* self = const_cast<TyufDataset*>(this);
-    std::int32_t id = aFirstAntennaID + 5;
-    if (id >= cAntennaMapSize - 1 || id < 1)
-        id = 1015;
-    // Every id of the sequence is tried at most once: beyond the map's size it starts again at
-    // 1015, so the walk is over once that start comes round a second time.
-    bool wrapped = false;
-    for (std::int32_t tries = 0; tries < cAntennaMapSize; ++tries) {
-        if (!self->GetTransponderByAtenna(static_cast<std::uint16_t>(id)))
-            return id;
-        id += 10;
-        if (id >= cAntennaMapSize - 1) {
-            if (wrapped)
-                break;
-            wrapped = true;
-            id = 1015;
-        }
-    }
-    return -1;
-}
-
 void TyufDataset::MergeTranspondersFromDataset(TyufDataset& aSource, std::int32_t aSyncMarkerSourceMS,
                                                std::int32_t aSyncMarkerOwnMS, std::int32_t aTransponseRotate,
                                                bool anOnlyBallData, IjepProgress* aProgress)

@@ -635,13 +635,13 @@ void TyufSessionFile::readTransponders()
     };
 
     if (v >= 77) {
-        ds.FMaxTransponderID = 0;
+        ds.FAntennas.FMaxTransponderID = 0;
         for (std::int32_t n = 0; n < count; ++n) {
             progress.message(tr("loading transponder %1").arg(n));
             readOne(0, false);
             const std::int32_t tpid = ds.FTransponders.back()->TPid();
             if (tpid >= 0 && tpid < cMaxTransponderID)
-                ds.FMaxTransponderID = std::max(ds.FMaxTransponderID, tpid);
+                ds.FAntennas.FMaxTransponderID = std::max(ds.FAntennas.FMaxTransponderID, tpid);
             progress.position(static_cast<std::int64_t>(r.pos()));
         }
         arrangeTransponders();
@@ -651,8 +651,8 @@ void TyufSessionFile::readTransponders()
                 progress.message(tr("loading transponder %1").arg(s));
                 const std::int32_t index = readOne(s, true);
                 TyufDatasetWriteGuard guard(ds.FLock);
-                ds.FTransponderIDToIndex[static_cast<std::size_t>(s)] = index;
-                ds.FMaxTransponderID = std::max(ds.FMaxTransponderID, s);
+                ds.FAntennas.FTransponderIDToIndex[static_cast<std::size_t>(s)] = index;
+                ds.FAntennas.FMaxTransponderID = std::max(ds.FAntennas.FMaxTransponderID, s);
             }
             progress.position(static_cast<std::int64_t>(r.pos()));
         }
@@ -674,7 +674,7 @@ void TyufSessionFile::arrangeTransponders()
                 seen[static_cast<std::size_t>(id)] = true;
                 continue;
             }
-            const std::int32_t fresh = ++ds.FMaxTransponderID;
+            const std::int32_t fresh = ++ds.FAntennas.FMaxTransponderID;
             t->SetTPid(fresh);
             if (fresh < cMaxTransponderID)
                 seen[static_cast<std::size_t>(fresh)] = true;
@@ -687,7 +687,7 @@ void TyufSessionFile::arrangeTransponders()
             t.SetTPIndex(index);
             const std::int32_t tpid = t.TPid();
             if (tpid >= 0 && tpid < cMaxTransponderID)
-                ds.FTransponderIDToIndex[static_cast<std::size_t>(tpid)] = index;
+                ds.FAntennas.FTransponderIDToIndex[static_cast<std::size_t>(tpid)] = index;
             const std::uint16_t antennas[4] = {t.Antenna1ID(), t.Antenna2ID(), t.Antenna3ID(), t.Antenna4ID()};
             for (std::uint8_t k = 0; k < 4; ++k) {
                 std::int32_t entry = antennas[k];
@@ -700,7 +700,7 @@ void TyufSessionFile::arrangeTransponders()
                     unmapped.push_back(QString::number(entry));
                     continue;
                 }
-                RyufAntennaRec& rec = ds.FAntennaToTransponderID[static_cast<std::size_t>(entry)];
+                RyufAntennaRec& rec = ds.FAntennas.FAntennaToTransponderID[static_cast<std::size_t>(entry)];
                 rec.TPIndex = static_cast<std::int16_t>(index);
                 rec.AntennaIndex = static_cast<std::uint8_t>(k + 1);
             }
