@@ -31,12 +31,12 @@ std::int64_t PackedDateTime(const QDateTime& dt)
 
 TyufDataset::TyufDataset(TyufDatabase* aDatabase)
     : TNotifyObject(nullptr), FTables(aDatabase), FTimes(this, DaysFromDateTime(QDateTime::currentDateTime())),
-      FSettings(*this), FSelectionAndPlayback(*this), FAntennas(*this)
+      FSettings(*this), FSelectionAndPlayback(*this), FAntennas(*this), FLive(*this)
 {
     FNotifier = std::make_unique<QObject>();
 
     FLoading = false;
-    FLostConnection = false;
+    FLive.SetLostConnection(false);
     FTeamID = 0;
 
     FHumidity = -1;

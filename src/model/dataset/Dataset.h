@@ -29,6 +29,7 @@
 #include "model/dataset/Event.h"
 #include "model/dataset/Game.h"
 #include "model/dataset/GameClock.h"
+#include "model/dataset/LiveSession.h"
 #include "model/dataset/Marker.h"
 #include "model/dataset/MatchInfo.h"
 #include "model/dataset/Playlists.h"
@@ -379,13 +380,13 @@ public:
     // every case.
     void LoadFieldDefinition(const QString& aFieldDefinition);
 
-    // ---- live samples (DatasetLive.cpp; main thread) -----------------------------------------------
+    // ---- live samples (the live session component; main thread) ------------------------------------
     // Records one live sample: the first fixes the time base; the stamp (0.1 ms) becomes session
     // time (a stamp that wrapped, at midnight for times of day or after 2^32 for hub stamps, is
     // unwrapped for sessions of up to a day); the antenna's transponder is made on first sight
     // and stores samples after the first. A failing sample is counted (ExceptionCount), dropped
     // and reported once per dataset.
-    void recordJEPSample(const RyufJEPSample& aSample);
+    void recordJEPSample(const RyufJEPSample& aSample) { FLive.recordJEPSample(aSample); }
     // Fixes the time base at this measurement time (ms).
     void SetFirstSample(std::uint32_t aMeasurementMS);
     // Session time (ms) of a live stamp (0.1 ms), unwrapped like the samples' stamps.
@@ -396,11 +397,11 @@ public:
     // Shifts every transponder's samples and the duration by the amount.
     void ChangeTimeStamp(std::int32_t aShiftInMS);
 
-    // ---- live update (DatasetLive.cpp) -----------------------------------------------------------
+    // ---- live update (the live session component and DatasetLive.cpp) -----------------------------
     // One round of the recorder's updater (any one thread at a time): every transponder's live
     // index, then laps and sectors on a track, under the read guard; then the last part's rest
     // time and the game clock outside it.
-    void updateLiveData();
+    void updateLiveData() { FLive.updateLiveData(); }
     // While the last part is ended its rest time is the time since its end.
     void updatePartsRestTime();
     void updateLapsAndSectorsFilterd();
@@ -413,7 +414,9 @@ public:
     // Switches recording; ending one finishes the clock, names the session file, ends the
     // wall-clock table, notifies, keeps the recorded video files, removes heart-rate spikes and
     // writes the database row's recording flag.
-    void SetRecording(bool aRecording);
+    void SetRecording(bool aRecording) { FLive.SetRecording(aRecording); }
+    // The live side of the session: recording flag, live samples, update round, end of a recording.
+    TyufLiveSession& Live() { return FLive; }
     std::int32_t IndexUpdateCount() const { return FSelectionAndPlayback.IndexUpdateCount(); }
     std::int64_t IndexUpdateTime() const { return FSelectionAndPlayback.IndexUpdateTime(); }
     // Whether the caller runs on the thread that owns the dataset.
@@ -756,11 +759,11 @@ public:
     // of the folder is refused with a log line, false). A missing file leaves the field as it is.
     bool LoadFieldFromFolder(const QString& aName);
 
-    bool Recording() const override { return FRecording.load(std::memory_order_acquire); }
+    bool Recording() const override { return FLive.Recording(); }
     // Plain store of the flag (the recording switch with its end steps comes with the live update).
-    void SetRecordingFlag(bool v) { FRecording.store(v, std::memory_order_release); }
-    bool LostConnection() const { return FLostConnection; }
-    void SetLostConnection(bool v) { FLostConnection = v; }
+    void SetRecordingFlag(bool v) { FLive.SetRecordingFlag(v); }
+    bool LostConnection() const { return FLive.LostConnection(); }
+    void SetLostConnection(bool v) { FLive.SetLostConnection(v); }
     std::int32_t BallPossesionTimeFrame() const { return FPossession.BallPossesionTimeFrame(); }
     // Length of one possession frame, ms (0 is taken as 10 when the session file is written).
     void SetBallPossesionTimeFrame(std::int32_t v) { FPossession.SetBallPossesionTimeFrame(v); }
@@ -771,8 +774,8 @@ public:
     // analysis writes them (the calls of "ball possession" below lock them).
     std::vector<RyufBallData>& PlayerWithBallData() { return FPossession.PlayerWithBallData(); }
     std::vector<RyufBallData>& PlayerWithBallExternalData() { return FPossession.PlayerWithBallExternalData(); }
-    bool IgnoreTimestampCheck() const { return FIgnoreTimestampCheck; }
-    void SetIgnoreTimestampCheck(bool v) { FIgnoreTimestampCheck = v; }
+    bool IgnoreTimestampCheck() const { return FLive.IgnoreTimestampCheck(); }
+    void SetIgnoreTimestampCheck(bool v) { FLive.SetIgnoreTimestampCheck(v); }
 
     // Weather of the session.
     std::int32_t Humidity() const { return FHumidity; }
@@ -868,8 +871,8 @@ public:
     std::int64_t GaussianCalculationCount() const { return FSettings.Statistics().GaussianCalculationCount(); }
     std::int64_t GaussianUsedSamplesCount() const { return FSettings.Statistics().GaussianUsedSamplesCount(); }
     void resetGaussianStats() { FSettings.Statistics().ResetGaussian(); }
-    std::int32_t ExceptionCount() const { return FExceptionCount.load(); }
-    void IncExceptionCount() { FExceptionCount.fetch_add(1, std::memory_order_relaxed); }
+    std::int32_t ExceptionCount() const { return FLive.ExceptionCount(); }
+    void IncExceptionCount() { FLive.IncExceptionCount(); }
 
     // ---- services the dataset's items use (DatasetServices.cpp) ----------------------------------
     IyufdbAnalyzeDef* AnalyzeDef() override { return FSettings.AnalyzeDefRow(); }
@@ -917,6 +920,7 @@ private:
     friend class TyufGamePart;
     friend class TyufSessionFile;
     friend class TyufAntennaMap; // the list it indexes
+    friend class TyufLiveSession; // the transponders and the clock of its update round
 
     // Runs the work on every transponder as pool tasks and waits for it (DatasetRebuild.cpp).
     bool runOnTransponders(bool aRebuild, const std::function<bool(TyufTransponderData&)>& anOperation,
@@ -956,6 +960,7 @@ private:
     TyufPossessionFrames FPossession;
     TyufRebuildRunner FRebuild;
     TyufAntennaMap FAntennas;
+    TyufLiveSession FLive;
     // Context of queued notices: lives on the main thread; destroying it drops what is queued.
     std::unique_ptr<QObject> FNotifier;
     mutable std::mutex FSubscribersLock;
@@ -988,10 +993,8 @@ private:
     TNotifyEvent FOnNewLap;
     TNotifyEvent FOnNewGroupLap;
     TNotifyEvent FOnNewSector;
-    std::atomic<bool> FRecording{false};
     std::int32_t FRecordingType = 0;
     std::vector<std::unique_ptr<TyufCamera>> FCameras;
-    std::atomic<std::int32_t> FExceptionCount{0};
     std::unique_ptr<TyufTimeOnIce> FTimeOnIce;
     std::unique_ptr<TyufTimeRecorder> FTimer;
     std::vector<std::unique_ptr<TyufPath>> FPaths;
@@ -1003,7 +1006,6 @@ private:
     QString FFieldDefinitionFile;
     std::vector<std::unique_ptr<TyufViewerOptionSet>> FViewerOptionSets;
     std::int32_t FLastViewerOptionID = 0;
-    bool FLostConnection = false;
     std::atomic<bool> FModified_{false};
     mutable std::mutex FLogLock;
     TyufLogMessageEvent FOnLogMessage;
@@ -1018,11 +1020,6 @@ private:
     std::atomic<bool> FLoading{false};
     QString FExternalID;
     std::unique_ptr<TyufMatchInfo> FMatchInfo;
-    bool FIgnoreTimestampCheck = false;
-    // live recording
-    bool FFailureReported = false;
-    // One live update round at a time (the updater thread, or the play clock while recording).
-    TyufRankedMutex FLiveRoundLock{TyufLockRank::LiveRound};
 };
 
 // "Now" as a packed date-time integer of the DOS file-date form: date in the high 16 bits
