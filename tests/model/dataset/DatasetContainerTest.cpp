@@ -1,13 +1,11 @@
-// The dataset container: a new dataset, id counters, the add, delete and clear families with their
-// notices, the team, construction on databases and the order of destruction.
+// The dataset's front: a new dataset, id counters, the add, delete and clear families with their
+// notices, the team, the field file and the log handler. The components have their own tests.
 #include "DatasetTestSupport.h"
 
 #include "model/seams/NullServices.h"
 #include "shared/clientconfig/ClientConfig.h"
-#include "shared/db/ConnectionStrings.h"
 #include "shared/db/Database.h"
 #include "shared/db/Query.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +15,6 @@ using namespace yuf;
 using namespace yuf::test;
 
 namespace {
-
-// ---- tables that remember what the dataset did with them --------------------------------------------
-
-struct TableLog {
-    std::vector<std::string> freed;
-};
-
-template <class Base>
-class Logged : public Base {
-public:
-    Logged(TableLog& log, std::string name) : log_(log), name_(std::move(name)) {}
-    ~Logged() override { log_.freed.push_back(name_); }
-
-private:
-    TableLog& log_;
-    std::string name_;
-};
 
 class Team final : public IyufdbTeam {
 public:
@@ -64,71 +45,6 @@ public:
 class TeamTables final : public TyufNullDatasetTables {
 public:
     std::unique_ptr<IyufdbTeams> createTeams(TyufDatabase*) override { return std::make_unique<Teams>(); }
-};
-
-// Null tables that log when each of them is freed.
-class LoggingTables final : public TyufNullDatasetTables {
-public:
-    TableLog log;
-
-    std::unique_ptr<IyufdbDataset> createDatasetRow(TyufDatabase*) override
-    {
-        return std::make_unique<Logged<TyufNullDatasetRow>>(log, "DATASETS row");
-    }
-    std::unique_ptr<IyufdbDatasets> createDatasets(TyufDatabase*) override
-    {
-        return std::make_unique<Logged<TyufNullDatasets>>(log, "DATASETS table");
-    }
-    std::unique_ptr<IyufdbPlayers> createPlayers(TyufDatabase*) override
-    {
-        return std::make_unique<Logged<TyufNullPlayers>>(log, "athletes");
-    }
-    std::unique_ptr<IyufdbMIPPlayers> createMIPPlayers(TyufDatabase*) override
-    {
-        return std::make_unique<Logged<TyufNullMIPPlayers>>(log, "game-speed");
-    }
-    std::unique_ptr<IyufdbTransponders> createTransponders(TyufDatabase*) override
-    {
-        return std::make_unique<Logged<TyufNullTransponders>>(log, "TRANSPONDERS");
-    }
-    std::unique_ptr<IyufdbTeams> createTeams(TyufDatabase*) override
-    {
-        return std::make_unique<Logged<TyufNullTeams>>(log, "teams");
-    }
-    std::unique_ptr<IyufdbDeviceTypes> createDeviceTypes(TyufDatabase*) override
-    {
-        return std::make_unique<Logged<TyufNullDeviceTypes>>(log, "data sources");
-    }
-    std::unique_ptr<IyufdbDeviceTypeSettingsTable> createDeviceTypeSettings(TyufDatabase*) override
-    {
-        return std::make_unique<Logged<TyufNullDeviceTypeSettings>>(log, "processing settings");
-    }
-    std::unique_ptr<IyufdbAnalyzeDefinitionsTable> createAnalyzeDefinitions(TyufDatabase*) override
-    {
-        return std::make_unique<Logged<TyufNullAnalyzeDefinitions>>(log, "analysis definitions");
-    }
-    std::unique_ptr<IyufdbAgilityDefinitionList> createAgilityDefinitions(TyufDatabaseConnection*) override
-    {
-        return std::make_unique<Logged<TyufNullAgilityDefinitions>>(log, "agility definitions");
-    }
-    std::unique_ptr<IyufdbPrepareRecordings> createPrepareRecordings(TyufDatabase*) override
-    {
-        return std::make_unique<Logged<TyufNullPrepareRecordings>>(log, "prepared-recording tables");
-    }
-    std::unique_ptr<IyufTransponderPositions> createTransponderPositions(TyufDataset&) override
-    {
-        return std::make_unique<Logged<TyufNullTransponderPositions>>(log, "live positions");
-    }
-};
-
-// A transponder that logs when it is freed.
-class LoggedTransponder final : public TyufTransponderData {
-public:
-    LoggedTransponder(TyufDataset* ds, TableLog& log) : TyufTransponderData(ds, false), log_(log) {}
-    ~LoggedTransponder() override { log_.freed.push_back("transponder"); }
-
-private:
-    TableLog& log_;
 };
 
 } // namespace
@@ -178,20 +94,6 @@ TEST(DatasetContainer, DefaultCaptionTypeOfTheClientConfigurationReachesTheTrans
     TyufDataset ds;
     EXPECT_EQ(TyufTransponderData::DefaultToStringType(), ttsTransponderID);
     ClientConfig().SetDefaultTransponderToString(saved);
-}
-
-TEST(DatasetContainer, ConstructsWithoutADatabaseAndOnARealSQLiteDatabase)
-{
-    TyufDataset none;
-    EXPECT_EQ(none.GetDatabase(), nullptr);
-
-    TempDir dir;
-    TyufDatabase db(nullptr, "client");
-    ASSERT_TRUE(db.Initialize(CreateDefaultDatabase(dir.qpath())));
-    TyufDataset onDb(&db);
-    EXPECT_EQ(onDb.GetDatabase(), &db);
-    addTransponder(onDb, 1, 101);
-    EXPECT_EQ(onDb.getTransponderCount(), 1);
 }
 
 // ---- numbering -------------------------------------------------------------------------------------------
@@ -492,7 +394,7 @@ TEST(DatasetContainer, CameraAddKeepsOneTrackPerIndexAndTakesThePreparedSettings
     EXPECT_EQ(ds.CameraAdd(0)->FollowOrder(), 0);
 }
 
-// ---- team, transponder sets, field file, log ----------------------------------------------------------------
+// ---- team, field file, log ----------------------------------------------------------------
 
 TEST(DatasetContainer, TeamNameAndSystemIdComeFromTheTeamTable)
 {
@@ -505,26 +407,6 @@ TEST(DatasetContainer, TeamNameAndSystemIdComeFromTheTeamTable)
     ds.SetTeamID(6); // unknown: the name stays
     EXPECT_EQ(ds.TeamID(), 6);
     EXPECT_EQ(ds.TeamName(), "Blue");
-}
-
-TEST(DatasetContainer, TransponderSetsDropIdsOutsideTheirHundredBits)
-{
-    TyufDataset ds;
-    QStringList lines;
-    ds.SetOnLogMessage([&](const QString& l) { lines << l; });
-    TyufTransponderIdSet set;
-    ds.IncludeInTransponderSet(set, 99);
-    ds.IncludeInTransponderSet(set, 100);
-    ds.IncludeInTransponderSet(set, -1);
-    EXPECT_TRUE(set.contains(99));
-    EXPECT_EQ(set.count(), 1);
-    EXPECT_EQ(lines.size(), 2);
-
-    // A transponder id beyond the sets is listed but cannot be looked up.
-    addTransponder(ds, 150, 150);
-    EXPECT_EQ(ds.getTransponderCount(), 1);
-    EXPECT_EQ(ds.GetTransponderByTP(150), nullptr);
-    EXPECT_EQ(lines.size(), 3);
 }
 
 TEST(DatasetContainer, FieldFileNamesFromOutsideStayInTheFieldFolder)
@@ -544,35 +426,4 @@ TEST(DatasetContainer, LogHandlerExceptionsAreSwallowed)
     TyufDataset ds;
     ds.SetOnLogMessage([](const QString&) { throw std::runtime_error("handler"); });
     EXPECT_NO_THROW(ds.LogMessage("x"));
-}
-
-// ---- destruction --------------------------------------------------------------------------------------------
-
-TEST(DatasetContainer, DestructionFreesTransponderFirstThenTheTablesInOrder)
-{
-    LoggingTables tables;
-    {
-        ServicesScope scope({&tables, nullptr, nullptr});
-        auto ds = std::make_unique<TyufDataset>();
-        auto t = std::make_unique<LoggedTransponder>(ds.get(), tables.log);
-        t->SetTPid(1);
-        ds->AppendTransponder(std::move(t));
-        ds->PrepareRecordingTables();
-        std::vector<Notice> log;
-        NoticeRecorder rec(log);
-        ds->subscribeToSignals(&rec);
-        rec.onNotice = [&](const Notice& n) {
-            if (n.kind == itemDataSet && n.type == dtssDeleting) {
-                EXPECT_TRUE(tables.log.freed.empty()) << "subscribers hear of it before anything is freed";
-            }
-        };
-        ds.reset();
-        EXPECT_EQ(only(log, dtssDeleting, itemDataSet).size(), 1u);
-    }
-    const std::vector<std::string> expected = {
-        "transponder",          "live positions",           "DATASETS row",        "prepared-recording tables",
-        "athletes",             "game-speed",               "TRANSPONDERS",        "DATASETS table",
-        "data sources",         "processing settings",      "agility definitions", "analysis definitions",
-        "teams"};
-    EXPECT_EQ(tables.log.freed, expected);
 }
