@@ -1,6 +1,7 @@
 #pragma once
 // The locks of the data core in the order they may be taken (lower first): a thread holding one
-// of them takes only locks further down the list. Debug runs check it (TyufLockRanks).
+// of them takes only locks further down the list. Debug runs and the test programs check it
+// (TyufLockRanks), for ranks 0..63 only: every rank below lies in that range.
 //
 //  live round     one live update round of a session (the updater's, or the play clock's)
 //  dataset        a session dataset's collections (shared for reading, exclusive for changes);
@@ -20,8 +21,15 @@
 //  store chunks   the chunk allocation of one chunked store
 //  window figures a transponder's kept window figures (slot maxima, action times; nothing else is
 //                 taken under them)
-//  clock samples  the readings of a session's game clock (innermost: nothing is taken under it;
-//                 the analysis reads the clock in its steps, under a transponder's live update)
+//  clock samples  the readings of a session's game clock (nothing is taken under it; the
+//                 analysis reads the clock in its steps, under a transponder's live update)
+//  session times  a session's synchronisation pair and GameOn id (nothing is taken under it; the
+//                 outside feeds read them on their threads)
+//  possession frames
+//                 a session's ball-possession frames (nothing is taken under it; the possession
+//                 analysis writes them on a worker)
+//  rebuild runner a session's running threaded rebuild (innermost: nothing is taken under it;
+//                 a cancel comes from any thread)
 
 #include "shared/thread/RankedMutex.h"
 
@@ -35,12 +43,33 @@ inline constexpr RyufLockRank GroupRace{30, "group race"};
 inline constexpr RyufLockRank LapList{40, "lap list"};
 inline constexpr RyufLockRank LapSectors{44, "lap sectors"};
 inline constexpr RyufLockRank PositionCache{50, "position cache"};
-inline constexpr RyufLockRank IndexGrowth{60, "index growth"};
-inline constexpr RyufLockRank ZoneBins{70, "zone bins"};
-inline constexpr RyufLockRank LiveRow{80, "live row"};
-inline constexpr RyufLockRank Statistics{90, "statistics"};
-inline constexpr RyufLockRank StoreChunks{95, "store chunks"};
-inline constexpr RyufLockRank WindowFigures{96, "window figures"};
-inline constexpr RyufLockRank ClockSamples{97, "clock samples"};
+inline constexpr RyufLockRank IndexGrowth{52, "index growth"};
+inline constexpr RyufLockRank ZoneBins{54, "zone bins"};
+inline constexpr RyufLockRank LiveRow{56, "live row"};
+inline constexpr RyufLockRank Statistics{57, "statistics"};
+inline constexpr RyufLockRank StoreChunks{58, "store chunks"};
+inline constexpr RyufLockRank WindowFigures{59, "window figures"};
+inline constexpr RyufLockRank ClockSamples{60, "clock samples"};
+inline constexpr RyufLockRank SessionTimes{61, "session times"};
+inline constexpr RyufLockRank PossessionFrames{62, "possession frames"};
+inline constexpr RyufLockRank RebuildRunner{63, "rebuild runner"};
+
+// Every rank, in order: a rank outside 0..63 would never be checked, and two locks that may be
+// held together need distinct ranks.
+inline constexpr RyufLockRank cAll[] = {LiveRound, Dataset, LiveUpdate, LapDetector, GroupRace,
+                                        LapList, LapSectors, PositionCache, IndexGrowth, ZoneBins,
+                                        LiveRow, Statistics, StoreChunks, WindowFigures, ClockSamples,
+                                        SessionTimes, PossessionFrames, RebuildRunner};
+static_assert(
+    [] {
+        int previous = -1;
+        for (const RyufLockRank& r : cAll) {
+            if (r.Rank <= previous || r.Rank > TyufLockRanks::cMaxRank)
+                return false;
+            previous = r.Rank;
+        }
+        return true;
+    }(),
+    "the ranks ascend inside the checked range");
 
 } // namespace yuf::TyufLockRank

@@ -1,10 +1,9 @@
-// Construction and destruction of the dataset, its settings and properties, time conversions,
-// weight tables and statistics.
+// Construction and destruction of the dataset, its settings and properties, weight tables and
+// statistics.
 #include "model/dataset/Dataset.h"
 
 #include "model/field/FieldFiles.h"
 #include "shared/clientconfig/ClientConfig.h"
-#include "shared/db/Database.h"
 #include "shared/db/Query.h"
 #include "shared/log/Logger.h"
 #include "shared/types/MathSupport.h"
@@ -19,18 +18,6 @@
 
 namespace yuf {
 
-namespace {
-
-constexpr double cMSPerDay = 86400000.0;
-constexpr double cE = 2.718281828; // the weight formulas' constant, as the tables always used it
-
-} // namespace
-
-double TimeOfDayPart(double aDateTime)
-{
-    return aDateTime - std::floor(aDateTime);
-}
-
 std::int64_t PackedDateTime(const QDateTime& dt)
 {
     const QDate d = dt.date();
@@ -42,46 +29,16 @@ std::int64_t PackedDateTime(const QDateTime& dt)
 
 // ---- construction and destruction ----------------------------------------------------------------
 
-TyufDataset::TyufDataset(TyufDatabase* aDatabase) : TNotifyObject(nullptr)
+TyufDataset::TyufDataset(TyufDatabase* aDatabase)
+    : TNotifyObject(nullptr), FTables(aDatabase), FTimes(this, DaysFromDateTime(QDateTime::currentDateTime())),
+      FSettings(*this), FSelectionAndPlayback(*this), FAntennas(*this), FLive(*this)
 {
-    FTransponderIDToIndex.assign(cTransponderIDTableSize, -1);
-    FDatabase = aDatabase;
-    if (!FDatabase && gDatabaseManager)
-        FDatabase = gDatabaseManager->Database(dbctClient);
     FNotifier = std::make_unique<QObject>();
 
     FLoading = false;
-    FLostConnection = false;
-    FAccelFrameInterval = 50;
-    FMaxTransponderID = 0;
+    FLive.SetLostConnection(false);
     FTeamID = 0;
-    FStoreLivePositions = false;
-    FStorePositionInterval = 100;
-    FLiveIndexCalcDelay = 1050;
 
-    IyufDatasetTablesFactory& tables = DatasetTables();
-    FDBDataset = tables.createDatasetRow(FDatabase);
-    FDBPlayers = tables.createPlayers(FDatabase);
-    FDBTransponders = tables.createTransponders(FDatabase);
-    FDBMIPPlayers = tables.createMIPPlayers(FDatabase);
-
-    FDBAnalyzeDefinitions = tables.createAnalyzeDefinitions(FDatabase);
-    FDBAnalyzeDefinitions->Open();
-    for (std::int32_t i = 0; i < FDBAnalyzeDefinitions->GetObjectCount(); ++i)
-        if (auto* def = FDBAnalyzeDefinitions->GetObjects(i); def && def->Active()) {
-            SetAnalyzeDef(def);
-            break;
-        }
-
-    FDBDeviceTypes = tables.createDeviceTypes(FDatabase);
-    FDBDeviceTypes->GetDeviceTypes();
-    FDBTeams = tables.createTeams(FDatabase);
-    FDBDeviceTypeSettings = tables.createDeviceTypeSettings(FDatabase);
-    FDBDeviceTypeSettings->GetDeviceTypeSettings(false);
-    FAgilityDefs = tables.createAgilityDefinitions(FDatabase ? &FDatabase->Connection() : nullptr);
-    FDBDts = tables.createDatasets(FDatabase);
-
-    FBallPossesionTimeFrame = 10;
     FHumidity = -1;
     FTemperature = 0;
     FWeather.clear();
@@ -92,9 +49,7 @@ TyufDataset::TyufDataset(TyufDatabase* aDatabase) : TNotifyObject(nullptr)
 
     FField = std::make_unique<TyufField>(this);
     FFieldDefinitionFile.clear();
-    FPrepareRecordingID = -1;
 
-    FAntennaToTransponderID.assign(cAntennaMapSize, RyufAntennaRec{});
 
     FPlayListRoot = std::make_unique<TyufPlayList>(this, 0, -1);
     FTimeOnIce = std::make_unique<TyufTimeOnIce>(this);
@@ -103,47 +58,18 @@ TyufDataset::TyufDataset(TyufDatabase* aDatabase) : TNotifyObject(nullptr)
     FLastVisualisationID = FLastVideoStreamID = FLastStitchFileID = FLastViewerOptionID = 0;
     FLastGroupPartID = 1000;
 
-    const QDateTime now = QDateTime::currentDateTime();
-    FTimestamp = DaysFromDateTime(now);
-    FDatabaseID = PackedDateTime(now);
+    // The creation moment; session time 0, the recording's start and the synchronisation pair's
+    // date-time are that moment as well.
+    FDatabaseID = PackedDateTime(FTimes.Timestamp());
     FDatasetGUID = QUuid::createUuid();
-    SetSynchronisation(0, FTimestamp);
-    FRecordingStartedAt = FTimestamp;
-    FDurationInMS = 0;
-    FPlaying = false;
-    FInternalPlayPos = 0;
-    FLastCadencerTick = 0;
-    FUseTelemetryIDs = true;
-    FSportType = ClientConfig().Sport();
     FFilename = QStringLiteral("new.yuf");
-    FFirstSampleTick = 0;
-    FFirstSampleSet = false;
-    FTimeStampSet = false;
     TyufTransponderData::SetDefaultToStringType(ClientConfig().DefaultTransponderToString());
 
-    setDataSource(dscJEP);
+    // The processing setting stored for the source takes the place of the defaults.
+    FSettings.setDataSource(dscJEP);
 
-    FMaxPower = 50;
-    FHeartbeatInterval = 5000;
-    FHeartbeatSensitivity = 75;
-    FNameRepresenting = ClientConfig().NameRepresenting();
-    FPositions = tables.createTransponderPositions(*this);
-    FDistanceInterval = 20;
-    preCalculateHeartbeatWeights();
-    preCalculateAccelerometerWeights();
-    FShowHBSpikes = false;
-    resetCacheStats();
-    resetGaussianStats();
-    FSelectionType = dstAroundPlaypos;
-    FSelectionAroundPlayPosMSBefore = 30000;
-    FSelectionAroundPlayPosMSAfter = 5000;
-    FSelectionFixedIntervalStartInMS = 0;
-    FSelectionFixedIntervalEndInMS = 0;
-    FIndexesNeedsToRebuild = false;
+    FPositions = DatasetTables().createTransponderPositions(*this);
     FStoredVersion = 0;
-    FUseLastKnownRawIn3DViewer = false;
-
-    FMaxSpeed = FSportType == sportSoccer ? 15 : FSportType == sportSkiJumping ? 40 : 20;
 
     NotifyItemAdded(this, itemDataSet, 0);
 
@@ -159,15 +85,7 @@ TyufDataset::~TyufDataset()
     FNotifier.reset();
 
     TyufDatasetWriteGuard guard(FLock);
-    FSelectedTransponder = nullptr;
-    FSelectedGroup = nullptr;
-    FSelectedLap = nullptr;
-    FSelectedMatch = FSelectedExercise = FSelectedSession = nullptr;
-    FSelectedPart = nullptr;
-    FSelectedMarker = nullptr;
-    FSelectedEvent = nullptr;
-    FSelectedPlayList = nullptr;
-    FSelectedPlayListItem = nullptr;
+    FSelectionAndPlayback.ForgetAll();
     FLastPart = nullptr;
 
     FTransponders.clear();
@@ -192,7 +110,6 @@ TyufDataset::~TyufDataset()
         FSubscribers.clear();
     }
     FCameras.clear();
-    FDBDataset.reset();
     FTimeOnIce.reset();
     FTimer.reset();
     FPlaylists.clear();
@@ -200,19 +117,7 @@ TyufDataset::~TyufDataset()
     FViewerOptionSets.clear();
     FPaths.clear();
 
-    FPrepareRec.reset();
-    FDBPrepareRecordings.reset();
-    FDBPlayers.reset();
-    FDBMIPPlayers.reset();
-    FDBTransponders.reset();
-    FDBDts.reset();
-    FDBDeviceTypes.reset();
-    FDBDeviceTypeSettings.reset();
-    FAgilityDefs.reset();
-    FAnalyzeDef_ = nullptr;
-    FDBAnalyzeDefinitions.reset();
-    FDBTeams.reset();
-    FDBMarkers.reset();
+    // The tables go last (TyufSessionTables), when the members are freed.
 }
 
 QString TyufDataset::ToString() const
@@ -240,95 +145,6 @@ void TyufDataset::SetChanged(bool Value)
 
 // ---- settings ----------------------------------------------------------------------------------------
 
-void TyufDataset::SetSportType(TyufSports aSport)
-{
-    const std::int32_t maxSpeed = aSport == sportSoccer ? 15 : aSport == sportSkiJumping ? 40 : 20;
-    const bool changed = aSport != FSportType || maxSpeed != FMaxSpeed;
-    FSportType = aSport;
-    FMaxSpeed = maxSpeed;
-    if (changed)
-        SetChanged(true);
-}
-
-void TyufDataset::setDataSource(TyufDataSource aSource)
-{
-    if (aSource == FDataSource)
-        return;
-    if (Recording()) {
-        LogMessage(QStringLiteral("TyufDataset.setDataSource: the data source is not changed while recording"));
-        return;
-    }
-    FDataSource = aSource;
-    if (FDBDeviceTypes) {
-        if (auto settingID = FDBDeviceTypes->DeviceTypeSettingID(aSource)) {
-            FDeviceTypeSetting = *settingID;
-            if (auto* s = FDBDeviceTypeSettings ? FDBDeviceTypeSettings->DeviceTypeSettingByID(*settingID) : nullptr) {
-                FPositionAlgorithm = s->PositionAlgorithm();
-                FPositionSensitivity = s->PositionSensitivity();
-                FSpeedFrameInterval = s->SpeedFrameInterval();
-                FUseSensorSpeed = s->UseSensorSpeed();
-            }
-        }
-    }
-    SetChanged(true);
-}
-
-bool TyufDataset::changePositionSetting(const char* anOperation, const std::function<void()>& aStore)
-{
-    // The transponders rewrite their weight tables from these settings without a lock.
-    if (Recording()) {
-        LogMessage(QStringLiteral("TyufDataset.%1: not changed while recording").arg(QLatin1String(anOperation)));
-        return false;
-    }
-    aStore();
-    SetIndexesNeedsToRebuild(true);
-    {
-        TyufDatasetReadGuard guard(FLock);
-        for (auto& t : FTransponders)
-            t->invalidatePositionCache();
-    }
-    resetGaussianStats();
-    NotifyItemChanged(this, itemFilter, 0);
-    return true;
-}
-
-bool TyufDataset::SetPositionAlgorithm(TyufPositionAlgorithm v)
-{
-    return v == FPositionAlgorithm ||
-           changePositionSetting("SetPositionAlgorithm", [this, v] { FPositionAlgorithm = v; });
-}
-
-bool TyufDataset::SetPositionSensitivity(std::int32_t v)
-{
-    return v == FPositionSensitivity ||
-           changePositionSetting("SetPositionSensitivity", [this, v] { FPositionSensitivity = v; });
-}
-
-void TyufDataset::SetDistanceInterval(std::int32_t v)
-{
-    if (v == FDistanceInterval)
-        return;
-    FDistanceInterval = v;
-    SetIndexesNeedsToRebuild(true);
-    NotifyItemChanged(this, itemFilter, 0);
-}
-
-void TyufDataset::SetSpeedFrameInterval(std::int32_t v)
-{
-    if (v == FSpeedFrameInterval)
-        return;
-    FSpeedFrameInterval = v;
-    NotifyItemChanged(this, itemFilter, 0);
-}
-
-void TyufDataset::SetUseLastKnownRawIn3DViewer(bool v)
-{
-    if (v == FUseLastKnownRawIn3DViewer)
-        return;
-    FUseLastKnownRawIn3DViewer = v;
-    NotifyItemChanged(this, itemFilter, 0);
-}
-
 void TyufDataset::SetRecordingType(std::int32_t v)
 {
     if (v == FRecordingType)
@@ -342,14 +158,14 @@ void TyufDataset::SetTeamID(std::int32_t anID)
     if (anID == FTeamID)
         return;
     FTeamID = anID;
-    FDBTeams->Find(anID, QString(), 0, false, QString(), dscUnknown, QString(), false);
-    if (auto* team = FDBTeams->TeamByID(anID)) {
+    FTables.Teams().Find(anID, QString(), 0, false, QString(), dscUnknown, QString(), false);
+    if (auto* team = FTables.Teams().TeamByID(anID)) {
         FTeamName = team->TeamName();
         FTeamSystemID = team->SystemID();
     }
-    FDBDataset->SetTeamID(anID);
-    if (FPrepareRecordingID == 0)
-        FDBPlayers->Find(anID);
+    FTables.DatasetRow().SetTeamID(anID);
+    if (PrepareRecordingID() == 0)
+        FTables.Players().Find(anID);
     NotifyItemChanged(this, itemDataSet, 0);
 }
 
@@ -359,55 +175,6 @@ void TyufDataset::SetTeamSystemID(const QString& v)
         return;
     FTeamSystemID = v;
     NotifyItemChanged(this, itemDataSet, 0);
-}
-
-void TyufDataset::SetMaxPower(double v)
-{
-    if (v == FMaxPower)
-        return;
-    FMaxPower = v;
-    SetChanged(true);
-}
-
-void TyufDataset::SetAnalyzeDefID(std::int32_t anID)
-{
-    // The dataset's power cap stays: a session file or a prepared recording brings its own.
-    if (auto* def = FDBAnalyzeDefinitions ? FDBAnalyzeDefinitions->AnalyzeDefRowByID(anID) : nullptr) {
-        FAnalyzeDef_ = def;
-        FAnalyzeDefID = anID;
-    }
-}
-
-void TyufDataset::SetAnalyzeDef(IyufdbAnalyzeDefRow* aDef)
-{
-    FAnalyzeDef_ = aDef;
-    if (aDef) {
-        FAnalyzeDefID = aDef->ID();
-        // A definition without a power cap (0 or NULL) keeps the dataset's: a cap of 0 would make
-        // every metabolic power and energy figure 0.
-        if (aDef->PowerMax() > 0)
-            FMaxPower = aDef->PowerMax();
-    } else {
-        FAnalyzeDefID = 0;
-    }
-}
-
-void TyufDataset::SetHeartbeatInterval(std::int32_t v)
-{
-    if (v == FHeartbeatInterval)
-        return;
-    FHeartbeatInterval = v;
-    preCalculateHeartbeatWeights();
-    SetChanged(true);
-}
-
-void TyufDataset::SetHeartbeatSensitivity(std::int32_t v)
-{
-    if (v == FHeartbeatSensitivity)
-        return;
-    FHeartbeatSensitivity = v;
-    preCalculateHeartbeatWeights();
-    SetChanged(true);
 }
 
 void TyufDataset::SetLastViewerOptionID(std::int32_t v)
@@ -452,6 +219,18 @@ bool TyufDataset::LoadFieldFromFolder(const QString& aName)
     return true;
 }
 
+void TyufDataset::LoadFieldDefinition(const QString& aFieldDefinition)
+{
+    if (!aFieldDefinition.isEmpty() && QFileInfo(aFieldDefinition).isFile()) {
+        FFieldDefinitionFile = aFieldDefinition;
+        FField->LoadFromFile(aFieldDefinition);
+    }
+    IyufdbAgilityDefinitionList& agility = FTables.AgilityDefinitions();
+    for (std::int32_t i = 0; i < agility.Count(); ++i)
+        if (IyufdbAgilityDef* def = agility.GetAgilityDef(i))
+            AddAgilityDef(def->AgilityID());
+}
+
 void TyufDataset::SetOnLogMessage(TyufLogMessageEvent h)
 {
     std::lock_guard l(FLogLock);
@@ -483,205 +262,14 @@ void TyufDataset::LogMessage(const QString& aText)
     }
 }
 
-RyufPrepareRecording& TyufDataset::PrepareRecording()
-{
-    if (!FPrepareRec)
-        FPrepareRec = std::make_unique<RyufPrepareRecording>();
-    return *FPrepareRec;
-}
-
-IyufdbPrepareRecordings& TyufDataset::PrepareRecordingTables()
-{
-    if (!FDBPrepareRecordings)
-        FDBPrepareRecordings = DatasetTables().createPrepareRecordings(FDatabase);
-    return *FDBPrepareRecordings;
-}
-
-void TyufDataset::SaveMarkerRow(const RyufdbMarker& aRow, bool aGameMarker)
-{
-    if (!FDBMarkers)
-        FDBMarkers = DatasetTables().createMarkers(FDatabase);
-    if (aGameMarker)
-        FDBMarkers->SaveGameMarker(aRow);
-    else
-        FDBMarkers->SaveMarker(aRow);
-}
-
-// ---- training times ------------------------------------------------------------------------------
-
-void TyufDataset::SetBeginTraining(double v)
-{
-    const double rounded = static_cast<double>(Round(v * 288)) / 288;
-    if (rounded != FBeginTraining) {
-        FBeginTraining = rounded;
-        SetChanged(true);
-    }
-    FBeginTrainingRoundingDif = RoundInt32(rounded * cMSPerDay - v * cMSPerDay);
-}
-
-void TyufDataset::SetEndTraining(double v)
-{
-    const double rounded = static_cast<double>(Round((v + FBeginTrainingRoundingDif / cMSPerDay) * 288)) / 288;
-    if (rounded != FEndTraining) {
-        FEndTraining = rounded;
-        SetChanged(true);
-    }
-}
-
 // ---- times -----------------------------------------------------------------------------------------
-
-QDateTime TyufDataset::Timestamp() const
-{
-    return DateTimeFromDays(FTimestamp);
-}
-
-void TyufDataset::SetSynchronisation(std::int32_t aJEPTimestamp, double aNTPTimestamp)
-{
-    std::lock_guard l(FSyncLock);
-    FSynchronisationJEPTimestamp = aJEPTimestamp;
-    FSynchronisationNTPTimestamp = aNTPTimestamp;
-}
-
-std::int32_t TyufDataset::SynchronisationJEPTimestamp() const
-{
-    std::lock_guard l(FSyncLock);
-    return FSynchronisationJEPTimestamp;
-}
-
-double TyufDataset::SynchronisationNTPTimestamp() const
-{
-    std::lock_guard l(FSyncLock);
-    return FSynchronisationNTPTimestamp;
-}
-
-QString TyufDataset::GameOnGUID() const
-{
-    std::lock_guard l(FSyncLock);
-    return FGameOnGUID;
-}
-
-void TyufDataset::SetGameOnGUID(const QString& v)
-{
-    std::lock_guard l(FSyncLock);
-    FGameOnGUID = v;
-}
-
-double TyufDataset::NTPTimestamp(std::int32_t aTimeInMS) const
-{
-    std::int32_t syncJEP = 0;
-    double syncNTP = 0;
-    {
-        std::lock_guard l(FSyncLock);
-        syncJEP = FSynchronisationJEPTimestamp;
-        syncNTP = FSynchronisationNTPTimestamp;
-    }
-    // The sum is taken in 32-bit integer arithmetic.
-    const std::uint32_t sum =
-        FirstSampleTick() + static_cast<std::uint32_t>(aTimeInMS) - static_cast<std::uint32_t>(syncJEP);
-    return syncNTP + static_cast<std::int32_t>(sum) / cMSPerDay;
-}
-
-std::int32_t TyufDataset::GetRecordingVideoOffset() const
-{
-    if (FTimestamp > FRecordingStartedAt)
-        return RoundInt32((FTimestamp - FRecordingStartedAt) * cMSPerDay);
-    return 0;
-}
 
 double TyufDataset::GetRealTime() const
 {
     return FTimer->GetDateTime(PlayposInMS());
 }
 
-// ---- weights and statistics ---------------------------------------------------------------------------
-
-void TyufDataset::preCalculateAccelerometerWeights()
-{
-    const double sigma = 4.0 / 3.0;
-    for (std::size_t i = 0; i < FAccelerometerWeight.size(); ++i) {
-        const double x = static_cast<double>(i) / 15.0;
-        FAccelerometerWeight[i] = std::pow(cE, -(x * x) / (2 * sigma * sigma));
-    }
-}
-
-void TyufDataset::preCalculateHeartbeatWeights()
-{
-    const std::int32_t n = std::max(FHeartbeatInterval, 0);
-    const double a = FHeartbeatSensitivity / 75.0;
-    std::vector<double> weights(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double x = i / (FHeartbeatInterval / 5.0);
-        weights[static_cast<std::size_t>(i)] = std::pow(cE, -(x * x) / (2 * a * a));
-    }
-    FHeartbeatWeight = std::move(weights);
-}
-
-double TyufDataset::getAccelerometerWeight(std::int32_t aDistance) const
-{
-    const std::int32_t d = std::abs(aDistance);
-    return d < static_cast<std::int32_t>(FAccelerometerWeight.size()) ? FAccelerometerWeight[static_cast<std::size_t>(d)] : 0.0;
-}
-
-double TyufDataset::getHeartbeatWeight(std::int32_t aDistance) const
-{
-    const std::int64_t d = std::abs(static_cast<std::int64_t>(aDistance));
-    return d < static_cast<std::int64_t>(FHeartbeatWeight.size()) ? FHeartbeatWeight[static_cast<std::size_t>(d)] : 0.0;
-}
-
-// ---- transponder list -----------------------------------------------------------------------------------
-
-TyufTransponderData* TyufDataset::AppendTransponder(std::unique_ptr<TyufTransponderData> aTransponder)
-{
-    TyufTransponderData* t = aTransponder.get();
-    const std::int32_t tpid = t->TPid();
-    bool outOfSet = false;
-    {
-        TyufDatasetWriteGuard guard(FLock);
-        const auto index = static_cast<std::int32_t>(FTransponders.size());
-        t->SetTPIndex(index);
-        FTransponders.push_back(std::move(aTransponder));
-        if (tpid >= 0 && tpid < cMaxTransponderID) {
-            if (tpid >= static_cast<std::int32_t>(FTransponderIDToIndex.size()))
-                FTransponderIDToIndex.resize(static_cast<std::size_t>(tpid) + 1, -1);
-            FTransponderIDToIndex[static_cast<std::size_t>(tpid)] = index;
-        } else {
-            outOfSet = true;
-        }
-        FMaxTransponderID = std::max(FMaxTransponderID, tpid);
-        const std::uint16_t antennas[4] = {t->Antenna1ID(), t->Antenna2ID(), t->Antenna3ID(), t->Antenna4ID()};
-        for (std::uint8_t n = 0; n < 4; ++n)
-            if (antennas[n] != 0)
-                MapAntenna(antennas[n], index, static_cast<std::uint8_t>(n + 1));
-    }
-    if (outOfSet)
-        LogMessage(QStringLiteral("TyufDataset.AppendTransponder: transponder id %1 lies outside 0..%2 and cannot be "
-                                  "looked up or be a member of a group")
-                       .arg(tpid)
-                       .arg(cMaxTransponderID - 1));
-    return t;
-}
-
-void TyufDataset::MapAntenna(std::uint16_t anAntennaID, std::int32_t aTPIndex, std::uint8_t anAntennaIndex)
-{
-    if (anAntennaID >= cAntennaMapSize)
-        return;
-    TyufDatasetWriteGuard guard(FLock);
-    auto& rec = FAntennaToTransponderID[anAntennaID];
-    rec.TPIndex = static_cast<std::int16_t>(aTPIndex);
-    rec.AntennaIndex = aTPIndex < 0 ? 0 : anAntennaIndex;
-}
-
-const RyufAntennaRec& TyufDataset::AntennaRec(std::uint16_t anAntennaID) const
-{
-    static const RyufAntennaRec cNone{};
-    return anAntennaID < cAntennaMapSize ? FAntennaToTransponderID[anAntennaID] : cNone;
-}
-
-std::int32_t TyufDataset::AntennaIndex(std::uint16_t anAntennaID) const
-{
-    TyufDatasetReadGuard guard(FLock);
-    return AntennaRec(anAntennaID).AntennaIndex;
-}
+// ---- transponder sets -----------------------------------------------------------------------------------
 
 void TyufDataset::IncludeInTransponderSet(TyufTransponderIdSet& aSet, std::int32_t aTPID)
 {

@@ -21,6 +21,7 @@
 // - Settings that the updater reads (duration, recording flag, live index delay) are atomic.
 
 #include "model/core/NotifyObject.h"
+#include "model/dataset/AntennaMap.h"
 #include "model/dataset/CameraTrack.h"
 #include "model/dataset/DatasetLock.h"
 #include "model/dataset/DatasetSignals.h"
@@ -28,9 +29,16 @@
 #include "model/dataset/Event.h"
 #include "model/dataset/Game.h"
 #include "model/dataset/GameClock.h"
+#include "model/dataset/LiveSession.h"
 #include "model/dataset/Marker.h"
 #include "model/dataset/MatchInfo.h"
 #include "model/dataset/Playlists.h"
+#include "model/dataset/RebuildRunner.h"
+#include "model/dataset/PossessionFrames.h"
+#include "model/dataset/ProcessingSettings.h"
+#include "model/dataset/SelectionAndPlayback.h"
+#include "model/dataset/SessionTables.h"
+#include "model/dataset/SessionTimes.h"
 #include "model/dataset/VideoLinks.h"
 #include "model/field/Field.h"
 #include "model/group/Group.h"
@@ -63,7 +71,6 @@ namespace yuf {
 
 class TyufDatabase;
 class IjepProgress;
-class TyufTransponderTasks;
 
 // Relays game-part events to every client (not assigned in this server): the event's type, its
 // date-time, text, measurement time (0.1 ms, 0 = none), GUID and symbol.
@@ -79,7 +86,6 @@ class TyufDataset : public TNotifyObject,
                     public IyufDatasetData,
                     public IyufDatasetServices,
                     public IyufDatasetSession,
-                    public IyufDatasetSettings,
                     public IyufDatasetNotices,
                     public IyufDatasetFactories,
                     public IyufDatasetGroupServices,
@@ -104,15 +110,15 @@ public:
 
     // ---- what the dataset's items use, by concern ---------------------------------------------
     IyufDatasetSession& Session() override { return *this; }
-    IyufDatasetSettings& Settings() override { return *this; }
+    IyufDatasetSettings& Settings() override { return FSettings; }
     IyufDatasetNotices* Notices() override { return this; }
     IyufDatasetFactories* Factories() override { return this; }
-    TyufDatasetStatistics* Statistics() override { return &FStatistics; }
+    TyufDatasetStatistics* Statistics() override { return &FSettings.Statistics(); }
 
     // ---- IyufDatasetData ---------------------------------------------------------------------------
     TyufDataset* GetDatasetObject() override { return this; }
     std::int32_t GetDtsID() override { return static_cast<std::int32_t>(FDatabaseID); }
-    TyufDatabase* GetDatabase() override { return FDatabase; }
+    TyufDatabase* GetDatabase() override { return FTables.Database(); }
 
     // ---- notices (DatasetNotify.cpp) --------------------------------------------------------------
     void subscribeToSignals(IyufDatasetSignals* aSubscriber);
@@ -230,7 +236,10 @@ public:
     std::int32_t NumberGames(TyufGameType aGameType);
     TyufTransponderData* PlayerWithBall(std::int32_t aTimeInMS) override;
     // The external possession frame at t; none with frame length 0 or outside the frames.
-    std::optional<RyufBallData> PlayerWithBallExternal(std::int32_t aTimeInMS);
+    std::optional<RyufBallData> PlayerWithBallExternal(std::int32_t aTimeInMS)
+    {
+        return FPossession.PlayerWithBallExternal(aTimeInMS);
+    }
     TyufMarker* FindClosestMarker(std::int32_t aTimeInMS, std::int32_t aRange);
     QString FindClosestGamePartName(std::int32_t aTimeInMS, std::int32_t aRange);
     std::int32_t FindMarkerLowestTime();
@@ -319,69 +328,80 @@ public:
     // The same for the bytes of a session file (Filename unchanged).
     std::int32_t retrieveFromBytes(std::span<const std::uint8_t> aBytes, IjepProgress* aProgress);
 
-    // ---- transponder list (the antenna map and transponder creation build on these) ---------------
+    // ---- transponder list, antenna map and transponder creation (AntennaMap.h; main thread) -------
+    TyufAntennaMap& Antennas() { return FAntennas; }
     // Appends a transponder under the lock: its TPIndex becomes its list index, its TPid (1..)
     // enters the id table (grown as needed) and its non-zero antenna ids the antenna map. No
     // notice. A TPid outside 0..cMaxTransponderID-1 is still listed but gets no table entry
     // (sets of transponders hold ids 0..99 only) and a log line.
-    TyufTransponderData* AppendTransponder(std::unique_ptr<TyufTransponderData> aTransponder);
+    TyufTransponderData* AppendTransponder(std::unique_ptr<TyufTransponderData> aTransponder)
+    {
+        return FAntennas.AppendTransponder(std::move(aTransponder));
+    }
     // Maps an antenna id to a list index and tag number (1..4); ids above 16383 are ignored.
-    void MapAntenna(std::uint16_t anAntennaID, std::int32_t aTPIndex, std::uint8_t anAntennaIndex);
-    std::int32_t AntennaIndex(std::uint16_t anAntennaID) const override;
-    const RyufAntennaRec& AntennaRec(std::uint16_t anAntennaID) const;
-    std::int32_t MaxTransponderID() const { return FMaxTransponderID; }
-    void SetMaxTransponderID(std::int32_t v) { FMaxTransponderID = v; }
-
-    // ---- antenna map and transponder creation (DatasetTransponders.cpp; main thread) ------------
+    void MapAntenna(std::uint16_t anAntennaID, std::int32_t aTPIndex, std::uint8_t anAntennaIndex)
+    {
+        FAntennas.MapAntenna(anAntennaID, aTPIndex, anAntennaIndex);
+    }
+    std::int32_t AntennaIndex(std::uint16_t anAntennaID) const override { return FAntennas.AntennaIndex(anAntennaID); }
+    const RyufAntennaRec& AntennaRec(std::uint16_t anAntennaID) const { return FAntennas.AntennaRec(anAntennaID); }
+    std::int32_t MaxTransponderID() const { return FAntennas.MaxTransponderID(); }
+    void SetMaxTransponderID(std::int32_t v) { FAntennas.SetMaxTransponderID(v); }
     // The transponder of an antenna id: the mapped one; else a new one, numbered, named and set up
     // from the prepared transponder (or nullptr), the transponder inventory and the athlete table
     // (aPlayerID, 0: by the default transponder number), appended, mapped and announced. nullptr,
     // with a log line once per antenna, for an id above 16383, for a TPid outside 1..99 (sets of
     // transponders hold 0..99) and when the dataset already holds cMaxTransponderID transponders.
     TyufTransponderData* AddTransponder(std::int32_t anAntennaID, const RyufPrepareTransponder* aPrepared,
-                                        std::int32_t aPlayerID);
+                                        std::int32_t aPlayerID)
+    {
+        return FAntennas.AddTransponder(anAntennaID, aPrepared, aPlayerID);
+    }
     // The first of id, id + 10, id + 20, ... that no transponder uses; -1 when none below 16384 is free.
-    std::int32_t NextAntennaID(std::int32_t anAntennaID) const;
+    std::int32_t NextAntennaID(std::int32_t anAntennaID) const { return FAntennas.NextAntennaID(anAntennaID); }
     // The TPids of the transponders of the antennas (unmapped antennas are skipped).
-    TyufTransponderIdSet ArrayOfAntennaIDsToTransponderSet(const std::vector<std::uint16_t>& anAntennaIDs);
+    TyufTransponderIdSet ArrayOfAntennaIDsToTransponderSet(const std::vector<std::uint16_t>& anAntennaIDs)
+    {
+        return FAntennas.ArrayOfAntennaIDsToTransponderSet(anAntennaIDs);
+    }
     // The largest TPid of the transponders, 0 without any.
-    std::int32_t MaxTPid() const;
+    std::int32_t MaxTPid() const { return FAntennas.MaxTPid(); }
     // Removes and frees the transponder at the list index (out_of_range outside); refused while
     // recording (runtime_error). The others are renumbered in list order and mapped again.
-    void removeTransponder(std::int32_t anIndex);
+    void removeTransponder(std::int32_t anIndex) { FAntennas.removeTransponder(anIndex); }
     // Empties every group's members and numbers the transponders 1, 2, 3, ... in list order.
-    void RebuildTransponderIDs();
+    void RebuildTransponderIDs() { FAntennas.RebuildTransponderIDs(); }
     // Loads the prepared recording (runtime_error without a database): the transponder list and the
     // antenna map start afresh, the team, dataset type, analysis, players, data source, field and
     // agility tests follow it, and every enabled prepared transponder is added. The loaded id
     // changes nothing.
-    void SetPrepareRecordingID(std::int32_t anID);
+    void SetPrepareRecordingID(std::int32_t anID) { FAntennas.SetPrepareRecordingID(anID); }
     // Reads the field from the file when it exists; the agility definitions are applied again in
     // every case.
     void LoadFieldDefinition(const QString& aFieldDefinition);
 
-    // ---- live samples (DatasetLive.cpp; main thread) -----------------------------------------------
+    // ---- live samples (the live session component; main thread) ------------------------------------
     // Records one live sample: the first fixes the time base; the stamp (0.1 ms) becomes session
     // time (a stamp that wrapped, at midnight for times of day or after 2^32 for hub stamps, is
     // unwrapped for sessions of up to a day); the antenna's transponder is made on first sight
     // and stores samples after the first. A failing sample is counted (ExceptionCount), dropped
     // and reported once per dataset.
-    void recordJEPSample(const RyufJEPSample& aSample);
+    void recordJEPSample(const RyufJEPSample& aSample) { FLive.recordJEPSample(aSample); }
     // Fixes the time base at this measurement time (ms).
     void SetFirstSample(std::uint32_t aMeasurementMS);
     // Session time (ms) of a live stamp (0.1 ms), unwrapped like the samples' stamps.
-    std::int64_t SessionTimeOfStamp(std::uint32_t aStamp) const;
+    std::int64_t SessionTimeOfStamp(std::uint32_t aStamp) const { return FTimes.SessionTimeOfStamp(aStamp); }
     // Sets the wall-clock time of session time 0; while recording with live storage, once it was
     // re-estimated, the database row is written in full.
     void SetTimestamp(double aDateTime);
     // Shifts every transponder's samples and the duration by the amount.
     void ChangeTimeStamp(std::int32_t aShiftInMS);
 
-    // ---- live update (DatasetLive.cpp) -----------------------------------------------------------
+    // ---- live update (the live session component and DatasetLive.cpp) -----------------------------
     // One round of the recorder's updater (any one thread at a time): every transponder's live
     // index, then laps and sectors on a track, under the read guard; then the last part's rest
     // time and the game clock outside it.
-    void updateLiveData();
+    void updateLiveData() { FLive.updateLiveData(); }
     // While the last part is ended its rest time is the time since its end.
     void updatePartsRestTime();
     void updateLapsAndSectorsFilterd();
@@ -394,9 +414,11 @@ public:
     // Switches recording; ending one finishes the clock, names the session file, ends the
     // wall-clock table, notifies, keeps the recorded video files, removes heart-rate spikes and
     // writes the database row's recording flag.
-    void SetRecording(bool aRecording);
-    std::int32_t IndexUpdateCount() const { return FIndexUpdateCount; }
-    std::int64_t IndexUpdateTime() const { return FIndexUpdateTime; }
+    void SetRecording(bool aRecording) { FLive.SetRecording(aRecording); }
+    // The live side of the session: recording flag, live samples, update round, end of a recording.
+    TyufLiveSession& Live() { return FLive; }
+    std::int32_t IndexUpdateCount() const { return FSelectionAndPlayback.IndexUpdateCount(); }
+    std::int64_t IndexUpdateTime() const { return FSelectionAndPlayback.IndexUpdateTime(); }
     // Whether the caller runs on the thread that owns the dataset.
     bool IsMainThread() const { return onMainThread(); }
     bool OnOwnerThread() const override { return onMainThread(); }
@@ -421,11 +443,13 @@ public:
     bool rebuildIndexesProgress(IjepProgress* aProgress, bool anUpdateCaption);
     // One transponder of the rebuild with progress is done: the progress advances by one step
     // and shows the transponder's athlete name as its detail line (nothing without a progress).
-    void OnRebuildIndexesFinished(TyufTransponderData* aTransponder);
+    void OnRebuildIndexesFinished(TyufTransponderData* aTransponder) { FRebuild.OnFinished(aTransponder); }
     // Cancels the running threaded rebuild or spike removal (any thread): transponders not begun
     // are left as they are, running ones stop within a few hundred slots.
-    void CancelRebuild();
-    bool RebuildRunning() const;
+    void CancelRebuild() { FRebuild.Cancel(); }
+    bool RebuildRunning() const { return FRebuild.Running(); }
+    // The runner of the threaded rebuilds and spike removals (RebuildRunner.h).
+    TyufRebuildRunner& RebuildRunner() { return FRebuild; }
     // Removes every transponder's position spikes by the definition table's spike settings, one
     // task per transponder like the threaded rebuild. False when cancelled or refused.
     bool RemovePositionSpikes(const TyufTransponderFinished& aFinished = {});
@@ -443,25 +467,41 @@ public:
     // (the first active one for a transponder without).
     void InitRebuildIndexes(std::int32_t anAnalyzeDefID);
 
-    // ---- ball possession and analysis calls (DatasetAnalysis.cpp) --------------------------------
+    // ---- ball possession (PossessionFrames.h) and analysis calls (DatasetAnalysis.cpp) -------------
     // The possession frames are written by the possession analysis (on a worker) while other
     // threads read them: every call below takes their lock. Times are session ms.
+    TyufPossessionFrames& PossessionFrames() { return FPossession; }
     // Frame length 10 ms; DurationInMS / 10 + 2 frames (existing kept); the game's frames cleared.
     void InitPlayerWithBallData(TyufGame& aGame);
     // Frames of begin..end (the end frame included; a begin below 1 is taken as 0).
-    void SetPlayerWithBall(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aTPID);
+    void SetPlayerWithBall(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aTPID)
+    {
+        FPossession.SetPlayerWithBall(aBeginInMS, anEndInMS, aTPID);
+    }
     // Frames of begin..end with the end frame excluded, so that possessions sharing a boundary
     // do not overlap.
-    void SetTeamWithBall(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aGroupID);
-    void SetTransition(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aTransition);
+    void SetTeamWithBall(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aGroupID)
+    {
+        FPossession.SetTeamWithBall(aBeginInMS, anEndInMS, aGroupID);
+    }
+    void SetTransition(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aTransition)
+    {
+        FPossession.SetTransition(aBeginInMS, anEndInMS, aTransition);
+    }
     // The frame at the index; none at or beyond the last one.
-    std::optional<RyufBallData> BallPossesionData(std::int32_t anIndex);
-    std::int32_t BallPossesionFrameCount();
+    std::optional<RyufBallData> BallPossesionData(std::int32_t anIndex) { return FPossession.BallPossesionData(anIndex); }
+    std::int32_t BallPossesionFrameCount() { return FPossession.BallPossesionFrameCount(); }
     // Frame length 1000 / rate ms; DurationInMS / length + 1 external frames. A rate below 1 is
     // ignored.
-    void SetBallPossessionExternalFramerate(std::int32_t aFramesPerSecond);
+    void SetBallPossessionExternalFramerate(std::int32_t aFramesPerSecond)
+    {
+        FPossession.SetBallPossessionExternalFramerate(aFramesPerSecond, DurationInMS());
+    }
     // The external frame of t (grown to hold it) gets the team and ball-alive values.
-    void BallPossessionExternal(std::int32_t aTimeInMS, std::int32_t aTeamID, std::int32_t aBallAlive);
+    void BallPossessionExternal(std::int32_t aTimeInMS, std::int32_t aTeamID, std::int32_t aBallAlive)
+    {
+        FPossession.BallPossessionExternal(aTimeInMS, aTeamID, aBallAlive);
+    }
     // The engine's possession analysis of the game (nothing when the engine has none).
     void AnalysePositionData(TyufGame& aGame);
     // The event-feed possession analysis of the first game.
@@ -512,104 +552,118 @@ public:
                                       bool anOnlyBallData, IjepProgress* aProgress = nullptr);
     // The first of id + 5, then every tenth id, wrapping to 1015 at the map's end, that no
     // transponder uses; -1 when every id of that walk is taken.
-    std::int32_t FreeMergeAntennaID(std::int32_t aFirstAntennaID) const;
+    std::int32_t FreeMergeAntennaID(std::int32_t aFirstAntennaID) const
+    {
+        return FAntennas.FreeMergeAntennaID(aFirstAntennaID);
+    }
 
     // ---- transponder sets (13 bytes, TPids 0..99) ------------------------------------------------
     // Adds the id to the set; an id of 100 or more is dropped with a log line.
     void IncludeInTransponderSet(TyufTransponderIdSet& aSet, std::int32_t aTPID);
 
-    // ---- selection and playback (DatasetPlayback.cpp) --------------------------------------------
-    TyufTransponderData* SelectedTransponder() const { return FSelectedTransponder; }
-    void SetSelectedTransponder(TyufTransponderData* v);
-    std::int32_t SelectedTransponderID() const;
-    void SetSelectedTransponderID(std::int32_t aTPID);
-    TyufGroup* SelectedGroup() const { return FSelectedGroup; }
-    void SetSelectedGroup(TyufGroup* v);
-    TyufLap* SelectedLap() const { return FSelectedLap; }
-    void SetSelectedLap(TyufLap* v);
-    TyufGame* SelectedMatch() const { return FSelectedMatch; }
-    void SetSelectedMatch(TyufGame* v);
-    TyufGame* SelectedExercise() const { return FSelectedExercise; }
-    void SetSelectedExercise(TyufGame* v);
-    TyufGame* SelectedSession() const { return FSelectedSession; }
-    void SetSelectedSession(TyufGame* v);
-    TyufGamePart* SelectedPart() const { return FSelectedPart; }
-    void SetSelectedPart(TyufGamePart* v);
-    TyufMarker* SelectedMarker() const { return FSelectedMarker; }
-    void SetSelectedMarker(TyufMarker* v);
-    TyufEvent* SelectedEvent() const { return FSelectedEvent; }
-    void SetSelectedEvent(TyufEvent* v);
-    TyufPlayList* SelectedPlayList() const { return FSelectedPlayList; }
-    void SetSelectedPlayList(TyufPlayList* v);
-    TyufPlayListItem* SelectedPlayListItem() const { return FSelectedPlayListItem; }
-    void SetSelectedPlayListItem(TyufPlayListItem* v);
+    // ---- selection and playback (SelectionAndPlayback.h) ------------------------------------------
+    TyufSelectionAndPlayback& SelectionAndPlayback() { return FSelectionAndPlayback; }
+    const TyufSelectionAndPlayback& SelectionAndPlayback() const { return FSelectionAndPlayback; }
+    TyufTransponderData* SelectedTransponder() const { return FSelectionAndPlayback.SelectedTransponder(); }
+    void SetSelectedTransponder(TyufTransponderData* v) { FSelectionAndPlayback.SetSelectedTransponder(v); }
+    std::int32_t SelectedTransponderID() const { return FSelectionAndPlayback.SelectedTransponderID(); }
+    void SetSelectedTransponderID(std::int32_t aTPID) { FSelectionAndPlayback.SetSelectedTransponderID(aTPID); }
+    TyufGroup* SelectedGroup() const { return FSelectionAndPlayback.SelectedGroup(); }
+    void SetSelectedGroup(TyufGroup* v) { FSelectionAndPlayback.SetSelectedGroup(v); }
+    TyufLap* SelectedLap() const { return FSelectionAndPlayback.SelectedLap(); }
+    void SetSelectedLap(TyufLap* v) { FSelectionAndPlayback.SetSelectedLap(v); }
+    TyufGame* SelectedMatch() const { return FSelectionAndPlayback.SelectedMatch(); }
+    void SetSelectedMatch(TyufGame* v) { FSelectionAndPlayback.SetSelectedMatch(v); }
+    TyufGame* SelectedExercise() const { return FSelectionAndPlayback.SelectedExercise(); }
+    void SetSelectedExercise(TyufGame* v) { FSelectionAndPlayback.SetSelectedExercise(v); }
+    TyufGame* SelectedSession() const { return FSelectionAndPlayback.SelectedSession(); }
+    void SetSelectedSession(TyufGame* v) { FSelectionAndPlayback.SetSelectedSession(v); }
+    TyufGamePart* SelectedPart() const { return FSelectionAndPlayback.SelectedPart(); }
+    void SetSelectedPart(TyufGamePart* v) { FSelectionAndPlayback.SetSelectedPart(v); }
+    TyufMarker* SelectedMarker() const { return FSelectionAndPlayback.SelectedMarker(); }
+    void SetSelectedMarker(TyufMarker* v) { FSelectionAndPlayback.SetSelectedMarker(v); }
+    TyufEvent* SelectedEvent() const { return FSelectionAndPlayback.SelectedEvent(); }
+    void SetSelectedEvent(TyufEvent* v) { FSelectionAndPlayback.SetSelectedEvent(v); }
+    TyufPlayList* SelectedPlayList() const { return FSelectionAndPlayback.SelectedPlayList(); }
+    void SetSelectedPlayList(TyufPlayList* v) { FSelectionAndPlayback.SetSelectedPlayList(v); }
+    TyufPlayListItem* SelectedPlayListItem() const { return FSelectionAndPlayback.SelectedPlayListItem(); }
+    void SetSelectedPlayListItem(TyufPlayListItem* v) { FSelectionAndPlayback.SetSelectedPlayListItem(v); }
 
-    TyufSelectionType SelectionType() const { return FSelectionType; }
-    void SetSelectionType(TyufSelectionType v);
-    std::int32_t SelectionAroundPlayPosMSBefore() const { return FSelectionAroundPlayPosMSBefore; }
-    void SetSelectionAroundPlayPosMSBefore(std::int32_t v);
-    std::int32_t SelectionAroundPlayPosMSAfter() const { return FSelectionAroundPlayPosMSAfter; }
-    void SetSelectionAroundPlayPosMSAfter(std::int32_t v);
-    std::int32_t SelectionFixedIntervalStartInMS() const { return FSelectionFixedIntervalStartInMS; }
-    void SetSelectionFixedIntervalStartInMS(std::int32_t v);
-    std::int32_t SelectionFixedIntervalEndInMS() const { return FSelectionFixedIntervalEndInMS; }
-    void SetSelectionFixedIntervalEndInMS(std::int32_t v);
-    std::int32_t getSelectionStartInMS() const;
-    std::int32_t getSelectionEndInMS() const;
+    TyufSelectionType SelectionType() const { return FSelectionAndPlayback.SelectionType(); }
+    void SetSelectionType(TyufSelectionType v) { FSelectionAndPlayback.SetSelectionType(v); }
+    std::int32_t SelectionAroundPlayPosMSBefore() const { return FSelectionAndPlayback.SelectionAroundPlayPosMSBefore(); }
+    void SetSelectionAroundPlayPosMSBefore(std::int32_t v) { FSelectionAndPlayback.SetSelectionAroundPlayPosMSBefore(v); }
+    std::int32_t SelectionAroundPlayPosMSAfter() const { return FSelectionAndPlayback.SelectionAroundPlayPosMSAfter(); }
+    void SetSelectionAroundPlayPosMSAfter(std::int32_t v) { FSelectionAndPlayback.SetSelectionAroundPlayPosMSAfter(v); }
+    std::int32_t SelectionFixedIntervalStartInMS() const { return FSelectionAndPlayback.SelectionFixedIntervalStartInMS(); }
+    void SetSelectionFixedIntervalStartInMS(std::int32_t v) { FSelectionAndPlayback.SetSelectionFixedIntervalStartInMS(v); }
+    std::int32_t SelectionFixedIntervalEndInMS() const { return FSelectionAndPlayback.SelectionFixedIntervalEndInMS(); }
+    void SetSelectionFixedIntervalEndInMS(std::int32_t v) { FSelectionAndPlayback.SetSelectionFixedIntervalEndInMS(v); }
+    std::int32_t getSelectionStartInMS() const { return FSelectionAndPlayback.getSelectionStartInMS(); }
+    std::int32_t getSelectionEndInMS() const { return FSelectionAndPlayback.getSelectionEndInMS(); }
     // Pauses, sets a fixed window and the play position.
-    void SelectTimeFrame(std::int32_t aStartInMS, std::int32_t anEndInMS, std::int32_t aPlayPosInMS);
+    void SelectTimeFrame(std::int32_t aStartInMS, std::int32_t anEndInMS, std::int32_t aPlayPosInMS)
+    {
+        FSelectionAndPlayback.SelectTimeFrame(aStartInMS, anEndInMS, aPlayPosInMS);
+    }
 
-    std::int32_t PlayposInMS() const;
-    void setPlayPos(std::int32_t aPosInMS);
-    double PlayRate() const { return FPlayRate; }
-    void SetPlayRate(double v);
-    std::int32_t PlayRateIndex() const { return FPlayRateIndex; }
+    std::int32_t PlayposInMS() const { return FSelectionAndPlayback.PlayposInMS(); }
+    void setPlayPos(std::int32_t aPosInMS) { FSelectionAndPlayback.setPlayPos(aPosInMS); }
+    double PlayRate() const { return FSelectionAndPlayback.PlayRate(); }
+    void SetPlayRate(double v) { FSelectionAndPlayback.SetPlayRate(v); }
+    std::int32_t PlayRateIndex() const { return FSelectionAndPlayback.PlayRateIndex(); }
     // Indexes outside -8..8 are clamped into it.
-    void SetPlayRateIndex(std::int32_t v);
-    void PlayRateInc();
-    void PlayRateDec();
-    void playHalfSpeed();
-    bool Playing() const { return FPlaying; }
-    void SetPlaying(bool v);
-    void Play();
-    void Pause();
-    void NextFrame();
-    void PreviousFrame();
-    void skipForward(std::int32_t aMS);
+    void SetPlayRateIndex(std::int32_t v) { FSelectionAndPlayback.SetPlayRateIndex(v); }
+    void PlayRateInc() { FSelectionAndPlayback.PlayRateInc(); }
+    void PlayRateDec() { FSelectionAndPlayback.PlayRateDec(); }
+    void playHalfSpeed() { FSelectionAndPlayback.playHalfSpeed(); }
+    bool Playing() const { return FSelectionAndPlayback.Playing(); }
+    void SetPlaying(bool v) { FSelectionAndPlayback.SetPlaying(v); }
+    void Play() { FSelectionAndPlayback.Play(); }
+    void Pause() { FSelectionAndPlayback.Pause(); }
+    void NextFrame() { FSelectionAndPlayback.NextFrame(); }
+    void PreviousFrame() { FSelectionAndPlayback.PreviousFrame(); }
+    void skipForward(std::int32_t aMS) { FSelectionAndPlayback.skipForward(aMS); }
     // One step of the play clock (a monotonic tick in ms); while recording it also extends the
     // wall-clock table and runs the live update at most every 100 ms.
-    void Cadencer(std::int64_t aTickInMS);
-    bool WrapPlay() const { return FWrapPlay; }
-    void SetWrapPlay(bool v) { FWrapPlay = v; }
-    std::int32_t NumberOfNextFrames() const { return FNumberOfNextFrames; }
+    void Cadencer(std::int64_t aTickInMS) { FSelectionAndPlayback.Cadencer(aTickInMS); }
+    bool WrapPlay() const { return FSelectionAndPlayback.WrapPlay(); }
+    void SetWrapPlay(bool v) { FSelectionAndPlayback.SetWrapPlay(v); }
+    std::int32_t NumberOfNextFrames() const { return FSelectionAndPlayback.NumberOfNextFrames(); }
 
-    // ---- times ------------------------------------------------------------------------------------
-    double TimestampDays() const { return FTimestamp; }
-    void SetTimestampDays(double v) { FTimestamp = v; }
-    QDateTime Timestamp() const override;
-    std::uint32_t FirstSampleTick() const override { return FFirstSampleTick.load(std::memory_order_relaxed); }
-    void SetFirstSampleTick(std::uint32_t v) { FFirstSampleTick.store(v, std::memory_order_relaxed); }
-    bool FirstSampleSet() const { return FFirstSampleSet; }
-    void SetFirstSampleSet(bool v) { FFirstSampleSet = v; }
-    bool TimeStampSet() const { return FTimeStampSet; }
-    void SetTimeStampSet(bool v) { FTimeStampSet = v; }
-    std::uint32_t LastJEPTick() const { return FLastSampleTick; }
-    void SetLastJEPTick(std::uint32_t v) { FLastSampleTick = v; }
+    // ---- times (SessionTimes.h) --------------------------------------------------------------------
+    TyufSessionTimes& Times() { return FTimes; }
+    const TyufSessionTimes& Times() const { return FTimes; }
+    double TimestampDays() const { return FTimes.TimestampDays(); }
+    void SetTimestampDays(double v) { FTimes.SetTimestampDays(v); }
+    QDateTime Timestamp() const override { return FTimes.Timestamp(); }
+    std::uint32_t FirstSampleTick() const override { return FTimes.FirstSampleTick(); }
+    void SetFirstSampleTick(std::uint32_t v) { FTimes.SetFirstSampleTick(v); }
+    bool FirstSampleSet() const { return FTimes.FirstSampleSet(); }
+    void SetFirstSampleSet(bool v) { FTimes.SetFirstSampleSet(v); }
+    bool TimeStampSet() const { return FTimes.TimeStampSet(); }
+    void SetTimeStampSet(bool v) { FTimes.SetTimeStampSet(v); }
+    std::uint32_t LastJEPTick() const { return FTimes.LastJEPTick(); }
+    void SetLastJEPTick(std::uint32_t v) { FTimes.SetLastJEPTick(v); }
     // The synchronisation pair and the GameOn GUID are set by the recorder's tasks and read by the
     // outside feeds on their threads: both are guarded.
-    std::int32_t SynchronisationJEPTimestamp() const;
-    double SynchronisationNTPTimestamp() const;
-    void SetSynchronisation(std::int32_t aJEPTimestamp, double aNTPTimestamp);
-    double RecordingStartedAt() const { return FRecordingStartedAt; }
-    void SetRecordingStartedAt(double v) { FRecordingStartedAt = v; }
+    std::int32_t SynchronisationJEPTimestamp() const { return FTimes.SynchronisationJEPTimestamp(); }
+    double SynchronisationNTPTimestamp() const { return FTimes.SynchronisationNTPTimestamp(); }
+    void SetSynchronisation(std::int32_t aJEPTimestamp, double aNTPTimestamp)
+    {
+        FTimes.SetSynchronisation(aJEPTimestamp, aNTPTimestamp);
+    }
+    double RecordingStartedAt() const { return FTimes.RecordingStartedAt(); }
+    void SetRecordingStartedAt(double v) { FTimes.SetRecordingStartedAt(v); }
     // NTP date-time of dataset time t.
-    double NTPTimestamp(std::int32_t aTimeInMS) const;
-    std::int32_t GetRecordingVideoOffset() const;
+    double NTPTimestamp(std::int32_t aTimeInMS) const { return FTimes.NTPTimestamp(aTimeInMS); }
+    std::int32_t GetRecordingVideoOffset() const { return FTimes.GetRecordingVideoOffset(); }
+    // The wall-clock time of the play position (the wall-clock table's).
     double GetRealTime() const;
-    std::int64_t JEPTimeStampMS(std::int32_t aTimeInMS) const { return std::int64_t(aTimeInMS) + FirstSampleTick(); }
-    double DatasetTimeToDateTime(std::int32_t aTimeInMS) const { return FTimestamp + aTimeInMS / 86400000.0; }
-    std::int32_t DurationInMS() const override { return FDurationInMS.load(std::memory_order_acquire); }
-    void SetDurationInMS(std::int32_t v) { FDurationInMS.store(v, std::memory_order_release); }
+    std::int64_t JEPTimeStampMS(std::int32_t aTimeInMS) const { return FTimes.JEPTimeStampMS(aTimeInMS); }
+    double DatasetTimeToDateTime(std::int32_t aTimeInMS) const { return FTimes.DatasetTimeToDateTime(aTimeInMS); }
+    std::int32_t DurationInMS() const override { return FTimes.DurationInMS(); }
+    void SetDurationInMS(std::int32_t v) { FTimes.SetDurationInMS(v); }
 
     // ---- identity and plain properties -----------------------------------------------------------
     std::int64_t DBDtsID() const { return FDatabaseID; }
@@ -621,29 +675,66 @@ public:
     void SetFilename(const QString& v) { FFilename = v; }
     std::uint8_t StoredVersion() const { return FStoredVersion; }
     void SetStoredVersion(std::uint8_t v) { FStoredVersion = v; }
-    bool UseTelemetryIDs() const override { return FUseTelemetryIDs; }
-    void SetUseTelemetryIDs(bool v) { FUseTelemetryIDs = v; }
-    TyufSports SportType() const override { return FSportType; }
-    void SetSportType(TyufSports aSport) override;
-    std::int32_t MaxSpeed() const override { return FMaxSpeed; }
-    TyufDataSource DataSource() const override { return FDataSource; }
-    void setDataSource(TyufDataSource aSource);
-    std::int32_t DeviceTypeSetting() const override { return FDeviceTypeSetting; }
-    TyufPositionAlgorithm PositionAlgorithm() const override { return FPositionAlgorithm; }
+
+    // ---- processing settings (ProcessingSettings.h) ----------------------------------------------
+    TyufProcessingSettings& Processing() { return FSettings; }
+    const TyufProcessingSettings& Processing() const { return FSettings; }
+    bool UseTelemetryIDs() const { return FSettings.UseTelemetryIDs(); }
+    void SetUseTelemetryIDs(bool v) { FSettings.SetUseTelemetryIDs(v); }
+    TyufSports SportType() const override { return FSettings.SportType(); }
+    void SetSportType(TyufSports aSport) override { FSettings.SetSportType(aSport); }
+    std::int32_t MaxSpeed() const { return FSettings.MaxSpeed(); }
+    TyufDataSource DataSource() const { return FSettings.DataSource(); }
+    void setDataSource(TyufDataSource aSource) { FSettings.setDataSource(aSource); }
+    std::int32_t DeviceTypeSetting() const { return FSettings.DeviceTypeSetting(); }
+    TyufPositionAlgorithm PositionAlgorithm() const { return FSettings.PositionAlgorithm(); }
     // Refused (false, with a log line) while recording: transponders rewrite their weight tables.
-    bool SetPositionAlgorithm(TyufPositionAlgorithm v);
-    std::int32_t PositionSensitivity() const override { return FPositionSensitivity; }
-    bool SetPositionSensitivity(std::int32_t v);
-    std::int32_t DistanceInterval() const override { return FDistanceInterval; }
-    void SetDistanceInterval(std::int32_t v);
-    std::int32_t SpeedFrameInterval() const override { return FSpeedFrameInterval; }
-    void SetSpeedFrameInterval(std::int32_t v);
-    std::int32_t AccelFrameInterval() const override { return FAccelFrameInterval; }
-    void SetAccelFrameInterval(std::int32_t v) { FAccelFrameInterval = v; }
-    bool GetUseSensorSpeed() const { return FUseSensorSpeed; }
-    void SetUseSensorSpeed(bool v) { FUseSensorSpeed = v; }
-    bool UseLastKnownRawIn3DViewer() const { return FUseLastKnownRawIn3DViewer; }
-    void SetUseLastKnownRawIn3DViewer(bool v);
+    bool SetPositionAlgorithm(TyufPositionAlgorithm v) { return FSettings.SetPositionAlgorithm(v); }
+    std::int32_t PositionSensitivity() const { return FSettings.PositionSensitivity(); }
+    bool SetPositionSensitivity(std::int32_t v) { return FSettings.SetPositionSensitivity(v); }
+    std::int32_t DistanceInterval() const { return FSettings.DistanceInterval(); }
+    void SetDistanceInterval(std::int32_t v) { FSettings.SetDistanceInterval(v); }
+    std::int32_t SpeedFrameInterval() const { return FSettings.SpeedFrameInterval(); }
+    void SetSpeedFrameInterval(std::int32_t v) { FSettings.SetSpeedFrameInterval(v); }
+    std::int32_t AccelFrameInterval() const { return FSettings.AccelFrameInterval(); }
+    void SetAccelFrameInterval(std::int32_t v) { FSettings.SetAccelFrameInterval(v); }
+    bool GetUseSensorSpeed() const { return FSettings.GetUseSensorSpeed(); }
+    void SetUseSensorSpeed(bool v) { FSettings.SetUseSensorSpeed(v); }
+    bool UseLastKnownRawIn3DViewer() const { return FSettings.UseLastKnownRawIn3DViewer(); }
+    void SetUseLastKnownRawIn3DViewer(bool v) { FSettings.SetUseLastKnownRawIn3DViewer(v); }
+    double MaxPower() const { return FSettings.MaxPower(); }
+    void SetMaxPower(double v) { FSettings.SetMaxPower(v); }
+    TyufNameRepresenting NameRepresenting() const { return FSettings.NameRepresenting(); }
+    void SetNameRepresenting(TyufNameRepresenting v) { FSettings.SetNameRepresenting(v); }
+    std::int32_t AnalyzeDefID() const { return FSettings.AnalyzeDefID(); }
+    // The definition of that id becomes the active one (an unknown id changes nothing); MaxPower
+    // stays as it is.
+    void SetAnalyzeDefID(std::int32_t anID) { FSettings.SetAnalyzeDefID(anID); }
+    IyufdbAnalyzeDefRow* AnalyzeDefRow() const { return FSettings.AnalyzeDefRow(); }
+    // The definition becomes the active one and its PowerMax the dataset's MaxPower (a PowerMax
+    // of 0, a NULL column, keeps MaxPower); nullptr sets the id to 0.
+    void SetAnalyzeDef(IyufdbAnalyzeDefRow* aDef) { FSettings.SetAnalyzeDef(aDef); }
+    std::int32_t HeartbeatInterval() const { return FSettings.HeartbeatInterval(); }
+    // Both recompute the heart-rate weights when the value changes.
+    void SetHeartbeatInterval(std::int32_t v) { FSettings.SetHeartbeatInterval(v); }
+    std::int32_t HeartbeatSensitivity() const { return FSettings.HeartbeatSensitivity(); }
+    void SetHeartbeatSensitivity(std::int32_t v) { FSettings.SetHeartbeatSensitivity(v); }
+    bool ShowHBSpikes() const { return FSettings.ShowHBSpikes(); }
+    void SetShowHBSpikes(bool v) { FSettings.SetShowHBSpikes(v); }
+    bool IndexesNeedsToRebuild() const override { return FSettings.IndexesNeedsToRebuild(); }
+    void SetIndexesNeedsToRebuild(bool v) override { FSettings.SetIndexesNeedsToRebuild(v); }
+    std::int32_t LiveIndexCalcDelay() const override { return FSettings.LiveIndexCalcDelay(); }
+    void SetLiveIndexCalcDelay(std::int32_t v) { FSettings.SetLiveIndexCalcDelay(v); }
+    bool StoreLivePositions() const { return FSettings.StoreLivePositions(); }
+    // With live storage on, the dataset's database row is written as a live recording's row.
+    void SetStoreLivePositions(bool v);
+    std::int32_t StorePositionInterval() const { return FSettings.StorePositionInterval(); }
+    void SetStorePositionInterval(std::int32_t v);
+    double getAccelerometerWeight(std::int32_t aDistance) const { return FSettings.getAccelerometerWeight(aDistance); }
+    double getHeartbeatWeight(std::int32_t aDistance) const { return FSettings.getHeartbeatWeight(aDistance); }
+    void preCalculateAccelerometerWeights() { FSettings.preCalculateAccelerometerWeights(); }
+    void preCalculateHeartbeatWeights() { FSettings.preCalculateHeartbeatWeights(); }
+
     std::int32_t RecordingType() const { return FRecordingType; }
     void SetRecordingType(std::int32_t v);
     std::int32_t DatasetType() const { return FRecordingType; }
@@ -658,62 +749,33 @@ public:
     void SetTeamExternalID(const QString& v) { FTeamExternalID = v; }
     const QString& ExternalID() const { return FExternalID; }
     void SetExternalID(const QString& v) { FExternalID = v; }
-    QString GameOnGUID() const;
-    void SetGameOnGUID(const QString& v);
-    double MaxPower() const { return FMaxPower; }
-    void SetMaxPower(double v);
-    TyufNameRepresenting NameRepresenting() const { return FNameRepresenting; }
-    void SetNameRepresenting(TyufNameRepresenting v) { FNameRepresenting = v; }
-    std::int32_t AnalyzeDefID() const { return FAnalyzeDefID; }
-    // The definition of that id becomes the active one (an unknown id changes nothing); MaxPower
-    // stays as it is.
-    void SetAnalyzeDefID(std::int32_t anID);
-    IyufdbAnalyzeDefRow* AnalyzeDefRow() const { return FAnalyzeDef_; }
-    // The definition becomes the active one and its PowerMax the dataset's MaxPower (a PowerMax
-    // of 0, a NULL column, keeps MaxPower); nullptr sets the id to 0.
-    void SetAnalyzeDef(IyufdbAnalyzeDefRow* aDef);
-    std::int32_t PrepareRecordingID() const { return FPrepareRecordingID; }
-    void SetPrepareRecordingIDField(std::int32_t v) { FPrepareRecordingID = v; }
+    QString GameOnGUID() const { return FTimes.GameOnGUID(); }
+    void SetGameOnGUID(const QString& v) { FTimes.SetGameOnGUID(v); }
+    std::int32_t PrepareRecordingID() const { return FAntennas.PrepareRecordingID(); }
+    void SetPrepareRecordingIDField(std::int32_t v) { FAntennas.SetPrepareRecordingIDField(v); }
     const QString& FieldDefinitionFile() const { return FFieldDefinitionFile; }
     void SetFieldDefinitionFile(const QString& v) { FFieldDefinitionFile = v; }
     // Reads the named field file from the client configuration's field folder (a name leading out
     // of the folder is refused with a log line, false). A missing file leaves the field as it is.
     bool LoadFieldFromFolder(const QString& aName);
 
-    // Processing settings read by the transponders.
-    std::int32_t HeartbeatInterval() const override { return FHeartbeatInterval; }
-    // Both recompute the heart-rate weights when the value changes.
-    void SetHeartbeatInterval(std::int32_t v);
-    std::int32_t HeartbeatSensitivity() const override { return FHeartbeatSensitivity; }
-    void SetHeartbeatSensitivity(std::int32_t v);
-    bool ShowHBSpikes() const override { return FShowHBSpikes; }
-    void SetShowHBSpikes(bool v) { FShowHBSpikes = v; }
-    bool IndexesNeedsToRebuild() const override { return FIndexesNeedsToRebuild.load(std::memory_order_relaxed); }
-    void SetIndexesNeedsToRebuild(bool v) override { FIndexesNeedsToRebuild.store(v, std::memory_order_relaxed); }
-    bool Recording() const override { return FRecording.load(std::memory_order_acquire); }
+    bool Recording() const override { return FLive.Recording(); }
     // Plain store of the flag (the recording switch with its end steps comes with the live update).
-    void SetRecordingFlag(bool v) { FRecording.store(v, std::memory_order_release); }
-    std::int32_t LiveIndexCalcDelay() const override { return FLiveIndexCalcDelay.load(std::memory_order_relaxed); }
-    void SetLiveIndexCalcDelay(std::int32_t v) { FLiveIndexCalcDelay.store(v, std::memory_order_relaxed); }
-    bool StoreLivePositions() const override { return FStoreLivePositions; }
-    // With live storage on, the dataset's database row is written as a live recording's row.
-    void SetStoreLivePositions(bool v);
-    std::int32_t StorePositionInterval() const { return FStorePositionInterval; }
-    void SetStorePositionInterval(std::int32_t v);
-    bool LostConnection() const { return FLostConnection; }
-    void SetLostConnection(bool v) { FLostConnection = v; }
-    std::int32_t BallPossesionTimeFrame() const { return FBallPossesionTimeFrame; }
+    void SetRecordingFlag(bool v) { FLive.SetRecordingFlag(v); }
+    bool LostConnection() const { return FLive.LostConnection(); }
+    void SetLostConnection(bool v) { FLive.SetLostConnection(v); }
+    std::int32_t BallPossesionTimeFrame() const { return FPossession.BallPossesionTimeFrame(); }
     // Length of one possession frame, ms (0 is taken as 10 when the session file is written).
-    void SetBallPossesionTimeFrame(std::int32_t v) { FBallPossesionTimeFrame = v; }
+    void SetBallPossesionTimeFrame(std::int32_t v) { FPossession.SetBallPossesionTimeFrame(v); }
     // Length of one external possession frame, ms (0: none).
-    std::int32_t BallPossessionExternalFramerate() const { return FBallPossessionExternalFramerate; }
-    void SetBallPossessionExternalFrameLength(std::int32_t v) { FBallPossessionExternalFramerate = v; }
+    std::int32_t BallPossessionExternalFramerate() const { return FPossession.BallPossessionExternalFramerate(); }
+    void SetBallPossessionExternalFrameLength(std::int32_t v) { FPossession.SetBallPossessionExternalFrameLength(v); }
     // The frame arrays themselves, for the session file and tests: only while no possession
     // analysis writes them (the calls of "ball possession" below lock them).
-    std::vector<RyufBallData>& PlayerWithBallData() { return FPlayerWithBallData; }
-    std::vector<RyufBallData>& PlayerWithBallExternalData() { return FPlayerWithBallExternal; }
-    bool IgnoreTimestampCheck() const { return FIgnoreTimestampCheck; }
-    void SetIgnoreTimestampCheck(bool v) { FIgnoreTimestampCheck = v; }
+    std::vector<RyufBallData>& PlayerWithBallData() { return FPossession.PlayerWithBallData(); }
+    std::vector<RyufBallData>& PlayerWithBallExternalData() { return FPossession.PlayerWithBallExternalData(); }
+    bool IgnoreTimestampCheck() const { return FLive.IgnoreTimestampCheck(); }
+    void SetIgnoreTimestampCheck(bool v) { FLive.SetIgnoreTimestampCheck(v); }
 
     // Weather of the session.
     std::int32_t Humidity() const { return FHumidity; }
@@ -732,11 +794,11 @@ public:
     void SetWeatherInfoReceived(bool v) { FWeatherInfoReceived = v; }
 
     // Training times: times of day in 5-minute steps.
-    double BeginTraining() const { return FBeginTraining; }
-    void SetBeginTraining(double v);
-    double EndTraining() const { return FEndTraining; }
-    void SetEndTraining(double v);
-    std::int32_t BeginTrainingRoundingDif() const { return FBeginTrainingRoundingDif; }
+    double BeginTraining() const { return FTimes.BeginTraining(); }
+    void SetBeginTraining(double v) { FTimes.SetBeginTraining(v); }
+    double EndTraining() const { return FTimes.EndTraining(); }
+    void SetEndTraining(double v) { FTimes.SetEndTraining(v); }
+    std::int32_t BeginTrainingRoundingDif() const { return FTimes.BeginTrainingRoundingDif(); }
 
     std::int32_t LastEventID() const { return FLastEventID; }
     void SetLastEventID(std::int32_t v) { FLastEventID = v; }
@@ -745,10 +807,10 @@ public:
     std::int32_t LastViewerOptionID() const { return FLastViewerOptionID; }
     std::int32_t IncLastViewerOptionID() { return ++FLastViewerOptionID; }
     void SetLastViewerOptionID(std::int32_t v);
-    std::int32_t TimelineMin() const { return FTimelineMin; }
-    void SetTimelineMin(std::int32_t v) { FTimelineMin = v; }
-    std::int32_t TimelineMax() const { return FTimelineMax; }
-    void SetTimelineMax(std::int32_t v) { FTimelineMax = v; }
+    std::int32_t TimelineMin() const { return FSelectionAndPlayback.TimelineMin(); }
+    void SetTimelineMin(std::int32_t v) { FSelectionAndPlayback.SetTimelineMin(v); }
+    std::int32_t TimelineMax() const { return FSelectionAndPlayback.TimelineMax(); }
+    void SetTimelineMax(std::int32_t v) { FSelectionAndPlayback.SetTimelineMax(v); }
     IyufDataSetCallBack* CallBack() const { return FCallBack; }
     void SetCallBack(IyufDataSetCallBack* v) { FCallBack = v; }
     // Hands the event to the callback while the dataset records and a callback is set; else
@@ -772,22 +834,24 @@ public:
     void ClockDataToDatabase(IjepProgress* aProgress);
     TyufTimeRecorder& Timer() { return *FTimer; }
     TyufMatchInfo& MatchInfo() { return *FMatchInfo; }
-    IyufdbAgilityDefinitionList& AgilityDefinitions() { return *FAgilityDefs; }
+    IyufdbAgilityDefinitionList& AgilityDefinitions() { return FTables.AgilityDefinitions(); }
     IyufTransponderPositions& Positions() { return *FPositions; }
-    RyufPrepareRecording* PrepareRec() const { return FPrepareRec.get(); }
+    RyufPrepareRecording* PrepareRec() const { return FAntennas.PrepareRec(); }
     // The prepared recording object, created on first use.
-    RyufPrepareRecording& PrepareRecording();
-    IyufdbPrepareRecordings* DBPrepareRecordings() const { return FDBPrepareRecordings.get(); }
+    RyufPrepareRecording& PrepareRecording() { return FAntennas.PrepareRecording(); }
+    IyufdbPrepareRecordings* DBPrepareRecordings() const { return FTables.PrepareRecordingsIfMade(); }
     // The prepared-recording tables, created on first use.
-    IyufdbPrepareRecordings& PrepareRecordingTables();
-    IyufdbDataset& DBDataset() { return *FDBDataset; }
-    IyufdbDatasets& DBDts() { return *FDBDts; }
-    IyufdbPlayers& DBPlayers() { return *FDBPlayers; }
-    IyufdbMIPPlayers& DBMIPPlayers() { return *FDBMIPPlayers; }
-    IyufdbTeams& DBTeams() { return *FDBTeams; }
-    IyufdbDeviceTypes& DBDeviceTypes() { return *FDBDeviceTypes; }
+    IyufdbPrepareRecordings& PrepareRecordingTables() { return FTables.PrepareRecordings(); }
+    // The database tables (SessionTables.h).
+    TyufSessionTables& Tables() { return FTables; }
+    IyufdbDataset& DBDataset() { return FTables.DatasetRow(); }
+    IyufdbDatasets& DBDts() { return FTables.Datasets(); }
+    IyufdbPlayers& DBPlayers() { return FTables.Players(); }
+    IyufdbMIPPlayers& DBMIPPlayers() { return *FTables.MIPPlayers(); }
+    IyufdbTeams& DBTeams() { return FTables.Teams(); }
+    IyufdbDeviceTypes& DBDeviceTypes() { return FTables.DeviceTypes(); }
     // Saves a marker row on the dataset's database (game markers: one row per game, part and kind).
-    void SaveMarkerRow(const RyufdbMarker& aRow, bool aGameMarker);
+    void SaveMarkerRow(const RyufdbMarker& aRow, bool aGameMarker) { FTables.SaveMarkerRow(aRow, aGameMarker); }
 
     // Part rest times: of a game with one part that part, else every part but the first, sorted by
     // begin; each but the last rests until the next begins; the last becomes LastPart (rest 0 when
@@ -797,29 +861,25 @@ public:
     TyufGamePart* LastPart() const { return FLastPart; }
 
     // ---- statistics and weights (any thread) -----------------------------------------------------
-    void addCacheHit() { FStatistics.addCacheHit(); }
-    void addCacheRequest() { FStatistics.addCacheRequest(); }
-    std::int64_t CacheRequests() const { return FStatistics.CacheRequests(); }
-    std::int64_t CacheHits() const { return FStatistics.CacheHits(); }
-    void resetCacheStats() { FStatistics.ResetCache(); }
-    void incGaussianCalculationCount() { FStatistics.incGaussianCalculationCount(); }
-    void incGaussianUsedSamplesCount(std::int32_t n) { FStatistics.incGaussianUsedSamplesCount(n); }
-    std::int64_t GaussianCalculationCount() const { return FStatistics.GaussianCalculationCount(); }
-    std::int64_t GaussianUsedSamplesCount() const { return FStatistics.GaussianUsedSamplesCount(); }
-    void resetGaussianStats() { FStatistics.ResetGaussian(); }
-    std::int32_t ExceptionCount() const { return FExceptionCount.load(); }
-    void IncExceptionCount() { FExceptionCount.fetch_add(1, std::memory_order_relaxed); }
-    double getAccelerometerWeight(std::int32_t aDistance) const override;
-    double getHeartbeatWeight(std::int32_t aDistance) const override;
-    void preCalculateAccelerometerWeights();
-    void preCalculateHeartbeatWeights();
+    void addCacheHit() { FSettings.Statistics().addCacheHit(); }
+    void addCacheRequest() { FSettings.Statistics().addCacheRequest(); }
+    std::int64_t CacheRequests() const { return FSettings.Statistics().CacheRequests(); }
+    std::int64_t CacheHits() const { return FSettings.Statistics().CacheHits(); }
+    void resetCacheStats() { FSettings.Statistics().ResetCache(); }
+    void incGaussianCalculationCount() { FSettings.Statistics().incGaussianCalculationCount(); }
+    void incGaussianUsedSamplesCount(std::int32_t n) { FSettings.Statistics().incGaussianUsedSamplesCount(n); }
+    std::int64_t GaussianCalculationCount() const { return FSettings.Statistics().GaussianCalculationCount(); }
+    std::int64_t GaussianUsedSamplesCount() const { return FSettings.Statistics().GaussianUsedSamplesCount(); }
+    void resetGaussianStats() { FSettings.Statistics().ResetGaussian(); }
+    std::int32_t ExceptionCount() const { return FLive.ExceptionCount(); }
+    void IncExceptionCount() { FLive.IncExceptionCount(); }
 
     // ---- services the dataset's items use (DatasetServices.cpp) ----------------------------------
-    IyufdbAnalyzeDef* AnalyzeDef() override { return FAnalyzeDef_; }
-    IyufdbAgilityDefinitions* AgilityDefs() override { return FAgilityDefs.get(); }
-    IyufdbTransponders* DBTransponders() override { return FDBTransponders.get(); }
-    IyufdbDeviceTypeSettings* DBDeviceTypeSettings() override { return FDBDeviceTypeSettings.get(); }
-    IyufdbAnalyzeDefinitions* DBAnalyzeDefinitions() override { return FDBAnalyzeDefinitions.get(); }
+    IyufdbAnalyzeDef* AnalyzeDef() override { return FSettings.AnalyzeDefRow(); }
+    IyufdbAgilityDefinitions* AgilityDefs() override { return FTables.AgilityDefinitionsIfAny(); }
+    IyufdbTransponders* DBTransponders() override { return FTables.Transponders(); }
+    IyufdbDeviceTypeSettings* DBDeviceTypeSettings() override { return FTables.DeviceTypeSettings(); }
+    IyufdbAnalyzeDefinitions* DBAnalyzeDefinitions() override { return FTables.AnalyzeDefinitions(); }
     void NewSector(TyufSector* aSector) override;
     // A lap closed while recording goes to the races of the transponder's groups.
     void LapClosed(TyufTransponderData& aTransponder, TyufLap& aLap) override;
@@ -847,7 +907,7 @@ public:
     RyufMarkerInfo getMarker(std::int32_t anIndex) override;
     std::int32_t BallPossTeamExtern(std::int32_t aTimeInMS) override;
     std::int32_t BallAliveExtern(std::int32_t aTimeInMS) override;
-    std::int32_t BallPossesion(std::int32_t aTimeInMS) override;
+    std::int32_t BallPossesion(std::int32_t aTimeInMS) override { return FPossession.BallPossesion(aTimeInMS); }
     TyufTransponderIdSet CalcOffSide(std::int32_t aTimeInMS, TyufTransponderData* aPlayerWithBall,
                                      IyufGameServices* aCurrentGame, TyufGroup* aTeamWithBall,
                                      TyufGroup* aTeamOpponent, std::int32_t aBallId) override;
@@ -859,6 +919,8 @@ private:
     friend class TyufGame;
     friend class TyufGamePart;
     friend class TyufSessionFile;
+    friend class TyufAntennaMap; // the list it indexes
+    friend class TyufLiveSession; // the transponders and the clock of its update round
 
     // Runs the work on every transponder as pool tasks and waits for it (DatasetRebuild.cpp).
     bool runOnTransponders(bool aRebuild, const std::function<bool(TyufTransponderData&)>& anOperation,
@@ -881,59 +943,35 @@ private:
     std::vector<IyufDatasetSignals*> subscribersSnapshot() const;
 
     // Removes every selection that refers to the item (before it is freed).
-    void forgetSelection(const void* anItem);
+    void forgetSelection(const void* anItem) { FSelectionAndPlayback.Forget(anItem); }
     // Frees every transponder (taken out of its groups first) and empties the antenna map and the
     // id table, under the exclusive lock.
-    void clearTransponderList();
+    void clearTransponderList() { FAntennas.ClearTransponderList(); }
     // Groups of a deleted game lose their game; games lose a deleted group.
     void forgetGame(TyufGame* aGame);
     void forgetGroupInGames(TyufGroup* aGroup);
-    // Stores a position setting (refused while recording), marks the indexes stale, empties the
-    // position caches and reports the filter change.
-    bool changePositionSetting(const char* anOperation, const std::function<void()>& aStore);
 
     mutable TyufDatasetLock FLock;
+    // Freed last, after every item (their database rows and calculations use the tables).
+    TyufSessionTables FTables;
+    TyufSessionTimes FTimes;
+    TyufProcessingSettings FSettings;
+    TyufSelectionAndPlayback FSelectionAndPlayback;
+    TyufPossessionFrames FPossession;
+    TyufRebuildRunner FRebuild;
+    TyufAntennaMap FAntennas;
+    TyufLiveSession FLive;
     // Context of queued notices: lives on the main thread; destroying it drops what is queued.
     std::unique_ptr<QObject> FNotifier;
     mutable std::mutex FSubscribersLock;
     std::vector<IyufDatasetSignals*> FSubscribers;
     IyufDataSetCallBack* FCallBack = nullptr;
-    std::int32_t FNumberOfNextFrames = 0;
-    double FRecordingStartedAt = 0;
-    double FTimestamp = 0;
     std::int64_t FDatabaseID = 0;
     QUuid FDatasetGUID;
-    std::atomic<std::uint32_t> FFirstSampleTick{0};
-    std::uint32_t FLastSampleTick = 0;
-    bool FTimeStampSet = false;
-    mutable std::mutex FSyncLock; // the synchronisation pair and the GameOn GUID
-    std::int32_t FSynchronisationJEPTimestamp = 0;
-    double FSynchronisationNTPTimestamp = 0;
     QString FFilename;
     std::uint8_t FStoredVersion = 0;
-    bool FUseTelemetryIDs = true;
-    TyufSports FSportType = sportGeneric;
     std::unique_ptr<TyufField> FField;
-    TyufPositionAlgorithm FPositionAlgorithm = posLastKnown;
-    std::int32_t FPositionSensitivity = 0;
-    std::int32_t FDistanceInterval = 20;
-    bool FUseSensorSpeed = false;
-    std::int32_t FHeartbeatInterval = 5000;
-    std::int32_t FHeartbeatSensitivity = 75;
-    bool FShowHBSpikes = false;
-    std::vector<double> FHeartbeatWeight;
-    std::int32_t FSpeedFrameInterval = 0;
-    std::int32_t FMaxSpeed = 20;
-    std::array<double, 76> FAccelerometerWeight{};
-    TyufDatasetStatistics FStatistics;
     std::vector<std::unique_ptr<TyufTransponderData>> FTransponders;
-    std::vector<RyufAntennaRec> FAntennaToTransponderID;
-    std::vector<std::int32_t> FTransponderIDToIndex;
-    std::vector<RyufBallData> FPlayerWithBallData;
-    std::vector<RyufBallData> FPlayerWithBallExternal;
-    std::atomic<std::int32_t> FBallPossesionTimeFrame{10};
-    // Guards the possession frames and their lengths in the calls that take it (a leaf lock).
-    mutable std::mutex FPossessionLock;
     std::vector<std::unique_ptr<TyufMarker>> FMarkers;
     std::int32_t FLastMarkerID = 0;
     std::vector<std::unique_ptr<TyufGame>> FGames;
@@ -955,113 +993,34 @@ private:
     TNotifyEvent FOnNewLap;
     TNotifyEvent FOnNewGroupLap;
     TNotifyEvent FOnNewSector;
-    std::atomic<std::int32_t> FDurationInMS{0};
-    bool FPlaying = false;
-    std::atomic<bool> FRecording{false};
     std::int32_t FRecordingType = 0;
-    QString FGameOnGUID;
-    double FInternalPlayPos = 0;
-    std::int64_t FLastCadencerTick = 0;
-    std::int64_t FLastLiveUpdateTick = 0;
-    bool FWrapPlay = false;
-    bool FUseLastKnownRawIn3DViewer = false;
     std::vector<std::unique_ptr<TyufCamera>> FCameras;
-    std::atomic<std::int32_t> FExceptionCount{0};
-    std::int32_t FTimelineMin = 0;
-    std::int32_t FTimelineMax = 0;
-    TyufTransponderData* FSelectedTransponder = nullptr;
-    TyufGroup* FSelectedGroup = nullptr;
-    TyufLap* FSelectedLap = nullptr;
-    TyufGame* FSelectedMatch = nullptr;
-    TyufMarker* FSelectedMarker = nullptr;
-    TyufGame* FSelectedExercise = nullptr;
-    TyufGamePart* FSelectedPart = nullptr;
-    TyufSelectionType FSelectionType = dstAroundPlaypos;
-    std::int32_t FSelectionAroundPlayPosMSBefore = 30000;
-    std::int32_t FSelectionAroundPlayPosMSAfter = 5000;
-    std::int32_t FSelectionFixedIntervalStartInMS = 0;
-    std::int32_t FSelectionFixedIntervalEndInMS = 0;
-    std::atomic<bool> FIndexesNeedsToRebuild{false};
-    TyufNameRepresenting FNameRepresenting = nrpFirstLast;
-    std::int32_t FMaxTransponderID = 0;
     std::unique_ptr<TyufTimeOnIce> FTimeOnIce;
-    std::unique_ptr<IyufdbAgilityDefinitionList> FAgilityDefs;
     std::unique_ptr<TyufTimeRecorder> FTimer;
     std::vector<std::unique_ptr<TyufPath>> FPaths;
     std::unique_ptr<IyufTransponderPositions> FPositions;
-    bool FFirstSampleSet = false;
-    double FPlayRate = 0;
-    std::int32_t FPlayRateIndex = 0;
-    TyufDatabase* FDatabase = nullptr;
-    std::unique_ptr<IyufdbDataset> FDBDataset;
-    std::unique_ptr<IyufdbDatasets> FDBDts;
-    std::unique_ptr<IyufdbPrepareRecordings> FDBPrepareRecordings;
-    std::unique_ptr<IyufdbPlayers> FDBPlayers;
-    std::unique_ptr<IyufdbMIPPlayers> FDBMIPPlayers;
-    std::unique_ptr<IyufdbTransponders> FDBTransponders;
-    std::unique_ptr<IyufdbAnalyzeDefinitionsTable> FDBAnalyzeDefinitions;
-    std::unique_ptr<IyufdbTeams> FDBTeams;
-    std::unique_ptr<IyufdbDeviceTypes> FDBDeviceTypes;
-    std::unique_ptr<IyufdbDeviceTypeSettingsTable> FDBDeviceTypeSettings;
-    std::unique_ptr<IyufdbMarkers> FDBMarkers;
-    bool FStoreLivePositions = false;
-    std::int32_t FStorePositionInterval = 100;
-    std::unique_ptr<RyufPrepareRecording> FPrepareRec;
-    std::int32_t FPrepareRecordingID = -1;
     std::int32_t FTeamID = 0;
     QString FTeamName;
     QString FTeamSystemID;
     QString FTeamExternalID;
-    double FMaxPower = 50;
-    std::int32_t FAccelFrameInterval = 50;
     QString FFieldDefinitionFile;
-    IyufdbAnalyzeDefRow* FAnalyzeDef_ = nullptr;
-    std::int32_t FAnalyzeDefID = 0;
-    TyufPlayList* FSelectedPlayList = nullptr;
-    TyufPlayListItem* FSelectedPlayListItem = nullptr;
     std::vector<std::unique_ptr<TyufViewerOptionSet>> FViewerOptionSets;
     std::int32_t FLastViewerOptionID = 0;
-    bool FLostConnection = false;
     std::atomic<bool> FModified_{false};
     mutable std::mutex FLogLock;
     TyufLogMessageEvent FOnLogMessage;
     TyufGamePart* FLastPart = nullptr;
-    TyufEvent* FSelectedEvent = nullptr;
-    std::atomic<std::int32_t> FLiveIndexCalcDelay{1050};
     std::int32_t FHumidity = -1;
     std::int32_t FTemperature = 0;
     QString FWeather;
     bool FWeatherInfoReceived = false;
-    double FEndTraining = 0;
-    double FBeginTraining = 0;
-    std::int32_t FBeginTrainingRoundingDif = 0;
     double FWindSpeed = -1.0;
     std::int32_t FWindDirection = -1;
     std::int32_t FClouds = -1;
-    TyufDataSource FDataSource = dscUnknown;
-    std::int32_t FDeviceTypeSetting = 0;
     std::atomic<bool> FLoading{false};
-    std::atomic<std::int32_t> FBallPossessionExternalFramerate{0};
     QString FExternalID;
     std::unique_ptr<TyufMatchInfo> FMatchInfo;
-    bool FIgnoreTimestampCheck = false;
-    TyufGame* FSelectedSession = nullptr;
-    // live recording
-    bool FFailureReported = false;
-    std::vector<bool> FRefusedAntennas;
-    std::int32_t FIndexUpdateCount = 0;
-    std::int64_t FIndexUpdateTime = 0;
-    // The running threaded rebuild or spike removal, and the progress sink of a rebuild.
-    mutable std::mutex FRebuildLock;
-    TyufTransponderTasks* FRebuildTasks = nullptr;
-    bool FRebuildCancelled = false;
-    IjepProgress* FRebuildIndexesProgress = nullptr;
-    // One live update round at a time (the updater thread, or the play clock while recording).
-    TyufRankedMutex FLiveRoundLock{TyufLockRank::LiveRound};
 };
-
-// The time-of-day part of a date-time (days since 30 December 1899).
-double TimeOfDayPart(double aDateTime);
 
 // "Now" as a packed date-time integer of the DOS file-date form: date in the high 16 bits
 // (years since 1980, month, day), time in the low 16 bits (hours, minutes, seconds / 2).

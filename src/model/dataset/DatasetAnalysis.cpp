@@ -12,150 +12,17 @@
 
 namespace yuf {
 
-namespace {
-
-// Grows the frames to hold index n.
-void growTo(std::vector<RyufBallData>& frames, std::int64_t n)
-{
-    if (n >= 0 && static_cast<std::int64_t>(frames.size()) <= n)
-        frames.resize(static_cast<std::size_t>(n + 1));
-}
-
-// The frames of begin..end (frame length L), the end frame included or not, handed to the writer.
-template <typename Write>
-void writeSpan(std::vector<RyufBallData>& frames, std::int32_t L, std::int32_t begin, std::int32_t end,
-               bool endIncluded, bool beginFromZero, Write write)
-{
-    if (L <= 0 || end < 0)
-        return;
-    growTo(frames, end / L);
-    std::int64_t t = std::int64_t{L} * (begin / L);
-    if (beginFromZero && t < 1)
-        t = 0;
-    for (; endIncluded ? t <= end : t < end; t += L)
-        if (t >= 0)
-            write(frames[static_cast<std::size_t>(t / L)]);
-}
-
-} // namespace
-
 // ---- own possession frames ---------------------------------------------------------------------------
 
 void TyufDataset::InitPlayerWithBallData(TyufGame& aGame)
 {
-    const std::int32_t begin = aGame.BeginTimeInMS();
-    const std::int32_t end = aGame.EndTimeInMS();
-    std::lock_guard<std::mutex> lock(FPossessionLock);
-    FBallPossesionTimeFrame = 10;
-    const std::int64_t count = std::int64_t{std::max(DurationInMS(), 0)} / 10 + 2;
-    if (static_cast<std::int64_t>(FPlayerWithBallData.size()) < count)
-        FPlayerWithBallData.resize(static_cast<std::size_t>(count));
-    const std::int64_t last = std::min<std::int64_t>(end / 10, static_cast<std::int64_t>(FPlayerWithBallData.size()) - 1);
-    for (std::int64_t i = std::max(0, begin / 10); i <= last; ++i)
-        FPlayerWithBallData[static_cast<std::size_t>(i)].Clear();
-}
-
-void TyufDataset::SetPlayerWithBall(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aTPID)
-{
-    std::lock_guard<std::mutex> lock(FPossessionLock);
-    writeSpan(FPlayerWithBallData, FBallPossesionTimeFrame, aBeginInMS, anEndInMS, true, true,
-              [aTPID](RyufBallData& d) { d.TransponderID = static_cast<std::uint8_t>(aTPID); });
-}
-
-void TyufDataset::SetTeamWithBall(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aGroupID)
-{
-    std::lock_guard<std::mutex> lock(FPossessionLock);
-    writeSpan(FPlayerWithBallData, FBallPossesionTimeFrame, aBeginInMS, anEndInMS, false, false,
-              [aGroupID](RyufBallData& d) { d.TeamID = static_cast<std::uint8_t>(aGroupID); });
-}
-
-void TyufDataset::SetTransition(std::int32_t aBeginInMS, std::int32_t anEndInMS, std::int32_t aTransition)
-{
-    std::lock_guard<std::mutex> lock(FPossessionLock);
-    writeSpan(FPlayerWithBallData, FBallPossesionTimeFrame, aBeginInMS, anEndInMS, true, false,
-              [aTransition](RyufBallData& d) { d.Transition = static_cast<std::uint8_t>(aTransition); });
-}
-
-std::optional<RyufBallData> TyufDataset::BallPossesionData(std::int32_t anIndex)
-{
-    std::lock_guard<std::mutex> lock(FPossessionLock);
-    if (anIndex < 0 || anIndex + std::int64_t{1} >= static_cast<std::int64_t>(FPlayerWithBallData.size()))
-        return std::nullopt;
-    return FPlayerWithBallData[static_cast<std::size_t>(anIndex)];
-}
-
-std::int32_t TyufDataset::BallPossesionFrameCount()
-{
-    std::lock_guard<std::mutex> lock(FPossessionLock);
-    return static_cast<std::int32_t>(FPlayerWithBallData.size());
+    FPossession.InitPlayerWithBallData(aGame.BeginTimeInMS(), aGame.EndTimeInMS(), DurationInMS());
 }
 
 TyufTransponderData* TyufDataset::PlayerWithBall(std::int32_t aTimeInMS)
 {
-    std::int32_t tpid = 0;
-    {
-        std::lock_guard<std::mutex> lock(FPossessionLock);
-        const std::int32_t L = FBallPossesionTimeFrame;
-        if (L <= 0 || aTimeInMS < 0)
-            return nullptr;
-        const std::size_t frame = static_cast<std::size_t>(aTimeInMS / L);
-        if (frame >= FPlayerWithBallData.size())
-            return nullptr;
-        tpid = FPlayerWithBallData[frame].TransponderID;
-    }
-    return GetTransponderByTP(tpid);
-}
-
-std::int32_t TyufDataset::BallPossesion(std::int32_t aTimeInMS)
-{
-    std::lock_guard<std::mutex> lock(FPossessionLock);
-    const std::int32_t L = FBallPossesionTimeFrame;
-    if (L <= 0 || aTimeInMS < 0)
-        return 0;
-    const std::size_t frame = static_cast<std::size_t>(aTimeInMS / L);
-    if (frame >= FPlayerWithBallData.size())
-        return 0;
-    const RyufBallData& d = FPlayerWithBallData[frame];
-    if (d.Transition != 0)
-        return d.Transition == 1 ? 3 : d.Transition == 2 ? 4 : 0;
-    return d.TeamID == 1 || d.TeamID == 2 ? d.TeamID : 0;
-}
-
-// ---- outside possession frames -----------------------------------------------------------------------
-
-void TyufDataset::SetBallPossessionExternalFramerate(std::int32_t aFramesPerSecond)
-{
-    if (aFramesPerSecond < 1)
-        return;
-    std::lock_guard<std::mutex> lock(FPossessionLock);
-    const std::int32_t L = std::max(1, 1000 / aFramesPerSecond);
-    FBallPossessionExternalFramerate = L;
-    FPlayerWithBallExternal.resize(static_cast<std::size_t>(std::max(DurationInMS(), 0) / L + 1));
-}
-
-void TyufDataset::BallPossessionExternal(std::int32_t aTimeInMS, std::int32_t aTeamID, std::int32_t aBallAlive)
-{
-    std::lock_guard<std::mutex> lock(FPossessionLock);
-    const std::int32_t L = FBallPossessionExternalFramerate;
-    if (L <= 0 || aTimeInMS < 0)
-        return;
-    const std::int64_t frame = aTimeInMS / L;
-    growTo(FPlayerWithBallExternal, frame);
-    RyufBallData& d = FPlayerWithBallExternal[static_cast<std::size_t>(frame)];
-    d.TeamID = static_cast<std::uint8_t>(aTeamID);
-    d.BallAlive = static_cast<std::uint8_t>(aBallAlive);
-}
-
-std::optional<RyufBallData> TyufDataset::PlayerWithBallExternal(std::int32_t aTimeInMS)
-{
-    std::lock_guard<std::mutex> lock(FPossessionLock);
-    const std::int32_t L = FBallPossessionExternalFramerate;
-    if (L <= 0 || aTimeInMS < 0)
-        return std::nullopt;
-    const std::int64_t frame = aTimeInMS / L;
-    if (frame >= static_cast<std::int64_t>(FPlayerWithBallExternal.size()))
-        return std::nullopt;
-    return FPlayerWithBallExternal[static_cast<std::size_t>(frame)];
+    const std::optional<std::int32_t> tpid = FPossession.PlayerWithBallID(aTimeInMS);
+    return tpid ? GetTransponderByTP(*tpid) : nullptr;
 }
 
 std::int32_t TyufDataset::BallPossTeamExtern(std::int32_t aTimeInMS)
@@ -197,13 +64,8 @@ void TyufDataset::AnalyseTeamPossession(TyufGame& aGame)
 {
     // The walk works on a copy of the frames: it looks up teams and positions, which take other
     // locks, and the events are added after the team ids are back in place.
-    std::vector<RyufBallData> frames;
     std::int32_t L = 0;
-    {
-        std::lock_guard<std::mutex> lock(FPossessionLock);
-        frames = FPlayerWithBallData;
-        L = FBallPossesionTimeFrame;
-    }
+    std::vector<RyufBallData> frames = FPossession.CopyOfPlayerWithBallData(L);
     if (L <= 0)
         return;
     const std::size_t n = frames.size();
@@ -248,13 +110,8 @@ void TyufDataset::AnalyseTeamPossession(TyufGame& aGame)
         if (side != 0)
             frames[j].TeamID = static_cast<std::uint8_t>(side);
     }
-    {
-        std::lock_guard<std::mutex> lock(FPossessionLock);
-        // The analysis may have grown the frames meanwhile: only the walked ones take their side.
-        const std::size_t m = std::min(n, FPlayerWithBallData.size());
-        for (std::size_t k = 0; k < m; ++k)
-            FPlayerWithBallData[k].TeamID = frames[k].TeamID;
-    }
+    // The analysis may have grown the frames meanwhile: only the walked ones take their side.
+    FPossession.TakeTeams(frames);
     for (const Transition& t : transitions) {
         RyufCalculatedPosition pos;
         if (TyufTransponderData* from = GetTransponderByTP(t.from))
@@ -298,8 +155,8 @@ void TyufDataset::RemoveAgilityDef(std::int32_t anAgilityID)
             if (IyufCalculation* calc = t->Calculation())
                 engine.RemoveAgility(*calc, anAgilityID);
     }
-    if (FAgilityDefs)
-        FAgilityDefs->RemoveDefinitionByID(anAgilityID);
+    if (IyufdbAgilityDefinitionList* defs = FTables.AgilityDefinitionsIfAny())
+        defs->RemoveDefinitionByID(anAgilityID);
 }
 
 void TyufDataset::SendSummaryData()

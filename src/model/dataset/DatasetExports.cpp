@@ -105,7 +105,7 @@ void TyufDataset::CreateEquestrianExport(const QString& aFileName)
                         sl << QString();
                         continue;
                     }
-                    const DateTimeParts entry = DecodeDateTime(FTimestamp + test->EntryInMS() / 86400000.0);
+                    const DateTimeParts entry = DecodeDateTime(FTimes.DatasetTimeToDateTime(test->EntryInMS()));
                     QString row = (test->AgilityDef() ? test->AgilityDef()->Description() : QString()) +
                                   QLatin1Char(';') + QString::asprintf("%02d%02d%02d", entry.hour, entry.minute, entry.second) + QLatin1Char(';') +
                                   tp->VestID() + QLatin1Char(';') + name + QLatin1Char(';') +

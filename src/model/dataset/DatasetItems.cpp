@@ -31,33 +31,7 @@ void checkIndex(std::int32_t index, std::size_t size, const char* what)
 
 } // namespace
 
-// ---- selections and links to freed items ---------------------------------------------------------
-
-void TyufDataset::forgetSelection(const void* anItem)
-{
-    if (FSelectedTransponder == anItem)
-        FSelectedTransponder = nullptr;
-    if (FSelectedGroup == anItem)
-        FSelectedGroup = nullptr;
-    if (FSelectedLap == anItem)
-        FSelectedLap = nullptr;
-    if (FSelectedMatch == anItem)
-        FSelectedMatch = nullptr;
-    if (FSelectedExercise == anItem)
-        FSelectedExercise = nullptr;
-    if (FSelectedSession == anItem)
-        FSelectedSession = nullptr;
-    if (FSelectedPart == anItem)
-        FSelectedPart = nullptr;
-    if (FSelectedMarker == anItem)
-        FSelectedMarker = nullptr;
-    if (FSelectedEvent == anItem)
-        FSelectedEvent = nullptr;
-    if (FSelectedPlayList == anItem)
-        FSelectedPlayList = nullptr;
-    if (FSelectedPlayListItem == anItem)
-        FSelectedPlayListItem = nullptr;
-}
+// ---- links to freed items ---------------------------------------------------------
 
 void TyufDataset::forgetGame(TyufGame* aGame)
 {
@@ -131,7 +105,7 @@ TyufGame* TyufDataset::addGame(std::int32_t aStartInMS, TyufGameType aGameType, 
                                const QString& aGameName)
 {
     if (getGameCount() == 0)
-        SetBeginTraining(TimeOfDayPart(FTimestamp + aStartInMS / 86400000.0));
+        SetBeginTraining(FTimes.TimeOfDay(aStartInMS));
     if (aTeamCount == -1)
         aTeamCount = aGameType == gameNone ? 0 : aGameType == gameMatch ? 2 : 1;
 
@@ -260,7 +234,7 @@ TyufPlayListItem* TyufDataset::PlayListItemAdd(bool aByAthlete, std::int32_t aVi
                                                std::int32_t aTransponderID, std::int32_t aBeginInMS,
                                                std::int32_t anEndInMS)
 {
-    TyufPlayList* target = FSelectedPlayList;
+    TyufPlayList* target = SelectedPlayList();
     if (aByAthlete) {
         TyufTransponderData* athlete = GetTransponderByTP(aTransponderID);
         if (!athlete)
@@ -323,8 +297,8 @@ TyufCamera* TyufDataset::CameraAdd(std::uint8_t aCameraIndex)
         FCameras.push_back(std::make_unique<TyufCamera>(this, aCameraIndex));
         camera = FCameras.back().get();
     }
-    if (FPrepareRec)
-        if (const RyufPrepareCamera* prepared = FPrepareRec->CameraByIndex(aCameraIndex)) {
+    if (RyufPrepareRecording* recording = PrepareRec())
+        if (const RyufPrepareCamera* prepared = recording->CameraByIndex(aCameraIndex)) {
             camera->SetAutoFollowStartLine(prepared->LineStart);
             camera->SetAutoFollowFinishLine(prepared->LineFinish);
             camera->SetFollowOrder(prepared->FollowOrder);
@@ -335,7 +309,7 @@ TyufCamera* TyufDataset::CameraAdd(std::uint8_t aCameraIndex)
 
 void TyufDataset::recordCamPosition(const RyufCamPosCommunication& aReport)
 {
-    if (!FFirstSampleSet || aReport.TimeStampInMS == 0)
+    if (!FTimes.FirstSampleSet() || aReport.TimeStampInMS == 0)
         return;
     TyufCamera* camera = GetCameraByIndex(aReport.CameraIndex);
     if (!camera)
@@ -349,9 +323,10 @@ void TyufDataset::recordCamPosition(const RyufCamPosCommunication& aReport)
 
 void TyufDataset::AddAgilityDef(std::int32_t anAgilityID)
 {
-    IyufdbAgilityDef* def = FAgilityDefs->GetDefinitionByID(anAgilityID);
+    IyufdbAgilityDefinitionList& defs = FTables.AgilityDefinitions();
+    IyufdbAgilityDef* def = defs.GetDefinitionByID(anAgilityID);
     if (!def)
-        def = FAgilityDefs->Open(anAgilityID);
+        def = defs.Open(anAgilityID);
     if (!def)
         return;
     TyufDatasetReadGuard guard(FLock);
@@ -401,7 +376,7 @@ void TyufDataset::deleteGroup(TyufGroup* aGroup)
 {
     if (!aGroup)
         return;
-    if (FSelectedGroup == aGroup)
+    if (SelectedGroup() == aGroup)
         SetSelectedGroup(nullptr);
     const std::int32_t id = aGroup->ID();
     NotifyItemDeleting(aGroup, itemGroup, id);
@@ -420,7 +395,7 @@ void TyufDataset::deleteMarker(TyufMarker* aMarker)
 {
     if (!aMarker)
         return;
-    if (FSelectedMarker == aMarker)
+    if (SelectedMarker() == aMarker)
         SetSelectedMarker(nullptr);
     const std::int32_t id = aMarker->ID();
     NotifyItemDeleting(aMarker, itemMarker, id);
@@ -622,7 +597,7 @@ void TyufDataset::clearLapsAndSectors()
 {
     {
         TyufDatasetReadGuard guard(FLock);
-        FSelectedLap = nullptr;
+        forgetSelection(SelectedLap());
         for (auto& t : FTransponders)
             t->clearLapsAndSectors();
     }

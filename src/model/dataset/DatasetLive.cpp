@@ -1,172 +1,67 @@
-// The live recording: live samples into the session (time base, session time, duration,
-// wall-clock estimate, the antenna's transponder), the recorder's periodic live update, the
-// recording switch with its end steps, and the database row of a live-stored session.
+// The dataset's side of the live recording (the live session component takes the samples, runs
+// the update round and ends a recording): the time base and its database row, the shift of every
+// sample, the live snapshots, the last part's rest time, and the database row of a live-stored
+// session.
 #include "model/dataset/Dataset.h"
 
-#include "shared/clientconfig/ClientConfig.h"
 #include "shared/db/Query.h"
 #include "shared/log/Logger.h"
-#include "shared/thread/CrashReport.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <optional>
-#include <stdexcept>
 
 namespace yuf {
 
 namespace {
 
-constexpr std::int64_t cMSPerDay = 86400000;
-// A jump of more than this beyond the session so far is taken for a broken stamp.
-constexpr std::int64_t cMaxJumpMS = 1200000;
-// A stamp this far before the first sample has wrapped (or is a late one that cannot be placed).
-constexpr std::int64_t cWrapMarginMS = 10000;
 // Live snapshots of a recording end this far before the recorded data.
 constexpr std::int32_t cPositionsMarginMS = 1000;
-// The 0.1 ms stamp's range.
-constexpr std::int64_t cStampRange = std::int64_t{1} << 32;
-// The wall-clock time of session time 0 is estimated again once this far into the session.
-constexpr std::int64_t cTimestampSettleMS = 9000;
-
-double nowDays()
-{
-    return DaysFromDateTime(QDateTime::currentDateTime());
-}
 
 } // namespace
 
 // ---- live samples ------------------------------------------------------------------------------------
 
-namespace {
-
-// Session time of a live stamp (0.1 ms). A stamp lying more than 10 s before the first sample has
-// wrapped: a time of day at midnight (the first sample's time lies inside a day), a hub stamp
-// after 2^32 units. It is placed after the wrap when that gives a session time below one day;
-// otherwise it keeps its negative session time (and is not stored).
-std::int64_t sessionTimeOf(std::uint32_t aStamp, std::int64_t aFirstMS)
-{
-    const std::int64_t t = aStamp / 10;
-    const std::int64_t d = t - aFirstMS;
-    if (d >= -cWrapMarginMS)
-        return d;
-    const std::int64_t overMidnight = t + cMSPerDay - aFirstMS;
-    if (aFirstMS < cMSPerDay && overMidnight >= 0 && overMidnight < cMSPerDay)
-        return overMidnight;
-    const std::int64_t overWrap = (std::int64_t{aStamp} + cStampRange) / 10 - aFirstMS;
-    if (overWrap >= 0 && overWrap < cMSPerDay)
-        return overWrap;
-    return d;
-}
-
-} // namespace
-
-std::int64_t TyufDataset::SessionTimeOfStamp(std::uint32_t aStamp) const
-{
-    return sessionTimeOf(aStamp, FirstSampleTick());
-}
-
-void TyufDataset::recordJEPSample(const RyufJEPSample& aSample)
-{
-    try {
-        if (!FFirstSampleSet) {
-            SetFirstSample(aSample.Timestamp / 10);
-            FTimeStampSet = false;
-            SetTimestamp(nowDays());
-        }
-        const std::uint32_t t = aSample.Timestamp / 10;
-        const std::int64_t d = sessionTimeOf(aSample.Timestamp, FirstSampleTick());
-        if (FIgnoreTimestampCheck) {
-            if (d > DurationInMS())
-                SetDurationInMS(static_cast<std::int32_t>(d));
-        } else {
-            FLastSampleTick = aSample.Timestamp;
-            if (t == 0)
-                return;
-            if (!FTimeStampSet && d > cTimestampSettleMS) {
-                FTimeStampSet = true;
-                if (d < cMSPerDay) {
-                    SetTimestamp(nowDays() - static_cast<double>(d) / cMSPerDay);
-                    LogMessage(QStringLiteral("New TimeStamp: %1, FFirstSampleTick=%2, lLastSampleTick=%3")
-                                   .arg(Timestamp().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")))
-                                   .arg(FirstSampleTick())
-                                   .arg(t));
-                }
-            }
-            if (d > std::int64_t{DurationInMS()} + cMaxJumpMS)
-                throw std::runtime_error("Invalid timestamp in packed");
-            if (d > DurationInMS())
-                SetDurationInMS(static_cast<std::int32_t>(d));
-        }
-        if (aSample.AntennaID == 16 && Recording() && FDataSource == dscJEP)
-            return;
-        TyufTransponderData* tp = GetTransponderByAtenna(aSample.AntennaID);
-        if (!tp) {
-            const RyufPrepareTransponder* prepared = FPrepareRec ? FPrepareRec->TransponderByAntenna(aSample.AntennaID)
-                                                                 : nullptr;
-            tp = AddTransponder(aSample.AntennaID, prepared, 0);
-            if (!tp)
-                return; // refused (logged there)
-        }
-        if (d > 0)
-            tp->recordJEPSample(static_cast<std::int32_t>(d), aSample);
-        SetModified(true);
-    } catch (const std::exception& e) {
-        IncExceptionCount();
-        if (!FFailureReported) {
-            FFailureReported = true;
-            silentCrashReport(QStringLiteral("TyufDataset.recordJEPSample: %1: %2")
-                                  .arg(ExceptionClassName(e), QString::fromStdString(e.what())));
-        }
-    }
-}
-
 void TyufDataset::SetFirstSample(std::uint32_t aMeasurementMS)
 {
-    SetFirstSampleTick(aMeasurementMS);
-    FFirstSampleSet = true;
+    FTimes.SetFirstSampleTick(aMeasurementMS);
+    FTimes.SetFirstSampleSet(true);
     {
         TyufDatasetReadGuard guard(FLock);
         for (auto& s : FVideoStreams)
             s->SetOffsetInMS(static_cast<std::int32_t>(aMeasurementMS) - s->StartJEPtimeInMS());
     }
-    if (Recording() && FStoreLivePositions) {
-        FDBDataset->SetFirstJEPtime(aMeasurementMS);
-        FDBDts->Save(*FDBDataset);
+    if (Recording() && StoreLivePositions()) {
+        FTables.DatasetRow().SetFirstJEPtime(aMeasurementMS);
+        FTables.SaveDatasetRow();
     }
 }
 
 void TyufDataset::SetTimestamp(double aDateTime)
 {
-    if (aDateTime != FTimestamp) {
-        FTimestamp = aDateTime;
-        SetChanged(true);
-    }
-    if (!Recording() || !FTimeStampSet || !FStoreLivePositions || !FDatabase || !FDBDts)
+    FTimes.SetTimestamp(aDateTime);
+    if (!Recording() || !FTimes.TimeStampSet() || !StoreLivePositions() || !FTables.Database())
         return;
-    IyufdbDataset& row = *FDBDataset;
+    IyufdbDataset& row = FTables.DatasetRow();
     row.SetDtsID(GetDtsID());
     row.SetGUID(FDatasetGUID.toString(QUuid::WithBraces).toUpper());
-    row.SetRecordDate(FRecordingStartedAt);
+    row.SetRecordDate(FTimes.RecordingStartedAt());
     row.SetTeamID(FTeamID);
     row.SetFileName(QStringLiteral("Livedata"));
     row.SetPowerFactor(FField->PowerFactor());
-    row.SetPositionfilter(static_cast<std::int32_t>(FPositionAlgorithm));
-    row.SetPositionSensitivity(FPositionSensitivity);
-    row.SetSpeedFrameInterval(FSpeedFrameInterval);
-    row.SetMaxPowerWKG(FMaxPower);
-    row.SetAccelFrameInterval(FAccelFrameInterval);
-    row.SetHeartbeatFrameInterval(FHeartbeatInterval);
-    row.SetHeartbeatSensitivity(FHeartbeatSensitivity);
+    row.SetPositionfilter(static_cast<std::int32_t>(PositionAlgorithm()));
+    row.SetPositionSensitivity(PositionSensitivity());
+    row.SetSpeedFrameInterval(SpeedFrameInterval());
+    row.SetMaxPowerWKG(MaxPower());
+    row.SetAccelFrameInterval(AccelFrameInterval());
+    row.SetHeartbeatFrameInterval(HeartbeatInterval());
+    row.SetHeartbeatSensitivity(HeartbeatSensitivity());
     row.SetFirstJEPtime(FirstSampleTick());
-    row.SetLiveData(Recording() && FStoreLivePositions);
+    row.SetLiveData(Recording() && StoreLivePositions());
     row.SetRecording(Recording());
-    row.SetStorePositionInterval(FStorePositionInterval);
-    FDBDts->Save(row);
+    row.SetStorePositionInterval(StorePositionInterval());
+    FTables.SaveDatasetRow();
 }
 
 void TyufDataset::ChangeTimeStamp(std::int32_t aShiftInMS)
@@ -204,26 +99,6 @@ void TyufDataset::GetPositions(std::vector<std::unique_ptr<IyufdbPosition>>& aPo
     }
 }
 
-void TyufDataset::updateLiveData()
-{
-    std::lock_guard round(FLiveRoundLock);
-    {
-        TyufDatasetReadGuard guard(FLock);
-        const bool track = FField && FField->HasTrack();
-        for (auto& t : FTransponders) {
-            // The index run takes and leaves the transponder's live update lock; laps and sectors
-            // follow after it (their detector reads the index).
-            t->updateLiveIndex();
-            if (track)
-                t->updateLapsAndSecorsFiltered();
-        }
-    }
-    updatePartsRestTime();
-    // Outside the read section: the clock makes games, parts, events and markers.
-    if (FTimeOnIce)
-        FTimeOnIce->UpdateClock();
-}
-
 void TyufDataset::updatePartsRestTime()
 {
     // Another thread holds the read guard so that the part cannot be freed meanwhile (its notice
@@ -244,68 +119,30 @@ void TyufDataset::updateLapsAndSectorsFilterd()
 
 // ---- recording switch ------------------------------------------------------------------------------------
 
-void TyufDataset::SetRecording(bool aRecording)
-{
-    if (aRecording == Recording())
-        return;
-    SetRecordingFlag(aRecording);
-    if (aRecording)
-        return;
-
-    {
-        std::lock_guard round(FLiveRoundLock);
-        FTimeOnIce->FinalizeProcess();
-    }
-    const TyufClientConfig& config = ClientConfig();
-    const QString name = DateTimeFromDays(FRecordingStartedAt).toString(QStringLiteral("yyyyMMdd hhmm")) +
-                         QLatin1Char('-') +
-                         DateTimeFromDays(FTimestamp + DurationInMS() / double(cMSPerDay)).toString(QStringLiteral("hhmm")) +
-                         QStringLiteral(".yuf");
-    FFilename = QDir(config.DatasetDir()).filePath(name);
-    FTimer->Finish();
-    NotifyItemChanged(this, itemRecording, 0);
-
-    const QDir videoDir(config.VideoDir());
-    for (std::int32_t i = getVideoStreamCount() - 1; i >= 0; --i) {
-        TyufVideoStream* s = getVideoStream(i);
-        const QString recorded = s->RecordingFile();
-        if (!recorded.isEmpty() && QFileInfo(videoDir.filePath(recorded)).isFile()) {
-            s->SetFilename(recorded);
-            s->SetDescription(QFileInfo(recorded).completeBaseName());
-        } else {
-            DeleteVideoStream(i);
-        }
-    }
-    RemoveHeartbeatSpikes();
-    if (FStoreLivePositions) {
-        FDBDataset->SetRecording(false);
-        FDBDts->Save(*FDBDataset);
-    }
-}
-
 // ---- database row of a live-stored session ---------------------------------------------------------------
 
 void TyufDataset::SetStoreLivePositions(bool v)
 {
-    FStoreLivePositions = v;
+    FSettings.SetStoreLivePositions(v);
     if (!v)
         return;
-    FDBDataset->SetDtsID(GetDtsID());
-    FDBDataset->SetGUID(FDatasetGUID.toString(QUuid::WithBraces).toUpper());
-    FDBDataset->SetRecordDate(FRecordingStartedAt);
-    FDBDataset->SetLiveData(true);
-    FDBDataset->SetRecording(true);
-    FDBDts->Save(*FDBDataset);
+    IyufdbDataset& row = FTables.DatasetRow();
+    row.SetDtsID(GetDtsID());
+    row.SetGUID(FDatasetGUID.toString(QUuid::WithBraces).toUpper());
+    row.SetRecordDate(FTimes.RecordingStartedAt());
+    row.SetLiveData(true);
+    row.SetRecording(true);
+    FTables.SaveDatasetRow();
 }
 
 void TyufDataset::SetStorePositionInterval(std::int32_t v)
 {
-    if (v == FStorePositionInterval)
+    if (v == StorePositionInterval())
         return;
-    FStorePositionInterval = v;
-    if (Recording() && FStoreLivePositions) {
-        FDBDataset->SetStorePositionInterval(v);
-        FDBDts->Save(*FDBDataset);
+    FSettings.SetStorePositionInterval(v);
+    if (Recording() && StoreLivePositions()) {
+        FTables.DatasetRow().SetStorePositionInterval(v);
+        FTables.SaveDatasetRow();
     }
 }
 

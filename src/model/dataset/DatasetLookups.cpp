@@ -197,15 +197,13 @@ TyufViewerOptionSet* TyufDataset::GetViewerOptionSet(std::int32_t anIndex)
 TyufTransponderData* TyufDataset::GetTransponderByTP(std::int32_t aTPID)
 {
     TyufDatasetReadGuard g(FLock);
-    if (aTPID < 0 || aTPID >= static_cast<std::int32_t>(FTransponderIDToIndex.size()))
-        return nullptr;
-    return atOrNull(FTransponders, FTransponderIDToIndex[static_cast<std::size_t>(aTPID)]);
+    return atOrNull(FTransponders, FAntennas.ListIndexOfTPid(aTPID));
 }
 
 TyufTransponderData* TyufDataset::GetTransponderByAtenna(std::uint16_t anAntennaID)
 {
     TyufDatasetReadGuard g(FLock);
-    return atOrNull(FTransponders, AntennaRec(anAntennaID).TPIndex);
+    return atOrNull(FTransponders, FAntennas.AntennaRec(anAntennaID).TPIndex);
 }
 
 TyufTransponderData* TyufDataset::GetTransponderByExternalID(const QString& anID)
@@ -719,10 +717,11 @@ void TyufDataset::ChangeAthletesVest(const QString& anOldVestID, const QString& 
             newT->DBTransponder()->SetPlrID(oldT->DBTransponder()->FPlrID());
         return;
     }
-    if (!FPrepareRec)
+    RyufPrepareRecording* recording = PrepareRec();
+    if (!recording)
         return;
-    RyufPrepareTransponder* oldP = FPrepareRec->TransponderByVest(anOldVestID);
-    RyufPrepareTransponder* newP = FPrepareRec->TransponderByVest(aNewVestID);
+    RyufPrepareTransponder* oldP = recording->TransponderByVest(anOldVestID);
+    RyufPrepareTransponder* newP = recording->TransponderByVest(aNewVestID);
     if (!oldP || !newP)
         return;
     newP->AthleteName = oldP->AthleteName;
@@ -734,7 +733,7 @@ void TyufDataset::ChangeAthletesVest(const QString& anOldVestID, const QString& 
 
 bool TyufDataset::ChangeEventTimeStamp(const QString& aGUID, double aDateTime)
 {
-    std::int32_t t = RoundInt32((aDateTime - FTimestamp) * 86400000.0);
+    std::int32_t t = FTimes.SessionTimeOf(aDateTime);
     t = std::min(t, DurationInMS());
     TyufMarker* marker = nullptr;
     {
@@ -778,7 +777,7 @@ void TyufDataset::EventsSortOnTime()
 
 void TyufDataset::ForceTelemetryToSwissTiming()
 {
-    FUseTelemetryIDs = true;
+    FSettings.SetUseTelemetryIDs(true);
     TyufDatasetReadGuard g(FLock);
     for (auto& t : FTransponders)
         t->ForceTelemetryToSwissTiming();
@@ -786,7 +785,7 @@ void TyufDataset::ForceTelemetryToSwissTiming()
 
 void TyufDataset::SetDatasetDetails(double aStartDateTime, std::int32_t aDurationInMS, bool aFirstSampleSet)
 {
-    FTimestamp = aStartDateTime;
+    FTimes.SetTimestampDays(aStartDateTime);
     TyufGame* earliest = nullptr;
     TyufGame* latest = nullptr;
     {
@@ -799,12 +798,12 @@ void TyufDataset::SetDatasetDetails(double aStartDateTime, std::int32_t aDuratio
         }
     }
     if (earliest) {
-        SetBeginTraining(TimeOfDayPart(FTimestamp + earliest->BeginTimeInMS() / 86400000.0));
-        SetEndTraining(TimeOfDayPart(FTimestamp + latest->EndTimeInMS() / 86400000.0));
+        SetBeginTraining(FTimes.TimeOfDay(earliest->BeginTimeInMS()));
+        SetEndTraining(FTimes.TimeOfDay(latest->EndTimeInMS()));
     }
     SetDurationInMS(aDurationInMS);
-    FFirstSampleSet = aFirstSampleSet;
-    FTimeStampSet = true;
+    FTimes.SetFirstSampleSet(aFirstSampleSet);
+    FTimes.SetTimeStampSet(true);
 }
 
 } // namespace yuf

@@ -42,19 +42,6 @@ private:
     std::int32_t last_ = 0;
 };
 
-// Copies the source frames shifted by D into the destination's fresh frames.
-void copyFrames(const std::vector<RyufBallData>& aSource, std::int32_t aFrameLength, std::int32_t aDurationInMS,
-                std::int32_t D, std::vector<RyufBallData>& aDestination)
-{
-    aDestination.assign(static_cast<std::size_t>(std::max(aDurationInMS, 0) / aFrameLength + 1), RyufBallData{});
-    const std::int64_t shift = D / aFrameLength;
-    for (std::size_t j = 0; j < aSource.size(); ++j) {
-        const std::int64_t k = static_cast<std::int64_t>(j) + shift;
-        if (k >= 0 && k < static_cast<std::int64_t>(aDestination.size()))
-            aDestination[static_cast<std::size_t>(k)].Assign(aSource[j]);
-    }
-}
-
 } // namespace
 
 void TyufDataset::copyAthleteData(TyufTransponderData& aFrom, TyufTransponderData& aTo)
@@ -212,28 +199,7 @@ void TyufDataset::CopyPossessionData(TyufDataset& aSource, std::int32_t aSyncMar
     if (&aSource == this)
         return;
     const std::int32_t D = aSyncMarkerOwnMS - aSyncMarkerSourceMS;
-    std::vector<RyufBallData> own, external;
-    std::int32_t F = 0, E = 0;
-    {
-        std::lock_guard<std::mutex> lock(aSource.FPossessionLock);
-        F = aSource.FBallPossesionTimeFrame;
-        E = aSource.FBallPossessionExternalFramerate;
-        if (F > 0)
-            copyFrames(aSource.FPlayerWithBallData, F, DurationInMS(), D, own);
-        if (E > 0)
-            copyFrames(aSource.FPlayerWithBallExternal, E, DurationInMS(), D, external);
-    }
-    {
-        std::lock_guard<std::mutex> lock(FPossessionLock);
-        if (F > 0) {
-            FBallPossesionTimeFrame = F;
-            FPlayerWithBallData = std::move(own);
-        }
-        if (E > 0) {
-            FBallPossessionExternalFramerate = E;
-            FPlayerWithBallExternal = std::move(external);
-        }
-    }
+    FPossession.CopyShifted(aSource.FPossession, D, DurationInMS());
 
     TyufGame* match = nullptr;
     for (std::int32_t i = 0; !match && i < getGameCount(); ++i)
@@ -252,29 +218,6 @@ void TyufDataset::CopyPossessionData(TyufDataset& aSource, std::int32_t aSyncMar
         if (match && e)
             match->AddPart(e->Labels().join(QLatin1Char('\n')), -1, e->TimeStart(), e->TimeEnd(), true);
     }
-}
-
-std::int32_t TyufDataset::FreeMergeAntennaID(std::int32_t aFirstAntennaID) const
-{
-    auto* self = const_cast<TyufDataset*>(this);
-    std::int32_t id = aFirstAntennaID + 5;
-    if (id >= cAntennaMapSize - 1 || id < 1)
-        id = 1015;
-    // Every id of the sequence is tried at most once: beyond the map's size it starts again at
-    // 1015, so the walk is over once that start comes round a second time.
-    bool wrapped = false;
-    for (std::int32_t tries = 0; tries < cAntennaMapSize; ++tries) {
-        if (!self->GetTransponderByAtenna(static_cast<std::uint16_t>(id)))
-            return id;
-        id += 10;
-        if (id >= cAntennaMapSize - 1) {
-            if (wrapped)
-                break;
-            wrapped = true;
-            id = 1015;
-        }
-    }
-    return -1;
 }
 
 void TyufDataset::MergeTranspondersFromDataset(TyufDataset& aSource, std::int32_t aSyncMarkerSourceMS,

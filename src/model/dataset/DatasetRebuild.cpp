@@ -4,39 +4,14 @@
 #include "model/dataset/Dataset.h"
 
 #include "model/laps/GroupLapRace.h"
-#include "model/transponder/RebuildTasks.h"
 #include "shared/log/Logger.h"
 #include "shared/progress/Progress.h"
 
 #include <QCoreApplication>
 
-#include <chrono>
 #include <numbers>
 
 namespace yuf {
-
-namespace {
-
-// The waiting thread looks at the tasks, the finished transponders and the progress sink's cancel
-// this often.
-constexpr std::chrono::milliseconds cWaitStep{100};
-
-} // namespace
-
-bool TyufDataset::RebuildRunning() const
-{
-    std::lock_guard<std::mutex> lock(FRebuildLock);
-    return FRebuildTasks != nullptr;
-}
-
-void TyufDataset::CancelRebuild()
-{
-    std::lock_guard<std::mutex> lock(FRebuildLock);
-    if (FRebuildTasks) {
-        FRebuildCancelled = true;
-        FRebuildTasks->Cancel();
-    }
-}
 
 bool TyufDataset::runOnTransponders(bool aRebuild, const std::function<bool(TyufTransponderData&)>& anOperation,
                                     const TyufTransponderFinished& aFinished)
@@ -51,47 +26,18 @@ bool TyufDataset::runOnTransponders(bool aRebuild, const std::function<bool(Tyuf
         for (auto& t : FTransponders)
             transponders.push_back(t.get());
     }
-    TyufTransponderTasks tasks;
-    {
-        std::lock_guard<std::mutex> lock(FRebuildLock);
-        if (FRebuildTasks) {
-            Logger().error(QStringLiteral("A rebuild of the indexes is already running"));
-            return false;
-        }
-        FRebuildTasks = &tasks;
-        FRebuildCancelled = FRebuildIndexesProgress && FRebuildIndexesProgress->IsCanceled();
-        if (FRebuildCancelled)
-            tasks.Cancel();
-    }
-    if (aRebuild)
-        tasks.StartRebuilds(transponders, false);
-    else
-        tasks.StartEach(transponders, anOperation);
-
-    std::vector<std::int32_t> finished;
-    for (bool ended = false; !ended;) {
-        ended = tasks.Wait(cWaitStep, &finished);
-        if (FRebuildIndexesProgress && FRebuildIndexesProgress->IsCanceled())
-            CancelRebuild();
-        for (std::int32_t index : finished)
-            if (aFinished)
-                aFinished(getTransponder(index));
-        finished.clear();
-    }
-    bool cancelled = false;
-    {
-        std::lock_guard<std::mutex> lock(FRebuildLock);
-        FRebuildTasks = nullptr;
-        cancelled = FRebuildCancelled;
-    }
-    if (cancelled)
+    const auto outcome = FRebuild.Run(transponders, aRebuild, anOperation, [this, &aFinished](std::int32_t anIndex) {
+        if (aFinished)
+            aFinished(getTransponder(anIndex));
+    });
+    if (outcome == TyufRebuildRunner::TyufOutcome::Cancelled)
         SetIndexesNeedsToRebuild(true);
-    return !cancelled;
+    return outcome == TyufRebuildRunner::TyufOutcome::Done;
 }
 
 bool TyufDataset::RebuildIndexesInParallel(const TyufTransponderFinished& aFinished)
 {
-    SetAnalyzeDefID(FAnalyzeDefID);
+    SetAnalyzeDefID(AnalyzeDefID());
     const bool done = runOnTransponders(true, {}, aFinished);
     replayGroupLaps();
     NotifyItemChanged(this, itemDataSet, 0);
@@ -104,11 +50,11 @@ bool TyufDataset::RemovePositionSpikes(const TyufTransponderFinished& aFinished)
         Logger().error(QStringLiteral("Position spikes are not removed while the session records"));
         return false;
     }
-    SetAnalyzeDefID(FAnalyzeDefID);
+    SetAnalyzeDefID(AnalyzeDefID());
     IyufdbAnalyzeDef* settings = nullptr;
-    if (FDBAnalyzeDefinitions) {
-        FDBAnalyzeDefinitions->OpenSpikeSettings();
-        settings = FDBAnalyzeDefinitions->AnalyzeDefByID(-1);
+    if (IyufdbAnalyzeDefinitionsTable* defs = FTables.AnalyzeDefinitions()) {
+        defs->OpenSpikeSettings();
+        settings = defs->AnalyzeDefByID(-1);
     }
     bool done = true;
     if (settings)
@@ -134,7 +80,7 @@ bool TyufDataset::rebuildIndexes(bool aThreaded, const TyufTransponderFinished& 
         return false;
     }
     clearLapsAndSectors();
-    InitRebuildIndexes(FAnalyzeDefID);
+    InitRebuildIndexes(AnalyzeDefID());
     bool result = true;
     if (aThreaded) {
         result = RebuildIndexesInParallel(aFinished);
@@ -151,7 +97,7 @@ bool TyufDataset::rebuildIndexes(bool aThreaded, const TyufTransponderFinished& 
     }
     SetModified(true);
     NotifyItemChanged(this, itemDataSet, 0);
-    if (!FDatabase)
+    if (!FTables.Database())
         SetIndexesNeedsToRebuild(true);
     return result;
 }
@@ -167,7 +113,7 @@ bool TyufDataset::rebuildIndexesProgress(IjepProgress* aProgress, bool anUpdateC
     } else {
         aProgress->updateMessage(text);
     }
-    FRebuildIndexesProgress = aProgress;
+    FRebuild.SetProgress(aProgress);
     aProgress->SetOnCancel([this](IjepProgress&) { CancelRebuild(); });
     aProgress->beginSection(getTransponderCount());
     aProgress->Show();
@@ -178,7 +124,7 @@ bool TyufDataset::rebuildIndexesProgress(IjepProgress* aProgress, bool anUpdateC
         ~Restore()
         {
             progress.endSection();
-            ds.FRebuildIndexesProgress = nullptr;
+            ds.FRebuild.SetProgress(nullptr);
             progress.SetOnCancel({});
             // A cancelled or refused rebuild leaves indexes that still need one.
             if (done)
@@ -187,14 +133,6 @@ bool TyufDataset::rebuildIndexesProgress(IjepProgress* aProgress, bool anUpdateC
     } restore{*this, *aProgress};
     restore.done = rebuildIndexes(true, [this](TyufTransponderData* t) { OnRebuildIndexesFinished(t); });
     return restore.done;
-}
-
-void TyufDataset::OnRebuildIndexesFinished(TyufTransponderData* aTransponder)
-{
-    if (!FRebuildIndexesProgress)
-        return;
-    FRebuildIndexesProgress->IncrementPosition();
-    FRebuildIndexesProgress->updateDetails(aTransponder ? aTransponder->GetAthleteName() : QString());
 }
 
 void TyufDataset::ClockDataToDatabase(IjepProgress* aProgress)
@@ -216,13 +154,13 @@ void TyufDataset::replayGroupLaps()
 
 void TyufDataset::RemoveHeartbeatSpikes()
 {
-    const bool shown = FShowHBSpikes;
-    FShowHBSpikes = false;
+    const bool shown = ShowHBSpikes();
+    SetShowHBSpikes(false);
     struct Restore {
-        bool& flag;
+        TyufProcessingSettings& settings;
         bool value;
-        ~Restore() { flag = value; }
-    } restore{FShowHBSpikes, shown};
+        ~Restore() { settings.SetShowHBSpikes(value); }
+    } restore{FSettings, shown};
     TyufDatasetReadGuard guard(FLock);
     for (auto& t : FTransponders)
         t->RemoveHeartbeatSpikes();
@@ -281,34 +219,35 @@ void TyufDataset::invalidatePositionCache()
 
 void TyufDataset::InitRebuildIndexes(std::int32_t anAnalyzeDefID)
 {
-    if (FAgilityDefs)
-        for (std::int32_t i = 0; i < FAgilityDefs->Count(); ++i)
-            if (IyufdbAgilityDef* def = FAgilityDefs->GetAgilityDef(i))
+    if (IyufdbAgilityDefinitionList* agility = FTables.AgilityDefinitionsIfAny())
+        for (std::int32_t i = 0; i < agility->Count(); ++i)
+            if (IyufdbAgilityDef* def = agility->GetAgilityDef(i))
                 def->Retreive(def->AgilityID());
 
-    if (FDBAnalyzeDefinitions) {
-        FDBAnalyzeDefinitions->Open();
-        IyufdbAnalyzeDefRow* def = FDBAnalyzeDefinitions->AnalyzeDefRowByID(anAnalyzeDefID);
-        for (std::int32_t i = 0; !def && i < FDBAnalyzeDefinitions->GetObjectCount(); ++i)
-            if (IyufdbAnalyzeDefRow* d = FDBAnalyzeDefinitions->GetObjects(i); d && d->Active())
+    if (IyufdbAnalyzeDefinitionsTable* defs = FTables.AnalyzeDefinitions()) {
+        defs->Open();
+        IyufdbAnalyzeDefRow* def = defs->AnalyzeDefRowByID(anAnalyzeDefID);
+        for (std::int32_t i = 0; !def && i < defs->GetObjectCount(); ++i)
+            if (IyufdbAnalyzeDefRow* d = defs->GetObjects(i); d && d->Active())
                 def = d;
         if (def)
             SetAnalyzeDef(def);
     }
 
-    if (!FDBDeviceTypeSettings)
+    IyufdbDeviceTypeSettingsTable* stored = FTables.DeviceTypeSettings();
+    if (!stored)
         return;
-    FDBDeviceTypeSettings->GetDeviceTypeSettings(false);
+    stored->GetDeviceTypeSettings(false);
     TyufDatasetReadGuard guard(FLock);
     for (auto& t : FTransponders) {
         std::int32_t id = t->DeviceTypeSetting();
-        if (id == 0 && FDBDeviceTypeSettings->GetObjectCount() > 0)
-            id = FDBDeviceTypeSettings->FirstActiveID();
-        IyufdbDeviceTypeSetting* setting = FDBDeviceTypeSettings->DeviceTypeSettingByID(id);
+        if (id == 0 && stored->GetObjectCount() > 0)
+            id = stored->FirstActiveID();
+        IyufdbDeviceTypeSetting* setting = stored->DeviceTypeSettingByID(id);
         if (!setting)
             continue;
         t->SetDeviceTypeSetting(id); // takes the setting's sensitivity, algorithm and intervals
-        t->SetUseSensorSpeed(setting->UseSensorSpeed() || FUseSensorSpeed);
+        t->SetUseSensorSpeed(setting->UseSensorSpeed() || GetUseSensorSpeed());
     }
 }
 

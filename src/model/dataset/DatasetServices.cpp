@@ -22,12 +22,12 @@ std::unique_ptr<IyufCalculation> TyufDataset::createCalculation(IyufTransponderD
 
 std::unique_ptr<IyufdbTransponder> TyufDataset::createDBTransponder()
 {
-    return DatasetTables().createDBTransponder(FDatabase);
+    return FTables.MakeTransponderRow();
 }
 
 std::unique_ptr<IyufdbPosition> TyufDataset::createDBPosition(std::int32_t aDtsID, std::int32_t aTPID)
 {
-    return DatasetTables().createDBPosition(FDatabase, aDtsID, aTPID);
+    return FTables.MakePositionRow(aDtsID, aTPID);
 }
 
 std::unique_ptr<IyufGroupCalculation> TyufDataset::createGroupCalculation()
@@ -107,7 +107,7 @@ void TyufDataset::RecalculatePartsRestTime()
     }
     if (!Recording())
         last->SetRestTimeInMS(0);
-    SetEndTraining(TimeOfDayPart(FTimestamp + last->EndTimeInMS() / 86400000.0));
+    SetEndTraining(FTimes.TimeOfDay(last->EndTimeInMS()));
 }
 
 } // namespace yuf

@@ -239,7 +239,7 @@ void TyufSessionFile::completeTeamName(TyufDataset& ds)
     }
     // The name only completes the file: a database that cannot answer leaves it empty.
     try {
-        IyufdbTeams& teams = *ds.FDBTeams;
+        IyufdbTeams& teams = ds.FTables.Teams();
         if (IyufdbTeam* team = teams.TeamByID(ds.FTeamID)) {
             ds.FTeamName = team->TeamName();
             return;
@@ -267,44 +267,44 @@ void TyufSessionFile::writeHeader(TyufDataset& ds, BinaryWriter& w)
     w.i32(ds.FLastStitchFileID);
     w.i32(ds.FLastVisualisationID);
     w.i32(ds.FLastViewerOptionID);
-    w.f64(ds.FTimestamp);
-    w.i32(ds.FSynchronisationJEPTimestamp);
-    w.f64(ds.FSynchronisationNTPTimestamp);
+    w.f64(ds.FTimes.FTimestamp);
+    w.i32(ds.FTimes.FSynchronisationJEPTimestamp);
+    w.f64(ds.FTimes.FSynchronisationNTPTimestamp);
     w.i32(static_cast<std::int32_t>(ds.FDatabaseID));
     writeStringToStream(w, GUIDToString(ds.FDatasetGUID));
     w.u32(ds.FirstSampleTick());
     w.i32(ds.DurationInMS());
-    w.boolean(ds.FUseTelemetryIDs);
-    w.i32(ds.FSportType);
-    w.i32(ds.FNameRepresenting);
+    w.boolean(ds.FSettings.FUseTelemetryIDs);
+    w.i32(ds.FSettings.FSportType);
+    w.i32(ds.FSettings.FNameRepresenting);
     writeStringToStream(w, ds.FExternalID);
-    w.i32(ds.FDataSource);
-    w.u8(static_cast<std::uint8_t>(ds.FPositionAlgorithm));
-    w.i32(ds.FPositionSensitivity);
-    w.i32(ds.FHeartbeatInterval);
-    w.i32(ds.FDistanceInterval);
-    w.i32(ds.FSpeedFrameInterval);
-    w.boolean(ds.FUseLastKnownRawIn3DViewer);
+    w.i32(ds.FSettings.FDataSource);
+    w.u8(static_cast<std::uint8_t>(ds.FSettings.FPositionAlgorithm));
+    w.i32(ds.FSettings.FPositionSensitivity);
+    w.i32(ds.FSettings.FHeartbeatInterval);
+    w.i32(ds.FSettings.FDistanceInterval);
+    w.i32(ds.FSettings.FSpeedFrameInterval);
+    w.boolean(ds.FSettings.FUseLastKnownRawIn3DViewer);
     w.i32(ds.FRecordingType);
-    w.f64(ds.FMaxPower);
+    w.f64(ds.FSettings.FMaxPower);
     w.boolean(ds.FWeatherInfoReceived);
     w.i32(ds.FTemperature);
     w.i32(ds.FHumidity);
     w.f64(ds.FWindSpeed);
     w.i32(ds.FWindDirection);
     w.i32(ds.FClouds);
-    w.f64(ds.FBeginTraining);
-    w.f64(ds.FEndTraining);
+    w.f64(ds.FTimes.FBeginTraining);
+    w.f64(ds.FTimes.FEndTraining);
     writeStringToStream(w, ds.FWeather);
     ds.FMatchInfo->writeToStream(w);
-    w.i32(ds.FAnalyzeDefID);
+    w.i32(ds.FSettings.FAnalyzeDefID);
     w.boolean(ds.IndexesNeedsToRebuild());
     completeTeamName(ds);
     writeStringToStream(w, ds.FTeamName);
     writeStringToStream(w, ds.FTeamExternalID);
     writeStringToStream(w, ds.FTeamSystemID);
     ds.FField->writeToStream(w);
-    ds.FAgilityDefs->WriteToStream(w);
+    ds.FTables.AgilityDefinitions().WriteToStream(w);
 }
 
 void TyufSessionFile::write(TyufDataset& ds, const Sink& aSink, IjepProgress* aProgress)
@@ -378,14 +378,14 @@ void TyufSessionFile::write(TyufDataset& ds, const Sink& aSink, IjepProgress* aP
         g->writeToStream(w, false, true);
         }
 
-    if (ds.FBallPossesionTimeFrame == 0)
-        ds.FBallPossesionTimeFrame = 10;
-    w.i32(static_cast<std::int32_t>(ds.FPlayerWithBallData.size()));
-    w.i32(ds.FBallPossesionTimeFrame);
-    writeBallData(w, ds.FPlayerWithBallData);
-    w.i32(static_cast<std::int32_t>(ds.FPlayerWithBallExternal.size()));
-    w.i32(ds.FBallPossessionExternalFramerate);
-    writeBallData(w, ds.FPlayerWithBallExternal);
+    if (ds.FPossession.FBallPossesionTimeFrame == 0)
+        ds.FPossession.FBallPossesionTimeFrame = 10;
+    w.i32(static_cast<std::int32_t>(ds.FPossession.FPlayerWithBallData.size()));
+    w.i32(ds.FPossession.FBallPossesionTimeFrame);
+    writeBallData(w, ds.FPossession.FPlayerWithBallData);
+    w.i32(static_cast<std::int32_t>(ds.FPossession.FPlayerWithBallExternal.size()));
+    w.i32(ds.FPossession.FBallPossessionExternalFramerate);
+    writeBallData(w, ds.FPossession.FPlayerWithBallExternal);
 
     progress.message(tr("Writing camara data"));
     w.i32(static_cast<std::int32_t>(ds.FCameras.size()));
@@ -401,7 +401,7 @@ void TyufSessionFile::write(TyufDataset& ds, const Sink& aSink, IjepProgress* aP
     for (const auto& s : ds.FViewerOptionSets)
         s->writeToStream(w);
     ds.FTimer->writeToStream(w);
-    writeStringToStream(w, ds.FGameOnGUID);
+    writeStringToStream(w, ds.FTimes.FGameOnGUID);
     w.flush();
     progress.position(100);
 }
@@ -412,29 +412,29 @@ void TyufSessionFile::readPositionSettings()
 {
     if (v >= cSessionFileVersionWithPositionSettings) {
         const auto algorithm = static_cast<std::int8_t>(r.u8());
-        ds.FPositionAlgorithm = checkedEnum<TyufPositionAlgorithm>(algorithm, "position algorithm");
-        ds.FPositionSensitivity = r.i32();
+        ds.FSettings.FPositionAlgorithm = checkedEnum<TyufPositionAlgorithm>(algorithm, "position algorithm");
+        ds.FSettings.FPositionSensitivity = r.i32();
         if (v < cSessionFileVersionWithoutPositionFilterSettings) {
             r.u8();
             r.i32();
             r.u8();
             r.i32();
         }
-        ds.FHeartbeatInterval = r.i32();
+        ds.FSettings.FHeartbeatInterval = r.i32();
     } else if (v == cSessionFileVersionWithPositionAlgorithm) {
         const std::uint8_t algorithm = r.u8();
-        ds.FPositionAlgorithm = algorithm > 4 ? posWeightedAverage : static_cast<TyufPositionAlgorithm>(algorithm);
+        ds.FSettings.FPositionAlgorithm = algorithm > 4 ? posWeightedAverage : static_cast<TyufPositionAlgorithm>(algorithm);
         r.i32();
         r.i32();
         r.i32();
-        ds.FHeartbeatInterval = r.i32();
+        ds.FSettings.FHeartbeatInterval = r.i32();
     } else {
         if (v >= cSessionFileVersionWithPositionWord)
             r.i32();
         if (v >= cSessionFileVersionWithHeartbeatInterval)
-            ds.FHeartbeatInterval = r.i32();
+            ds.FSettings.FHeartbeatInterval = r.i32();
         if (v >= cSessionFileVersionWithPositionSensitivity)
-            ds.FPositionSensitivity = std::clamp(r.i32() / 10, 1, 100);
+            ds.FSettings.FPositionSensitivity = std::clamp(r.i32() / 10, 1, 100);
     }
 }
 
@@ -453,13 +453,13 @@ void TyufSessionFile::readHeader()
         ds.FLastVisualisationID = r.i32();
         ds.FLastViewerOptionID = r.i32();
     }
-    ds.FTimestamp = r.f64();
+    ds.FTimes.FTimestamp = r.f64();
     if (v >= cSessionFileVersionWithSynchronisation) {
-        ds.FSynchronisationJEPTimestamp = r.i32();
-        ds.FSynchronisationNTPTimestamp = r.f64();
+        ds.FTimes.FSynchronisationJEPTimestamp = r.i32();
+        ds.FTimes.FSynchronisationNTPTimestamp = r.f64();
     } else {
-        ds.FSynchronisationJEPTimestamp = 0;
-        ds.FSynchronisationNTPTimestamp = ds.FTimestamp;
+        ds.FTimes.FSynchronisationJEPTimestamp = 0;
+        ds.FTimes.FSynchronisationNTPTimestamp = ds.FTimes.FTimestamp;
     }
     ds.FDatabaseID = v >= cSessionFileVersionWithDatabaseID ? r.i32() : 0;
     if (ds.FDatabaseID == 0)
@@ -471,18 +471,18 @@ void TyufSessionFile::readHeader()
     }
     if (v >= cSessionFileVersionWithFirstSampleTick) {
         ds.SetFirstSampleTick(r.u32());
-        ds.FFirstSampleSet = true;
+        ds.FTimes.FFirstSampleSet = true;
     }
 
     const std::int32_t duration = r.i32();
     ds.SetDurationInMS(duration);
-    if (ds.FBallPossesionTimeFrame <= 0)
-        ds.FBallPossesionTimeFrame = 10;
-    const std::int64_t frames = std::max<std::int64_t>(0, duration / ds.FBallPossesionTimeFrame + 1);
+    if (ds.FPossession.FBallPossesionTimeFrame <= 0)
+        ds.FPossession.FBallPossesionTimeFrame = 10;
+    const std::int64_t frames = std::max<std::int64_t>(0, duration / ds.FPossession.FBallPossesionTimeFrame + 1);
     budget.charge(static_cast<std::uint64_t>(frames) * RyufBallData::cSize, duration, "the session's duration");
-    ds.FPlayerWithBallData.assign(static_cast<std::size_t>(frames), RyufBallData{});
+    ds.FPossession.FPlayerWithBallData.assign(static_cast<std::size_t>(frames), RyufBallData{});
 
-    ds.FUseTelemetryIDs = v >= cSessionFileVersionWithTelemetryIDs ? r.boolean() : false;
+    ds.FSettings.FUseTelemetryIDs = v >= cSessionFileVersionWithTelemetryIDs ? r.boolean() : false;
     if (v >= cSessionFileVersionWithSportType) {
         // A number this program does not know is kept as it stands (as the field keeps its own).
         const std::int32_t sport = r.i32();
@@ -492,22 +492,22 @@ void TyufSessionFile::readHeader()
     } else {
         ds.SetSportType(ClientConfig().Sport());
     }
-    ds.FNameRepresenting = v >= cSessionFileVersionWithNameRepresentation
+    ds.FSettings.FNameRepresenting = v >= cSessionFileVersionWithNameRepresentation
                                ? checkedEnum<TyufNameRepresenting>(r.i32(), "name representation")
                                : ClientConfig().NameRepresenting();
     if (v >= cSessionFileVersionWithExternalID)
         ds.FExternalID = readStringFromStream(r);
-    ds.FDataSource = v >= cSessionFileVersionWithDataSource ? checkedEnum<TyufDataSource>(r.i32(), "data source") : dscJEP;
+    ds.FSettings.FDataSource = v >= cSessionFileVersionWithDataSource ? checkedEnum<TyufDataSource>(r.i32(), "data source") : dscJEP;
     readPositionSettings();
     if (v >= cSessionFileVersionWithDistanceInterval)
-        ds.FDistanceInterval = r.i32();
+        ds.FSettings.FDistanceInterval = r.i32();
     if (v >= cSessionFileVersionWithSpeedFrameInterval)
-        ds.FSpeedFrameInterval = r.i32();
+        ds.FSettings.FSpeedFrameInterval = r.i32();
     if (v >= cSessionFileVersionWithLastKnownRawIn3DViewer)
-        ds.FUseLastKnownRawIn3DViewer = r.boolean();
+        ds.FSettings.FUseLastKnownRawIn3DViewer = r.boolean();
     if (v >= cSessionFileVersionWithRecordingType)
         ds.FRecordingType = r.i32();
-    ds.FMaxPower = v >= cSessionFileVersionWithMaxPower ? r.f64() : 50.0;
+    ds.FSettings.FMaxPower = v >= cSessionFileVersionWithMaxPower ? r.f64() : 50.0;
     if (v >= cSessionFileVersionWithWeatherInfo) {
         ds.FWeatherInfoReceived = r.boolean();
         ds.FTemperature = r.i32();
@@ -519,8 +519,8 @@ void TyufSessionFile::readHeader()
         ds.FClouds = r.i32();
     }
     if (v >= cSessionFileVersionWithTrainingTimes) {
-        ds.FBeginTraining = r.f64();
-        ds.FEndTraining = r.f64();
+        ds.FTimes.FBeginTraining = r.f64();
+        ds.FTimes.FEndTraining = r.f64();
         ds.FWeather = readStringFromStream(r);
     }
     if (v >= cSessionFileVersionWithMatchInfo)
@@ -536,11 +536,11 @@ void TyufSessionFile::readHeader()
         }
     }
 
-    if (ds.FHeartbeatInterval == 0)
-        ds.FHeartbeatInterval = ClientConfig().CalcHeartbeatInterval();
+    if (ds.FSettings.FHeartbeatInterval == 0)
+        ds.FSettings.FHeartbeatInterval = ClientConfig().CalcHeartbeatInterval();
     // One weight per ms of the heart-rate interval.
-    budget.charge(static_cast<std::uint64_t>(std::max(0, ds.FHeartbeatInterval)) * sizeof(double),
-                  ds.FHeartbeatInterval, "heart-rate interval");
+    budget.charge(static_cast<std::uint64_t>(std::max(0, ds.FSettings.FHeartbeatInterval)) * sizeof(double),
+                  ds.FSettings.FHeartbeatInterval, "heart-rate interval");
     progress.position(static_cast<std::int64_t>(r.pos()));
     ds.preCalculateHeartbeatWeights();
     ds.preCalculateAccelerometerWeights();
@@ -561,7 +561,7 @@ void TyufSessionFile::readHeader()
     }
     if (v >= cSessionFileVersionWithAgilityDefinitions) {
         at("agility definitions");
-        ds.FAgilityDefs->ReadFromStream(r);
+        ds.FTables.AgilityDefinitions().ReadFromStream(r);
     }
     progress.position(static_cast<std::int64_t>(r.pos()));
 }
@@ -570,7 +570,7 @@ void TyufSessionFile::resolveTeam()
 {
     // The team only links the session to the database: a database that cannot answer leaves it 0.
     try {
-        IyufdbTeams& teams = *ds.FDBTeams;
+        IyufdbTeams& teams = ds.FTables.Teams();
         auto first = [&teams]() { return teams.GetObjectCount() > 0 ? teams.GetObjects(0) : nullptr; };
         if (!ds.FTeamName.isEmpty()) {
             teams.Find(0, ds.FTeamName, 0, false, QString(), dscUnknown, QString(), true);
@@ -584,8 +584,8 @@ void TyufSessionFile::resolveTeam()
             if (IyufdbTeam* team = first())
                 ds.FTeamID = team->ID();
         }
-        if (ds.FTeamID == 0 && !ds.FTeamExternalID.isEmpty() && ds.FDataSource != dscUnknown) {
-            teams.Find(0, QString(), 0, false, QString(), ds.FDataSource, ds.FTeamExternalID, false);
+        if (ds.FTeamID == 0 && !ds.FTeamExternalID.isEmpty() && ds.FSettings.FDataSource != dscUnknown) {
+            teams.Find(0, QString(), 0, false, QString(), ds.FSettings.FDataSource, ds.FTeamExternalID, false);
             if (IyufdbTeam* team = first()) {
                 ds.FTeamID = team->ID();
                 ds.SetTeamSystemID(team->SystemID());
@@ -595,7 +595,7 @@ void TyufSessionFile::resolveTeam()
             if (IyufdbTeam* team = teams.AddObject()) {
                 team->SetTeamName(ds.FTeamName);
                 team->SetExternalID(ds.FTeamExternalID);
-                team->SetDatasource(ds.FDataSource);
+                team->SetDatasource(ds.FSettings.FDataSource);
                 team->SetActive(true);
                 teams.Save(*team);
                 ds.FTeamID = team->ID();
@@ -642,13 +642,13 @@ void TyufSessionFile::readTransponders()
     };
 
     if (v >= cSessionFileVersionWithTransponderCount) {
-        ds.FMaxTransponderID = 0;
+        ds.FAntennas.FMaxTransponderID = 0;
         for (std::int32_t n = 0; n < count; ++n) {
             progress.message(tr("loading transponder %1").arg(n));
             readOne(0, false);
             const std::int32_t tpid = ds.FTransponders.back()->TPid();
             if (tpid >= 0 && tpid < cMaxTransponderID)
-                ds.FMaxTransponderID = std::max(ds.FMaxTransponderID, tpid);
+                ds.FAntennas.FMaxTransponderID = std::max(ds.FAntennas.FMaxTransponderID, tpid);
             progress.position(static_cast<std::int64_t>(r.pos()));
         }
         arrangeTransponders();
@@ -658,8 +658,8 @@ void TyufSessionFile::readTransponders()
                 progress.message(tr("loading transponder %1").arg(s));
                 const std::int32_t index = readOne(s, true);
                 TyufDatasetWriteGuard guard(ds.FLock);
-                ds.FTransponderIDToIndex[static_cast<std::size_t>(s)] = index;
-                ds.FMaxTransponderID = std::max(ds.FMaxTransponderID, s);
+                ds.FAntennas.FTransponderIDToIndex[static_cast<std::size_t>(s)] = index;
+                ds.FAntennas.FMaxTransponderID = std::max(ds.FAntennas.FMaxTransponderID, s);
             }
             progress.position(static_cast<std::int64_t>(r.pos()));
         }
@@ -681,7 +681,7 @@ void TyufSessionFile::arrangeTransponders()
                 seen[static_cast<std::size_t>(id)] = true;
                 continue;
             }
-            const std::int32_t fresh = ++ds.FMaxTransponderID;
+            const std::int32_t fresh = ++ds.FAntennas.FMaxTransponderID;
             t->SetTPid(fresh);
             if (fresh < cMaxTransponderID)
                 seen[static_cast<std::size_t>(fresh)] = true;
@@ -694,7 +694,7 @@ void TyufSessionFile::arrangeTransponders()
             t.SetTPIndex(index);
             const std::int32_t tpid = t.TPid();
             if (tpid >= 0 && tpid < cMaxTransponderID)
-                ds.FTransponderIDToIndex[static_cast<std::size_t>(tpid)] = index;
+                ds.FAntennas.FTransponderIDToIndex[static_cast<std::size_t>(tpid)] = index;
             const std::uint16_t antennas[4] = {t.Antenna1ID(), t.Antenna2ID(), t.Antenna3ID(), t.Antenna4ID()};
             for (std::uint8_t k = 0; k < 4; ++k) {
                 std::int32_t entry = antennas[k];
@@ -707,7 +707,7 @@ void TyufSessionFile::arrangeTransponders()
                     unmapped.push_back(QString::number(entry));
                     continue;
                 }
-                RyufAntennaRec& rec = ds.FAntennaToTransponderID[static_cast<std::size_t>(entry)];
+                RyufAntennaRec& rec = ds.FAntennas.FAntennaToTransponderID[static_cast<std::size_t>(entry)];
                 rec.TPIndex = static_cast<std::int16_t>(index);
                 rec.AntennaIndex = static_cast<std::uint8_t>(k + 1);
             }
@@ -918,18 +918,18 @@ void TyufSessionFile::readBallPossession()
             ds.LogMessage(QStringLiteral("TyufDataset.retrieve: possession frames of %1 ms taken as 10 ms").arg(frame));
             frame = 10;
         }
-        ds.FBallPossesionTimeFrame = frame;
-        if (ds.FPlayerWithBallData.size() < n)
-            ds.FPlayerWithBallData.resize(n);
-        readBallData(r, ds.FPlayerWithBallData, n);
+        ds.FPossession.FBallPossesionTimeFrame = frame;
+        if (ds.FPossession.FPlayerWithBallData.size() < n)
+            ds.FPossession.FPlayerWithBallData.resize(n);
+        readBallData(r, ds.FPossession.FPlayerWithBallData, n);
     }
     if (v >= cSessionFileVersionWithExternalPossession) {
         at("external possession frames");
         const auto n =
             static_cast<std::size_t>(readCount(r, RyufBallData::cSize, cNoLimit, "external possession frames"));
-        ds.FBallPossessionExternalFramerate = r.i32();
-        ds.FPlayerWithBallExternal.assign(n, RyufBallData{});
-        readBallData(r, ds.FPlayerWithBallExternal, n);
+        ds.FPossession.FBallPossessionExternalFramerate = r.i32();
+        ds.FPossession.FPlayerWithBallExternal.assign(n, RyufBallData{});
+        readBallData(r, ds.FPossession.FPlayerWithBallExternal, n);
     }
 }
 
@@ -1033,7 +1033,7 @@ std::int32_t TyufSessionFile::read(TyufDataset& ds, std::span<const std::uint8_t
         }
         if (v >= cSessionFileVersionWithGameOnGUID) {
             f.at("GameOn GUID");
-            ds.FGameOnGUID = readStringFromStream(r);
+            ds.FTimes.FGameOnGUID = readStringFromStream(r);
         }
     } catch (const EStreamError& e) {
         throw EStreamError(QStringLiteral("Session file \"%1\" (version %2), %3 at byte %4: %5")

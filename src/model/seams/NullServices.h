@@ -66,7 +66,7 @@ public:
     void Save(IyufdbTransponder&) override {}
 };
 
-class TyufNullTeams final : public IyufdbTeams {
+class TyufNullTeams : public IyufdbTeams {
 public:
     void Find(std::int32_t, const QString&, std::int32_t, bool, const QString&, TyufDataSource, const QString&,
               bool) override
@@ -79,13 +79,13 @@ public:
     void Save(IyufdbTeam&) override {}
 };
 
-class TyufNullDeviceTypes final : public IyufdbDeviceTypes {
+class TyufNullDeviceTypes : public IyufdbDeviceTypes {
 public:
     void GetDeviceTypes() override {}
     std::optional<std::int32_t> DeviceTypeSettingID(TyufDataSource) override { return std::nullopt; }
 };
 
-class TyufNullDeviceTypeSettings final : public IyufdbDeviceTypeSettingsTable {
+class TyufNullDeviceTypeSettings : public IyufdbDeviceTypeSettingsTable {
 public:
     IyufdbDeviceTypeSetting* DeviceTypeSettingByID(std::int32_t) override { return nullptr; }
     void GetDeviceTypeSettings(bool) override {}
@@ -93,7 +93,7 @@ public:
     std::int32_t FirstActiveID() const override { return 0; }
 };
 
-class TyufNullAnalyzeDefinitions final : public IyufdbAnalyzeDefinitionsTable {
+class TyufNullAnalyzeDefinitions : public IyufdbAnalyzeDefinitionsTable {
 public:
     void OpenSpikeSettings() override {}
     IyufdbAnalyzeDef* AnalyzeDefByID(std::int32_t) override { return nullptr; }

@@ -1,75 +1,20 @@
-// The dataset container: a new dataset, id counters, the add, delete and clear families with their
-// notices, settings, training times, time conversions, weights, construction on databases and the
-// order of destruction.
+// The dataset's front: a new dataset, id counters, the add, delete and clear families with their
+// notices, the team, the field file and the log handler. The components have their own tests.
 #include "DatasetTestSupport.h"
 
 #include "model/seams/NullServices.h"
-#include "model/support/ZonelessAnalyzeDef.h"
 #include "shared/clientconfig/ClientConfig.h"
-#include "shared/db/ConnectionStrings.h"
 #include "shared/db/Database.h"
 #include "shared/db/Query.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QTime>
-
-#include <cmath>
 
 using namespace yuf;
 using namespace yuf::test;
 
 namespace {
-
-// ---- tables that remember what the dataset did with them --------------------------------------------
-
-struct TableLog {
-    std::vector<std::string> freed;
-};
-
-template <class Base>
-class Logged : public Base {
-public:
-    Logged(TableLog& log, std::string name) : log_(log), name_(std::move(name)) {}
-    ~Logged() override { log_.freed.push_back(name_); }
-
-private:
-    TableLog& log_;
-    std::string name_;
-};
-
-class SettingRow final : public IyufdbDeviceTypeSetting {
-public:
-    std::int32_t SpeedFrameInterval() const override { return 400; }
-    std::int32_t PositionSensitivity() const override { return 7; }
-    TyufPositionAlgorithm PositionAlgorithm() const override { return posWeightedAverage; }
-    bool UseSensorSpeed() const override { return true; }
-    std::int32_t AccelFrameInterval() const override { return 999; }
-};
-
-class DeviceTypes final : public Logged<IyufdbDeviceTypes> {
-public:
-    using Logged::Logged;
-    void GetDeviceTypes() override {}
-    std::optional<std::int32_t> DeviceTypeSettingID(TyufDataSource s) override
-    {
-        if (s == dscZXY)
-            return 12;
-        return std::nullopt;
-    }
-};
-
-class DeviceSettings final : public Logged<IyufdbDeviceTypeSettingsTable> {
-public:
-    using Logged::Logged;
-    IyufdbDeviceTypeSetting* DeviceTypeSettingByID(std::int32_t id) override { return id == 12 ? &row : nullptr; }
-    void GetDeviceTypeSettings(bool) override {}
-    std::int32_t GetObjectCount() const override { return 1; }
-    std::int32_t FirstActiveID() const override { return 12; }
-    SettingRow row;
-};
 
 class Team final : public IyufdbTeam {
 public:
@@ -82,9 +27,9 @@ public:
     void SetActive(bool) override {}
 };
 
-class Teams final : public Logged<IyufdbTeams> {
+// Team 5, "Blue", once it was looked for.
+class Teams final : public TyufNullTeams {
 public:
-    using Logged::Logged;
     void Find(std::int32_t id, const QString&, std::int32_t, bool, const QString&, TyufDataSource, const QString&,
               bool) override
     {
@@ -93,130 +38,14 @@ public:
     std::int32_t GetObjectCount() const override { return found ? 1 : 0; }
     IyufdbTeam* GetObjects(std::int32_t) override { return found ? &team : nullptr; }
     IyufdbTeam* TeamByID(std::int32_t id) override { return found && id == 5 ? &team : nullptr; }
-    IyufdbTeam* AddObject() override { return nullptr; }
-    void Save(IyufdbTeam&) override {}
     Team team;
     bool found = false;
 };
 
-class AnalyzeDef final : public ZonelessAnalyzeDef<IyufdbAnalyzeDefRow> {
+class TeamTables final : public TyufNullDatasetTables {
 public:
-    AnalyzeDef(std::int32_t id, bool active, std::int32_t power) : id_(id), active_(active), power_(power) {}
-    std::int32_t ID() const override { return id_; }
-    bool Active() const override { return active_; }
-    std::int32_t PowerMax() const override { return power_; }
-
-private:
-    std::int32_t id_;
-    bool active_;
-    std::int32_t power_;
+    std::unique_ptr<IyufdbTeams> createTeams(TyufDatabase*) override { return std::make_unique<Teams>(); }
 };
-
-class AnalyzeDefs final : public Logged<IyufdbAnalyzeDefinitionsTable> {
-public:
-    using Logged::Logged;
-    void OpenSpikeSettings() override {}
-    IyufdbAnalyzeDef* AnalyzeDefByID(std::int32_t id) override { return AnalyzeDefRowByID(id); }
-    void Open() override { opened = true; }
-    std::int32_t GetObjectCount() const override { return opened ? 2 : 0; }
-    IyufdbAnalyzeDefRow* GetObjects(std::int32_t i) override { return i == 0 ? &inactive : &active; }
-    IyufdbAnalyzeDefRow* AnalyzeDefRowByID(std::int32_t id) override
-    {
-        return id == 1 ? &inactive : id == 2 ? &active : id == 3 ? &withoutPower : nullptr;
-    }
-    AnalyzeDef inactive{1, false, 30};
-    AnalyzeDef active{2, true, 40};
-    AnalyzeDef withoutPower{3, false, 0}; // ANL_POWER_MAX 0 or NULL
-    bool opened = false;
-};
-
-// Null tables except the ones above; every table logs when it is freed.
-class FakeTables final : public IyufDatasetTablesFactory {
-public:
-    TableLog log;
-
-    std::unique_ptr<IyufdbDataset> createDatasetRow(TyufDatabase*) override
-    {
-        return std::make_unique<Logged<TyufNullDatasetRow>>(log, "DATASETS row");
-    }
-    std::unique_ptr<IyufdbDatasets> createDatasets(TyufDatabase*) override
-    {
-        return std::make_unique<Logged<TyufNullDatasets>>(log, "DATASETS table");
-    }
-    std::unique_ptr<IyufDatasetToDatabase> createDatasetToDatabase(TyufDatabase* db) override
-    {
-        return nulls.createDatasetToDatabase(db);
-    }
-    std::unique_ptr<IyufdbPlayers> createPlayers(TyufDatabase*) override
-    {
-        return std::make_unique<Logged<TyufNullPlayers>>(log, "athletes");
-    }
-    std::unique_ptr<IyufdbMIPPlayers> createMIPPlayers(TyufDatabase*) override
-    {
-        return std::make_unique<Logged<TyufNullMIPPlayers>>(log, "game-speed");
-    }
-    std::unique_ptr<IyufdbTransponders> createTransponders(TyufDatabase*) override
-    {
-        return std::make_unique<Logged<TyufNullTransponders>>(log, "TRANSPONDERS");
-    }
-    std::unique_ptr<IyufdbTeams> createTeams(TyufDatabase*) override { return std::make_unique<Teams>(log, "teams"); }
-    std::unique_ptr<IyufdbDeviceTypes> createDeviceTypes(TyufDatabase*) override
-    {
-        return std::make_unique<DeviceTypes>(log, "data sources");
-    }
-    std::unique_ptr<IyufdbDeviceTypeSettingsTable> createDeviceTypeSettings(TyufDatabase*) override
-    {
-        return std::make_unique<DeviceSettings>(log, "processing settings");
-    }
-    std::unique_ptr<IyufdbAnalyzeDefinitionsTable> createAnalyzeDefinitions(TyufDatabase*) override
-    {
-        return std::make_unique<AnalyzeDefs>(log, "analysis definitions");
-    }
-    std::unique_ptr<IyufdbAgilityDefinitionList> createAgilityDefinitions(TyufDatabaseConnection*) override
-    {
-        return std::make_unique<Logged<TyufNullAgilityDefinitions>>(log, "agility definitions");
-    }
-    std::unique_ptr<IyufdbPrepareRecordings> createPrepareRecordings(TyufDatabase*) override
-    {
-        return std::make_unique<Logged<TyufNullPrepareRecordings>>(log, "prepared-recording tables");
-    }
-    std::unique_ptr<IyufdbMarkers> createMarkers(TyufDatabase* db) override { return nulls.createMarkers(db); }
-    std::unique_ptr<IyufdbClock> createClock(TyufDatabase* db, std::int32_t id) override
-    {
-        return nulls.createClock(db, id);
-    }
-    std::unique_ptr<IyufDBMeasurementPitches> createMeasurementPitches(TyufDatabase* db) override
-    {
-        return nulls.createMeasurementPitches(db);
-    }
-    std::unique_ptr<IyufTransponderPositions> createTransponderPositions(TyufDataset&) override
-    {
-        return std::make_unique<Logged<TyufNullTransponderPositions>>(log, "live positions");
-    }
-    std::unique_ptr<IyufdbTransponder> createDBTransponder(TyufDatabase*) override { return nullptr; }
-    std::unique_ptr<IyufdbPosition> createDBPosition(TyufDatabase*, std::int32_t, std::int32_t) override
-    {
-        return nullptr;
-    }
-
-private:
-    TyufNullDatasetTables nulls;
-};
-
-// A transponder that logs when it is freed.
-class LoggedTransponder final : public TyufTransponderData {
-public:
-    LoggedTransponder(TyufDataset* ds, TableLog& log) : TyufTransponderData(ds, false), log_(log) {}
-    ~LoggedTransponder() override { log_.freed.push_back("transponder"); }
-
-private:
-    TableLog& log_;
-};
-
-double todayAt(int h, int m, int s)
-{
-    return std::floor(DaysFromDateTime(QDateTime::currentDateTime())) + (h * 3600 + m * 60 + s) / 86400.0;
-}
 
 } // namespace
 
@@ -258,22 +87,6 @@ TEST(DatasetContainer, NewDatasetIsModifiedInitialisedAndUnchangedWithThePartsDe
     EXPECT_EQ(ds.SynchronisationNTPTimestamp(), ds.TimestampDays());
 }
 
-TEST(DatasetContainer, MaximumSpeedFollowsTheConfiguredSport)
-{
-    const TyufSports saved = ClientConfig().Sport();
-    const struct {
-        TyufSports sport;
-        std::int32_t maxSpeed;
-    } cases[] = {{sportGeneric, 20}, {sportSoccer, 15}, {sportSkiJumping, 40}, {sportIceHockey, 20}};
-    for (const auto& c : cases) {
-        ClientConfig().SetSport(c.sport);
-        TyufDataset ds;
-        EXPECT_EQ(ds.SportType(), c.sport);
-        EXPECT_EQ(ds.MaxSpeed(), c.maxSpeed) << int(c.sport);
-    }
-    ClientConfig().SetSport(saved);
-}
-
 TEST(DatasetContainer, DefaultCaptionTypeOfTheClientConfigurationReachesTheTransponders)
 {
     const auto saved = ClientConfig().DefaultTransponderToString();
@@ -281,20 +94,6 @@ TEST(DatasetContainer, DefaultCaptionTypeOfTheClientConfigurationReachesTheTrans
     TyufDataset ds;
     EXPECT_EQ(TyufTransponderData::DefaultToStringType(), ttsTransponderID);
     ClientConfig().SetDefaultTransponderToString(saved);
-}
-
-TEST(DatasetContainer, ConstructsWithoutADatabaseAndOnARealSQLiteDatabase)
-{
-    TyufDataset none;
-    EXPECT_EQ(none.GetDatabase(), nullptr);
-
-    TempDir dir;
-    TyufDatabase db(nullptr, "client");
-    ASSERT_TRUE(db.Initialize(CreateDefaultDatabase(dir.qpath())));
-    TyufDataset onDb(&db);
-    EXPECT_EQ(onDb.GetDatabase(), &db);
-    addTransponder(onDb, 1, 101);
-    EXPECT_EQ(onDb.getTransponderCount(), 1);
 }
 
 // ---- numbering -------------------------------------------------------------------------------------------
@@ -595,138 +394,19 @@ TEST(DatasetContainer, CameraAddKeepsOneTrackPerIndexAndTakesThePreparedSettings
     EXPECT_EQ(ds.CameraAdd(0)->FollowOrder(), 0);
 }
 
-// ---- settings --------------------------------------------------------------------------------------------------
+// ---- team, field file, log ----------------------------------------------------------------
 
-TEST(DatasetContainer, SportChangeMarksChangedEvenWhenTheMaximumSpeedStays)
+TEST(DatasetContainer, TeamNameAndSystemIdComeFromTheTeamTable)
 {
-    TyufDataset ds;
-    ds.SetSportType(sportIceHockey);
-    std::vector<Notice> log;
-    NoticeRecorder rec(log);
-    ds.subscribeToSignals(&rec);
-    ds.SetSportType(sportHandball);
-    EXPECT_EQ(ds.MaxSpeed(), 20);
-    EXPECT_EQ(only(log, dtssChanged, itemDataSet).size(), 1u);
-    ds.SetSportType(sportHandball);
-    EXPECT_EQ(only(log, dtssChanged, itemDataSet).size(), 1u);
-    ds.SetSportType(sportSoccer);
-    EXPECT_EQ(ds.MaxSpeed(), 15);
-    ds.unsubscribeToSignals(&rec);
-}
-
-TEST(DatasetContainer, DataSourceTakesItsStoredProcessingSettings)
-{
-    FakeTables tables;
+    TeamTables tables;
     ServicesScope scope({&tables, nullptr, nullptr});
     TyufDataset ds;
-    std::vector<Notice> log;
-    NoticeRecorder rec(log);
-    ds.subscribeToSignals(&rec);
-
-    ds.setDataSource(dscJEP); // the current source: nothing
-    EXPECT_TRUE(log.empty());
-
-    ds.setDataSource(dscSwissTiming); // no stored settings: still a change
-    EXPECT_EQ(only(log, dtssChanged, itemDataSet).size(), 1u);
-
-    ds.setDataSource(dscZXY);
-    EXPECT_EQ(ds.DeviceTypeSetting(), 12);
-    EXPECT_EQ(ds.PositionAlgorithm(), posWeightedAverage);
-    EXPECT_EQ(ds.PositionSensitivity(), 7);
-    EXPECT_EQ(ds.SpeedFrameInterval(), 400);
-    EXPECT_TRUE(ds.GetUseSensorSpeed());
-    EXPECT_EQ(ds.AccelFrameInterval(), 50) << "the acceleration frame is not taken";
-    EXPECT_FALSE(ds.IndexesNeedsToRebuild());
-    EXPECT_TRUE(only(log, dtssChanged, itemFilter).empty());
-    ds.unsubscribeToSignals(&rec);
-}
-
-TEST(DatasetContainer, TeamAndAnalysisDefinitionComeFromTheTables)
-{
-    FakeTables tables;
-    ServicesScope scope({&tables, nullptr, nullptr});
-    TyufDataset ds;
-    // The first active definition; then the power replaced by 50.
-    EXPECT_EQ(ds.AnalyzeDefID(), 2);
-    EXPECT_EQ(ds.MaxPower(), 50);
-    // Choosing a definition by id keeps the dataset's power cap (a session file's own value).
-    ds.SetMaxPower(35);
-    ds.SetAnalyzeDefID(1);
-    EXPECT_EQ(ds.AnalyzeDefID(), 1);
-    EXPECT_EQ(ds.AnalyzeDefRow()->ID(), 1);
-    EXPECT_EQ(ds.MaxPower(), 35);
-    ds.SetAnalyzeDefID(9); // unknown: nothing changes
-    EXPECT_EQ(ds.AnalyzeDefID(), 1);
-    EXPECT_EQ(ds.AnalyzeDefRow()->ID(), 1);
-    // Spike removal re-applies the definition by its id: the cap stays as well.
-    ds.SetAnalyzeDefID(2);
-    EXPECT_TRUE(ds.RemovePositionSpikes());
-    EXPECT_EQ(ds.AnalyzeDefID(), 2);
-    EXPECT_EQ(ds.MaxPower(), 35);
-    // Taking a definition itself takes its cap, unless it has none (0 would cap every power at 0).
-    ds.SetAnalyzeDef(ds.AnalyzeDefRow());
-    EXPECT_EQ(ds.MaxPower(), 40);
-    ds.SetAnalyzeDefID(3);
-    ds.SetAnalyzeDef(ds.AnalyzeDefRow());
-    EXPECT_EQ(ds.AnalyzeDefID(), 3);
-    EXPECT_EQ(ds.MaxPower(), 40);
-    ds.SetAnalyzeDef(nullptr);
-    EXPECT_EQ(ds.AnalyzeDefID(), 0);
-    EXPECT_EQ(ds.MaxPower(), 40);
-
     ds.SetTeamID(5);
     EXPECT_EQ(ds.TeamName(), "Blue");
     EXPECT_EQ(ds.TeamSystemID(), "SYS-5");
     ds.SetTeamID(6); // unknown: the name stays
     EXPECT_EQ(ds.TeamID(), 6);
     EXPECT_EQ(ds.TeamName(), "Blue");
-}
-
-TEST(DatasetContainer, ProcessingSettingsNotifyTheFilterAndAreRefusedWhileRecording)
-{
-    TyufDataset ds;
-    addTransponder(ds, 1, 101);
-    std::vector<Notice> log;
-    NoticeRecorder rec(log);
-    ds.subscribeToSignals(&rec);
-
-    EXPECT_TRUE(ds.SetPositionAlgorithm(posWeightedAverage));
-    EXPECT_TRUE(ds.IndexesNeedsToRebuild());
-    ASSERT_EQ(only(log, dtssChanged, itemFilter).size(), 1u);
-    EXPECT_EQ(only(log, dtssChanged, itemFilter)[0].id, 0);
-
-    ds.SetRecordingFlag(true);
-    QStringList lines;
-    ds.SetOnLogMessage([&](const QString& l) { lines << l; });
-    EXPECT_FALSE(ds.SetPositionAlgorithm(posLinearInterpolation));
-    EXPECT_FALSE(ds.SetPositionSensitivity(3));
-    ds.setDataSource(dscZXY);
-    EXPECT_EQ(ds.PositionAlgorithm(), posWeightedAverage);
-    EXPECT_EQ(ds.DataSource(), dscJEP);
-    EXPECT_EQ(lines.size(), 3);
-    EXPECT_EQ(only(log, dtssChanged, itemFilter).size(), 1u);
-    ds.SetRecordingFlag(false);
-    ds.unsubscribeToSignals(&rec);
-}
-
-TEST(DatasetContainer, TransponderSetsDropIdsOutsideTheirHundredBits)
-{
-    TyufDataset ds;
-    QStringList lines;
-    ds.SetOnLogMessage([&](const QString& l) { lines << l; });
-    TyufTransponderIdSet set;
-    ds.IncludeInTransponderSet(set, 99);
-    ds.IncludeInTransponderSet(set, 100);
-    ds.IncludeInTransponderSet(set, -1);
-    EXPECT_TRUE(set.contains(99));
-    EXPECT_EQ(set.count(), 1);
-    EXPECT_EQ(lines.size(), 2);
-
-    // A transponder id beyond the sets is listed but cannot be looked up.
-    addTransponder(ds, 150, 150);
-    EXPECT_EQ(ds.getTransponderCount(), 1);
-    EXPECT_EQ(ds.GetTransponderByTP(150), nullptr);
-    EXPECT_EQ(lines.size(), 3);
 }
 
 TEST(DatasetContainer, FieldFileNamesFromOutsideStayInTheFieldFolder)
@@ -746,106 +426,4 @@ TEST(DatasetContainer, LogHandlerExceptionsAreSwallowed)
     TyufDataset ds;
     ds.SetOnLogMessage([](const QString&) { throw std::runtime_error("handler"); });
     EXPECT_NO_THROW(ds.LogMessage("x"));
-}
-
-// ---- training times and time conversions -------------------------------------------------------------------
-
-TEST(DatasetContainer, TrainingTimesRoundToFiveMinutesAndTheEndFollowsTheBeginsShift)
-{
-    TyufDataset ds;
-    const double day = std::floor(ds.TimestampDays());
-    ds.SetBeginTraining(todayAt(10, 2, 31));
-    EXPECT_NEAR((ds.BeginTraining() - day) * 86400.0, 10 * 3600 + 5 * 60, 1e-3);
-    EXPECT_EQ(ds.BeginTrainingRoundingDif(), 149000);
-    ds.SetEndTraining(todayAt(11, 32, 31));
-    EXPECT_NEAR((ds.EndTraining() - day) * 86400.0, 11 * 3600 + 35 * 60, 1e-3);
-
-    // Halves go to the even step: 10:02:30 lies halfway between 10:00 and 10:05.
-    ds.SetBeginTraining(todayAt(10, 2, 30));
-    EXPECT_NEAR((ds.BeginTraining() - day) * 86400.0, 10 * 3600, 1e-3);
-}
-
-TEST(DatasetContainer, NtpTimestampTakesTheSumIn32Bits)
-{
-    TyufDataset ds;
-    ds.SetSynchronisation(1000, 45000.5);
-    ds.SetFirstSampleTick(0xFFFFFF00u); // measurement clock close to its wrap
-    // 0xFFFFFF00 + 0x200 wraps to 256; minus 1000 gives -744 ms.
-    EXPECT_DOUBLE_EQ(ds.NTPTimestamp(0x200), 45000.5 + (-744) / 86400000.0);
-    ds.SetFirstSampleTick(500);
-    EXPECT_DOUBLE_EQ(ds.NTPTimestamp(1500), 45000.5 + 1000 / 86400000.0);
-}
-
-TEST(DatasetContainer, RecordingVideoOffsetIsTheLaterFirstSample)
-{
-    TyufDataset ds;
-    ds.SetRecordingStartedAt(45000.0);
-    ds.SetTimestampDays(45000.0 + 2500 / 86400000.0);
-    EXPECT_EQ(ds.GetRecordingVideoOffset(), 2500);
-    ds.SetTimestampDays(44999.0);
-    EXPECT_EQ(ds.GetRecordingVideoOffset(), 0);
-}
-
-// ---- weights and statistics -----------------------------------------------------------------------------------
-
-TEST(DatasetContainer, WeightTablesAreBuiltAtConstructionAndWhenTheirSettingsChange)
-{
-    TyufDataset ds;
-    EXPECT_DOUBLE_EQ(ds.getAccelerometerWeight(0), 1.0);
-    EXPECT_DOUBLE_EQ(ds.getAccelerometerWeight(-3), ds.getAccelerometerWeight(3));
-    EXPECT_NEAR(ds.getAccelerometerWeight(20), std::pow(2.718281828, -(20 / 15.0) * (20 / 15.0) / (2 * 16.0 / 9)), 1e-15);
-    EXPECT_GT(ds.getAccelerometerWeight(75), 0.0);
-    EXPECT_EQ(ds.getAccelerometerWeight(76), 0.0);
-
-    EXPECT_GT(ds.getHeartbeatWeight(4999), 0.0);
-    EXPECT_EQ(ds.getHeartbeatWeight(5000), 0.0);
-    ds.SetHeartbeatInterval(10);
-    for (int i = 0; i < 10; ++i)
-        EXPECT_NEAR(ds.getHeartbeatWeight(i), std::pow(2.718281828, -(i / 2.0) * (i / 2.0) / 2), 1e-15) << i;
-    EXPECT_EQ(ds.getHeartbeatWeight(-10), 0.0);
-    ds.SetHeartbeatSensitivity(150);
-    EXPECT_NEAR(ds.getHeartbeatWeight(4), std::pow(2.718281828, -4.0 / 8), 1e-15);
-}
-
-TEST(DatasetContainer, CacheStatisticsHalveBeyondTwoThousandRequests)
-{
-    TyufDataset ds;
-    for (int i = 0; i < 2001; ++i)
-        ds.addCacheRequest();
-    for (int i = 0; i < 1001; ++i)
-        ds.addCacheHit();
-    ds.addCacheRequest(); // 2001 > 2000: both halved first
-    EXPECT_EQ(ds.CacheRequests(), 1001);
-    EXPECT_EQ(ds.CacheHits(), 500);
-}
-
-// ---- destruction --------------------------------------------------------------------------------------------
-
-TEST(DatasetContainer, DestructionFreesTransponderFirstThenTheTablesInOrder)
-{
-    FakeTables tables;
-    {
-        ServicesScope scope({&tables, nullptr, nullptr});
-        auto ds = std::make_unique<TyufDataset>();
-        auto t = std::make_unique<LoggedTransponder>(ds.get(), tables.log);
-        t->SetTPid(1);
-        ds->AppendTransponder(std::move(t));
-        ds->PrepareRecordingTables();
-        std::vector<Notice> log;
-        NoticeRecorder rec(log);
-        ds->subscribeToSignals(&rec);
-        rec.onNotice = [&](const Notice& n) {
-            if (n.kind == itemDataSet && n.type == dtssDeleting) {
-                EXPECT_TRUE(tables.log.freed.empty()) << "subscribers hear of it before anything is freed";
-            }
-        };
-        ds.reset();
-        EXPECT_EQ(only(log, dtssDeleting, itemDataSet).size(), 1u);
-    }
-    const std::vector<std::string> expected = {
-        "transponder",          "live positions",           "DATASETS row",        "prepared-recording tables",
-        "athletes",             "game-speed",               "TRANSPONDERS",        "DATASETS table",
-        "data sources",         "processing settings",      "agility definitions", "analysis definitions",
-        "teams"};
-    EXPECT_EQ(tables.log.freed, expected);
 }
