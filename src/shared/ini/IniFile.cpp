@@ -121,7 +121,8 @@ bool iniTextToFloat(const QString& text, double& value)
         ++b;
     double v = 0;
     auto res = std::from_chars(b, s.data() + s.size(), v);
-    if (res.ec != std::errc() || res.ptr != s.data() + s.size())
+    // "nan", "inf" and "infinity" read as numbers but are no setting's value.
+    if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v))
         return false;
     value = v;
     return true;

@@ -138,7 +138,7 @@ TEST(IniFile, WritingTheHeldValueChangesNothing)
 
 TEST(IniFile, TypedValues)
 {
-    IniFile ini = fromText("[N]\nDec=-42\nHex=0x1F\nDollar=$10\nBad=12a\nBool=2\nZero=0\nF=1.5\nSci=1.50000000000000E+001\nComma=1,5\n");
+    IniFile ini = fromText("[N]\nDec=-42\nHex=0x1F\nDollar=$10\nBad=12a\nBool=2\nZero=0\nF=1.5\nSci=1.50000000000000E+001\nComma=1,5\nNaN=nAn\nInf=-inf\n");
     EXPECT_EQ(ini.readInteger("N", "Dec", 0), -42);
     EXPECT_EQ(ini.readInteger("N", "Hex", 0), 31);
     EXPECT_EQ(ini.readInteger("N", "Dollar", 0), 16);
@@ -150,6 +150,8 @@ TEST(IniFile, TypedValues)
     EXPECT_DOUBLE_EQ(ini.readFloat("N", "F", 0), 1.5);
     EXPECT_DOUBLE_EQ(ini.readFloat("N", "Sci", 0), 15.0);
     EXPECT_DOUBLE_EQ(ini.readFloat("N", "Comma", -1), -1);
+    EXPECT_DOUBLE_EQ(ini.readFloat("N", "NaN", -2), -2);
+    EXPECT_DOUBLE_EQ(ini.readFloat("N", "Inf", -3), -3);
 }
 
 TEST(IniFile, NumbersUseAPointUnderAGermanLocale)
