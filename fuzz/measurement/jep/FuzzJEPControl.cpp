@@ -14,12 +14,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QNetworkProxyFactory>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -78,10 +81,20 @@ struct Harness {
             driver.SetJEPPort(0);
         hub.abort();
         hub.connectToHost("127.0.0.1", driver.ControlPort());
-        for (int i = 0; i < 10000 && driver.HubConnectionCount() == 0; ++i)
-            QCoreApplication::processEvents();
-        if (driver.HubConnectionCount() != 1)
+        // The accept comes through the kernel's loopback, which on a busy machine can take longer
+        // than any number of event-loop turns; wait for it in real time.
+        QElapsedTimer waited;
+        waited.start();
+        while (driver.HubConnectionCount() == 0 && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        if (driver.HubConnectionCount() != 1) {
+            std::fprintf(stderr, "the hub's connection was not accepted: %d connections, socket state %d (%s), "
+                         "listening %d on port %d\n",
+                         static_cast<int>(driver.HubConnectionCount()), static_cast<int>(hub.state()),
+                         qPrintable(hub.errorString()), static_cast<int>(driver.ControlServerListening()),
+                         static_cast<int>(driver.ControlPort()));
             std::abort();
+        }
         pump(60); // MSG_TCP_CONNECT
         return driver.HubConnection(0);
     }
