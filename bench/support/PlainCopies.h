@@ -35,11 +35,26 @@ inline void WriteLoop(int fd, const std::uint8_t* p, std::size_t n)
     }
 }
 
-// Seconds of a write() loop of n bytes in pieces of `chunk` to the file, emptied first.
-inline double TimePlainWrite(int fd, const std::uint8_t* p, std::size_t n, std::size_t chunk)
+// A file opened for writing, emptied (aborts when it cannot be opened).
+inline int OpenForWriting(const char* path)
+{
+    const int fd = ::open(path, O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    if (fd < 0)
+        std::abort();
+    return fd;
+}
+
+// Empties the file and writes from its start again.
+inline void Empty(int fd)
 {
     if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
         std::abort();
+}
+
+// Seconds of a write() loop of n bytes in pieces of `chunk` to the file, emptied first.
+inline double TimePlainWrite(int fd, const std::uint8_t* p, std::size_t n, std::size_t chunk)
+{
+    Empty(fd);
     const auto a = Clock::now();
     for (std::size_t at = 0; at < n; at += chunk)
         WriteLoop(fd, p + at, std::min(chunk, n - at));

@@ -105,17 +105,14 @@ void BM_WriteToFile(benchmark::State& state)
     Session& s = session();
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("session.rec")));
-    const int fd = ::open(path.constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-    if (fd < 0)
-        std::abort();
+    const int fd = bench::OpenForWriting(path.constData());
     constexpr std::size_t cChunk = 4u << 20;
     BinaryWriter w([fd](const std::uint8_t* p, std::size_t n) { bench::WriteLoop(fd, p, n); }, cChunk);
     for (auto _ : state) {
         const bench::RoundTimes t = bench::RunInterleaved(
             bench::Rounds(),
             [&] {
-                if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
-                    std::abort();
+                bench::Empty(fd);
                 const auto a = Clock::now();
                 w.rewind();
                 s.writeAll(w);

@@ -128,15 +128,12 @@ void BM_WriteSessionFile(benchmark::State& state)
 {
     Session& s = session();
     const QByteArray path = QFile::encodeName(s.path + ".out");
-    const int fd = ::open(path.constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-    if (fd < 0)
-        std::abort();
+    const int fd = bench::OpenForWriting(path.constData());
     for (auto _ : state) {
         const bench::RoundTimes t = bench::RunInterleaved(
             bench::Rounds(),
             [&] {
-                if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
-                    std::abort();
+                bench::Empty(fd);
                 const auto a = Clock::now();
                 s.ds.storeToSink([fd](const std::uint8_t* p, std::size_t n) { WriteLoop(fd, p, n); }, nullptr);
                 return Seconds(a, Clock::now());
@@ -164,9 +161,7 @@ void BM_StoreSessionFile(benchmark::State& state)
             },
             [&] {
                 const auto a = Clock::now();
-                const int fd = ::open(plainPath.constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-                if (fd < 0)
-                    std::abort();
+                const int fd = bench::OpenForWriting(plainPath.constData());
                 WriteLoop(fd, s.bytes.data(), s.bytes.size());
                 ::fsync(fd);
                 ::close(fd);
