@@ -4,7 +4,9 @@
 // clock moves the protocol's waits and timers on (200 ms after the input). The driver lives for
 // the whole run, as it does in the server: every frame id the hub may send, in any order, at any
 // state. After each input the driver's state must be one of its states and it must hold at most
-// one hub connection; whatever it sends back is read and dropped.
+// one hub connection; whatever it sends back is read and dropped. A driver that has neither a hub
+// connection nor a listening control port must be in its first state, so that a start listens
+// again: in any later state a start takes the hub for connected and the port stays closed.
 #include "../FuzzChunks.h"
 #include "../../FuzzApplication.h"
 #include "measurement/jep/JEPSystem.h"
@@ -127,6 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h.pump(200);
     if (h.driver.StartUpSequence() > yuf::startFinished || h.driver.HubConnectionCount() > 1)
         std::abort();
+    if (h.driver.HubConnectionCount() == 0 && !h.driver.ControlServerListening()
+        && h.driver.StartUpSequence() != yuf::startNone) {
+        std::fprintf(stderr, "no hub connection, the control port closed, and state %d\n",
+                     static_cast<int>(h.driver.StartUpSequence()));
+        std::abort();
+    }
     for (const QString& f : QDir(h.dir.path() + "/raw").entryList(QDir::Files))
         QFile::remove(h.dir.path() + "/raw/" + f);
     return 0;

@@ -459,6 +459,11 @@ void TyufJEPSystem::Stop()
     const QList<QPointer<TjepClientConnection>> links = FHubConnections;
     broadcast(MSG_TCP_STOP, 0, 0);
     FStopping += links;
+    // The session ends here: hub messages not yet handled, and whatever the stopping connections
+    // still send, belong to it. Acted on later they would move a stopped driver back into the
+    // chain with its control port closed (a start then takes the hub for connected and never
+    // listens again), or stop the next start-up.
+    FQueueRadeveCP.clear();
     FTimeOuts->addTimeOut(
         this,
         [this, links](std::uint32_t, std::uint32_t) {
@@ -628,7 +633,7 @@ void TyufJEPSystem::srvSocketClientConnect(TjepClientConnection& connection)
     FHubConnections.append(&connection);
     QPointer<TjepClientConnection> c(&connection);
     afterProtocolWait([this, c] {
-        if (!c)
+        if (!c || FStopping.contains(c))
             return;
         SetStartUpSequence(startSendConnect);
         SendRadeveData(c, MSG_TCP_CONNECT, 0, 0);
@@ -656,8 +661,8 @@ bool TyufJEPSystem::isHubConnection(const TjepClientConnection* connection) cons
 void TyufJEPSystem::srvSocketDataAvailable(TjepPort& sender, const std::uint8_t* frame)
 {
     auto* connection = qobject_cast<TjepClientConnection*>(&sender);
-    if (!isHubConnection(connection))
-        return; // a connection that was refused and is closing
+    if (!isHubConnection(connection) || FStopping.contains(connection))
+        return; // a connection that was refused, or one that a Stop is closing
     const TRadeveCP m = TRadeveCP::Decode(frame);
     FQueueRadeveCP.push_back(TReceivedRadeve{m.msgID, m.Param0, m.Param1, connection});
     postDispatch();

@@ -356,6 +356,43 @@ TEST(JEPSystem, StartUpNeedsAHubAddress)
     }
 }
 
+TEST(JEPSystem, AStopEndsTheHubSession)
+{
+    // What the hub sent in the session a Stop ends (a start answer, a hub init error) is not acted
+    // on: whether it waits in the queue behind a file when the Stop comes, or is the hub's reply to
+    // the stop. The driver stays stopped, and the next start listens on the control port again and
+    // takes the hub through the chain. Without remote control no watchdog would mend it.
+    const std::vector<HubFrame> session{{hm::RspStart, 0, 0}, {hm::ErrHubInit, 0, 0}};
+    for (const bool queued : {true, false}) {
+        SCOPED_TRACE(queued ? "queued behind a file" : "the reply to the stop");
+        HubRig rig;
+        ServerConfig()->SetEnableRemoteControl(false);
+        rig.driver->SetField(&rig.field);
+        ASSERT_TRUE(rig.bringUp());
+        if (queued) {
+            // One segment: the connect answer sends parameter.ini, and the rest waits behind its bytes.
+            rig.hub.send({hm::RspConnect, 0, 0});
+            for (const HubFrame& f : session)
+                rig.hub.send(f);
+            ASSERT_TRUE(rig.run([&] { return rig.count(hm::SendFile) == 4; }, 40));
+        } else {
+            std::vector<HubFrame> reply{{hm::RspStop, 0, 0}};
+            reply.insert(reply.end(), session.begin(), session.end());
+            rig.hub.scripted[hm::Stop] = {reply};
+        }
+        rig.driver->Stop();
+        ASSERT_TRUE(rig.run([&] { return !rig.hub.controlConnected(); }, 1000));
+        rig.advance(200);
+        EXPECT_EQ(rig.state(), startNone);
+        EXPECT_FALSE(rig.driver->HUBResetting());
+        EXPECT_TRUE(rig.maintenance.resets.isEmpty());
+
+        rig.driver->Startup(false);
+        EXPECT_TRUE(rig.run([&] { return rig.hub.controlConnections == 2 && rig.state() == startRunning; }, 5000));
+    }
+    ServerConfig()->SetEnableRemoteControl(true);
+}
+
 namespace {
 
 // The base stations of a server database, as the table service sees them.
