@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstddef>
 #include <mutex>
 #include <stdexcept>
 
@@ -101,7 +103,17 @@ void TyufLiveSession::updateLiveData()
     {
         TyufDatasetReadGuard guard(ds.FLock);
         const bool track = ds.FField && ds.FField->HasTrack();
-        for (auto& t : ds.FTransponders) {
+        // Each transponder's state is asked for a few transponders ahead: a round starts after
+        // 10 ms of other work, and most transponders have nothing due, so the round would
+        // otherwise wait for their lines one after another.
+        constexpr std::size_t cAhead = 8;
+        const std::size_t n = ds.FTransponders.size();
+        for (std::size_t i = 0; i < std::min(cAhead, n); ++i)
+            ds.FTransponders[i]->prefetchLiveState();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + cAhead < n)
+                ds.FTransponders[i + cAhead]->prefetchLiveState();
+            TyufTransponderData* t = ds.FTransponders[i].get();
             // The index run takes and leaves the transponder's live update lock; laps and sectors
             // follow after it (their detector reads the index).
             t->updateLiveIndex();

@@ -158,6 +158,8 @@ void TyufLiveIndex::Update(IyufCalculation* calc, std::int32_t lastSampleTime, s
         if (step <= 0)
             step = cLiveTimeFrameMS; // a calculation without a time step would never advance
         std::int32_t c = FLiveUpdateTimestampCalculator;
+        if (std::int64_t{e} * 100 >= c)
+            PrefetchFatigueReads(e);
         while (std::int64_t{e} * 100 >= c) {
             calc->ProcessTimeFrame(c, true);
             if (c % 100 == 0)
@@ -303,6 +305,22 @@ constexpr FatigueRow cFatigueRows[] = {
 };
 constexpr double cFatigueBaseSpeed = 2.037;
 } // namespace
+
+void TyufLiveIndex::PrefetchFatigueReads(std::int32_t k) const
+{
+    if (k < 0 || k >= FSlots.capacity())
+        return;
+    // The slots the rows read lie minutes apart, each on a line of its own that the last rounds'
+    // work has long pushed out of the caches: asked for all at once, they arrive while the steps
+    // before the slot are computed instead of one after another when it is written.
+    const auto ask = [this](std::int32_t n) { __builtin_prefetch(&FSlots.get(std::max(n, 0)).CumDistanceInMM); };
+    ask(k);
+    for (const FatigueRow& row : cFatigueRows) {
+        ask(k - row.from);
+        if (row.to != 0)
+            ask(k - row.to);
+    }
+}
 
 void TyufLiveIndex::CalcFatigueAt(std::int32_t k)
 {

@@ -155,6 +155,15 @@ public:
     void WriteSecond(IyufCalculation& calc, std::int32_t c);
     // Temporary and chronic fatigue of slot k from the distance totals.
     void CalcFatigueAt(std::int32_t k);
+    // Asks the processor for the slots CalcFatigueAt(k) reads (nothing changes).
+    void PrefetchFatigueReads(std::int32_t k) const;
+    // Asks the processor for what Idle reads (nothing changes): a round asks for it a few
+    // transponders ahead of the one it runs.
+    void PrefetchIdleState() const
+    {
+        __builtin_prefetch(&FLastRun);
+        __builtin_prefetch(&FGeneration);
+    }
 
     TyufRankedSharedMutex& RunLock() const { return FRunLock; }
     TyufRankedMutex& GrowthLock() const { return FGrowthLock; }

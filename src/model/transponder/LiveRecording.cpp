@@ -162,6 +162,13 @@ void TyufTransponderData::updateLiveIndex()
     const std::int32_t lastSampleTime = getLastSampleTime();
     // The run's steps share the positions and steps of their speed windows.
     const LiveReadScope reads(*this, lastSampleTime);
+    // The position cache's lines of the steps due (their slots lie far apart and were last
+    // touched seconds ago): asked for together, before the steps ask for them one at a time.
+    const std::int32_t next = FIndex.LiveUpdateTimestampCalculator();
+    const std::int64_t due = std::int64_t{lastSampleTime} - delay - FSpeedFrameInterval - 10 * phase;
+    if (due >= next)
+        FPositions.PrefetchCache(next, static_cast<std::int32_t>(std::min<std::int64_t>(due, next + 190)),
+                                 cLiveTimeFrameMS);
     // The transponders of a dataset take their slots in ten groups by their place in its list.
     FIndex.Update(FCalculation.get(), lastSampleTime, durationInMS(), delay, FSpeedFrameInterval, phase);
 }

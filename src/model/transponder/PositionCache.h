@@ -46,6 +46,13 @@ public:
         s.Position = pos;
     }
 
+    // Asks the processor for the line where the entry of t is looked for first (nothing changes).
+    void prefetch(std::int32_t t) const
+    {
+        const std::int32_t k = entryOf(t);
+        blocks_[static_cast<std::size_t>(k / cBlock)].prefetch(static_cast<std::int16_t>(k % cBlock));
+    }
+
     // Time stamp held by entry k (-1 when empty).
     std::int32_t timestampAt(std::int32_t k) const
     {
@@ -89,6 +96,12 @@ private:
                 if (s.Entry < 0)
                     return nullptr;
             }
+        }
+
+        void prefetch(std::int16_t e) const
+        {
+            if (slots_)
+                __builtin_prefetch(&slots_[hash(e)]);
         }
 
         Slot& slot(std::int16_t e)

@@ -222,6 +222,15 @@ void TyufPositionSolver::Invalidate()
     FCacheNewest = -1;
 }
 
+void TyufPositionSolver::PrefetchCache(std::int32_t from, std::int32_t to, std::int32_t step) const
+{
+    if (step <= 0)
+        return;
+    std::lock_guard<TyufRankedMutex> lock(FCacheLock);
+    for (std::int64_t t = std::max(from, 0); t <= to; t += step)
+        FCache.prefetch(static_cast<std::int32_t>(t));
+}
+
 void TyufPositionSolver::Pin(std::int32_t t, double x, double y)
 {
     std::lock_guard<TyufRankedMutex> lock(FCacheLock);

@@ -101,6 +101,9 @@ public:
     void Pin(std::int32_t t, double x, double y);
     // Empties the cache.
     void Invalidate();
+    // Asks the processor for the cache lines of the times from `from` to `to` (t >= 0) in steps of
+    // `step` (nothing changes): the live update asks for those of the steps it is about to take.
+    void PrefetchCache(std::int32_t from, std::int32_t to, std::int32_t step) const;
     // Plain average of the samples from start to stop.
     RyufCalculatedPosition LongAveragePosition(std::int32_t start, std::int32_t stop) const;
     // The weighted average at t (clamped like Position) with the Gaussian weights of the

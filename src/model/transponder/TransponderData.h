@@ -730,6 +730,17 @@ public:
     void InitLiveNewTransponder();
     // Advances the live calculation and the 100 ms index (recorder's updater thread).
     void updateLiveIndex();
+    // Asks the processor for what updateLiveIndex reads to tell that nothing is due (nothing
+    // changes): the round asks for it a few transponders ahead, so that the idle ones, most of a
+    // round, do not each wait for their lines in turn.
+    void prefetchLiveState() const
+    {
+        __builtin_prefetch(&FID);
+        __builtin_prefetch(&FSession);
+        __builtin_prefetch(&FCalculation);
+        __builtin_prefetch(&FSpeedFrameInterval);
+        FIndex.PrefetchIdleState();
+    }
     // Temporary and chronic fatigue of slot k from the distance totals.
     void CalcFatigueAt10HzIndex(std::int32_t k) { FIndex.CalcFatigueAt(k); }
     // Per-second metabolic-power distance table (x 1000); 0 outside it.
