@@ -110,8 +110,11 @@ struct Session {
             if (t % positionStep != 0)
                 continue;
             for (int k = 0; k < cTransponders; ++k) {
-                RyufJEPSample s = test::liveSample(static_cast<std::uint16_t>(1001 + k), -90000 + 3 * t,
-                                                   1000 * (k - 50), 3 * t);
+                // Back and forth along the pitch at 3 m/s between -45 m and 45 m, each on a line of
+                // its own across it, so every tag stays on the field and its speeds are computed.
+                const std::int32_t along = (3 * t) % 180000;
+                const std::int32_t x = -45000 + (along < 90000 ? along : 180000 - along);
+                RyufJEPSample s = test::liveSample(static_cast<std::uint16_t>(1001 + k), x, 600 * (k - 50), 3 * t);
                 s.Timestamp = cFirstStamp + static_cast<std::uint32_t>(t) * 10;
                 if (t % 1000 == 0) {
                     s.TelemetryType = 252;
