@@ -236,7 +236,10 @@ TEST(JEPSystem, TransponderCommandsAndTheFieldBox)
     peers::HubUdpSender udp(static_cast<quint16>(rig.field.UDPListenPort()));
     ASSERT_TRUE(rig.run([&] { return rig.count(hm::DatalogDisable) == 1; }));
     ASSERT_TRUE(udp.send(positions({{20, 1000, 1000}, {21, 70000, 500}, {22, 2000, -2000}, {23, 75000, 500}}, 1000000)));
-    ASSERT_TRUE(rig.run([&] { return rig.spy.list.Count() == 4; }));
+    // Waited for in real time: the fake clock stands still while the datagram travels, so the
+    // positions are as old on the driver's clock as the steps below make them, however long the
+    // kernel takes on a busy machine.
+    ASSERT_TRUE(waitUntil([&] { return rig.spy.list.Count() == 4; }));
     rig.spy.list.ItemByAntennaID(22)->SetEnabled(2);
     rig.spy.list.ItemByAntennaID(23)->SetEnabled(0);
     const std::size_t before = rig.hub.frames.size();
