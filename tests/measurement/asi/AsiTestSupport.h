@@ -30,11 +30,11 @@ struct TokenStore {
 };
 
 // A port on 127.0.0.1 that nothing listens on just now.
+// The login's redirect port: one the code under test listens on later, so it comes from below the
+// system's own port range (freeProgramPort), where no test running beside it is handed it meanwhile.
 inline quint16 freePort()
 {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
+    return freeProgramPort();
 }
 
 inline TyufASICloudSettings cloudSettings(const AsiCloudPeer& cloud, quint16 redirectPort)
