@@ -150,42 +150,27 @@ void TyufSelectionAndPlayback::ForgetAll()
 
 void TyufSelectionAndPlayback::SetSelectionType(TyufSelectionType v)
 {
-    if (v == FSelectionType)
-        return;
-    FSelectionType = v;
-    changed(pbSelectionType);
+    setAndReport(FSelectionType, v, pbSelectionType);
 }
 
 void TyufSelectionAndPlayback::SetSelectionAroundPlayPosMSBefore(std::int32_t v)
 {
-    if (v == FSelectionAroundPlayPosMSBefore)
-        return;
-    FSelectionAroundPlayPosMSBefore = v;
-    changed(pbSelectionBefore);
+    setAndReport(FSelectionAroundPlayPosMSBefore, v, pbSelectionBefore);
 }
 
 void TyufSelectionAndPlayback::SetSelectionAroundPlayPosMSAfter(std::int32_t v)
 {
-    if (v == FSelectionAroundPlayPosMSAfter)
-        return;
-    FSelectionAroundPlayPosMSAfter = v;
-    changed(pbSelectionAfter);
+    setAndReport(FSelectionAroundPlayPosMSAfter, v, pbSelectionAfter);
 }
 
 void TyufSelectionAndPlayback::SetSelectionFixedIntervalStartInMS(std::int32_t v)
 {
-    if (v == FSelectionFixedIntervalStartInMS)
-        return;
-    FSelectionFixedIntervalStartInMS = v;
-    changed(pbFixedStart);
+    setAndReport(FSelectionFixedIntervalStartInMS, v, pbFixedStart);
 }
 
 void TyufSelectionAndPlayback::SetSelectionFixedIntervalEndInMS(std::int32_t v)
 {
-    if (v == FSelectionFixedIntervalEndInMS)
-        return;
-    FSelectionFixedIntervalEndInMS = v;
-    changed(pbFixedEnd);
+    setAndReport(FSelectionFixedIntervalEndInMS, v, pbFixedEnd);
 }
 
 std::int32_t TyufSelectionAndPlayback::getSelectionStartInMS() const

@@ -123,6 +123,15 @@ public:
 
 private:
     void changed(TyufPlaybackCode aCode);
+    // Sets a selection field and reports the change when the value differs.
+    template <typename T>
+    void setAndReport(T& field, T v, TyufPlaybackCode aCode)
+    {
+        if (v == field)
+            return;
+        field = v;
+        changed(aCode);
+    }
 
     TyufDataset& FDataset;
     TyufTransponderData* FSelectedTransponder = nullptr;
