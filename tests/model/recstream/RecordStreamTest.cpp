@@ -566,6 +566,20 @@ TEST(RecordStream, OldRecordWithSamplesHoursPastTheSessionRebuildsItsIndex)
 }
 
 
+// The reader's downward walk over the first n sample times: each sample links the slots from its
+// predecessor's slot up to its own, the later sample winning.
+void linkDownwards(std::vector<std::int32_t>& expect, const std::vector<std::int32_t>& times, std::int32_t n,
+                   std::int32_t duration)
+{
+    for (std::int32_t i = n - 1; i >= 1; --i) {
+        const std::int32_t t = times[static_cast<std::size_t>(i)];
+        const std::int32_t prev = times[static_cast<std::size_t>(i - 1)];
+        if (t < duration && t > prev)
+            for (std::int32_t k = prev / 100; k <= t / 100 && k < static_cast<std::int32_t>(expect.size()); ++k)
+                expect[static_cast<std::size_t>(k)] = i;
+    }
+}
+
 TEST(RecordStream, TheAccelerometerIndexIsLinkedFromTheSamplesInOrAnyOtherOrder)
 {
     // The stored entries (7 each) are repaired as the layout says: the index reaches the last
@@ -617,13 +631,7 @@ TEST(RecordStream, TheAccelerometerIndexIsLinkedFromTheSamplesInOrAnyOtherOrder)
             expect.assign(static_cast<std::size_t>(std::max(stored, lastSlot + 1)), -1);
             for (std::int32_t k = 0; k < std::min(stored, lastSlot); ++k)
                 expect[static_cast<std::size_t>(k)] = 7;
-            for (std::int32_t i = n - 1; i >= 1; --i) {
-                const std::int32_t t = c.times[static_cast<std::size_t>(i)];
-                const std::int32_t prev = c.times[static_cast<std::size_t>(i - 1)];
-                if (t < ds.duration && t > prev)
-                    for (std::int32_t k = prev / 100; k <= t / 100 && k < static_cast<std::int32_t>(expect.size()); ++k)
-                        expect[static_cast<std::size_t>(k)] = i;
-            }
+            linkDownwards(expect, c.times, n, ds.duration);
         }
         TestTransponder b(&ds, true);
         read(b, bytes);
@@ -727,13 +735,7 @@ TEST(RecordStream, ALongAccelerometerIndexIsLinkedAsTheWalkDownwardsLinksIt)
         expect.assign(static_cast<std::size_t>(std::max(stored, lastSlot + 1)), -1);
         for (std::int32_t k = 0; k < std::min(stored, lastSlot); ++k)
             expect[static_cast<std::size_t>(k)] = a.AccelerometerStore().Idx10Hz.get(k).load();
-        for (std::int32_t i = n - 1; i >= 1; --i) {
-            const std::int32_t t = (*order)[static_cast<std::size_t>(i)];
-            const std::int32_t prev = (*order)[static_cast<std::size_t>(i - 1)];
-            if (t < ds.duration && t > prev)
-                for (std::int32_t k = prev / 100; k <= t / 100 && k < static_cast<std::int32_t>(expect.size()); ++k)
-                    expect[static_cast<std::size_t>(k)] = i;
-        }
+        linkDownwards(expect, *order, n, ds.duration);
         TestTransponder b(&ds, true);
         read(b, bytes);
         const auto& idx = b.AccelerometerStore().Idx10Hz;
