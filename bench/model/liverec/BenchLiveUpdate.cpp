@@ -3,7 +3,7 @@
 // second) for the game clock.
 //
 // BM_LiveUpdatePaced runs it as the program does: the recorder's updater thread
-// (TyufProcessThread, deadline pacing) runs its round (updateLiveData) every 10 ms while
+// (TyufProcessThread, deadline pacing) runs its round (updatePacedLiveData) every 10 ms while
 // the recording thread stores the 20 ms of samples of 100 tags every 20 ms beside it (antenna map,
 // session time, transponder store) and delivers the queued notices. Each run starts a fresh
 // session with one minute recorded and updated back to back, then paces it for cPacedSeconds; the
@@ -169,7 +169,7 @@ PacedTimes pacedRun(BenchCalculation kind, int seconds)
         [&ds, &micros, &cpuMicros] {
             const double cpuBegin = threadCpuMicros();
             const auto begin = Clock::now();
-            ds.updateLiveData();
+            ds.updatePacedLiveData(cUpdaterPeriodMS);
             const auto end = Clock::now();
             const double cpuEnd = threadCpuMicros();
             if (micros.size() < micros.capacity()) {

@@ -402,6 +402,8 @@ public:
     // index, then laps and sectors on a track, under the read guard; then the last part's rest
     // time and the game clock outside it.
     void updateLiveData() { FLive.updateLiveData(); }
+    // The round as the recorder's updater runs it every aPeriodMS (TyufLiveSession::updatePacedLiveData).
+    void updatePacedLiveData(std::int32_t aPeriodMS) { FLive.updatePacedLiveData(aPeriodMS); }
     // While the last part is ended its rest time is the time since its end.
     void updatePartsRestTime();
     void updateLapsAndSectorsFilterd();

@@ -98,8 +98,23 @@ void TyufLiveSession::recordJEPSample(const RyufJEPSample& aSample)
 
 void TyufLiveSession::updateLiveData()
 {
-    TyufDataset& ds = FDataset;
     std::lock_guard round(FLiveRoundLock);
+    runRound(TyufLiveIndex::cNoLimit);
+}
+
+void TyufLiveSession::updatePacedLiveData(std::int32_t aPeriodMS)
+{
+    std::lock_guard round(FLiveRoundLock);
+    const std::int64_t duration = FDataset.DurationInMS();
+    const std::int64_t period = std::max(aPeriodMS, 0);
+    FRoundLimit = static_cast<std::int32_t>(
+        std::clamp(std::int64_t{FRoundLimit} + period, std::min(duration - period, duration), duration));
+    runRound(FRoundLimit);
+}
+
+void TyufLiveSession::runRound(std::int32_t aLimit)
+{
+    TyufDataset& ds = FDataset;
     {
         TyufDatasetReadGuard guard(ds.FLock);
         const bool track = ds.FField && ds.FField->HasTrack();
@@ -116,7 +131,7 @@ void TyufLiveSession::updateLiveData()
             TyufTransponderData* t = ds.FTransponders[i].get();
             // The index run takes and leaves the transponder's live update lock; laps and sectors
             // follow after it (their detector reads the index).
-            t->updateLiveIndex();
+            t->updateLiveIndex(aLimit);
             if (track)
                 t->updateLapsAndSecorsFiltered();
         }

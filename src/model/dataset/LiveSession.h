@@ -52,12 +52,24 @@ public:
     // Every transponder's live index, then its laps and sectors on a track, under the dataset's read
     // guard; then the last part's rest time and the game clock outside it.
     void updateLiveData();
+    // The same round as the recorder's updater runs it every aPeriodMS: the calculations go at
+    // most one period of session time further than in the last round, and stay at most one period
+    // behind the duration. Samples arrive in batches (the live server hands over every 20 ms), and
+    // a batch makes the slots of several groups of transponders due at once; so the groups take
+    // their slots in the rounds between batches too, as their stagger means them to, instead of all
+    // in the round after a batch.
+    void updatePacedLiveData(std::int32_t aPeriodMS);
 
 private:
+    // One round with the calculations limited to session time aLimit (under the live round lock).
+    void runRound(std::int32_t aLimit);
+
     TyufDataset& FDataset;
     std::atomic<bool> FRecording{false};
     // One live update round at a time (the updater thread, or the play clock while recording).
     TyufRankedMutex FLiveRoundLock{TyufLockRank::LiveRound};
+    // How far the last paced round let the calculations go (under the live round lock).
+    std::int32_t FRoundLimit = 0;
     std::atomic<std::int32_t> FExceptionCount{0};
     bool FFailureReported = false;
     bool FIgnoreTimestampCheck = false;

@@ -254,7 +254,7 @@ void TyufRecorder::startDataset(const std::shared_ptr<Run>& run)
     }
     ds.SetRecording(true);
 
-    FRazuvirar = std::make_unique<TyufProcessThread>([&ds] { ds.updateLiveData(); }, cProcessIntervalMs,
+    FRazuvirar = std::make_unique<TyufProcessThread>([&ds] { ds.updatePacedLiveData(cProcessIntervalMs); }, cProcessIntervalMs,
                                                      QStringLiteral("TyufRecorder.Razuvirar"));
     FRazuvirar->SetOnLogMessage([this](const QString& line) { LogMessage(line); });
     FRazuvirar->SetSynchronized(false);

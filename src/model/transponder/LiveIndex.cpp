@@ -123,7 +123,7 @@ void TyufLiveIndex::ResetBins(std::int32_t seconds, const IyufdbAnalyzeDef* def)
 // ---- the live update -------------------------------------------------------------------------------------
 
 void TyufLiveIndex::Update(IyufCalculation* calc, std::int32_t lastSampleTime, std::int32_t duration,
-                           std::int32_t delay, std::int32_t speedFrameInterval, std::int32_t phase)
+                           std::int32_t delay, std::int32_t speedFrameInterval, std::int32_t phase, std::int32_t limit)
 {
     duration = std::max(0, duration);
     GrowTo(duration / 100);
@@ -136,7 +136,8 @@ void TyufLiveIndex::Update(IyufCalculation* calc, std::int32_t lastSampleTime, s
     const std::int32_t capacity = FSlots.capacity();
     const std::int64_t complete =
         std::min<std::int64_t>({std::int64_t{lastSampleTime} - delay - speedFrameInterval,
-                                std::int64_t{duration} - delay - speedFrameInterval, (std::int64_t{capacity} - 1) * 100 + 99}) -
+                                std::int64_t{duration} - delay - speedFrameInterval,
+                                std::int64_t{limit} - delay - speedFrameInterval, (std::int64_t{capacity} - 1) * 100 + 99}) -
         10 * std::clamp(phase, 0, 9);
     std::int32_t e = static_cast<std::int32_t>(std::min<std::int64_t>(complete / 100, capacity - 1));
     // What Idle needs, kept once the run has ended normally (a run that raised is not idle next
@@ -145,7 +146,8 @@ void TyufLiveIndex::Update(IyufCalculation* calc, std::int32_t lastSampleTime, s
     FLastRun.generation = ~std::uint64_t{0};
     const auto keep = [&](std::int32_t reached) {
         if (calc)
-            FLastRun = {generation, delay, speedFrameInterval, phase, idleBelow(reached, delay, speedFrameInterval, phase)};
+            FLastRun = {generation, delay, speedFrameInterval, phase, stepBelow(reached, delay, speedFrameInterval, phase),
+                        fillBelow(reached)};
     };
     if (e <= 0) {
         keep(e);
@@ -207,14 +209,18 @@ void TyufLiveIndex::Update(IyufCalculation* calc, std::int32_t lastSampleTime, s
     keep(reached);
 }
 
-std::int64_t TyufLiveIndex::idleBelow(std::int32_t e, std::int32_t delay, std::int32_t speedFrameInterval,
-                                     std::int32_t phase) const
+std::int64_t TyufLiveIndex::stepBelow(std::int32_t e, std::int32_t delay, std::int32_t speedFrameInterval,
+                                     std::int32_t phase)
+{
+    // The calculation's next slot (or its first): complete reaches the slot after e.
+    const std::int64_t lead = std::int64_t{delay} + speedFrameInterval + 10 * std::clamp(phase, 0, 9);
+    return (std::int64_t{std::max(e, 0)} + 1) * 100 + lead;
+}
+
+std::int64_t TyufLiveIndex::fillBelow(std::int32_t e) const
 {
     // Growth of the slots or of the per-second table.
     std::int64_t below = std::min(std::int64_t{FSlots.capacity()} * 100, std::int64_t{FMIPDist1Hz.capacity()} * 1000);
-    // The calculation's next slot (or its first): complete reaches the slot after e.
-    const std::int64_t lead = std::int64_t{delay} + speedFrameInterval + 10 * std::clamp(phase, 0, 9);
-    below = std::min(below, (std::int64_t{std::max(e, 0)} + 1) * 100 + lead);
     // The next slot to fill provisionally.
     if (e > 0)
         below = std::min(below, (std::int64_t{std::max(e, FPreliminaryIndex)} + 1) * 100);
@@ -222,12 +228,13 @@ std::int64_t TyufLiveIndex::idleBelow(std::int32_t e, std::int32_t delay, std::i
 }
 
 bool TyufLiveIndex::Idle(std::int32_t duration, std::int32_t delay, std::int32_t speedFrameInterval,
-                         std::int32_t phase) const
+                         std::int32_t phase, std::int32_t limit) const
 {
-    // Below the mark the run reaches the same slot as the last one (the data only grew), which
+    // Below the marks the run reaches the same slot as the last one (the data only grew), which
     // the calculation has passed, and fills no new slot.
+    const std::int32_t d = std::max(0, duration);
     return FLastRun.generation == Generation() && FLastRun.delay == delay && FLastRun.frame == speedFrameInterval &&
-           FLastRun.phase == phase && std::max(0, duration) < FLastRun.idleBelow;
+           FLastRun.phase == phase && std::min(d, limit) < FLastRun.stepBelow && d < FLastRun.fillBelow;
 }
 
 void TyufLiveIndex::WriteSlot(IyufCalculation& calc, std::int32_t c)

@@ -135,19 +135,22 @@ public:
     void ResetBins(std::int32_t seconds, const IyufdbAnalyzeDef* def);
 
     // ---- the live update (run lock held by the caller)
-    // Feeds the calculation in its time steps up to the delay behind the newest sample and the
-    // session duration, writing each slot at its start and the table and bins at each second,
-    // then fills the slots up to the duration provisionally with the last totals. phase (0..9)
-    // staggers the transponders over the ticks of a slot.
+    // Feeds the calculation in its time steps up to the delay behind the newest sample, the
+    // session duration and the round's limit, writing each slot at its start and the table and
+    // bins at each second, then fills the slots up to the duration provisionally with the last
+    // totals. phase (0..9) staggers the transponders over the ticks of a slot; limit is the
+    // session time the round lets the calculations reach (see TyufLiveSession).
     void Update(IyufCalculation* calc, std::int32_t lastSampleTime, std::int32_t duration, std::int32_t delay,
-                std::int32_t speedFrameInterval, std::int32_t phase);
+                std::int32_t speedFrameInterval, std::int32_t phase, std::int32_t limit = cNoLimit);
+    static constexpr std::int32_t cNoLimit = 0x7fffffff;
     // Whether an Update with these arguments (a calculation present, and any newest sample time up
     // to the duration) would change nothing since the last one: no time step due, no slot to fill
     // provisionally, no growth, the same delay, frame and phase, and the index not touched since
     // (Generation). Reads only what the live update itself keeps, never the samples: a transponder
     // takes a slot every 100 ms and has nothing to do in the rounds between. Assumes what a
     // recording does: the samples and the duration only grow.
-    bool Idle(std::int32_t duration, std::int32_t delay, std::int32_t speedFrameInterval, std::int32_t phase) const;
+    bool Idle(std::int32_t duration, std::int32_t delay, std::int32_t speedFrameInterval, std::int32_t phase,
+              std::int32_t limit = cNoLimit) const;
     // Slot of time c as the live update writes it (position, totals, fatigue, speed, acceleration,
     // heart rate; the live time stamp becomes c).
     void WriteSlot(IyufCalculation& calc, std::int32_t c);
@@ -172,8 +175,11 @@ public:
 private:
     // Slot i bounded by the computed slots (see Get10HzIndex).
     std::int32_t boundedSlot(std::int32_t i, bool aReturnLastIndex, bool checkCapacity) const;
-    // The smallest duration from which an Update that reached slot e may find something to do.
-    std::int64_t idleBelow(std::int32_t e, std::int32_t delay, std::int32_t speedFrameInterval, std::int32_t phase) const;
+    // The smallest duration (and round limit) from which an Update that reached slot e may find
+    // a time step to compute; the smallest duration from which it may grow or fill a slot.
+    static std::int64_t stepBelow(std::int32_t e, std::int32_t delay, std::int32_t speedFrameInterval,
+                                  std::int32_t phase);
+    std::int64_t fillBelow(std::int32_t e) const;
 
     TyufChunkedStore<RyufSampleIdx10Hz> FSlots; // filled with fresh slots (RyufSampleIdx10Hz{})
     MIPTableStore FMIPDist1Hz;
@@ -189,7 +195,8 @@ private:
     struct LastRun {
         std::uint64_t generation = ~std::uint64_t{0}; // none
         std::int32_t delay = 0, frame = 0, phase = 0;
-        std::int64_t idleBelow = 0; // durations below this find nothing to do
+        std::int64_t stepBelow = 0; // durations and limits below this find no time step
+        std::int64_t fillBelow = 0; // durations below this find no growth and no slot to fill
     };
     std::atomic<std::uint64_t> FGeneration{0};
     LastRun FLastRun;

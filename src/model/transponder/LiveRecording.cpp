@@ -148,13 +148,14 @@ void TyufTransponderData::InitLiveNewTransponder()
 
 // ---- the live index ----------------------------------------------------------------------------------------
 
-void TyufTransponderData::updateLiveIndex()
+void TyufTransponderData::updateLiveIndex(std::int32_t aRoundLimit)
 {
     const std::int32_t delay = FSession ? FSession->LiveIndexCalcDelay() : 0;
     const std::int32_t phase = FID >= 0 ? FID % 10 : 0;
     // Most runs find nothing new (a transponder takes a slot every 100 ms): that is told from what
     // the last run kept, without reading the samples that the recording thread writes meanwhile.
-    if (FCalculation && FIndex.Idle(FSession ? FSession->DurationInMS() : durationInMS(), delay, FSpeedFrameInterval, phase))
+    if (FCalculation &&
+        FIndex.Idle(FSession ? FSession->DurationInMS() : durationInMS(), delay, FSpeedFrameInterval, phase, aRoundLimit))
         return;
     if (SampleCount() <= 0)
         return;
@@ -165,12 +166,12 @@ void TyufTransponderData::updateLiveIndex()
     // The position cache's lines of the steps due (their slots lie far apart and were last
     // touched seconds ago): asked for together, before the steps ask for them one at a time.
     const std::int32_t next = FIndex.LiveUpdateTimestampCalculator();
-    const std::int64_t due = std::int64_t{lastSampleTime} - delay - FSpeedFrameInterval - 10 * phase;
+    const std::int64_t due = std::int64_t{std::min(lastSampleTime, aRoundLimit)} - delay - FSpeedFrameInterval - 10 * phase;
     if (due >= next)
         FPositions.PrefetchCache(next, static_cast<std::int32_t>(std::min<std::int64_t>(due, next + 190)),
                                  cLiveTimeFrameMS);
     // The transponders of a dataset take their slots in ten groups by their place in its list.
-    FIndex.Update(FCalculation.get(), lastSampleTime, durationInMS(), delay, FSpeedFrameInterval, phase);
+    FIndex.Update(FCalculation.get(), lastSampleTime, durationInMS(), delay, FSpeedFrameInterval, phase, aRoundLimit);
 }
 
 } // namespace yuf

@@ -728,8 +728,9 @@ public:
     void recordJEPSample(std::int32_t aTimeStampInMS, const RyufJEPSample& sample);
     // Database rows and the calculation's live time step of a transponder created while recording.
     void InitLiveNewTransponder();
-    // Advances the live calculation and the 100 ms index (recorder's updater thread).
-    void updateLiveIndex();
+    // Advances the live calculation and the 100 ms index (recorder's updater thread); the
+    // calculation goes no further than session time aRoundLimit (the round's, see TyufLiveSession).
+    void updateLiveIndex(std::int32_t aRoundLimit = TyufLiveIndex::cNoLimit);
     // Asks the processor for what updateLiveIndex reads to tell that nothing is due (nothing
     // changes): the round asks for it a few transponders ahead, so that the idle ones, most of a
     // round, do not each wait for their lines in turn.

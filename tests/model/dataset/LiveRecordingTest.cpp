@@ -185,6 +185,62 @@ TEST(LiveUpdate, RoundsExtendTheIndexAndTheLastPartsRestTimeGrowsWhileRecording)
     ds.SetRecordingFlag(false);
 }
 
+// Ten transponders (one of each stagger group) recorded in 20 ms batches, as the live server
+// hands them over: the updater's paced rounds take the slots of at most one group per round,
+// the round after a batch and the round between batches alike, and end where full rounds end.
+TEST(LiveUpdate, PacedRoundsShareABatchOverTheRoundsBetweenBatchesAndEndWhereFullRoundsEnd)
+{
+    TyufDataset paced, full;
+    paced.SetRecordingFlag(true);
+    full.SetRecordingFlag(true);
+    const auto record = [](TyufDataset& ds, std::uint32_t ms) {
+        for (std::uint16_t antenna = 1; antenna <= 10; ++antenna)
+            ds.recordJEPSample(sampleAt(antenna, (100000 + ms) * 10));
+    };
+    const auto computed = [](TyufDataset& ds) {
+        std::vector<std::int32_t> v;
+        for (std::int32_t i = 0; i < ds.getTransponderCount(); ++i)
+            v.push_back(ds.getTransponder(i)->LiveUpdateTimestamp());
+        return v;
+    };
+    const auto advanced = [](const std::vector<std::int32_t>& before, const std::vector<std::int32_t>& after) {
+        std::int32_t n = 0;
+        for (std::size_t i = 0; i < before.size(); ++i)
+            n += after[i] != before[i];
+        return n;
+    };
+    std::int32_t mostPaced = 0, mostFull = 0, pacedAdvances = 0;
+    for (std::uint32_t ms = 0; ms <= 6000; ms += 20) {
+        record(paced, ms);
+        record(full, ms);
+        for (int round = 0; round < 2; ++round) { // the updater's two rounds of a batch
+            const auto p0 = computed(paced), f0 = computed(full);
+            paced.updatePacedLiveData(10);
+            full.updateLiveData();
+            const std::int32_t p = advanced(p0, computed(paced)), f = advanced(f0, computed(full));
+            mostPaced = std::max(mostPaced, p);
+            mostFull = std::max(mostFull, f);
+            pacedAdvances += p;
+        }
+    }
+    EXPECT_EQ(mostFull, 2) << "a batch of 20 ms makes two groups due at once";
+    EXPECT_EQ(mostPaced, 1);
+    EXPECT_GT(pacedAdvances, 400) << "every transponder took its slots";
+    // The data stop: the paced rounds reach what the full rounds computed, slot for slot.
+    paced.updatePacedLiveData(10);
+    paced.updatePacedLiveData(10);
+    EXPECT_EQ(computed(paced), computed(full));
+    for (std::int32_t i = 0; i < full.getTransponderCount(); ++i) {
+        TyufTransponderData* a = paced.getTransponder(i);
+        TyufTransponderData* b = full.getTransponder(i);
+        for (std::int32_t k = 0; k <= b->LiveUpdateTimestamp() / 100; ++k)
+            ASSERT_EQ(a->Sample10HzConst(k).CumDistanceInMM.load(), b->Sample10HzConst(k).CumDistanceInMM.load())
+                << "transponder " << i << " slot " << k;
+    }
+    paced.SetRecordingFlag(false);
+    full.SetRecordingFlag(false);
+}
+
 TEST(LiveUpdate, OnATrackTheRoundsDetectTheLapsAsTheSamplesArrive)
 {
     TyufDataset ds;
