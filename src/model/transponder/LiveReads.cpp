@@ -75,6 +75,92 @@ const TyufLiveReads::Step& TyufLiveReads::StepBetween(std::int32_t a, const Ryuf
     return e.step;
 }
 
+void TyufLiveReads::fillGridPoint(GridPoint& e, std::int32_t g)
+{
+    e.onField = Position(g).OnField;
+    e.g = g;
+    e.stepKnown = false;
+    e.run = FRun; // only once computed: a position that raised is asked again
+}
+
+double TyufLiveReads::WindowSum(std::int32_t first, std::int32_t last, bool ball, std::int32_t maxSpeed, bool& anyUsed)
+{
+    // The grid's steps hold for one set of rules a run (a transponder's do not change in a run).
+    if (FGridRun != FRun) {
+        FGridRun = FRun;
+        FGridBall = ball;
+        FGridMaxSpeed = maxSpeed;
+    }
+    const bool gridSteps = FGridBall == ball && FGridMaxSpeed == maxSpeed;
+    double sum = 0;
+    bool used = false;
+    const auto add = [&](const Step& s) {
+        if (s.usable) {
+            sum += s.added;
+            used = used || s.used;
+        }
+    };
+    // The previous point on the field, if any, and whether it is a grid point.
+    bool havePrev = Position(first).OnField;
+    std::int32_t prevTime = first;
+    bool prevIsGrid = false;
+    std::int32_t g = ((first + 25) + 49) / 50 * 50;
+    if (first + 25 < 0)
+        g = 0;
+    const std::int32_t end = last - 25;
+    std::uint32_t k = static_cast<std::uint32_t>(g / 50) % cGridPoints;
+    const auto next = [&] {
+        g += 50;
+        k = (k + 1) % cGridPoints;
+    };
+    // Up to the first grid point on the field: the step to it from the window's first time.
+    for (; g < end && !prevIsGrid; next()) {
+        GridPoint& e = FGrid[k];
+        if (e.run != FRun || e.g != g)
+            fillGridPoint(e, g);
+        if (!e.onField)
+            continue;
+        if (havePrev) {
+            const RyufCalculatedPosition p = Position(prevTime);
+            add(StepBetween(prevTime, p, g, Position(g), ball, maxSpeed));
+        }
+        havePrev = true;
+        prevTime = g;
+        prevIsGrid = true;
+    }
+    // Then each grid point's own step. One that is not usable or does not count adds 0, which
+    // leaves the sum as it is (a sum of steps is never -0).
+    for (; g < end; next()) {
+        GridPoint& e = FGrid[k];
+        if (e.run != FRun || e.g != g)
+            fillGridPoint(e, g);
+        if (!e.onField)
+            continue;
+        if (!gridSteps) {
+            const RyufCalculatedPosition p = Position(prevTime);
+            add(StepBetween(prevTime, p, g, Position(g), ball, maxSpeed));
+        } else {
+            if (!e.stepKnown) {
+                const RyufCalculatedPosition p = Position(prevTime);
+                const Step& s = StepBetween(prevTime, p, g, Position(g), ball, maxSpeed);
+                e.add = s.usable ? s.added : 0.0;
+                e.used = s.usable && s.used;
+                e.stepKnown = true;
+            }
+            sum += e.add;
+            used = used || e.used;
+        }
+        prevTime = g;
+    }
+    const RyufCalculatedPosition pl = Position(last);
+    if (pl.OnField && havePrev) {
+        const RyufCalculatedPosition p = Position(prevTime);
+        add(StepBetween(prevTime, p, last, pl, ball, maxSpeed));
+    }
+    anyUsed = used;
+    return sum;
+}
+
 bool TyufLiveReads::FoundSpeed(std::int32_t t, std::int32_t frame, std::int32_t last, bool ball, std::int32_t maxSpeed,
                                double& speed, bool& valid) const
 {

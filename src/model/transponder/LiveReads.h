@@ -61,6 +61,13 @@ public:
                     double& speed, bool& valid) const;
     void KeepSpeed(std::int32_t t, std::int32_t frame, std::int32_t last, bool ball, std::int32_t maxSpeed,
                    double speed, bool valid);
+    // The sum of a speed window's steps as calcSpeed adds them: the positions at the window's
+    // first time, at the 50 ms grid points g with first + 25 <= g < last - 25 and at its last
+    // time, in that order; each step between neighbours on the field that is usable adds what it
+    // adds. anyUsed: whether a step counts. A grid point's step from the grid point on the field
+    // before it is the same in every window that holds both, so it is computed once a run and the
+    // windows read it from a row of the run's grid points.
+    double WindowSum(std::int32_t first, std::int32_t last, bool ball, std::int32_t maxSpeed, bool& anyUsed);
     // Where the gravity filter stood after the run's previous window (calcLowPassGrav).
     RyufGravityCursor& Gravity() { return FGravity; }
     // The heart-rate samples the run's windows read (calcHeartbeat).
@@ -97,6 +104,20 @@ private:
         bool valid = false;
         double speed = 0;
     };
+    // A grid point of the run (time g = 50 i): on the field or not, and once asked the step to it
+    // from the grid point on the field before it.
+    struct GridPoint {
+        std::uint64_t run = 0;
+        std::int32_t g = 0;
+        bool onField = false;
+        bool stepKnown = false;
+        bool used = false; // the step counts
+        double add = 0;    // what the step adds (0 when it is not usable)
+    };
+    static constexpr std::uint32_t cGridPoints = 256; // 12.8 s, more than a run's windows span
+    // Entry e becomes grid point g of this run.
+    void fillGridPoint(GridPoint& e, std::int32_t g);
+
     static std::uint32_t speedSlot(std::int32_t t, std::int32_t frame)
     {
         return (static_cast<std::uint32_t>(t) + 3u * static_cast<std::uint32_t>(frame)) % cSpeeds;
@@ -117,6 +138,11 @@ private:
     std::array<PositionEntry, cPositions> FPositions{};
     std::array<StepEntry, cSteps> FSteps{};
     std::array<SpeedEntry, cSpeeds> FSpeeds{};
+    std::array<GridPoint, cGridPoints> FGrid{};
+    // The ball's rules and the maximum speed of the grid's steps in this run.
+    bool FGridBall = false;
+    std::int32_t FGridMaxSpeed = 0;
+    std::uint64_t FGridRun = 0;
 };
 
 } // namespace yuf

@@ -103,28 +103,24 @@ double TyufTransponderData::calcSpeed(std::int32_t t, bool& valid, std::int32_t 
         // Consecutive valid positions of the grid, in order.
         double sum = 0;
         bool anyUsed = false;
-        bool havePrev = false;
-        RyufCalculatedPosition prev;
-        std::int32_t prevTime = 0;
-        forEachGridTime(first, last, [&](std::int32_t g) {
-            const RyufCalculatedPosition p = live ? live->Position(g) : calcPosition(g);
-            if (!p.OnField)
-                return;
-            if (havePrev && live) {
-                const TyufLiveReads::Step& step = live->StepBetween(prevTime, prev, g, p, ball, maxSpeed);
-                if (step.usable) {
-                    sum += step.added;
-                    anyUsed = anyUsed || step.used;
+        if (live) {
+            sum = live->WindowSum(first, last, ball, maxSpeed, anyUsed);
+        } else {
+            bool havePrev = false;
+            RyufCalculatedPosition prev;
+            forEachGridTime(first, last, [&](std::int32_t g) {
+                const RyufCalculatedPosition p = calcPosition(g);
+                if (!p.OnField)
+                    return;
+                if (havePrev && SpeedPairUsable(prev, p)) {
+                    bool used = false;
+                    sum += SpeedStepAdded(DistanceBetweenPos(prev, p), ball, maxSpeed, used);
+                    anyUsed = anyUsed || used;
                 }
-            } else if (havePrev && SpeedPairUsable(prev, p)) {
-                bool used = false;
-                sum += SpeedStepAdded(DistanceBetweenPos(prev, p), ball, maxSpeed, used);
-                anyUsed = anyUsed || used;
-            }
-            prev = p;
-            prevTime = g;
-            havePrev = true;
-        });
+                prev = p;
+                havePrev = true;
+            });
+        }
         const double speed = WindowSpeed(sum, frame, ball, maxSpeed, anyUsed, valid);
         if (live)
             live->KeepSpeed(t, frame, last, ball, maxSpeed, speed, valid);
