@@ -107,8 +107,7 @@ void TyufLiveSession::updatePacedLiveData(std::int32_t aPeriodMS)
     std::lock_guard round(FLiveRoundLock);
     const std::int64_t duration = FDataset.DurationInMS();
     const std::int64_t period = std::max(aPeriodMS, 0);
-    FRoundLimit = static_cast<std::int32_t>(
-        std::clamp(std::int64_t{FRoundLimit} + period, std::min(duration - period, duration), duration));
+    FRoundLimit = static_cast<std::int32_t>(std::clamp(std::int64_t{FRoundLimit} + period, duration - period, duration));
     runRound(FRoundLimit);
 }
 

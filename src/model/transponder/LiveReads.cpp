@@ -94,69 +94,53 @@ double TyufLiveReads::WindowSum(std::int32_t first, std::int32_t last, bool ball
     const bool gridSteps = FGridBall == ball && FGridMaxSpeed == maxSpeed;
     double sum = 0;
     bool used = false;
+    // The previous point on the field, if any.
+    bool havePrev = Position(first).OnField;
+    std::int32_t prevTime = first;
+    // The step from the previous point to time t (the reference to a position holds until the
+    // next Position call, so the previous one is copied first).
+    const auto stepTo = [&](std::int32_t t) -> const Step& {
+        const RyufCalculatedPosition p = Position(prevTime);
+        return StepBetween(prevTime, p, t, Position(t), ball, maxSpeed);
+    };
     const auto add = [&](const Step& s) {
         if (s.usable) {
             sum += s.added;
             used = used || s.used;
         }
     };
-    // The previous point on the field, if any, and whether it is a grid point.
-    bool havePrev = Position(first).OnField;
-    std::int32_t prevTime = first;
-    bool prevIsGrid = false;
     std::int32_t g = ((first + 25) + 49) / 50 * 50;
     if (first + 25 < 0)
         g = 0;
     const std::int32_t end = last - 25;
-    std::uint32_t k = static_cast<std::uint32_t>(g / 50) % cGridPoints;
-    const auto next = [&] {
-        g += 50;
-        k = (k + 1) % cGridPoints;
-    };
-    // Up to the first grid point on the field: the step to it from the window's first time.
-    for (; g < end && !prevIsGrid; next()) {
+    bool onGrid = false; // the previous point is a grid point
+    for (std::uint32_t k = static_cast<std::uint32_t>(g / 50) % cGridPoints; g < end;
+         g += 50, k = (k + 1) % cGridPoints) {
         GridPoint& e = FGrid[k];
         if (e.run != FRun || e.g != g)
             fillGridPoint(e, g);
         if (!e.onField)
             continue;
-        if (havePrev) {
-            const RyufCalculatedPosition p = Position(prevTime);
-            add(StepBetween(prevTime, p, g, Position(g), ball, maxSpeed));
-        }
-        havePrev = true;
-        prevTime = g;
-        prevIsGrid = true;
-    }
-    // Then each grid point's own step. One that is not usable or does not count adds 0, which
-    // leaves the sum as it is (a sum of steps is never -0).
-    for (; g < end; next()) {
-        GridPoint& e = FGrid[k];
-        if (e.run != FRun || e.g != g)
-            fillGridPoint(e, g);
-        if (!e.onField)
-            continue;
-        if (!gridSteps) {
-            const RyufCalculatedPosition p = Position(prevTime);
-            add(StepBetween(prevTime, p, g, Position(g), ball, maxSpeed));
-        } else {
+        if (onGrid && gridSteps) {
+            // The grid point's own step. One that is not usable or does not count adds 0, which
+            // leaves the sum as it is (a sum of steps is never -0).
             if (!e.stepKnown) {
-                const RyufCalculatedPosition p = Position(prevTime);
-                const Step& s = StepBetween(prevTime, p, g, Position(g), ball, maxSpeed);
+                const Step& s = stepTo(g);
                 e.add = s.usable ? s.added : 0.0;
                 e.used = s.usable && s.used;
                 e.stepKnown = true;
             }
             sum += e.add;
             used = used || e.used;
+        } else if (havePrev) {
+            add(stepTo(g)); // from the window's first time, or with other rules
         }
+        havePrev = true;
+        onGrid = true;
         prevTime = g;
     }
-    const RyufCalculatedPosition pl = Position(last);
-    if (pl.OnField && havePrev) {
-        const RyufCalculatedPosition p = Position(prevTime);
-        add(StepBetween(prevTime, p, last, pl, ball, maxSpeed));
-    }
+    if (havePrev && Position(last).OnField)
+        add(stepTo(last));
     anyUsed = used;
     return sum;
 }
