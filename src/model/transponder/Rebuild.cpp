@@ -493,7 +493,7 @@ bool TyufTransponderData::servedSpeed(std::int32_t t, std::int32_t frameInterval
     TyufRebuildReads* r = tServedReads;
     if (!r || r->Owner != this)
         return false;
-    const std::int32_t frame = frameInterval == 0 ? FSpeedFrameInterval : frameInterval;
+    const std::int32_t frame = frameInterval == 0 ? SpeedFrameInterval() : frameInterval;
     if (frame == r->Own.frame()) {
         speed = r->Own.speed(t, valid);
     } else {

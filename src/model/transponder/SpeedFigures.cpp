@@ -85,7 +85,7 @@ double TyufTransponderData::calcSpeed(std::int32_t t, bool& valid, std::int32_t 
     try {
         if (FUseSensorSpeed)
             return calcSpeedRAW(t, valid);
-        const std::int32_t frame = frameInterval == 0 ? FSpeedFrameInterval : frameInterval;
+        const std::int32_t frame = frameInterval == 0 ? SpeedFrameInterval() : frameInterval;
         const std::int32_t duration = durationInMS();
         if (frame <= 0 || duration - 1 < frame)
             return 0;
@@ -143,7 +143,7 @@ double TyufTransponderData::calcSpeedNoMax(std::int32_t t, bool& valid, std::int
     try {
         if (FUseSensorSpeed)
             return calcSpeedRAW(t, valid);
-        const std::int32_t frame = frameInterval == 0 ? FSpeedFrameInterval : frameInterval;
+        const std::int32_t frame = frameInterval == 0 ? SpeedFrameInterval() : frameInterval;
         const std::int32_t duration = durationInMS();
         if (frame <= 0 || duration - 1 < frame)
             return 0;
@@ -177,7 +177,7 @@ double TyufTransponderData::calcSpeedNoMax(std::int32_t t, bool& valid, std::int
 double TyufTransponderData::calcSpeed3D(std::int32_t t, std::int32_t frameInterval)
 {
     try {
-        const std::int32_t frame = frameInterval == 0 ? FSpeedFrameInterval : frameInterval;
+        const std::int32_t frame = frameInterval == 0 ? SpeedFrameInterval() : frameInterval;
         const std::int32_t duration = durationInMS();
         if (frame <= 0 || duration - 1 < frame)
             return 0;
@@ -207,7 +207,7 @@ double TyufTransponderData::calcSpeedOld(std::int32_t t, bool& valid, std::int32
     try {
         std::int32_t frame = frameInterval;
         if (frame == 0)
-            frame = FSettings ? FSettings->SpeedFrameInterval() : FSpeedFrameInterval;
+            frame = FSettings ? FSettings->SpeedFrameInterval() : SpeedFrameInterval();
         const std::int32_t duration = durationInMS();
         if (frame <= 0 || duration - 1 < frame)
             return 0;
@@ -232,7 +232,7 @@ double TyufTransponderData::calcSpeedOld(std::int32_t t, bool& valid, std::int32
 
 double TyufTransponderData::calcSpeed2(std::int32_t t, std::int32_t frameInterval)
 {
-    const std::int32_t frame = frameInterval == 0 ? FSpeedFrameInterval : frameInterval;
+    const std::int32_t frame = frameInterval == 0 ? SpeedFrameInterval() : frameInterval;
     const std::int32_t duration = durationInMS();
     if (duration - 1 < frame)
         return 0;

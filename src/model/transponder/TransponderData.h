@@ -947,7 +947,9 @@ protected:
     QString FExternalID;
     QString FSystemID;
     TyufDataSource FDataSource = dscUnknown;
-    std::int32_t FSpeedFrameInterval = 0;
+    // Read by the updater's idle check without the live update lock, which a client's copy of the
+    // transponder holds while it changes it.
+    TyufRelaxed<std::int32_t> FSpeedFrameInterval{0};
     bool FUseSensorSpeed = false;
     std::int32_t FAccelFrameInterval = 0;
     std::int32_t FDeviceTypeSetting = 0;
